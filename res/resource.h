@@ -1,0 +1,6 @@
+// Resource ids of the program. Each subsystem keeps its own ids in res/ids_*.h.
+#pragma once
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+#include "ids_app.h"

@@ -1,0 +1,47 @@
+// Window-test harness: starts a program of this build, finds its windows, posts messages,
+// reads texts, takes screenshots and closes it again.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Folder of the build (Dravion.exe, ResourceEng.dll), as a Windows path.
+std::wstring BinDir();
+// Folder of the test sources (fixtures), as a Windows path.
+std::wstring TestDir();
+// A fresh, empty scratch folder for one test.
+std::wstring MakeScratchDir(const wchar_t* name);
+
+class LaunchedProgram {
+public:
+    // `env` entries "NAME=value" are added to (or replace in) this process's environment.
+    LaunchedProgram(const std::wstring& exe, const std::wstring& args = L"",
+                    const std::vector<std::wstring>& env = {}, const std::wstring& workDir = L"");
+    ~LaunchedProgram();
+    LaunchedProgram(const LaunchedProgram&) = delete;
+    LaunchedProgram& operator=(const LaunchedProgram&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    DWORD ProcessId() const { return pid_; }
+    // Waits for a visible top-level window of the process whose title starts with `titlePrefix`.
+    HWND WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs = 20000);
+    // Waits for the process to end; returns its exit code, or STILL_ACTIVE on time-out.
+    DWORD WaitForExit(DWORD timeoutMs = 20000);
+    // Posts WM_CLOSE to `hwnd` and waits for the process to end.
+    DWORD Close(HWND hwnd, DWORD timeoutMs = 20000);
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD pid_ = 0;
+};
+
+std::vector<HWND> TopLevelWindowsOf(DWORD pid);
+std::wstring WindowText(HWND hwnd);
+// Captures the window's screen area into a 24-bit BMP file; false when it could not.
+bool SaveScreenshot(HWND hwnd, const std::wstring& bmpPath);
+// Captures the window's screen area as 24-bit BGR rows (top-down); width and height returned.
+bool CaptureWindow(HWND hwnd, std::vector<unsigned char>& bgr, int& width, int& height);
+
+}  // namespace testing_support
