@@ -54,7 +54,12 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
+    # Another Xvfb may have taken the number at the same moment: ours must be the one alive.
+    for _ in $(seq 50); do
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      xdpyinfo >/dev/null 2>&1 && return
+      sleep 0.1
+    done
     kill "$XVFB_PID" 2>/dev/null; XVFB_PID=""
   done
   echo "could not start Xvfb" >&2; return 1
