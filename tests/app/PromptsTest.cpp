@@ -1,0 +1,107 @@
+// The folder browser and the file prompts, driven from a helper thread like a user would.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
+#include "app/PathDialogs.h"
+#include "support/WindowHarness.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Waits for a dialog of this process (class "#32770") and answers it: sets the file-name field to
+// `name` when given, then presses OK, or Cancel when `ok` is false.
+class DialogAnswerer {
+public:
+    DialogAnswerer(bool ok, std::wstring name = L"") : ok_(ok), name_(std::move(name)) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~DialogAnswerer() { thread_.join(); }
+    bool Answered() const { return answered_; }
+
+private:
+    void Run() {
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 15000) {
+            for (HWND w : TopLevelWindowsOf(GetCurrentProcessId())) {
+                wchar_t cls[32] = {};
+                GetClassNameW(w, cls, 32);
+                if (!IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) continue;
+                Sleep(300);
+                if (!name_.empty()) {
+                    HWND edit = GetDlgItem(w, 0x47c);  // file name combo box
+                    if (!edit) edit = GetDlgItem(w, 0x480);  // file name edit
+                    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
+                }
+                PostMessageW(w, WM_COMMAND, ok_ ? IDOK : IDCANCEL, 0);
+                answered_ = true;
+                return;
+            }
+            Sleep(50);
+        }
+    }
+    bool ok_;
+    std::wstring name_;
+    std::atomic<bool> answered_{false};
+    std::thread thread_;
+};
+
+const wchar_t kFilter[] = L"Text (*.txt)\0*.txt\0All files\0*.*\0";
+
+}  // namespace
+
+TEST(PromptFileName, CancelChangesNothing) {
+    std::wstring dir = MakeScratchDir(L"prompt_cancel");
+    wchar_t path[MAX_PATH];
+    wcscpy(path, (dir + L"\\start.txt").c_str());
+    CPathDialogs d;
+    {
+        DialogAnswerer answer(false);
+        EXPECT_FALSE(d.PromptFileName(nullptr, path, L"Open a text", kFilter, TRUE, nullptr));
+    }
+    EXPECT_EQ(std::wstring(path), dir + L"\\start.txt");
+    EXPECT_STREQ(d.m_szPath, L"");
+}
+
+TEST(PromptFileName, SaveReturnsTheChosenPathWithTheDefaultExtension) {
+    std::wstring dir = MakeScratchDir(L"prompt_save");
+    wchar_t path[MAX_PATH];
+    wcscpy(path, (dir + L"\\100%done").c_str());
+    CPathDialogs d;
+    {
+        DialogAnswerer answer(true, dir + L"\\chosen%d");
+        ASSERT_TRUE(d.PromptFileName(nullptr, path, L"Save a text", kFilter, FALSE, L"txt"));
+    }
+    EXPECT_EQ(std::wstring(path), dir + L"\\chosen%d.txt");
+    EXPECT_STREQ(d.m_szPath, path);
+    // The free function works the same with a NULL path.
+    DialogAnswerer answer(false);
+    EXPECT_FALSE(PromptFileName(nullptr, nullptr, L"Open", kFilter, TRUE, nullptr));
+}
+
+TEST(BrowseForFolder, CancelGivesBackTheStartFolder) {
+    CoInitialize(nullptr);
+    std::wstring dir = MakeScratchDir(L"browse_100%");
+    wchar_t path[MAX_PATH];
+    wcscpy(path, dir.c_str());
+    CPathDialogs d;
+    {
+        DialogAnswerer answer(false);
+        EXPECT_FALSE(d.BrowseForFolder(nullptr, path, MAX_PATH, TRUE));
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_EQ(std::wstring(path), dir);
+    EXPECT_EQ(std::wstring(d.m_szPath), dir);
+
+    // No start folder: the current folder is the start and comes back.
+    wchar_t cwd[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    wchar_t empty[MAX_PATH] = L"";
+    {
+        DialogAnswerer answer(false);
+        EXPECT_FALSE(d.BrowseForFolder(nullptr, empty, MAX_PATH, FALSE));
+    }
+    EXPECT_STREQ(empty, cwd);
+    CoUninitialize();
+}
