@@ -1,0 +1,200 @@
+// CCameraUnit: the record of one camera slot. It holds the camera type code and the adapter of its
+// family, every per-camera setting that the settings file and the dialogs bind, the tables of the
+// frame processing, the gain block, the configuration file path and the recording state. Every
+// camera operation of the program is a method that dispatches on the type code to the adapter.
+//
+// The record has no lock and no virtual functions; it is never copied. The settings words, the
+// picture settings and the gain block are plain blocks (base structs) so that the dialogs can take
+// and restore snapshots of them by assignment, and their word layout is fixed below.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "camera/Capture.h"
+#include "camera/CameraModelTable.h"
+#include "camera/CameraTypes.h"
+
+class CQVMSdkLib;
+class CTavrelUSB3Lib;
+class CTavrelU3T2Base;
+
+#pragma pack(push, 4)
+
+// Settings words 0..55: the index is the word number the image window and the dialogs use. Keys
+// named are those of the sections "Camera1"/"Camera2" and "Filter1"/"Filter2" of "Dravion.ini".
+struct CameraSettingsWords {
+    int m_DisplayMode = 0;      // 0 still, 1 live, 2 trigger
+    int m_SettingType = 0;      // "Type": configured camera type code
+    int m_SettingDevice = 0;    // "Device": device index
+    int m_SizeEH = 0;           // "Size.EH": output width
+    int m_SizeEV = 0;           // "Size.EV": output height
+    int m_SizeEHS = 0;          // "Size.EHS": output x start
+    int m_SizeEVS = 0;          // "Size.EVS": output y start
+    int m_Color = 0;            // "Color": 0 8-bit mono, 1 16-bit mono, 2 24-bit colour, -1 ask the camera
+    int m_SubSample = 0;        // "SubSample": subsampling / binning step
+    int m_Timer = 0;            // "Timer": per-frame pause in ms
+    int m_Clock = 0;            // "Clock": sensor clock selection
+    GUID m_SubType = {};        // words 11..14: DirectShow media subtype
+    int m_Brightness = 0;       // word 15
+    int m_Contrast = 0;
+    int m_Hue = 0;
+    int m_Saturation = 0;
+    int m_Sharpness = 0;
+    int m_Gamma = 0;            // word 20
+    int m_BayerBGain = 0;       // words 21..23: white-balance gains in percent
+    int m_BayerGGain = 0;
+    int m_BayerRGain = 0;
+    int m_BayerMode = 0;        // Bayer phase 0..3
+    int m_BayerAutoWB = 0;      // white-balance request
+    int m_BayerArea = 0;        // process only the displayed area
+    int m_UserBytesValid = 0;   // 1 when the nine ID bytes were read at capture start
+    int m_UserByteFlag = 0;     // the flag ReadUserBytes returned with them
+    int m_UserBytes[9] = {};    // words 29..37, one byte per word
+    int m_MirrorV = 0;          // word 38
+    int m_MirrorH = 0;
+    int m_BinaryFlg = 0;        // word 40: binarised display on
+    int m_BinaryType = 0;       // binarisation method 0..4
+    int m_Binary = 0;           // threshold
+    int m_AutoIris = 0;         // word 43: 0 off, 1 by exposure, 2 by gain
+    int m_Reserved44 = 0;
+    double m_AIArea[4] = {};    // words 45..52: "AIArea.l", ".t", ".r", ".b"
+    int m_AILevel = 0;          // word 53: automatic exposure target level
+    int m_Reserved54 = 0;
+    int m_DotFilterOn = 0;      // word 55
+};
+
+// Frame-processing tables and the per-camera picture settings that follow them: the tone curves,
+// the pseudo-colour palette, the level line, and the fields of the camera feature parts.
+struct CameraPictureSettings {
+    uint8_t m_ToneLut8[4][256] = {};     // 8-bit tables of the four curves
+    uint16_t m_ToneLut10[1024] = {};
+    uint16_t m_ToneLut12[4096] = {};
+    uint16_t m_ToneLut14[16384] = {};
+    uint16_t m_ToneLut16[65536] = {};
+    int m_TonePoints[4][256] = {};       // curve control points, -1 = none
+    int m_ToneCurveType[4] = {};         // interpolation kind per curve
+    int m_FalseColorMode = 0;
+    uint32_t m_Palette[256] = {};        // pseudo-colour palette
+    // Level line: whether it is drawn, its inputs and the results of the last frame (rows from top).
+    int m_LevelShow = 0;
+    int m_LevelPeakX = 0;
+    int m_LevelPeakY = 0;
+    int m_LevelLeft = 0;
+    int m_LevelBottom = 0;
+    int m_LevelRight = 0;
+    int m_LevelTop = 0;
+    int m_LevelMargin = 0;
+    int m_LevelThreshold = 0;
+    // Camera feature parts of the image settings.
+    int m_DefectCorrection = 0;
+    int m_ShadingCorrection = 0;
+    int m_ShadingRequest = 0;
+    int m_ShadingRegistered = 0;
+    int m_RawImage = 0;
+    int m_PeltierOn = 0;
+    int m_TargetTemp = 0;                // target sensor temperature
+    uint32_t* m_HistogramCounts = nullptr;  // one count per bin, owned by the histogram part
+    int m_HistCorrection = 0;
+    int m_HistAutoFollow = 0;
+    int m_HistLow = 0;
+    int m_HistHigh = 0;
+};
+
+// The gain block of 32 words: the sections "Analog1"/"Analog2" of "Dravion.ini" and the registry
+// "Gain" values of the camera model.
+struct CameraGainBlock {
+    int m_GlobalGain = 0;         // "GlobalGain"
+    int m_ColorGain[4] = {};      // "ColorGain0".."ColorGain3": G1, R, B, G2
+    int m_ChannelGainMode = 0;
+    int m_ChannelGain[4] = {};    // "ChannelGain1".."ChannelGain4": CCD tap gains
+    int m_Offset = 0;             // "Offset"
+    int m_ChannelOffset[4] = {};  // "Offset1".."Offset4": CCD tap offsets
+    int m_Exposure = 0;           // "Exposure"
+    int m_ChannelFlags[4] = {};   // per-quadrant switches of the frame processing
+    double m_ExposureEx = 0.0;    // "ExposureEx": seconds
+    int m_GlobalReset = 0;
+    int m_GainMode = 0;
+    int m_PgaGainLow = 0;
+    int m_PgaGainHigh = 0;
+    int m_LongExposureOn = 0;
+    int m_LongExposureMs = 0;     // 1..10000
+    uint32_t m_LongExposureStart = 0;  // tick count of the long-exposure start
+    int m_LongExposureBusy = 0;
+    int m_GainReserved[2] = {};
+};
+
+#pragma pack(pop)
+
+constexpr int kSettingsWordBytes = 4;
+static_assert(offsetof(CameraSettingsWords, m_SubType) == 11 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_Brightness) == 15 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_BayerBGain) == 21 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_UserBytes) == 29 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_MirrorV) == 38 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_AutoIris) == 43 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_AIArea) == 45 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_AILevel) == 53 * kSettingsWordBytes);
+static_assert(offsetof(CameraSettingsWords, m_DotFilterOn) == 55 * kSettingsWordBytes);
+static_assert(sizeof(CameraSettingsWords) == 56 * kSettingsWordBytes);
+static_assert(sizeof(GUID) == 16);
+static_assert(offsetof(CameraGainBlock, m_ExposureEx) == 20 * kSettingsWordBytes);
+static_assert(sizeof(CameraGainBlock) == 32 * kSettingsWordBytes, "the gain block is 32 words");
+
+class CCameraUnit : public CameraSettingsWords, public CameraPictureSettings, public CameraGainBlock {
+public:
+    CCameraUnit();
+    ~CCameraUnit();
+    CCameraUnit(const CCameraUnit&) = delete;
+    CCameraUnit& operator=(const CCameraUnit&) = delete;
+
+    // Adapter part. While a camera is created exactly one adapter pointer is set and m_Type is its
+    // code; otherwise every pointer is null and m_Type is 0.
+    int m_Type = 0;
+    CCapture* m_pCapture = nullptr;            // code 1
+    CQVMSdkLib* m_pUsb2Camera = nullptr;       // codes 44..102
+    CTavrelUSB3Lib* m_pUsb3Camera = nullptr;   // codes 2..17
+    CTavrelU3T2Base* m_pT2Camera = nullptr;    // codes 18..43
+    // DirectShow device names ("FriendlyName"), filled by GetDeviceCount for code 1; device i is
+    // present when name i is not empty.
+    wchar_t m_DeviceName[kMaxDirectShowDevices][kDeviceNameChars] = {};
+    int m_DeviceIndex = 0;                     // last index given to SelectDevice (not for T2)
+
+    // Remaining fields.
+    wchar_t m_ConfigFile[MAX_PATH] = {};       // per-camera configuration file of the camera start
+    std::wstring m_SensorTempText;             // sensor temperature shown by the settings parts
+    std::wstring m_FpgaTempText;               // "%.3f °C"
+    double m_FpgaTemp = 0.0;                   // last FPGA temperature read
+    int m_Recording = 0;                       // 1 while an AVI recording is open
+    wchar_t m_RecordPath[MAX_PATH] = {};
+    int m_RecordFlag = 0;
+    HANDLE m_RecordRetiming = nullptr;         // event of the recording re-timing while it runs
+
+    // Record and model table.
+    // Back to no camera: m_Type 0, no adapter, device names cleared, device index 0. Deletes nothing.
+    CCameraUnit& ClearAdapterState();
+    // The description column of the model table row m_Type; null when m_Type is outside 1..113.
+    const wchar_t* GetModelInfo() const;
+    // "T2 present": a T2 type code with its adapter. Only then is the T2 adapter called.
+    bool IsT2Present() const { return IsT2TypeCode(m_Type) && m_pT2Camera != nullptr; }
+
+    // Factory and lifecycle.
+    // Creates the adapter of a type code 1..102: 1 on success, 0 otherwise (record unchanged). The
+    // two trailing arguments are accepted for the callers' sake and not used.
+    int CreateCamera(int type, double unused1 = 0.0, int unused2 = 1);
+    // Deletes the adapter and clears the adapter part; 1.
+    int DestroyAdapter();
+    // 1 when an adapter exists and m_Type is not -1.
+    int IsCreated() const;
+    // Opens device index of the family: 0 on success, non-zero on failure. option is the video
+    // standard of the converters (codes 101, 102) and is not used otherwise.
+    int SelectDevice(int index, int option);
+    // The index of the device the adapter has open; -1 for codes without an adapter family.
+    int GetDeviceIndex();
+    // How many device indices the caller should probe.
+    int GetDeviceCount();
+    // 1 when device index of the family is present.
+    int IsDeviceAvailable(int index);
+};

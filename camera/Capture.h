@@ -1,0 +1,32 @@
+// DirectShow video capture device of camera type 1. For now only what the camera record's factory
+// and device selection call: device names, the device index and the error history. The capture
+// graph comes with the DirectShow device itself; until then no device is ever listed, so the
+// camera start finds no DirectShow camera, as on a machine without one.
+#pragma once
+
+constexpr int kMaxDirectShowDevices = 10;
+constexpr int kDeviceNameChars = 256;
+
+class CCapture {
+public:
+    CCapture();
+    virtual ~CCapture();
+    CCapture(const CCapture&) = delete;
+    CCapture& operator=(const CCapture&) = delete;
+
+    // Fills names with up to 10 "FriendlyName" entries of the video input devices and returns how
+    // many it stored; -1 when the system device enumerator or its video category is missing.
+    virtual int EnumDeviceNames(wchar_t (*names)[kDeviceNameChars]);
+    // Stores the index of the device to capture from: 1 when accepted (0..9), else 0 with error 5
+    // recorded in the error history.
+    virtual int SetDeviceIndex(int index);
+    virtual int GetDeviceNumber() const { return m_nDeviceNumber; }
+    int GetLastError() const { return m_nLastError; }
+
+protected:
+    void RecordError(int code) { m_nLastError = code; }
+
+private:
+    int m_nDeviceNumber = 0;
+    int m_nLastError = 0;
+};

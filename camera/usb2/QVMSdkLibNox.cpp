@@ -1,0 +1,4 @@
+#include "camera/usb2/QVMSdkLibNox.h"
+
+CQVMSdkLibNox::CQVMSdkLibNox() = default;
+CQVMSdkLibNox::~CQVMSdkLibNox() = default;
