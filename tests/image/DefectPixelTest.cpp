@@ -85,8 +85,9 @@ TEST(DefectPixel, BordersOfTheRegionAreNeverChanged) {
         CameraRawParams p = Block(50, false, mosaic);
         ASSERT_EQ(CorrectDefectPixels(&f.d, nullptr, &p, 0, 0), IMG_OK);
         for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < 12; ++x)
-                if (f.at(x, y) == 60000) EXPECT_EQ(before[y * 12 + x], 60000);
+            for (int x = 0; x < 12; ++x) {
+                if (f.at(x, y) == 60000) { EXPECT_EQ(before[y * 12 + x], 60000); }
+            }
         // Only the ring of interior pixels next to the bright frame is pulled up.
         EXPECT_EQ(f.px[0], 60000);
         EXPECT_EQ(f.at(1 + d, 2 + d), (60000 * 2 + 1000 * 2) / 4);

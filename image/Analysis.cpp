@@ -1,0 +1,241 @@
+#include "image/Analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+namespace {
+
+// The entry checks of the three measurements; *block is the caller's block or `own`.
+int Enter(const ImageDesc* dst, const ImageDesc* src, void* params, AnalysisParams& own, AnalysisParams** block) {
+    bool useDefaults = false;
+    if (int s = CheckEntry(dst, src, params, PARAM_KIND_ANALYSIS, src != nullptr, &useDefaults)) return s;
+    *block = useDefaults ? &own : static_cast<AnalysisParams*>(params);
+    return IMG_OK;
+}
+
+// Significant bits of 16-bpp samples: 12, 13, 14 and 16 as given, anything else 10.
+int SignificantBits(int nBits) { return (nBits >= 12 && nBits <= 14) || nBits == 16 ? nBits : 10; }
+
+// A 16-bpp sample's level is (sample >> shift) & mask.
+struct SampleLevel {
+    int shift;
+    unsigned mask;
+};
+
+// An 8-bit window takes the top eight significant bits: of the low N bits when LSB-aligned, of
+// the high byte when MSB-aligned. Any other window takes the N-bit value.
+SampleLevel LevelOf16(const AnalysisParams& p) {
+    const int n = SignificantBits(p.nBits);
+    const bool lsb = p.bLsbAligned != 0;
+    if (p.meanStats.nMax == 255) return lsb ? SampleLevel{n - 8, 0xFFu} : SampleLevel{8, 0xFFu};
+    return lsb ? SampleLevel{0, (1u << n) - 1} : SampleLevel{16 - n, 0xFFFFu};
+}
+
+template <typename T, typename LevelFn>
+void SumWindow(const ImageDesc* img, LevelStats& st, LevelFn level) {
+    const RECT& r = img->rcRoi;
+    const int lo = st.nMin, hi = st.nMax;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const T* row = reinterpret_cast<const T*>(PixelAt(img, r.left, y));
+        uint64_t sum = 0;
+        int count = 0;
+        for (int x = 0; x < r.right - r.left; ++x) {
+            const int v = level(row[x]);
+            const bool in = v >= lo && v <= hi;
+            sum += in ? v : 0;
+            count += in;
+        }
+        st.dSum += static_cast<double>(sum);
+        st.nCount += count;
+    }
+}
+
+void SumChannels(const ImageDesc* img, LevelStats& st) {
+    const RECT& r = img->rcRoi;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* px = PixelAt(img, r.left, y);
+        uint64_t sum[3] = {0, 0, 0};
+        for (int x = 0; x < r.right - r.left; ++x, px += 3)
+            for (int k = 0; k < 3; ++k) sum[k] += px[k];
+        for (int k = 0; k < 3; ++k) st.dChannelSum[k] += static_cast<double>(sum[k]);
+        st.nCount += r.right - r.left;
+    }
+}
+
+// Magnitude of a gradient pair as the measurement defines it: the squared sum in single
+// precision, its root in double, the result in single.
+inline float Magnitude(float squared) { return static_cast<float>(std::sqrt(static_cast<double>(squared))); }
+
+// Gradients stay within 32 bits, and their squared sum too, for kernels up to this size.
+constexpr int kSmallKernel = 14;
+
+bool SmallKernels(const AnalysisParams& p) {
+    for (int k = 0; k < 9; ++k)
+        if (std::abs(static_cast<int64_t>(p.kernelX[k])) > kSmallKernel ||
+            std::abs(static_cast<int64_t>(p.kernelY[k])) > kSmallKernel)
+            return false;
+    return true;
+}
+
+// Squared sums whose magnitude lies strictly inside (lo, hi) form one interval, since the
+// magnitude never falls as the squared sum grows. Found once per call, it spares the root for
+// every pixel outside the window. Empty when first > last.
+struct SquaredWindow {
+    int64_t first;
+    int64_t last;
+};
+
+SquaredWindow FindSquaredWindow(float lo, float hi, int64_t maxSquared) {
+    if (std::isnan(lo) || std::isnan(hi)) return {1, 0};
+    auto m = [](int64_t s) { return Magnitude(static_cast<float>(s)); };
+    // Smallest s with m(s) > lo.
+    int64_t a = 0, b = maxSquared + 1;
+    while (a < b) {
+        const int64_t mid = a + (b - a) / 2;
+        if (m(mid) > lo) b = mid; else a = mid + 1;
+    }
+    const int64_t first = a;
+    // Smallest s with m(s) >= hi; the window ends just before it.
+    a = first, b = maxSquared + 1;
+    while (a < b) {
+        const int64_t mid = a + (b - a) / 2;
+        if (m(mid) >= hi) b = mid; else a = mid + 1;
+    }
+    return {first, a - 1};
+}
+
+struct FocusResult {
+    float sum = 0.0f;
+    int count = 0;
+};
+
+// Measured pixels: the interior of the smaller of the two regions, taken from each region's
+// own top-left corner. `edges` (8 or 24 bpp) receives the clamped magnitudes, or is null.
+template <bool Small>
+void MeasureInterior(const ImageDesc* src, const ImageDesc* edges, const AnalysisParams& p, FocusResult& out) {
+    const ImageDesc* region = edges ? edges : src;
+    const int w = std::min(RoiWidth(src), RoiWidth(region));
+    const int h = std::min(RoiHeight(src), RoiHeight(region));
+    if (w < 3 || h < 3) return;
+    using G = std::conditional_t<Small, int32_t, int64_t>;
+    G kx[9], ky[9];
+    for (int k = 0; k < 9; ++k) kx[k] = p.kernelX[k], ky[k] = p.kernelY[k];
+    const int64_t maxSquared = Small ? 2LL * (9 * 255 * kSmallKernel) * (9 * 255 * kSmallKernel) : 0;
+    const SquaredWindow win = Small ? FindSquaredWindow(p.fMagMin, p.fMagMax, maxSquared) : SquaredWindow{};
+    const int edgeStep = edges ? edges->nBitCount / 8 : 0;
+    float sum = 0.0f;
+    int count = 0;
+    for (int r = 1; r < h - 1; ++r) {
+        const int sy = src->rcRoi.top + r;
+        const uint8_t* row0 = PixelAt(src, src->rcRoi.left, sy - 1);
+        const uint8_t* row1 = PixelAt(src, src->rcRoi.left, sy);
+        const uint8_t* row2 = PixelAt(src, src->rcRoi.left, sy + 1);
+        uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
+        for (int c = 1; c < w - 1; ++c) {
+            const G n[9] = {row0[c - 1], row0[c], row0[c + 1], row1[c - 1], row1[c],
+                            row1[c + 1], row2[c - 1], row2[c], row2[c + 1]};
+            G gx = 0, gy = 0;
+            for (int k = 0; k < 9; ++k) gx += kx[k] * n[k], gy += ky[k] * n[k];
+            float m;
+            if constexpr (Small) {
+                const int32_t sq = gx * gx + gy * gy;
+                const bool counted = sq >= win.first && sq <= win.last;
+                if (!counted && !e) continue;
+                m = Magnitude(static_cast<float>(sq));
+                if (counted) sum += m, ++count;
+            } else {
+                m = Magnitude(static_cast<float>(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy));
+                if (p.fMagMin < m && m < p.fMagMax) sum += m, ++count;
+            }
+            if (e) {
+                const uint8_t v = m >= 255.0f ? 255 : static_cast<uint8_t>(m);
+                for (int k = 0; k < std::min(edgeStep, 3); ++k) e[k] = v;
+                e += edgeStep;
+            }
+        }
+    }
+    out.sum = sum;
+    out.count = count;
+}
+
+}  // namespace
+
+int MeasureMeanLevel(const ImageDesc* dst, const ImageDesc*, void* params, int, int) {
+    AnalysisParams own;
+    AnalysisParams* p = nullptr;
+    if (int s = Enter(dst, nullptr, params, own, &p)) return s;
+    LevelStats& st = p->meanStats;
+    switch (dst->nBitCount) {
+    case 8:
+        SumWindow<uint8_t>(dst, st, [](uint8_t v) { return static_cast<int>(v); });
+        break;
+    case 16: {
+        const SampleLevel l = LevelOf16(*p);
+        SumWindow<uint16_t>(dst, st, [l](uint16_t v) { return static_cast<int>((v >> l.shift) & l.mask); });
+        break;
+    }
+    case 24:
+        SumChannels(dst, st);
+        if (st.nCount == 0) return IMG_ERR_MODE;
+        for (int k = 0; k < 3; ++k) {
+            st.dChannelMean[k] = st.dChannelSum[k] / st.nCount;
+            st.nChannelMean[k] = static_cast<int32_t>(st.dChannelMean[k]);
+        }
+        return IMG_OK;
+    default:
+        return IMG_ERR_FORMAT;
+    }
+    if (st.nCount == 0) return IMG_ERR_MODE;
+    st.dMean = st.dSum / st.nCount;
+    st.nMean = static_cast<int32_t>(st.dMean);
+    return IMG_OK;
+}
+
+int ComputeHistogram(const ImageDesc* dst, const ImageDesc*, void* params, int, int) {
+    AnalysisParams own;
+    AnalysisParams* p = nullptr;
+    if (int s = Enter(dst, nullptr, params, own, &p)) return s;
+    const int bpp = dst->nBitCount;
+    if (bpp != 8 && bpp != 16 && bpp != 24) return IMG_ERR_FORMAT;
+    int32_t* count = p->pHistogram;
+    if (!count) return IMG_ERR_NULL_ARG;
+    const RECT& r = dst->rcRoi;
+    const int w = r.right - r.left;
+    const int shift = p->bLsbAligned ? 0 : (16 - p->nBits) & 31;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* px = PixelAt(dst, r.left, y);
+        if (bpp == 8) {
+            for (int x = 0; x < w; ++x) ++count[px[x]];
+        } else if (bpp == 16) {
+            const uint16_t* s = reinterpret_cast<const uint16_t*>(px);
+            for (int x = 0; x < w; ++x) ++count[s[x] >> shift];
+        } else {
+            for (int x = 0; x < w; ++x, px += 3) ++count[px[0]], ++count[256 + px[1]], ++count[512 + px[2]];
+        }
+    }
+    return IMG_OK;
+}
+
+int MeasureEdgeFocus(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
+    AnalysisParams own;
+    AnalysisParams* p = nullptr;
+    if (int s = Enter(dst, src, params, own, &p)) return s;
+    if (src ? (src->nBitCount != 8 || (dst->nBitCount != 8 && dst->nBitCount != 24)) : dst->nBitCount != 8)
+        return IMG_ERR_FORMAT;
+    FocusResult res;
+    const ImageDesc* measured = src ? src : dst;
+    const ImageDesc* edges = src ? dst : nullptr;
+    if (SmallKernels(*p))
+        MeasureInterior<true>(measured, edges, *p, res);
+    else
+        MeasureInterior<false>(measured, edges, *p, res);
+    p->fMagSum = res.sum;
+    p->nMagCount = res.count;
+    if (res.count > 0) {
+        p->fMagMean = res.sum / static_cast<float>(res.count);
+        p->nFocusValue = static_cast<int32_t>(p->fMagMean);
+    }
+    return IMG_OK;
+}
