@@ -1,0 +1,60 @@
+// Fast demosaicing kernels with SSE2 loads, and the scalar form of their arithmetic.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/BayerKernel.h"
+
+namespace bayer {
+
+namespace sse2 {
+#define DV_BAYER_LOAD _mm_loadu_si128
+#include "image/BayerFastKernel.inl"
+#undef DV_BAYER_LOAD
+}  // namespace sse2
+
+namespace sse3 {
+void RunFast(const Pass& p);
+}
+
+void RunFast8(const Pass& p, bool lddqu) {
+    if (lddqu)
+        sse3::RunFast(p);
+    else
+        sse2::RunFastImpl(p);
+}
+
+namespace {
+template <int P, int Q>
+inline void FastPixel(const Rows4<uint8_t>& rw, int x, uint32_t gB, uint32_t gR, uint8_t* o) {
+    const Sums s = KernelSums<P, Q>(rw, x - 2, x - 1, x, x + 1);
+    o[0] = static_cast<uint8_t>(ScaleFast(s.blue, gB));
+    o[1] = static_cast<uint8_t>(s.green2 >> 1);
+    o[2] = static_cast<uint8_t>(ScaleFast(s.red, gR));
+}
+}  // namespace
+
+void RunFastScalar8(const Pass& p) {
+    if (p.W < 5 || p.H < 5) return;
+    // Past 2^15 any non-zero sixteenth already clamps, so the cap keeps the result and the product small.
+    const uint32_t gB = std::min<uint32_t>(p.gainB, 65535), gR = std::min<uint32_t>(p.gainR, 65535);
+    for (int i = 2; i <= p.H - 3; ++i) {
+        const int r = p.SrcRow(i);
+        const Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1), p.SrcRowPtr<uint8_t>(r),
+                                p.SrcRowPtr<uint8_t>(r + 1)};
+        const int P = p.r0 ^ (i & 1);
+        for (int j = 2; j <= p.W - 3; ++j) {
+            uint8_t* o = p.DstPixel<uint8_t>(i, j);
+            const int x = p.L + j;
+            switch ((P << 1) | (p.c0 ^ (j & 1))) {
+                case 0: FastPixel<0, 0>(rw, x, gB, gR, o); break;
+                case 1: FastPixel<0, 1>(rw, x, gB, gR, o); break;
+                case 2: FastPixel<1, 0>(rw, x, gB, gR, o); break;
+                default: FastPixel<1, 1>(rw, x, gB, gR, o); break;
+            }
+        }
+    }
+}
+
+}  // namespace bayer

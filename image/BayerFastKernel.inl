@@ -1,0 +1,154 @@
+// Body of the fast demosaicing kernels (methods 1 and 2), included by BayerFast.cpp (SSE2 loads)
+// and BayerFastSse3.cpp (SSE3 loads) inside their own namespaces, with DV_BAYER_LOAD naming the
+// unaligned 16-byte load. Needs <emmintrin.h> and image/BayerKernel.h included before.
+//
+// Sixteen output pixels per step: the even and odd output columns go to two vectors of eight
+// 16-bit lanes, in which the column parity is fixed, so every lane of a vector takes the same
+// samples. X is the colour on the block's even columns (blue when their parity is 1), Y the other.
+// Their 3:1 row sums V are formed per column, then the 3:1 column sums S across the columns of
+// the colour; S <= 4,080 fits a lane.
+
+static inline __m128i Ev(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00FF)); }
+static inline __m128i Od(__m128i v) { return _mm_srli_epi16(v, 8); }
+static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_slli_epi16(v, 1), v); }
+static inline __m128i Ld(const uint8_t* row, int x) { return DV_BAYER_LOAD(reinterpret_cast<const __m128i*>(row + x)); }
+
+// ((S >> 4) * g) >> 7 clamped to 255. Narrow: g <= 257, the product fits 16 bits. Wide: any g up
+// to 65,535; a non-zero high half of the product means the value is past 255 anyway.
+template <bool Wide>
+static inline __m128i Scale(__m128i sum, __m128i g) {
+    const __m128i s4 = _mm_srli_epi16(sum, 4);
+    __m128i v = _mm_srli_epi16(_mm_mullo_epi16(s4, g), 7);
+    if (Wide) {
+        const __m128i hi = _mm_mulhi_epu16(s4, g);
+        v = _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_setzero_si128()), _mm_set1_epi16(0xFF)));
+    }
+    return _mm_min_epi16(v, _mm_set1_epi16(255));
+}
+
+// Sixteen pixels, 3 bytes each: pairs of pixels as 6-byte groups, stored with overlapping 8-byte
+// writes; the last pair is written as 4 + 2 bytes so nothing past the block changes.
+static inline void Store24(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
+    const __m128i u = _mm_or_si128(be, _mm_slli_epi16(ge, 8));
+    const __m128i v = _mm_or_si128(re, _mm_slli_epi16(bo, 8));
+    const __m128i w = _mm_or_si128(go, _mm_slli_epi16(ro, 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i uvLo = _mm_unpacklo_epi16(u, v), uvHi = _mm_unpackhi_epi16(u, v);
+    const __m128i wLo = _mm_unpacklo_epi16(w, zero), wHi = _mm_unpackhi_epi16(w, zero);
+    const __m128i t[4] = {_mm_unpacklo_epi32(uvLo, wLo), _mm_unpackhi_epi32(uvLo, wLo),
+                          _mm_unpacklo_epi32(uvHi, wHi), _mm_unpackhi_epi32(uvHi, wHi)};
+    for (int m = 0; m < 3; ++m) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * m), t[m]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * m + 6), _mm_srli_si128(t[m], 8));
+    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 36), t[3]);
+    const __m128i last = _mm_srli_si128(t[3], 8);
+    const int32_t head = _mm_cvtsi128_si32(last);
+    std::memcpy(out + 42, &head, 4);
+    const uint16_t tail = static_cast<uint16_t>(_mm_extract_epi16(last, 2));
+    std::memcpy(out + 46, &tail, 2);
+}
+
+// Sixteen pixels, 4 bytes each; the fourth byte of every pixel keeps its value.
+static inline void Store32(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
+    const __m128i u = _mm_or_si128(be, _mm_slli_epi16(ge, 8));
+    const __m128i u2 = _mm_or_si128(bo, _mm_slli_epi16(go, 8));
+    const __m128i eLo = _mm_unpacklo_epi16(u, re), eHi = _mm_unpackhi_epi16(u, re);
+    const __m128i oLo = _mm_unpacklo_epi16(u2, ro), oHi = _mm_unpackhi_epi16(u2, ro);
+    const __m128i px[4] = {_mm_unpacklo_epi32(eLo, oLo), _mm_unpackhi_epi32(eLo, oLo), _mm_unpacklo_epi32(eHi, oHi),
+                           _mm_unpackhi_epi32(eHi, oHi)};
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int m = 0; m < 4; ++m) {
+        __m128i* at = reinterpret_cast<__m128i*>(out + 16 * m);
+        const __m128i old = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(old, keep), px[m]));
+    }
+}
+
+// `count` blocks of one output row, the first at source column x0; P is the row parity, QE the
+// column parity of the blocks' even columns.
+template <int P, int QE, bool Wide, int OutBytes>
+static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* out, __m128i gB, __m128i gR) {
+    // X on rows (r, r-2) when P != QE, else on (r-1, r+1); Y on the other pair.
+    const uint8_t* x3 = P != QE ? rw.z : rw.m1;
+    const uint8_t* x1 = P != QE ? rw.m2 : rw.p1;
+    const uint8_t* y3 = P != QE ? rw.m1 : rw.z;
+    const uint8_t* y1 = P != QE ? rw.p1 : rw.m2;
+    const __m128i gX = QE == 1 ? gB : gR;
+    const __m128i gY = QE == 1 ? gR : gB;
+    for (int n = 0; n < count; ++n, x0 += 16, out += 16 * OutBytes) {
+        // X row sums at the even columns x0 - 2 + 2k, x0 + 2k, x0 + 2 + 2k.
+        const __m128i vxm = _mm_add_epi16(Times3(Ev(Ld(x3, x0 - 2))), Ev(Ld(x1, x0 - 2)));
+        const __m128i vx0 = _mm_add_epi16(Times3(Ev(Ld(x3, x0))), Ev(Ld(x1, x0)));
+        const __m128i vxp = _mm_add_epi16(Times3(Ev(Ld(x3, x0 + 2))), Ev(Ld(x1, x0 + 2)));
+        // Y row sums at the odd columns x0 - 1 + 2k, x0 + 1 + 2k.
+        const __m128i vym = _mm_add_epi16(Times3(Od(Ld(y3, x0 - 2))), Od(Ld(y1, x0 - 2)));
+        const __m128i vy0 = _mm_add_epi16(Times3(Od(Ld(y3, x0))), Od(Ld(y1, x0)));
+        const __m128i vx03 = Times3(vx0);
+        const __m128i xe = Scale<Wide>(_mm_add_epi16(vx03, vxm), gX);
+        const __m128i xo = Scale<Wide>(_mm_add_epi16(vx03, vxp), gX);
+        const __m128i ye = Scale<Wide>(_mm_add_epi16(Times3(vym), vy0), gY);
+        const __m128i yo = Scale<Wide>(_mm_add_epi16(Times3(vy0), vym), gY);
+        // Green: the two green samples of the window, truncated mean.
+        const __m128i z0 = Ld(rw.z, x0), zm = Ld(rw.z, x0 - 2), m0 = Ld(rw.m1, x0), mm = Ld(rw.m1, x0 - 2);
+        __m128i ge, go;
+        if (P == QE) {
+            ge = _mm_add_epi16(Ev(z0), Od(mm));
+            go = _mm_add_epi16(Ev(z0), Od(m0));
+        } else {
+            ge = _mm_add_epi16(Od(zm), Ev(m0));
+            go = _mm_add_epi16(Od(z0), Ev(m0));
+        }
+        ge = _mm_srli_epi16(ge, 1);
+        go = _mm_srli_epi16(go, 1);
+        const __m128i be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
+        const __m128i re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
+        if (OutBytes == 3)
+            Store24(out, be, bo, ge, go, re, ro);
+        else
+            Store32(out, be, bo, ge, go, re, ro);
+    }
+}
+
+using BlocksFn = void (*)(const bayer::Rows4<uint8_t>&, int, int, uint8_t*, __m128i, __m128i);
+
+template <bool Wide, int OutBytes>
+static void FastRows(const bayer::Pass& p) {
+    static constexpr BlocksFn kBlocks[2][2] = {
+        {Blocks<0, 0, Wide, OutBytes>, Blocks<0, 1, Wide, OutBytes>},
+        {Blocks<1, 0, Wide, OutBytes>, Blocks<1, 1, Wide, OutBytes>},
+    };
+    const __m128i gB = _mm_set1_epi16(static_cast<short>(p.gainB));
+    const __m128i gR = _mm_set1_epi16(static_cast<short>(p.gainR));
+    const int interior = p.W - 4;
+    const int full = interior / 16;
+    const bool tail = interior % 16 != 0;
+    const int qe = p.c0;                  // parity of column 2, and of every 16th after it
+    const int qeLast = p.c0 ^ (p.W & 1);  // parity of column W - 18, where the last block starts
+    for (int i = 2; i <= p.H - 3; ++i) {
+        const int P = p.r0 ^ (i & 1);
+        const int r = p.SrcRow(i);
+        const bayer::Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1),
+                                       p.SrcRowPtr<uint8_t>(r), p.SrcRowPtr<uint8_t>(r + 1)};
+        kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), gB, gR);
+        if (tail) kBlocks[P][qeLast](rw, p.L + p.W - 18, 1, p.DstPixel<uint8_t>(i, p.W - 18), gB, gR);
+    }
+}
+
+// The interior must hold one block; narrower ones take the scalar form of the same arithmetic.
+static void RunFastImpl(const bayer::Pass& p) {
+    if (p.W < 5 || p.H < 5) return;
+    if (p.W - 4 < 16) {
+        bayer::RunFastScalar8(p);
+        return;
+    }
+    // Factors of 2^15 and more lift any non-zero sixteenth past 255, so capping them changes nothing.
+    bayer::Pass q = p;
+    q.gainB = std::min<uint32_t>(q.gainB, 65535);
+    q.gainR = std::min<uint32_t>(q.gainR, 65535);
+    const bool wide = q.gainB > 257 || q.gainR > 257;
+    if (p.dstPixelBytes == 3)
+        wide ? FastRows<true, 3>(q) : FastRows<false, 3>(q);
+    else
+        wide ? FastRows<true, 4>(q) : FastRows<false, 4>(q);
+}

@@ -1,0 +1,91 @@
+// Inside of the demosaicing: the worked area of one kernel pass and the per-pixel kernel shared by
+// the plain, fast and border passes. Not part of the library's interface (tests use it to compare
+// the vector kernels with their scalar counterparts).
+#pragma once
+#include <cstdint>
+#include "image/Bayer.h"
+
+namespace bayer {
+
+// One kernel pass: output (i, j), 0 <= i < H, 0 <= j < W, is written at destination row Td + i,
+// column Ld + j; its current sample is at source column L + j and memory row T + i, or B - 1 - i
+// when flipped. Its parity pair is (r0 ^ (i & 1), c0 ^ (j & 1)).
+struct Pass {
+    const uint8_t* src;
+    intptr_t srcStride;
+    uint8_t* dst;
+    intptr_t dstStride;
+    int dstPixelBytes;
+    int L, T, B;
+    int Ld, Td;
+    int W, H;
+    bool flip;
+    int c0, r0;
+    uint32_t gainB, gainR;  // gain factors (128 = 100 %)
+    uint32_t top;           // 255, or 2^nBits - 1
+
+    int SrcRow(int i) const { return flip ? B - 1 - i : T + i; }
+    template <class S> const S* SrcRowPtr(int memRow) const {
+        return reinterpret_cast<const S*>(src + memRow * srcStride);
+    }
+    template <class S> S* DstPixel(int i, int j) const {
+        return reinterpret_cast<S*>(dst + (Td + i) * dstStride + static_cast<intptr_t>(Ld + j) * dstPixelBytes);
+    }
+};
+
+// Builds the pass over the two descriptors' regions of interest.
+Pass MakePass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& p, uint32_t top);
+
+// The four source rows a kernel reads for current memory row r: r - 2, r - 1, r, r + 1.
+template <class S> struct Rows4 {
+    const S* m2;
+    const S* m1;
+    const S* z;
+    const S* p1;
+};
+
+// Sums of one pixel with parity pair (P, Q), columns xm2..xp1 = x - 2 .. x + 1. The colour on the
+// rows r, r - 2 weighs them 3 : 1, the one on rows r - 1, r + 1 likewise; columns alike. Blue sits at
+// (0, 1) and red at (1, 0) of the layout, so P and Q decide which rows and columns each one takes.
+struct Sums {
+    uint32_t blue, green2, red;  // green2 is the sum of the two green samples
+};
+template <int P, int Q, class S>
+inline Sums KernelSums(const Rows4<S>& rw, int xm2, int xm1, int x, int xp1) {
+    // Blue rows: (r, r-2) when P == 0 else (r-1, r+1); blue columns: (x, x-2) when Q == 1 else (x-1, x+1).
+    const S* b3 = P == 0 ? rw.z : rw.m1;
+    const S* b1 = P == 0 ? rw.m2 : rw.p1;
+    const S* r3 = P == 1 ? rw.z : rw.m1;
+    const S* r1 = P == 1 ? rw.m2 : rw.p1;
+    const int bc3 = Q == 1 ? x : xm1, bc1 = Q == 1 ? xm2 : xp1;
+    const int rc3 = Q == 0 ? x : xm1, rc1 = Q == 0 ? xm2 : xp1;
+    Sums s;
+    s.blue = 9u * b3[bc3] + 3u * b1[bc3] + 3u * b3[bc1] + b1[bc1];
+    s.red = 9u * r3[rc3] + 3u * r1[rc3] + 3u * r3[rc1] + r1[rc1];
+    s.green2 = P == Q ? uint32_t(rw.z[x]) + rw.m1[xm1] : uint32_t(rw.z[xm1]) + rw.m1[x];
+    return s;
+}
+
+// Exact kernel output: (S * g) >> 11, clamped to the top value. A is the product's type, wide
+// enough for the largest sum times the gain.
+template <class A>
+inline uint32_t ScaleExact(uint32_t sum, uint32_t g, uint32_t top) {
+    const A v = (static_cast<A>(sum) * g) >> 11;
+    return v > top ? top : static_cast<uint32_t>(v);
+}
+
+// Fast-method output: ((S >> 4) * g) >> 7, clamped to 255.
+inline uint32_t ScaleFast(uint32_t sum, uint32_t g) {
+    const uint32_t v = ((sum >> 4) * g) >> 7;
+    return v > 255 ? 255 : v;
+}
+
+// Kernel passes over the interior of the worked area (2 <= i <= H - 3, 2 <= j <= W - 3).
+void RunPlain8(const Pass& p);
+void RunPlain16(const Pass& p);
+// Fast methods: sixteen pixels per step; `lddqu` picks the SSE3 loads (same output).
+void RunFast8(const Pass& p, bool lddqu);
+// Scalar form of the fast methods' arithmetic, for narrow interiors and for checking.
+void RunFastScalar8(const Pass& p);
+
+}  // namespace bayer
