@@ -1,0 +1,35 @@
+// Recording fakes in place of the camera adapters: every call the camera record makes on them, and
+// their construction and destruction, is appended to one log. Installed for a test's lifetime by
+// RecordingAdapters, which also sets what the fakes answer.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "camera/CameraAdapterFactory.h"
+#include "camera/Capture.h"
+#include "camera/t2/TavrelU3T2Base.h"
+#include "camera/usb2/QVMSdkLibNox.h"
+#include "camera/usb2/TavrelUSB3Lib.h"
+
+struct FakeAnswers {
+    int selectResult = 0;         // SelectDevice / SetDeviceIndex of the fakes
+    int captureAccepts = 1;       // CCapture::SetDeviceIndex
+    int deviceIndex = 4;          // GetDeviceIndex / GetDeviceNumber
+    int usb3DeviceCount = 3;
+    int available = 1;            // IsDeviceAvailable / IsDevicePresent / IsValidDevice
+    std::vector<int> directShowNames;  // indices that get a name
+    bool failAllocation = false;  // creators answer null
+};
+
+class RecordingAdapters {
+public:
+    RecordingAdapters();
+    ~RecordingAdapters();
+    static std::vector<std::string>& Log();
+    static FakeAnswers& Answers();
+    // The log since the last Take, then cleared.
+    static std::vector<std::string> Take();
+
+private:
+    ScopedCameraAdapterFactory m_scope;
+};
