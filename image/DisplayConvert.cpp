@@ -1,0 +1,64 @@
+#include "image/DisplayConvert.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+// Runs on every frame of a 16-bit grey camera, so the 8-bit row is converted sixteen samples at a
+// time with SSE2 (part of the build's baseline); nothing is allocated.
+
+namespace {
+
+bool IsSampleBits(int bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14 || bits == 16; }
+
+// Samples hold their bits from bit 0: the top 8 of the significant bits, wrapping above the range.
+// Otherwise (and always for 16 bits) the high byte.
+int DisplayShift(const FlipParams& p) { return (p.bTake8Msb && p.nBits < 16) ? p.nBits - 8 : 8; }
+
+uint8_t LevelOf(const uint8_t* s, int shift) {
+    const unsigned v = s[0] | (s[1] << 8u);
+    return static_cast<uint8_t>(v >> shift);
+}
+
+void RowTo8(uint8_t* d, const uint8_t* s, int width, int shift) {
+    int x = 0;
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x + 16));
+        const __m128i la = _mm_and_si128(_mm_srl_epi16(a, count), lowByte);
+        const __m128i lb = _mm_and_si128(_mm_srl_epi16(b, count), lowByte);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(la, lb));
+    }
+    for (; x < width; ++x) d[x] = LevelOf(s + 2 * x, shift);
+}
+
+void RowTo24(uint8_t* d, const uint8_t* s, int width, int shift) {
+    for (int x = 0; x < width; ++x, d += 3) {
+        const uint8_t v = LevelOf(s + 2 * x, shift);
+        d[0] = v;
+        d[1] = v;
+        d[2] = v;
+    }
+}
+
+}  // namespace
+
+int ConvertToDisplay(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
+    bool useDefaults = false;
+    if (int st = CheckEntry(dst, src, params, PARAM_KIND_FLIP, true, &useDefaults)) return st;
+    const FlipParams& p = useDefaults ? kFlipDefaults : *static_cast<const FlipParams*>(params);
+    if (src->nBitCount != 16 || (dst->nBitCount != 8 && dst->nBitCount != 24) || !IsSampleBits(p.nBits))
+        return IMG_ERR_FORMAT;
+
+    const int width = std::min(RoiWidth(dst), RoiWidth(src));
+    const int height = std::min(RoiHeight(dst), RoiHeight(src));
+    const int shift = DisplayShift(p);
+    auto* convert = dst->nBitCount == 8 ? RowTo8 : RowTo24;
+    for (int i = 0; i < height; ++i) {
+        const int sy = p.bFlipV ? src->rcRoi.bottom - 1 - i : src->rcRoi.top + i;
+        convert(PixelAt(dst, dst->rcRoi.left, dst->rcRoi.top + i), PixelAt(src, src->rcRoi.left, sy), width, shift);
+    }
+    return IMG_OK;
+}
