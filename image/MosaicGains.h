@@ -1,0 +1,19 @@
+// Site-by-site correction of a raw 8- or 16-bit frame: each pixel is scaled (and in one form
+// offset) by a coefficient chosen by its place in a pattern two columns wide and two or four
+// rows high. The coefficients come from the camera's own record.
+#pragma once
+#include <cstdint>
+#include "image/BayerParams.h"
+#include "image/ImageDesc.h"
+
+// The per-site record BayerParams::pSiteGains points to; owned by the caller, only read.
+struct SiteGains {
+    int32_t nPhase;     // bit 0: first row in row state 1; bit 1: first column of parity 1
+    int32_t anCoef[8];  // gains in 1/128 (mode non-zero: 4 rows x 2; mode 0: gains 0..3, offsets 4..7)
+    int32_t nBits;      // 16-bit frames: significant bits, giving the top value
+};
+static_assert(sizeof(SiteGains) == 40);
+
+// dst and src (the same image in place, or null for in place) of one depth; reads only
+// pSiteGains and nSiteMode of the block. A block without a site record: IMG_ERR_NULL_ARG.
+int ApplyMosaicGains(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
