@@ -207,7 +207,9 @@ TEST(CameraAdapterClasses, DeviceCountsAreFixedPerFamily) {
         SCOPED_TRACE(type);
         ASSERT_EQ(unit->CreateCamera(type), 1);
         EXPECT_EQ(unit->GetDeviceCount(), type <= 43 ? 32 : 8);
-        if (type >= 44) EXPECT_EQ(unit->IsDeviceAvailable(9), 0);
+        if (type >= 44) {
+            EXPECT_EQ(unit->IsDeviceAvailable(9), 0);
+        }
         unit->DestroyAdapter();
     }
 }

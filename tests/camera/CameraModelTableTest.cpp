@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "camera/CameraDeviceInfo.h"
 #include "camera/CameraModelTable.h"
 #include "camera/CameraTypes.h"
 
