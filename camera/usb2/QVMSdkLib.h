@@ -3,8 +3,10 @@
 //
 // Every operation the camera record calls is virtual, so that the record can be tested with
 // recording fakes in place of the adapter; a model class overrides the operations its camera has
-// and the rest answer as a camera without the feature. Adapters are deleted through the virtual
-// destructor.
+// and the rest answer as a camera without the feature. Where one routine body serves several
+// models, the class of each of those codes overrides the operation with that shared body, so the
+// record simply calls the operation on whatever adapter it holds. Adapters are deleted through the
+// virtual destructor.
 //
 // Until the driver transport exists, opening a device fails as with no device attached: the probe
 // finds no device file, a selection answers 10 (22 for a device number above 8), streaming and
