@@ -1,0 +1,342 @@
+#include "image/AdjustImage.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "image/AdjustTables.h"
+#include "image/HueSaturation.h"
+
+namespace {
+
+enum class HslPath : uint8_t { kNone, kRgb24, kRgb48 };
+
+// One row per handled pixel format. lsb / bits of -1 match any value. `runs` says whether types
+// 2 to 6 change pixels; a handled format where they do not answers 0.
+struct AdjustFormat {
+    int bpp, lsb, bits;
+    bool runs;
+    HslPath hsl;
+    int pixelSamples;  // samples per pixel (the fourth of 32/64-bit pixels is never changed)
+    int top;
+    bool powerGamma;   // full 16-bit range: power-law gamma; the others use the logarithmic one
+    int contrastScale, contrastLimit;
+};
+
+// clang-format off
+constexpr AdjustFormat kFormats[] = {
+    // bpp lsb bits runs   hsl path          pix  top    power  scale limit
+    {8,   -1, -1, true,  HslPath::kNone,  1,   255,   false, 1,    127},
+    {16,   0, -1, true,  HslPath::kNone,  1,   65535, true,  256,  127},
+    {16,   1, 10, true,  HslPath::kNone,  1,   1023,  false, 4,    127},
+    {16,   1, 12, true,  HslPath::kNone,  1,   4095,  false, 16,   127},
+    {16,   1, 13, true,  HslPath::kNone,  1,   8191,  false, 16,   255},
+    {16,   1, 14, false, HslPath::kNone,  1,   0,     false, 0,    0},
+    {16,   1, 16, true,  HslPath::kNone,  1,   65535, true,  256,  127},
+    {24,  -1, -1, true,  HslPath::kRgb24, 3,   255,   false, 1,    127},
+    {32,  -1, -1, true,  HslPath::kRgb24, 4,   255,   false, 1,    127},
+    {48,  -1, 10, true,  HslPath::kRgb48, 3,   1023,  false, 4,    127},
+    {48,  -1, 12, true,  HslPath::kRgb48, 3,   4095,  false, 16,   127},
+    {48,  -1, 14, false, HslPath::kRgb48, 3,   0,     false, 0,    0},
+    {48,  -1, 16, false, HslPath::kRgb48, 3,   0,     false, 0,    0},
+    {64,  -1, 10, true,  HslPath::kRgb48, 4,   1023,  false, 4,    127},
+    {64,  -1, 12, true,  HslPath::kRgb48, 4,   4095,  false, 16,   127},
+    {64,  -1, 14, false, HslPath::kRgb48, 4,   0,     false, 0,    0},
+    {64,  -1, 16, false, HslPath::kRgb48, 4,   0,     false, 0,    0},
+};
+// clang-format on
+
+const AdjustFormat* FindFormat(int bpp, int32_t bits, int32_t lsbAligned) {
+    const int lsb = lsbAligned ? 1 : 0;
+    for (const AdjustFormat& f : kFormats) {
+        if (f.bpp == bpp && (f.lsb < 0 || f.lsb == lsb) && (f.bits < 0 || f.bits == bits)) return &f;
+    }
+    return nullptr;
+}
+
+// The work area: the common part of the two regions, aligned at their top-left corners.
+struct Area {
+    uint8_t* dst;
+    const uint8_t* src;
+    int dstStride, srcStride;
+    int width, height;
+};
+
+Area MakeArea(const ImageDesc* dst, const ImageDesc* src) {
+    return Area{PixelAt(dst, dst->rcRoi.left, dst->rcRoi.top), PixelAt(src, src->rcRoi.left, src->rcRoi.top),
+                dst->nStride, src->nStride, std::min(RoiWidth(dst), RoiWidth(src)),
+                std::min(RoiHeight(dst), RoiHeight(src))};
+}
+
+// Byte span [lo, hi) of a work area's rows.
+void AreaSpan(const uint8_t* first, int stride, int width, int height, int pixelBytes, uintptr_t* lo, uintptr_t* hi) {
+    const intptr_t last = static_cast<intptr_t>(height - 1) * stride;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
+    *lo = base + static_cast<uintptr_t>(std::min<intptr_t>(0, last));
+    *hi = base + static_cast<uintptr_t>(std::max<intptr_t>(0, last)) + static_cast<uintptr_t>(width) * pixelBytes;
+}
+
+bool AreasOverlap(const Area& a, int pixelBytes) {
+    uintptr_t dLo, dHi, sLo, sHi;
+    AreaSpan(a.dst, a.dstStride, a.width, a.height, pixelBytes, &dLo, &dHi);
+    AreaSpan(a.src, a.srcStride, a.width, a.height, pixelBytes, &sLo, &sHi);
+    return dLo < sHi && sLo < dHi;
+}
+
+// ---- Point operations: one table per channel ----
+
+template <typename T, int kPix, typename E>
+void ApplyTables(const Area& a, const E* tb, const E* tg, const E* tr, int top) {
+    constexpr int kCh = kPix == 1 ? 1 : 3;
+    const E* tables[3] = {tb, tg, tr};
+    for (int y = 0; y < a.height; ++y) {
+        const T* in = reinterpret_cast<const T*>(a.src + static_cast<intptr_t>(y) * a.srcStride);
+        T* out = reinterpret_cast<T*>(a.dst + static_cast<intptr_t>(y) * a.dstStride);
+        for (int x = 0; x < a.width; ++x, in += kPix, out += kPix) {
+            for (int c = 0; c < kCh; ++c) {
+                unsigned v = in[c];
+                // A sample above the format's top would index past the table: it reads the top entry.
+                if constexpr (sizeof(T) > 1) v = std::min(v, static_cast<unsigned>(top));
+                out[c] = static_cast<T>(tables[c][v]);
+            }
+        }
+    }
+}
+
+template <typename E>
+void ApplyTablesFor(const Area& a, int bpp, int top, const E* tb, const E* tg, const E* tr) {
+    switch (bpp) {
+        case 8: ApplyTables<uint8_t, 1>(a, tb, tg, tr, top); break;
+        case 16: ApplyTables<uint16_t, 1>(a, tb, tg, tr, top); break;
+        case 24: ApplyTables<uint8_t, 3>(a, tb, tg, tr, top); break;
+        case 32: ApplyTables<uint8_t, 4>(a, tb, tg, tr, top); break;
+        case 48: ApplyTables<uint16_t, 3>(a, tb, tg, tr, top); break;
+        case 64: ApplyTables<uint16_t, 4>(a, tb, tg, tr, top); break;
+    }
+}
+
+int RunToneLut(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
+    if (f.bpp == 8) {
+        if (!p.pLut) return IMG_ERR_NOT_SUPPORTED;
+        ApplyTablesFor<uint8_t>(a, f.bpp, f.top, p.pLut, p.pLut, p.pLut);
+    } else if (f.bpp == 24 || f.bpp == 32) {
+        if (!p.pLutB || !p.pLutG || !p.pLutR) return IMG_ERR_NOT_SUPPORTED;
+        ApplyTablesFor<uint8_t>(a, f.bpp, f.top, p.pLutB, p.pLutG, p.pLutR);
+    } else {
+        if (!p.pLut16) return IMG_ERR_NOT_SUPPORTED;
+        ApplyTablesFor<uint16_t>(a, f.bpp, f.top, p.pLut16, p.pLut16, p.pLut16);
+    }
+    return 1;
+}
+
+// The table of a point operation (gamma, contrast, brightness) for this format and block.
+struct PointTable {
+    AdjustCache::Slot slot;
+    AdjustCache::Key key;
+    const AdjustFormat* f;
+    const AdjustParams* p;
+
+    void Build(uint16_t* t) const {
+        switch (p->nType) {
+            case ADJUST_GAMMA:
+                if (f->powerGamma)
+                    BuildPowerGammaTable(t, p->nGamma);
+                else
+                    BuildLogGammaTable(t, f->top, p->nGamma);
+                break;
+            case ADJUST_CONTRAST: BuildContrastTable(t, f->top, p->nContrastCut, f->contrastScale, f->contrastLimit); break;
+            default: BuildBrightnessTable(t, f->top, p->nGain); break;
+        }
+    }
+};
+
+PointTable MakePointTable(const AdjustFormat& f, const AdjustParams& p) {
+    switch (p.nType) {
+        case ADJUST_GAMMA: return {AdjustCache::kGamma, {f.top, f.powerGamma, p.nGamma, 0}, &f, &p};
+        case ADJUST_CONTRAST:
+            return {AdjustCache::kContrast, {f.top, f.contrastScale, f.contrastLimit, p.nContrastCut}, &f, &p};
+        default: return {AdjustCache::kBrightness, {f.top, p.nGain, 0, 0}, &f, &p};
+    }
+}
+
+// Without a cache the table lives on this call's stack (up to 65,536 entries), as the frame
+// processing's workers have ample stacks; nothing is allocated.
+__attribute__((noinline)) void RunPointOpOnStack(const Area& a, const AdjustFormat& f, const PointTable& pt) {
+    uint16_t table[65536];
+    pt.Build(table);
+    ApplyTablesFor<uint16_t>(a, f.bpp, f.top, table, table, table);
+}
+
+int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
+    const PointTable pt = MakePointTable(f, p);
+    if (!cache) {
+        RunPointOpOnStack(a, f, pt);
+        return 1;
+    }
+    const uint16_t* table = cache->Table(pt.slot, pt.key, f.top + 1, [&pt](uint16_t* t) { pt.Build(t); });
+    ApplyTablesFor<uint16_t>(a, f.bpp, f.top, table, table, table);
+    return 1;
+}
+
+// ---- Sharpness: unsharp masking with a square box blur ----
+
+// Exact unsigned division by a fixed count: a multiply by the truncated reciprocal, one step short
+// at most, then corrected.
+struct Divider {
+    uint32_t count, magic;
+    explicit Divider(uint32_t c) : count(c), magic(c > 1 ? static_cast<uint32_t>(0x100000000ull / c) : 0) {}
+    uint32_t operator()(uint32_t n) const {
+        if (count == 1) return n;
+        uint32_t q = static_cast<uint32_t>((static_cast<uint64_t>(n) * magic) >> 32);
+        if (n - q * count >= count) ++q;
+        return q;
+    }
+    uint64_t operator()(uint64_t n) const { return n / count; }
+};
+
+// Column sums of one strip of the window's rows; 2,048 columns x 3 channels on the stack.
+constexpr int kStripColumns = 2048;
+
+template <typename T, int kPix, bool kWide>
+struct Sharpener {
+    static constexpr int kCh = kPix == 1 ? 1 : 3;
+    using Sum = std::conditional_t<kWide, uint64_t, uint32_t>;
+    using Diff = std::conditional_t<kWide, int64_t, int32_t>;
+
+    const Area& a;
+    int top, r;
+    Diff k;
+    Divider div;
+
+    Sharpener(const Area& area, int top_, int radius, int32_t strength)
+        : a(area), top(top_), r(radius), k(strength), div(static_cast<uint32_t>((2 * radius + 1) * (2 * radius + 1))) {}
+
+    const T* SrcRow(int y) const { return reinterpret_cast<const T*>(a.src + static_cast<intptr_t>(y) * a.srcStride); }
+    T* DstRow(int y) const { return reinterpret_cast<T*>(a.dst + static_cast<intptr_t>(y) * a.dstStride); }
+
+    // v + trunc(k (v - m) / 10), clamped to the format.
+    T Sharpen(int v, Sum windowSum) const {
+        const int m = static_cast<int>(div(windowSum));
+        const Diff out = v + k * static_cast<Diff>(v - m) / 10;
+        return static_cast<T>(out < 0 ? 0 : out > top ? top : out);
+    }
+
+    void Run() {
+        const int yEnd = a.height - r - 1, xEnd = a.width - r - 1;  // exclusive ends of the written range
+        const int win = 2 * r + 1;
+        if (win > kStripColumns) return RunWide(yEnd, xEnd);
+        const int stripOut = kStripColumns - 2 * r;
+        uint32_t col[kStripColumns][kCh];
+        for (int x0 = r; x0 < xEnd; x0 += stripOut) {
+            const int x1 = std::min(x0 + stripOut, xEnd);
+            const int cols = x1 - x0 + 2 * r;  // window columns x0 - r .. x1 + r - 1
+            for (int j = 0; j < cols; ++j)
+                for (int c = 0; c < kCh; ++c) col[j][c] = 0;
+            for (int yy = 0; yy < win; ++yy) {
+                const T* in = SrcRow(yy) + (x0 - r) * kPix;
+                for (int j = 0; j < cols; ++j)
+                    for (int c = 0; c < kCh; ++c) col[j][c] += in[j * kPix + c];
+            }
+            for (int y = r; y < yEnd; ++y) {
+                if (y > r) {
+                    const T* add = SrcRow(y + r) + (x0 - r) * kPix;
+                    const T* sub = SrcRow(y - r - 1) + (x0 - r) * kPix;
+                    for (int j = 0; j < cols; ++j)
+                        for (int c = 0; c < kCh; ++c) col[j][c] += add[j * kPix + c] - sub[j * kPix + c];
+                }
+                Sum ws[kCh] = {};
+                for (int j = 0; j < win; ++j)
+                    for (int c = 0; c < kCh; ++c) ws[c] += col[j][c];
+                const T* in = SrcRow(y) + x0 * kPix;
+                T* out = DstRow(y) + x0 * kPix;
+                for (int i = 0; i < x1 - x0; ++i) {
+                    if (i > 0)
+                        for (int c = 0; c < kCh; ++c) ws[c] += Sum{col[i + 2 * r][c]} - Sum{col[i - 1][c]};
+                    for (int c = 0; c < kCh; ++c) out[i * kPix + c] = Sharpen(in[i * kPix + c], ws[c]);
+                }
+            }
+        }
+    }
+
+    // Radii wider than a strip: the column sums are taken afresh as the window slides.
+    void RunWide(int yEnd, int xEnd) {
+        auto column = [&](int y, int x, int c) {
+            Sum s = 0;
+            for (int yy = y - r; yy <= y + r; ++yy) s += SrcRow(yy)[x * kPix + c];
+            return s;
+        };
+        for (int y = r; y < yEnd; ++y) {
+            for (int c = 0; c < kCh; ++c) {
+                Sum ws = 0;
+                for (int x = 0; x <= 2 * r; ++x) ws += column(y, x, c);
+                for (int x = r; x < xEnd; ++x) {
+                    if (x > r) ws += column(y, x + r, c) - column(y, x - r - 1, c);
+                    DstRow(y)[x * kPix + c] = Sharpen(SrcRow(y)[x * kPix + c], ws);
+                }
+            }
+        }
+    }
+};
+
+template <typename T, int kPix>
+void SharpenFormat(const Area& a, int top, int r, int32_t k) {
+    const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
+    const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
+    if (wide)
+        Sharpener<T, kPix, true>(a, top, r, k).Run();
+    else
+        Sharpener<T, kPix, false>(a, top, r, k).Run();
+}
+
+int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
+    // The blur reads source pixels around each one it writes: a source sharing memory with the
+    // destination's work area would read pixels already sharpened.
+    if (AreasOverlap(a, f.bpp / 8)) return IMG_ERR_NOT_SUPPORTED;
+    const int r = p.nSharpRadius;
+    if (r < 0 || a.width - r - 1 <= r || a.height - r - 1 <= r) return 1;
+    switch (f.bpp) {
+        case 8: SharpenFormat<uint8_t, 1>(a, f.top, r, p.nSharpStrength); break;
+        case 16: SharpenFormat<uint16_t, 1>(a, f.top, r, p.nSharpStrength); break;
+        case 24: SharpenFormat<uint8_t, 3>(a, f.top, r, p.nSharpStrength); break;
+        case 32: SharpenFormat<uint8_t, 4>(a, f.top, r, p.nSharpStrength); break;
+        case 48: SharpenFormat<uint16_t, 3>(a, f.top, r, p.nSharpStrength); break;
+        case 64: SharpenFormat<uint16_t, 4>(a, f.top, r, p.nSharpStrength); break;
+    }
+    return 1;
+}
+
+AdjustCache* CacheOf(const void* params) {
+    const auto* ex = static_cast<const AdjustParamsEx*>(params);
+    if (ex->nSize < static_cast<int32_t>(sizeof(AdjustParamsEx)) || ex->nTag != AdjustParamsEx::kTag) return nullptr;
+    return ex->pCache;
+}
+
+}  // namespace
+
+int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*a*/, int /*b*/) {
+    bool useDefaults = false;
+    if (int s = CheckEntry(dst, src, params, PARAM_KIND_ADJUST, true, &useDefaults)) return s;
+    const AdjustParams defaults;
+    const AdjustParams& p = useDefaults ? defaults : *static_cast<const AdjustParams*>(params);
+    AdjustCache* cache = useDefaults ? nullptr : CacheOf(params);
+
+    if (dst->nBitCount != src->nBitCount) return IMG_ERR_FORMAT;
+    const AdjustFormat* f = FindFormat(dst->nBitCount, p.nBits, p.bLsbAligned);
+    if (!f) return IMG_ERR_FORMAT;
+
+    if (p.nType == ADJUST_HUE_SATURATION) {
+        switch (f->hsl) {
+            case HslPath::kRgb24: return AdjustHsl(dst, src, &p, cache ? &cache->Hsl() : nullptr);
+            case HslPath::kRgb48: return AdjustHsl48(dst, src, &p);
+            default: return IMG_ERR_MODE;
+        }
+    }
+    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_BRIGHTNESS) return IMG_ERR_MODE;
+    if (!f->runs) return IMG_OK;
+
+    const Area area = MakeArea(dst, src);
+    switch (p.nType) {
+        case ADJUST_TONE_LUT: return RunToneLut(area, *f, p);
+        case ADJUST_SHARPNESS: return RunSharpness(area, *f, p);
+        default: return RunPointOp(area, *f, p, cache);
+    }
+}

@@ -1,0 +1,66 @@
+// Look-up tables of the point adjustments (gamma, contrast, brightness), each of top + 1 entries,
+// and the cache that keeps them between frames while the settings stay the same.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "image/HueSaturation.h"
+
+// Gamma of every format but the full 16-bit range: base-10 logarithms, exponent from nGamma
+// (below 100 brightens). Equal, entry for entry, to the smallest-k search over log10(k - 2) <= t
+// <= log10(k), found from a guess near 10^t instead of a scan from 3.
+void BuildLogGammaTable(uint16_t* table, int top, int32_t gamma);
+
+// The same table by the scan itself, one linear search per entry (of the order of top^2 / 2
+// logarithms); kept to check the fast build against.
+void BuildLogGammaTableByScan(uint16_t* table, int top, int32_t gamma);
+
+// Gamma of the full 16-bit range: 65,535 x (v / 65,535)^(100 / nGamma) (below 100 darkens).
+void BuildPowerGammaTable(uint16_t* table, int32_t gamma);
+
+// Contrast: cut c scaled by `scale` to the sample range; all zero when c > limit.
+void BuildContrastTable(uint16_t* table, int top, int32_t cut, int scale, int limit);
+
+// Brightness: trunc(v x f) in single precision, clamped to 0..top.
+void BuildBrightnessTable(uint16_t* table, int top, int32_t gain);
+float BrightnessFactor(int32_t gain);
+
+// Tables kept by one caller between calls, keyed by the settings and the format they were built
+// for. Owned by one processing worker and used by one thread at a time (like its parameter
+// blocks); memory is taken when a larger format first needs it, never per frame.
+class AdjustCache {
+public:
+    enum Slot { kGamma, kContrast, kBrightness, kSlotCount };
+    struct Key {
+        int32_t a, b, c, d;
+        bool operator==(const Key&) const = default;
+    };
+
+    // The slot's table for `key`, built by `build(table)` when the key differs from the last one.
+    template <class Build>
+    const uint16_t* Table(Slot slot, const Key& key, int entries, Build&& build) {
+        Entry& e = m_slots[slot];
+        if (!e.valid || !(e.key == key)) {
+            e.valid = false;
+            if (static_cast<int>(e.table.size()) < entries) e.table.resize(entries);
+            build(e.table.data());
+            e.key = key;
+            e.valid = true;
+            ++m_builds;
+        }
+        return e.table.data();
+    }
+
+    HslPairTables& Hsl() { return m_hsl; }
+    // How many point tables were built so far (for checking that steady frames build none).
+    int Builds() const { return m_builds; }
+
+private:
+    struct Entry {
+        bool valid = false;
+        Key key{};
+        std::vector<uint16_t> table;
+    };
+    Entry m_slots[kSlotCount];
+    HslPairTables m_hsl;
+    int m_builds = 0;
+};

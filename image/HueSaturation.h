@@ -1,0 +1,48 @@
+// Hue rotation, saturation and lightness of colour pixels: the ADJUST_HUE_SATURATION operation of
+// AdjustImage. 24/32-bit pixels go through 8-bit tables (no division or floating point per pixel);
+// 48/64-bit pixels are converted to integer hue, saturation and lightness and back.
+#pragma once
+#include <cstdint>
+#include "image/AdjustParams.h"
+
+// Tables every caller shares: built once for the life of the process, safely when several
+// workers ask at the same time, and never changed afterwards.
+struct HslTables {
+    uint32_t grey[256];   // v in the three low bytes
+    uint32_t recip[256];  // 0xFF0000 / v, entry 0 = 0
+};
+const HslTables& GetHslTables();
+
+// Tables that depend on the (saturation, lightness) pair. Each caller has its own set (in its
+// AdjustCache, or on the stack of the call), so callers with different pairs never see each
+// other's tables.
+struct HslSumEntry {
+    int32_t newSum;
+    int32_t limit;  // largest chroma that keeps every channel within 0..255
+};
+struct HslPairTables {
+    HslSumEntry sum[512];
+    int32_t chroma[256];
+    int32_t keySat = 0;    // scaled saturation of the last build
+    int32_t keyLight = 0;  // scaled lightness of the last build
+    bool built = false;
+};
+
+// Rebuilds the sum map and the chroma scale for the scaled pair (value x 256).
+void BuildHslTables(HslPairTables& t, int32_t scaledSaturation, int32_t scaledLightness);
+
+// Splits a hue in degrees into the two parts of the rotation (d, e), and joins them into the
+// rotation D in 1/255 of a 60-degree sector, 0..1529.
+void SplitHslHue(int32_t hueDegrees, int32_t* d, int32_t* e);
+int32_t HslRotation(int32_t d, int32_t e);
+
+// Converts the pixels of the rectangle in place. pixelBytes is 3 or 4 (the fourth byte is kept).
+void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
+                     int32_t d, int32_t e, const HslPairTables& pair);
+
+// The 24/32-bit path: in place on the destination's region; the source is not read. `pair` is
+// the caller's cached pair tables, or null to build them for this call. Returns 0.
+int AdjustHsl(const ImageDesc* dst, const ImageDesc* src, const AdjustParams* p, HslPairTables* pair);
+
+// The 48/64-bit path, from the source's work area to the destination's. Returns 0.
+int AdjustHsl48(const ImageDesc* dst, const ImageDesc* src, const AdjustParams* p);
