@@ -1,9 +1,10 @@
 #include "image/Analysis.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
 
 namespace {
 
@@ -111,49 +112,111 @@ struct FocusResult {
     int count = 0;
 };
 
-// Measured pixels: the interior of the smaller of the two regions, taken from each region's
+// Squared gradient sums of columns c .. c + n - 1 of the middle row. With kernels of at most
+// kSmallKernel every product and both gradients fit 16-bit lanes exactly, and the squared sum
+// fits 32 bits, so eight pixels are done at a time.
+void SquaredGradients(const uint8_t* const rows[3], int c, int n, const int16_t kx[9], const int16_t ky[9],
+                      int32_t* sq) {
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i gx = zero, gy = zero;
+        for (int k = 0; k < 9; ++k) {
+            const uint8_t* at = rows[k / 3] + c + i + k % 3 - 1;
+            const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+            gx = _mm_add_epi16(gx, _mm_mullo_epi16(v, _mm_set1_epi16(kx[k])));
+            gy = _mm_add_epi16(gy, _mm_mullo_epi16(v, _mm_set1_epi16(ky[k])));
+        }
+        const __m128i lo = _mm_unpacklo_epi16(gx, gy), hi = _mm_unpackhi_epi16(gx, gy);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sq + i), _mm_madd_epi16(lo, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sq + i + 4), _mm_madd_epi16(hi, hi));
+    }
+    for (; i < n; ++i) {
+        int32_t gx = 0, gy = 0;
+        for (int k = 0; k < 9; ++k) {
+            const int32_t v = rows[k / 3][c + i + k % 3 - 1];
+            gx += kx[k] * v, gy += ky[k] * v;
+        }
+        sq[i] = gx * gx + gy * gy;
+    }
+}
+
+// The edge image's value of a magnitude: clamped to 0..255, truncated.
+inline void PutEdge(uint8_t* e, int step, float m) {
+    const uint8_t v = m >= 255.0f ? 255 : static_cast<uint8_t>(m);
+    for (int k = 0; k < std::min(step, 3); ++k) e[k] = v;
+}
+
+// The measured area: the interior of the smaller of the two regions, taken from each region's
 // own top-left corner. `edges` (8 or 24 bpp) receives the clamped magnitudes, or is null.
-template <bool Small>
-void MeasureInterior(const ImageDesc* src, const ImageDesc* edges, const AnalysisParams& p, FocusResult& out) {
+struct FocusArea {
+    int w, h;
+};
+
+FocusArea AreaOf(const ImageDesc* src, const ImageDesc* edges) {
     const ImageDesc* region = edges ? edges : src;
-    const int w = std::min(RoiWidth(src), RoiWidth(region));
-    const int h = std::min(RoiHeight(src), RoiHeight(region));
-    if (w < 3 || h < 3) return;
-    using G = std::conditional_t<Small, int32_t, int64_t>;
-    G kx[9], ky[9];
-    for (int k = 0; k < 9; ++k) kx[k] = p.kernelX[k], ky[k] = p.kernelY[k];
-    const int64_t maxSquared = Small ? 2LL * (9 * 255 * kSmallKernel) * (9 * 255 * kSmallKernel) : 0;
-    const SquaredWindow win = Small ? FindSquaredWindow(p.fMagMin, p.fMagMax, maxSquared) : SquaredWindow{};
+    return {std::min(RoiWidth(src), RoiWidth(region)), std::min(RoiHeight(src), RoiHeight(region))};
+}
+
+void RowsAround(const ImageDesc* src, int r, const uint8_t* rows[3]) {
+    for (int k = 0; k < 3; ++k) rows[k] = PixelAt(src, src->rcRoi.left, src->rcRoi.top + r - 1 + k);
+}
+
+// Small kernels: squared sums a chunk at a time, the root only where it is needed. The running
+// sum still grows pixel by pixel in scan order.
+void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisParams& p, FocusResult& out) {
+    const FocusArea a = AreaOf(src, edges);
+    if (a.w < 3 || a.h < 3) return;
+    int16_t kx[9], ky[9];
+    for (int k = 0; k < 9; ++k) kx[k] = static_cast<int16_t>(p.kernelX[k]), ky[k] = static_cast<int16_t>(p.kernelY[k]);
+    const int64_t maxGradient = 9 * 255 * kSmallKernel;
+    const SquaredWindow win = FindSquaredWindow(p.fMagMin, p.fMagMax, 2 * maxGradient * maxGradient);
+    const int edgeStep = edges ? edges->nBitCount / 8 : 0;
+    constexpr int kChunk = 256;
+    int32_t sq[kChunk];
+    float sum = 0.0f;
+    int count = 0;
+    for (int r = 1; r < a.h - 1; ++r) {
+        const uint8_t* rows[3];
+        RowsAround(src, r, rows);
+        uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
+        for (int c = 1; c < a.w - 1; c += kChunk) {
+            const int n = std::min(kChunk, a.w - 1 - c);
+            SquaredGradients(rows, c, n, kx, ky, sq);
+            for (int i = 0; i < n; ++i) {
+                const bool counted = sq[i] >= win.first && sq[i] <= win.last;
+                if (!counted && !e) continue;
+                const float m = Magnitude(static_cast<float>(sq[i]));
+                if (counted) sum += m, ++count;
+                if (e) PutEdge(e + (c - 1 + i) * edgeStep, edgeStep, m);
+            }
+        }
+    }
+    out.sum = sum;
+    out.count = count;
+}
+
+// Any other kernels: 64-bit gradients, pixel by pixel.
+void MeasureLarge(const ImageDesc* src, const ImageDesc* edges, const AnalysisParams& p, FocusResult& out) {
+    const FocusArea a = AreaOf(src, edges);
+    if (a.w < 3 || a.h < 3) return;
     const int edgeStep = edges ? edges->nBitCount / 8 : 0;
     float sum = 0.0f;
     int count = 0;
-    for (int r = 1; r < h - 1; ++r) {
-        const int sy = src->rcRoi.top + r;
-        const uint8_t* row0 = PixelAt(src, src->rcRoi.left, sy - 1);
-        const uint8_t* row1 = PixelAt(src, src->rcRoi.left, sy);
-        const uint8_t* row2 = PixelAt(src, src->rcRoi.left, sy + 1);
+    for (int r = 1; r < a.h - 1; ++r) {
+        const uint8_t* rows[3];
+        RowsAround(src, r, rows);
         uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
-        for (int c = 1; c < w - 1; ++c) {
-            const G n[9] = {row0[c - 1], row0[c], row0[c + 1], row1[c - 1], row1[c],
-                            row1[c + 1], row2[c - 1], row2[c], row2[c + 1]};
-            G gx = 0, gy = 0;
-            for (int k = 0; k < 9; ++k) gx += kx[k] * n[k], gy += ky[k] * n[k];
-            float m;
-            if constexpr (Small) {
-                const int32_t sq = gx * gx + gy * gy;
-                const bool counted = sq >= win.first && sq <= win.last;
-                if (!counted && !e) continue;
-                m = Magnitude(static_cast<float>(sq));
-                if (counted) sum += m, ++count;
-            } else {
-                m = Magnitude(static_cast<float>(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy));
-                if (p.fMagMin < m && m < p.fMagMax) sum += m, ++count;
+        for (int c = 1; c < a.w - 1; ++c) {
+            int64_t gx = 0, gy = 0;
+            for (int k = 0; k < 9; ++k) {
+                const int64_t v = rows[k / 3][c + k % 3 - 1];
+                gx += p.kernelX[k] * v, gy += p.kernelY[k] * v;
             }
-            if (e) {
-                const uint8_t v = m >= 255.0f ? 255 : static_cast<uint8_t>(m);
-                for (int k = 0; k < std::min(edgeStep, 3); ++k) e[k] = v;
-                e += edgeStep;
-            }
+            const float m =
+                Magnitude(static_cast<float>(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy));
+            if (p.fMagMin < m && m < p.fMagMax) sum += m, ++count;
+            if (e) PutEdge(e + (c - 1) * edgeStep, edgeStep, m);
         }
     }
     out.sum = sum;
@@ -228,9 +291,9 @@ int MeasureEdgeFocus(const ImageDesc* dst, const ImageDesc* src, void* params, i
     const ImageDesc* measured = src ? src : dst;
     const ImageDesc* edges = src ? dst : nullptr;
     if (SmallKernels(*p))
-        MeasureInterior<true>(measured, edges, *p, res);
+        MeasureSmall(measured, edges, *p, res);
     else
-        MeasureInterior<false>(measured, edges, *p, res);
+        MeasureLarge(measured, edges, *p, res);
     p->fMagSum = res.sum;
     p->nMagCount = res.count;
     if (res.count > 0) {

@@ -205,6 +205,7 @@ TEST(Analysis, FocusMatchesDirectMagnitudes) {
         }
         float sum = 0.0f;
         int count = 0;
+        Pic<uint8_t> expectEdges(32, 19, 1, 0xEE);
         for (int y = 3; y < 20; ++y)
             for (int x = 4; x < 34; ++x) {
                 int gx = 0, gy = 0;
@@ -214,7 +215,12 @@ TEST(Analysis, FocusMatchesDirectMagnitudes) {
                 }
                 const float m = static_cast<float>(std::sqrt(static_cast<double>(static_cast<float>(gx * gx + gy * gy))));
                 if (a.fMagMin < m && m < a.fMagMax) sum += m, ++count;
+                expectEdges.at(x - 3, y - 2) = m >= 255.0f ? 255 : static_cast<uint8_t>(m);
             }
+        Pic<uint8_t> edges(32, 19, 1, 0xEE);
+        ASSERT_EQ(MeasureEdgeFocus(&edges.d, &p.d, &a, 0, 0), IMG_OK);
+        EXPECT_EQ(edges.px, expectEdges.px);
+        EXPECT_EQ(a.nMagCount, count);
         ASSERT_EQ(MeasureEdgeFocus(&p.d, nullptr, &a, 0, 0), IMG_OK);
         ASSERT_GT(count, 50);
         EXPECT_EQ(a.nMagCount, count);
