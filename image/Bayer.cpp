@@ -77,7 +77,7 @@ void RunPlain(const Pass& p, uint32_t gB, uint32_t gR) {
 
 }  // namespace
 
-void RunPlain8(const Pass& p) {
+void RunPlainScalar8(const Pass& p) {
     // A factor of 2^20 already lifts any non-zero sum past 255, so the bound changes nothing.
     const uint32_t cap = 1u << 20;
     RunPlain<uint8_t, uint8_t, uint32_t>(p, std::min(p.gainB, cap), std::min(p.gainR, cap));

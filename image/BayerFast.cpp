@@ -18,6 +18,10 @@ namespace sse3 {
 void RunFast(const Pass& p);
 }
 
+void RunPlain8(const Pass& p) {
+    if (!sse2::RunExactImpl(p)) RunPlainScalar8(p);
+}
+
 void RunFast8(const Pass& p, bool lddqu) {
     if (lddqu)
         sse3::RunFast(p);

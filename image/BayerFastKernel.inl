@@ -13,15 +13,28 @@ static inline __m128i Od(__m128i v) { return _mm_srli_epi16(v, 8); }
 static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_slli_epi16(v, 1), v); }
 static inline __m128i Ld(const uint8_t* row, int x) { return DV_BAYER_LOAD(reinterpret_cast<const __m128i*>(row + x)); }
 
-// ((S >> 4) * g) >> 7 clamped to 255. Narrow: g <= 257, the product fits 16 bits. Wide: any g up
-// to 65,535; a non-zero high half of the product means the value is past 255 anyway.
-template <bool Wide>
+// The three roundings a block can apply to its sums.
+enum Rounding {
+    kFastNarrow,  // methods 1, 2: ((S >> 4) * g) >> 7 with g <= 257, the product fits 16 bits
+    kFastWide,    // the same for g up to 65,535: a non-zero high half of the product means past 255
+    kExact,       // method 0: (S * g) >> 11 for g up to 65,535, from both halves of the product
+};
+
+template <Rounding R>
 static inline __m128i Scale(__m128i sum, __m128i g) {
-    const __m128i s4 = _mm_srli_epi16(sum, 4);
-    __m128i v = _mm_srli_epi16(_mm_mullo_epi16(s4, g), 7);
-    if (Wide) {
-        const __m128i hi = _mm_mulhi_epu16(s4, g);
-        v = _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_setzero_si128()), _mm_set1_epi16(0xFF)));
+    __m128i v;
+    if (R == kExact) {
+        // (hi:lo) >> 11 = (hi << 5) | (lo >> 11); a high half of 8 or more is past 255 already.
+        const __m128i lo = _mm_mullo_epi16(sum, g), hi = _mm_mulhi_epu16(sum, g);
+        const __m128i hi8 = _mm_sub_epi16(hi, _mm_subs_epu16(hi, _mm_set1_epi16(8)));
+        v = _mm_or_si128(_mm_srli_epi16(lo, 11), _mm_slli_epi16(hi8, 5));
+    } else {
+        const __m128i s4 = _mm_srli_epi16(sum, 4);
+        v = _mm_srli_epi16(_mm_mullo_epi16(s4, g), 7);
+        if (R == kFastWide) {
+            const __m128i hi = _mm_mulhi_epu16(s4, g);
+            v = _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_setzero_si128()), _mm_set1_epi16(0xFF)));
+        }
     }
     return _mm_min_epi16(v, _mm_set1_epi16(255));
 }
@@ -67,7 +80,7 @@ static inline void Store32(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m
 
 // `count` blocks of one output row, the first at source column x0; P is the row parity, QE the
 // column parity of the blocks' even columns.
-template <int P, int QE, bool Wide, int OutBytes>
+template <int P, int QE, Rounding R, int OutBytes>
 static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* out, __m128i gB, __m128i gR) {
     // X on rows (r, r-2) when P != QE, else on (r-1, r+1); Y on the other pair.
     const uint8_t* x3 = P != QE ? rw.z : rw.m1;
@@ -85,10 +98,10 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
         const __m128i vym = _mm_add_epi16(Times3(Od(Ld(y3, x0 - 2))), Od(Ld(y1, x0 - 2)));
         const __m128i vy0 = _mm_add_epi16(Times3(Od(Ld(y3, x0))), Od(Ld(y1, x0)));
         const __m128i vx03 = Times3(vx0);
-        const __m128i xe = Scale<Wide>(_mm_add_epi16(vx03, vxm), gX);
-        const __m128i xo = Scale<Wide>(_mm_add_epi16(vx03, vxp), gX);
-        const __m128i ye = Scale<Wide>(_mm_add_epi16(Times3(vym), vy0), gY);
-        const __m128i yo = Scale<Wide>(_mm_add_epi16(Times3(vy0), vym), gY);
+        const __m128i xe = Scale<R>(_mm_add_epi16(vx03, vxm), gX);
+        const __m128i xo = Scale<R>(_mm_add_epi16(vx03, vxp), gX);
+        const __m128i ye = Scale<R>(_mm_add_epi16(Times3(vym), vy0), gY);
+        const __m128i yo = Scale<R>(_mm_add_epi16(Times3(vy0), vym), gY);
         // Green: the two green samples of the window, truncated mean.
         const __m128i z0 = Ld(rw.z, x0), zm = Ld(rw.z, x0 - 2), m0 = Ld(rw.m1, x0), mm = Ld(rw.m1, x0 - 2);
         __m128i ge, go;
@@ -112,11 +125,11 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
 
 using BlocksFn = void (*)(const bayer::Rows4<uint8_t>&, int, int, uint8_t*, __m128i, __m128i);
 
-template <bool Wide, int OutBytes>
-static void FastRows(const bayer::Pass& p) {
+template <Rounding R, int OutBytes>
+static void VectorRows(const bayer::Pass& p) {
     static constexpr BlocksFn kBlocks[2][2] = {
-        {Blocks<0, 0, Wide, OutBytes>, Blocks<0, 1, Wide, OutBytes>},
-        {Blocks<1, 0, Wide, OutBytes>, Blocks<1, 1, Wide, OutBytes>},
+        {Blocks<0, 0, R, OutBytes>, Blocks<0, 1, R, OutBytes>},
+        {Blocks<1, 0, R, OutBytes>, Blocks<1, 1, R, OutBytes>},
     };
     const __m128i gB = _mm_set1_epi16(static_cast<short>(p.gainB));
     const __m128i gR = _mm_set1_epi16(static_cast<short>(p.gainR));
@@ -135,6 +148,14 @@ static void FastRows(const bayer::Pass& p) {
     }
 }
 
+template <Rounding R>
+static void VectorRows(const bayer::Pass& p) {
+    if (p.dstPixelBytes == 3)
+        VectorRows<R, 3>(p);
+    else
+        VectorRows<R, 4>(p);
+}
+
 // The interior must hold one block; narrower ones take the scalar form of the same arithmetic.
 static void RunFastImpl(const bayer::Pass& p) {
     if (p.W < 5 || p.H < 5) return;
@@ -146,9 +167,16 @@ static void RunFastImpl(const bayer::Pass& p) {
     bayer::Pass q = p;
     q.gainB = std::min<uint32_t>(q.gainB, 65535);
     q.gainR = std::min<uint32_t>(q.gainR, 65535);
-    const bool wide = q.gainB > 257 || q.gainR > 257;
-    if (p.dstPixelBytes == 3)
-        wide ? FastRows<true, 3>(q) : FastRows<false, 3>(q);
+    if (q.gainB > 257 || q.gainR > 257)
+        VectorRows<kFastWide>(q);
     else
-        wide ? FastRows<true, 4>(q) : FastRows<false, 4>(q);
+        VectorRows<kFastNarrow>(q);
+}
+
+// Method 0 with its exact rounding; false when the pass needs the scalar kernel (an interior
+// narrower than a block, or a gain factor past 16 bits).
+[[maybe_unused]] static bool RunExactImpl(const bayer::Pass& p) {
+    if (p.W - 4 < 16 || p.H < 5 || p.gainB > 65535 || p.gainR > 65535) return false;
+    VectorRows<kExact>(p);
+    return true;
 }

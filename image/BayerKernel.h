@@ -81,7 +81,9 @@ inline uint32_t ScaleFast(uint32_t sum, uint32_t g) {
 }
 
 // Kernel passes over the interior of the worked area (2 <= i <= H - 3, 2 <= j <= W - 3).
+// The plain 8-bit kernel runs sixteen pixels per step where it can, with the same exact rounding.
 void RunPlain8(const Pass& p);
+void RunPlainScalar8(const Pass& p);
 void RunPlain16(const Pass& p);
 // Fast methods: sixteen pixels per step; `lddqu` picks the SSE3 loads (same output).
 void RunFast8(const Pass& p, bool lddqu);

@@ -474,7 +474,8 @@ TEST(Bayer, MatchesReferenceOnRandomMosaics) {
 }
 
 // The vector kernels against the scalar form of their arithmetic, on odd sizes and every gain
-// range (including the ones whose 16-bit product would overflow), and SSE2 against SSE3 loads.
+// range (including the ones whose 16-bit product would overflow), SSE2 against SSE3 loads, and the
+// plain kernel's vector form against its scalar form.
 TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
     std::mt19937 rng(99);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -482,13 +483,15 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
         const int w = pick(5, 123) | 1, h = pick(5, 17) | 1;
         const int bits = pick(0, 1) ? 24 : 32;
         Img src(w, h, 8), a(w, h, bits, 0x3C), b(w, h, bits, 0x3C), c(w, h, bits, 0x3C);
+        Img plainScalar(w, h, bits, 0x3C), plainVector(w, h, bits, 0x3C);
         FillRandom(src, rng, 255);
         BayerParams p = Params(pick(0, 3), 1, pick(0, 1));
         p.nGainB = round % 3 == 0 ? pick(0, 200) : pick(0, 70000);
         p.nGainR = round % 3 == 1 ? pick(0, 200) : pick(0, 70000);
         if (pick(0, 1)) {
             const int l = pick(0, 3), t = pick(0, 2);
-            src.d.rcRoi = a.d.rcRoi = b.d.rcRoi = c.d.rcRoi = {l, t, w - pick(0, 3), h - pick(0, 2)};
+            src.d.rcRoi = a.d.rcRoi = b.d.rcRoi = c.d.rcRoi = plainScalar.d.rcRoi = plainVector.d.rcRoi =
+                RECT{l, t, w - pick(0, 3), h - pick(0, 2)};
         }
         const bayer::Pass pa = bayer::MakePass(a.d, src.d, p, 255);
         bayer::RunFastScalar8(pa);
@@ -496,6 +499,11 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
         bayer::RunFast8(bayer::MakePass(c.d, src.d, p, 255), true);
         ASSERT_EQ(b.buf, a.buf) << "SSE2, round " << round << " " << w << "x" << h;
         ASSERT_EQ(c.buf, a.buf) << "SSE3, round " << round;
+        // The plain kernel's vector form keeps its exact rounding.
+        bayer::RunPlainScalar8(bayer::MakePass(plainScalar.d, src.d, p, 255));
+        bayer::RunPlain8(bayer::MakePass(plainVector.d, src.d, p, 255));
+        ASSERT_EQ(plainVector.buf, plainScalar.buf) << "plain, round " << round << " gains " << p.nGainB << " "
+                                                    << p.nGainR;
     }
 }
 
