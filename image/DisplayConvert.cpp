@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 // Runs on every frame of a 16-bit grey camera, so the 8-bit row is converted sixteen samples at a
 // time with SSE2 (part of the build's baseline); nothing is allocated.
@@ -34,8 +35,17 @@ void RowTo8(uint8_t* d, const uint8_t* s, int width, int shift) {
     for (; x < width; ++x) d[x] = LevelOf(s + 2 * x, shift);
 }
 
+// Grey on BGR: four pixels go out as three 32-bit words, so a row costs three stores per four
+// pixels rather than twelve byte stores.
 void RowTo24(uint8_t* d, const uint8_t* s, int width, int shift) {
-    for (int x = 0; x < width; ++x, d += 3) {
+    int x = 0;
+    for (; x + 4 <= width; x += 4, d += 12) {
+        const uint32_t a = LevelOf(s + 2 * x, shift), b = LevelOf(s + 2 * x + 2, shift);
+        const uint32_t c = LevelOf(s + 2 * x + 4, shift), e = LevelOf(s + 2 * x + 6, shift);
+        const uint32_t words[3] = {a * 0x010101u | b << 24, b * 0x0101u | c * 0x01010000u, c | e * 0x01010100u};
+        std::memcpy(d, words, sizeof words);
+    }
+    for (; x < width; ++x, d += 3) {
         const uint8_t v = LevelOf(s + 2 * x, shift);
         d[0] = v;
         d[1] = v;

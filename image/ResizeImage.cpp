@@ -301,6 +301,19 @@ BoxSpan SpanOf(int start, int size, int nearest, int edge, int extent, bool from
     return span;
 }
 
+// Sums a box of `rows` rows by kCols columns (kCols 0: `cols` columns) starting at `line`.
+template <int kCols, class Acc, typename Sum>
+inline void SumBox(const Acc& acc, Sum* sum, const uint8_t* line, int stride, int rows, const uint8_t* d,
+                   int cols = kCols) {
+    for (int r = 0; r < rows; ++r, line += stride) {
+        if constexpr (kCols > 0) {
+            for (int c = 0; c < kCols; ++c) acc.Add(sum, line + c * Acc::kSrcBytes, d);
+        } else {
+            for (int c = 0; c < cols; ++c) acc.Add(sum, line + c * Acc::kSrcBytes, d);
+        }
+    }
+}
+
 // Area average: each destination pixel is the mean of a box of at least 2 x 2 source samples
 // that starts half a box before the nearest position.
 template <class Acc, bool kFlip, typename Sum>
@@ -335,8 +348,11 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
                 }
                 Sum sum[Acc::kSums] = {};
                 const uint8_t* line = firstRow + col.first * Acc::kSrcBytes;
-                for (int r = 0; r < row.count; ++r, line += src->nStride) {
-                    for (int c = 0; c < col.count; ++c) acc.Add(sum, line + c * Acc::kSrcBytes, d);
+                switch (col.count) {  // the usual box widths get unrolled column loops
+                    case 2: SumBox<2>(acc, sum, line, src->nStride, row.count, d); break;
+                    case 3: SumBox<3>(acc, sum, line, src->nStride, row.count, d); break;
+                    case 4: SumBox<4>(acc, sum, line, src->nStride, row.count, d); break;
+                    default: SumBox<0>(acc, sum, line, src->nStride, row.count, d, col.count); break;
                 }
                 acc.Store(d, sum, n, div);
             }
