@@ -6,7 +6,7 @@
 class CSingleInstance {
 public:
     CSingleInstance() { m_szName[0] = 0; }
-    ~CSingleInstance() = default;
+    ~CSingleInstance() { Release(); }
     CSingleInstance(const CSingleInstance&) = delete;
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
