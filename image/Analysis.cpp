@@ -69,7 +69,7 @@ void SumChannels(const ImageDesc* img, LevelStats& st) {
 // precision, its root in double, the result in single.
 inline float Magnitude(float squared) { return static_cast<float>(std::sqrt(static_cast<double>(squared))); }
 
-// Gradients stay within 32 bits, and their squared sum too, for kernels up to this size.
+// For kernels up to this size every gradient fits a 16-bit lane and its squared sum 32 bits.
 constexpr int kSmallKernel = 14;
 
 bool SmallKernels(const AnalysisParams& p) {
@@ -171,6 +171,7 @@ void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
     for (int k = 0; k < 9; ++k) kx[k] = static_cast<int16_t>(p.kernelX[k]), ky[k] = static_cast<int16_t>(p.kernelY[k]);
     const int64_t maxGradient = 9 * 255 * kSmallKernel;
     const SquaredWindow win = FindSquaredWindow(p.fMagMin, p.fMagMax, 2 * maxGradient * maxGradient);
+    const int32_t first = static_cast<int32_t>(win.first), last = static_cast<int32_t>(win.last);  // both fit 32 bits
     const int edgeStep = edges ? edges->nBitCount / 8 : 0;
     constexpr int kChunk = 256;
     int32_t sq[kChunk];
@@ -184,7 +185,7 @@ void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
             const int n = std::min(kChunk, a.w - 1 - c);
             SquaredGradients(rows, c, n, kx, ky, sq);
             for (int i = 0; i < n; ++i) {
-                const bool counted = sq[i] >= win.first && sq[i] <= win.last;
+                const bool counted = sq[i] >= first && sq[i] <= last;
                 if (!counted && !e) continue;
                 const float m = Magnitude(static_cast<float>(sq[i]));
                 if (counted) sum += m, ++count;
