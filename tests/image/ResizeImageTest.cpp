@@ -60,6 +60,131 @@ TEST(ResizeImage, GreyLineVectors) {
     }
 }
 
+TEST(ResizeImage, FlippedWorkersReadFromTheLastRowUp) {
+    // Memory rows 0..3 hold 0, 100, 200, 250; flipped, box offsets count up from the last row.
+    Picture src(1, 4, 8);
+    const uint8_t column[4] = {0, 100, 200, 250};
+    for (int y = 0; y < 4; ++y) *src.At(0, y) = column[y];
+    struct Row { int method, dstBits; uint8_t expect[2]; } rows[] = {
+        {RESIZE_AREA, 8, {250, 150}},
+        {RESIZE_AREA, 24, {250, 150}},
+        {RESIZE_NEAREST, 8, {250, 100}},
+        {RESIZE_NEAREST, 24, {250, 100}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "method " << r.method << " to " << r.dstBits);
+        Picture dst(1, 2, r.dstBits);
+        ResizeParams p = Params(r.method, 1);
+        ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+        for (int y = 0; y < 2; ++y)
+            for (int k = 0; k < r.dstBits / 8; ++k) EXPECT_EQ(dst.At(0, y)[k], r.expect[y]) << "row " << y;
+    }
+}
+
+TEST(ResizeImage, GreyToColourFillsAllThreeBytes) {
+    struct Row { int method; uint8_t expect[4]; } rows[] = {
+        {RESIZE_NEAREST, {10, 10, 20, 20}},
+        {RESIZE_AREA, {15, 15, 20, 20}},
+    };
+    for (const Row& r : rows) {
+        Picture src(2, 1, 8), dst(4, 1, 24);
+        *src.At(0, 0) = 10;
+        *src.At(1, 0) = 20;
+        ResizeParams p = Params(r.method);
+        ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+        for (int x = 0; x < 4; ++x)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(dst.At(x, 0)[k], r.expect[x]) << "method " << r.method << " x " << x;
+    }
+}
+
+namespace {
+// Area average as the rule reads, one sample at a time in single precision: the reference for
+// the table-driven worker over realistic sizes.
+uint8_t AreaReference(const ImageDesc& s, const RECT& sr, int dW, int dH, int j, int i, int channel, int bytes) {
+    const float rx = float(sr.right - sr.left) / float(dW), ry = float(sr.bottom - sr.top) / float(dH);
+    const int bw = std::max(2, int(rx)), bh = std::max(2, int(ry));
+    const int cx = int(float(j) * rx), cy = int(float(i) * ry);
+    const int x0 = cx - int(rx * 0.5f), y0 = cy - int(ry * 0.5f);
+    unsigned sum = 0;
+    int n = 0;
+    for (int y = y0; y < y0 + bh; ++y)
+        for (int x = x0; x < x0 + bw; ++x) {
+            if (x < 0 || y < 0 || x >= s.nWidth || y >= s.nHeight) continue;
+            if (sr.left + x >= s.nWidth || sr.top + y >= s.nHeight) continue;
+            sum += PixelAt(&s, sr.left + x, sr.top + y)[channel];
+            ++n;
+        }
+    if (n == 0) return PixelAt(&s, sr.left + cx, sr.top + cy)[channel];
+    return static_cast<uint8_t>(int(float(sum) / float(n)));
+}
+}  // namespace
+
+TEST(ResizeImage, AreaMatchesTheRuleOnCameraSizes) {
+    // Frame widths scaled to the drawing area (2x2, 4x3 and 2x3 boxes), an enlargement, a box
+    // of more than 256 samples, and a region that starts inside the image.
+    struct Row { int sw, sh, dw, dh; RECT region; } rows[] = {
+        {518, 388, 256, 192, {0, 0, 518, 388}},   {547, 364, 128, 96, {0, 0, 547, 364}},
+        {300, 290, 137, 101, {0, 0, 300, 290}},   {40, 30, 97, 71, {0, 0, 40, 30}},
+        {700, 500, 3, 2, {0, 0, 700, 500}},       {200, 150, 61, 47, {37, 11, 200, 150}},
+        {2300, 3, 2100, 2, {0, 0, 2300, 3}},  // wider than one pass of the column table
+    };
+    for (int bits : {8, 24}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << bits << " bpp " << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh);
+            Picture src(r.sw, r.sh, bits), dst(r.dw, r.dh, bits, 0xEE);
+            for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
+            // The region is given in picture rows; the reference reads the memory rows it turns into.
+            src.desc.rcRoi = r.region;
+            RECT memory = r.region;
+            memory.top = r.sh - r.region.bottom;
+            memory.bottom = r.sh - r.region.top;
+            ResizeParams p = Params(RESIZE_AREA);
+            ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+            const int bytes = bits / 8;
+            for (int i = 0; i < r.dh; ++i)
+                for (int j = 0; j < r.dw; ++j)
+                    for (int k = 0; k < bytes; ++k)
+                        ASSERT_EQ(dst.At(j, i)[k], AreaReference(src.desc, memory, r.dw, r.dh, j, i, k, bytes))
+                            << j << "," << i << " byte " << k;
+        }
+    }
+}
+
+TEST(ResizeImage, BilinearAndNearestMatchTheRuleOnWideRows) {
+    // Destinations wider than one pass of the column tables, with a source region inside the image.
+    const int sw = 1500, sh = 7, dw = 2222, dh = 5;
+    const RECT region{100, 1, 1400, 6}, memory{100, sh - 6, 1400, sh - 1};
+    for (int bits : {8, 24}) {
+        Picture src(sw, sh, bits);
+        for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 11);
+        src.desc.rcRoi = region;
+        const int bytes = bits / 8, rw = region.right - region.left, rh = region.bottom - region.top;
+        for (int method : {RESIZE_NEAREST, RESIZE_BILINEAR}) {
+            SCOPED_TRACE(testing::Message() << bits << " bpp method " << method);
+            Picture dst(dw, dh, bits);
+            ResizeParams p = Params(method);
+            ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+            for (int i = 0; i < dh; ++i)
+                for (int j = 0; j < dw; ++j)
+                    for (int k = 0; k < bytes; ++k) {
+                        int expect;
+                        if (method == RESIZE_NEAREST) {
+                            const int x = int(float(j) * (float(rw) / float(dw))), y = int(float(i) * (float(rh) / float(dh)));
+                            expect = PixelAt(&src.desc, memory.left + x, memory.top + y)[k];
+                        } else {
+                            const double fxp = double(rw) / dw * j, fyp = double(rh) / dh * i;
+                            const int x0 = int(fxp), y0 = int(fyp), x1 = x0 + 1 < rw ? x0 + 1 : x0, y1 = y0 + 1 < rh ? y0 + 1 : y0;
+                            const double fx = fxp - x0, fy = fyp - y0;
+                            auto s = [&](int x, int y) { return double(PixelAt(&src.desc, memory.left + x, memory.top + y)[k]); };
+                            const double v = ((1 - fx) * s(x0, y0) + fx * s(x1, y0)) * (1 - fy) + ((1 - fx) * s(x0, y1) + fx * s(x1, y1)) * fy;
+                            expect = int(v + 1e-9);
+                        }
+                        ASSERT_EQ(dst.At(j, i)[k], expect) << j << "," << i << " byte " << k;
+                    }
+        }
+    }
+}
+
 TEST(ResizeImage, ColourChannelsResizeApart) {
     // 2x1 colour source to 4x1: every method treats bytes 0, 1, 2 on their own.
     struct Row { int method; uint8_t expect[4][3]; } rows[] = {
