@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "image/RawFrame.h"
@@ -236,4 +237,40 @@ TEST(RawFrame, ConvertRefusals) {
     EXPECT_EQ(ConvertRawFrame(&dst8.d, &src8.d, &defaults, 0, 0), IMG_ERR_MODE);
     src8.d.rcRoi = {0, 0, 9, 4};
     EXPECT_EQ(ConvertRawFrame(&dst8.d, &src8.d, &f1, 0, 0), IMG_ERR_ROI);
+}
+
+TEST(RawFrame, FieldLayoutOffsetsOfEveryFormatAndDepth) {
+    // Window x 2, y 2, right 10, bottom 8; source stride 4096. Offsets as the sensor layouts give
+    // them, in bytes, for pair k.
+    struct Case { int format, bits, pairs, bytes; int64_t a0, aStep, b0, bStep; } cases[] = {
+        {1, 8, 4, 10, 1600 + 2, 1600, 1600 + 2 + 1051200, 1600},
+        {1, 16, 4, 20, 3200 + 4, 3200, 3200 + 4 + 2102400, 3200},
+        {2, 8, 4, 10, 2102100 + 2288 + 2, 4096, 2288 + 4096 + 2, 4096},
+        {2, 16, 4, 20, 4204200 + 4576 + 4, 4096, 4576 + 4096 + 4, 4096},
+        {3, 8, 4, 10, 14675 + 2894 + 2, 2894, 3089053 + 2894 + 2, 2894},
+        {3, 16, 4, 20, 29350 + 5788 + 4, 5788, 6178106 + 5788 + 4, 5788},
+        {4, 8, 2, 8, 226052 + 2894 + 2, 2894, 3160568 + 2894 + 2, 2894},
+        {4, 16, 2, 16, 452104 + 5788 + 4, 5788, 6321136 + 5788 + 4, 5788},
+        {5, 8, 2, 8, 12800 + 2560 + 2, 2560, 2608640 + 2560 + 2, 2560},
+        {5, 16, 2, 16, 25600 + 5120 + 4, 5120, 5217280 + 5120 + 4, 5120},
+    };
+    std::vector<uint8_t> raw(4096u * 2048);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    for (const Case& c : cases) {
+        const int s = c.bits / 8;
+        ImageDesc src{40, 4096 / s, 2048, 4096, c.bits, raw.data(), {2, 2, 10, 8}};
+        Img dst(10, 10, c.bits, 0, 0xEE);
+        CameraRawParams p = Raw(c.format);
+        ASSERT_EQ(ConvertRawFrame(&dst.d, &src, &p, 0, 0), IMG_OK);
+        for (int k = 0; k < c.pairs; ++k) {
+            const uint8_t* a = raw.data() + c.a0 + c.aStep * k;
+            const uint8_t* b = raw.data() + c.b0 + c.bStep * k;
+            EXPECT_TRUE(std::equal(a, a + c.bytes, dst.Row(2 * k))) << c.format << "/" << c.bits << " pair " << k;
+            EXPECT_TRUE(std::equal(b, b + c.bytes, dst.Row(2 * k + 1))) << c.format << "/" << c.bits << " pair " << k;
+            if (c.bytes < 10 * s) {  // window-relative width: the rest of the row stays
+                EXPECT_EQ(dst.Row(2 * k)[c.bytes], 0xEE);
+            }
+        }
+        EXPECT_EQ(dst.Row(2 * c.pairs)[0], 0xEE) << c.format << "/" << c.bits;
+    }
 }
