@@ -83,7 +83,7 @@ void RunPlainScalar8(const Pass& p) {
     RunPlain<uint8_t, uint8_t, uint32_t>(p, std::min(p.gainB, cap), std::min(p.gainR, cap));
 }
 
-void RunPlain16(const Pass& p) {
+void RunPlainScalar16(const Pass& p) {
     // Sums reach 16 x 65,535; up to a factor of 4,096 their product stays within 32 bits.
     if (p.gainB <= 4096 && p.gainR <= 4096)
         RunPlain<uint16_t, uint16_t, uint32_t>(p, p.gainB, p.gainR);

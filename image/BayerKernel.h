@@ -85,6 +85,7 @@ inline uint32_t ScaleFast(uint32_t sum, uint32_t g) {
 void RunPlain8(const Pass& p);
 void RunPlainScalar8(const Pass& p);
 void RunPlain16(const Pass& p);
+void RunPlainScalar16(const Pass& p);
 // Fast methods: sixteen pixels per step; `lddqu` picks the SSE3 loads (same output).
 void RunFast8(const Pass& p, bool lddqu);
 // Scalar form of the fast methods' arithmetic, for narrow interiors and for checking.

@@ -507,6 +507,32 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
     }
 }
 
+// The 16-bit kernel's vector form against its scalar form: every significant-bit count, samples
+// past the top, odd sizes, gains on both sides of the vector form's limit, both depths.
+TEST(Bayer, DeepVectorKernelMatchesScalar) {
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const int kBits[] = {10, 12, 13, 14, 16};
+    for (int round = 0; round < 200; ++round) {
+        const int w = pick(5, 60) | 1, h = pick(5, 13) | 1;
+        const int bits = pick(0, 1) ? 48 : 64;
+        Img src(w, h, 16), a(w, h, bits, 0x3C), b(w, h, bits, 0x3C);
+        BayerParams p = Params(pick(0, 3), 0, pick(0, 1));
+        p.nBits = kBits[pick(0, 4)];
+        FillRandom(src, rng, pick(0, 3) ? (1 << p.nBits) - 1 : 65535);
+        p.nGainB = pick(0, 3) ? pick(0, 400) : pick(0, 5000);
+        p.nGainR = pick(0, 3) ? pick(0, 400) : pick(0, 5000);
+        if (pick(0, 1)) {
+            const int l = pick(0, 3), t = pick(0, 2);
+            src.d.rcRoi = a.d.rcRoi = b.d.rcRoi = RECT{l, t, w - pick(0, 3), h - pick(0, 2)};
+        }
+        const uint32_t top = (1u << p.nBits) - 1;
+        bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
+        bayer::RunPlain16(bayer::MakePass(b.d, src.d, p, top));
+        ASSERT_EQ(b.buf, a.buf) << "round " << round << " " << w << "x" << h << " bits " << p.nBits;
+    }
+}
+
 TEST(Bayer, FastMethodsEqualPlainAtFullGain) {
     std::mt19937 rng(7);
     for (int w : {21, 64, 101})
