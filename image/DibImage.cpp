@@ -341,6 +341,8 @@ int CDibImage::Copy(const CDibImage* src) {
     return 1;
 }
 
+bool CDibImage::FitsLimits(int64_t width, int64_t height, int bpp) { return ValidGeometry(width, height, bpp); }
+
 BITMAPINFOHEADER* CDibImage::GetHeader(BITMAPINFOHEADER* out) const {
     if (out) *out = m_bmih;
     return out;

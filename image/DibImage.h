@@ -94,6 +94,10 @@ public:
     // memory rows (out). 0 with an empty rectangle and x = y = 0 when nothing remains.
     int ClipRects(const CDibImage& src, RECT* srcRect, int* x, int* y) const;
 
+    // Whether a create of this size and format would be accepted (whole bytes per pixel, buffer
+    // within kDibMaxBytes): file readers ask before they allocate anything.
+    static bool FitsLimits(int64_t width, int64_t height, int bpp);
+
     static void RectOrFull(const CDibImage& img, const RECT* rect, RECT* out);
     static void RectToExtent(const CDibImage& img, const RECT* rect, int* left, int* top, int* width, int* height);
 

@@ -1,0 +1,11 @@
+// Small pieces the picture-file codecs share (not for callers outside the picture-file code).
+#pragma once
+#include <cstdio>
+
+namespace picture_detail {
+
+// Closes a file written by a codec; when the write failed or the close reports an error, the
+// partly written file is removed. Returns 1 only for a complete file.
+int FinishWrittenFile(FILE* file, const wchar_t* path, bool ok);
+
+}  // namespace picture_detail

@@ -1,0 +1,206 @@
+// PNG through libpng. Every read and write keeps its own structures and jump buffer in a job
+// record on the caller's stack (libpng hands the record back to the error handler), so loads and
+// saves on several threads never share state; only the last error message is kept process-wide.
+// The error handler jumps back into the coder function, which holds no object with a destructor.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <png.h>
+
+#include "app/FileData.h"
+#include "image/BitDepthConvert.h"
+#include "image/DibImage.h"
+#include "image/PictureFile.h"
+#include "image/PictureFileDetail.h"
+
+namespace {
+
+// "LoadPngFile : メモリ確保に失敗" (memory allocation failed), in code page 932.
+const char kLoadNoMemory[] = "LoadPngFile : \x83\x81\x83\x82\x83\x8a\x8a\x6d\x95\xdb\x82\xc9\x8e\xb8\x94\x73";
+
+std::mutex g_lastErrorLock;
+std::string g_lastError;
+
+struct PngJob {
+    jmp_buf jump;
+    FILE* file = nullptr;         // file source or destination
+    const BYTE* data = nullptr;   // memory source
+    size_t size = 0;
+    size_t offset = 0;
+};
+
+void PngErrorHandler(png_structp png, png_const_charp message) {
+    {
+        std::lock_guard<std::mutex> lock(g_lastErrorLock);
+        g_lastError = message ? message : "";
+    }
+    longjmp(static_cast<PngJob*>(png_get_error_ptr(png))->jump, 1);
+}
+
+void PngWarningHandler(png_structp, png_const_charp) {}
+
+// Reads from the PNG in memory; a read past its end is an error, never a read past the block.
+void PngMemoryRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (length > job->size - job->offset) png_error(png, "PNG data ends early");
+    std::memcpy(out, job->data + job->offset, length);
+    job->offset += length;
+}
+
+// Decodes into `out` (an empty image). Files (`keep16` false) are reduced to 8-bit samples;
+// memory keeps 16-bit samples, little-endian as every image of the program holds them.
+int DecodePng(PngJob* job, CDibImage* out, bool keep16) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorHandler, PngWarningHandler);
+    if (!png) return 0;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return 0;
+    }
+    if (setjmp(job->jump)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return 0;
+    }
+    if (job->file)
+        png_init_io(png, job->file);
+    else
+        png_set_read_fn(png, job, PngMemoryRead);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colourType = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+
+    if (depth == 16 && !keep16) png_set_strip_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+    if (depth < 8) png_set_expand(png);
+    const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparency) png_set_expand(png);
+    // Grey with alpha has no image format of its own (a 16-bit image holds one sample per
+    // pixel): it becomes colour with alpha.
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0 && ((colourType & PNG_COLOR_MASK_ALPHA) || transparency))
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (depth == 16 && keep16) png_set_swap(png);
+    double fileGamma = 0;
+    if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, 2.2, fileGamma);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    const int bpp = png_get_channels(png, info) * png_get_bit_depth(png, info);
+    if (!CDibImage::FitsLimits(width, height, bpp) || !out->Create(static_cast<int>(width), static_cast<int>(height), bpp))
+        png_error(png, kLoadNoMemory);
+    if (png_get_rowbytes(png, info) > static_cast<size_t>(out->m_nStride)) png_error(png, "unexpected row size");
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, out->Row(static_cast<int>(height - 1 - y)), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return 1;
+}
+
+// Shifts 16-bit samples down to N bits; 8-bit images are left as they are.
+void ToSignificantBits(CDibImage& img, int bits) {
+    BitDepthParams params(bits, 1);
+    img.Process(ShiftToSignificantBits, nullptr, &params);
+}
+
+struct PngLayout {
+    int bpp;
+    int colourType;
+    int depth;
+};
+const PngLayout kPngLayouts[] = {
+    {8, PNG_COLOR_TYPE_GRAY, 8},       {16, PNG_COLOR_TYPE_GRAY, 16},      {24, PNG_COLOR_TYPE_RGB, 8},
+    {48, PNG_COLOR_TYPE_RGB, 16},      {32, PNG_COLOR_TYPE_RGB_ALPHA, 8}, {64, PNG_COLOR_TYPE_RGB_ALPHA, 16},
+};
+
+int EncodePng(PngJob* job, const CDibImage* img, const PngLayout* layout) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, PngErrorHandler, PngWarningHandler);
+    if (!png) return 0;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return 0;
+    }
+    if (setjmp(job->jump)) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_init_io(png, job->file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img->m_nWidth), static_cast<png_uint_32>(img->m_nHeight),
+                 layout->depth, layout->colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (layout->depth == 16) png_set_swap(png);  // the file holds the most significant byte first
+    for (int y = img->m_nHeight - 1; y >= 0; --y) png_write_row(png, img->Row(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 1;
+}
+
+bool IsPngSignature(const BYTE* bytes) { return png_sig_cmp(bytes, 0, 8) == 0; }
+
+}  // namespace
+
+std::string LastPngError() {
+    std::lock_guard<std::mutex> lock(g_lastErrorLock);
+    return g_lastError;
+}
+
+int LoadPngFile(const wchar_t* path, CDibImage& img, int bits) {
+    if (!path) return 0;
+    FILE* f = _wfopen(path, L"rb");
+    if (!f) return 0;
+    BYTE signature[8];
+    CDibImage fresh;
+    PngJob job;
+    job.file = f;
+    int ok = std::fread(signature, 1, 8, f) == 8 && IsPngSignature(signature) && DecodePng(&job, &fresh, false);
+    std::fclose(f);
+    if (!ok) return 0;
+    ToSignificantBits(fresh, bits);
+    img.Swap(fresh);
+    return 1;
+}
+
+int LoadPngMemory(const void* data, size_t size, CDibImage& img, int bits) {
+    if (!data || size < 8 || !IsPngSignature(static_cast<const BYTE*>(data))) return 0;
+    CDibImage fresh;
+    PngJob job;
+    job.data = static_cast<const BYTE*>(data);
+    job.size = size;
+    job.offset = 8;
+    if (!DecodePng(&job, &fresh, true)) return 0;
+    ToSignificantBits(fresh, bits);
+    img.Swap(fresh);
+    return 1;
+}
+
+int LoadPngResource(CDibImage& img, HMODULE module, WORD id, const wchar_t* type) {
+    CFileData res;
+    if (!type || !res.Load(MAKEINTRESOURCEW(id), module, type, 0)) return 0;
+    return LoadPngMemory(res.m_pData, res.m_nSize, img, 10);
+}
+
+int LoadAppPngResource(CDibImage& img, WORD id, const wchar_t* type) {
+    return LoadPngResource(img, GetModuleHandleW(nullptr), id, type);
+}
+
+int SavePngFile(const wchar_t* path, const CDibImage& img) {
+    if (!path || img.IsEmpty()) return 0;
+    const PngLayout* layout = nullptr;
+    for (const auto& l : kPngLayouts)
+        if (l.bpp == img.m_nBpp) layout = &l;
+    if (!layout) return 0;
+    FILE* f = _wfopen(path, L"wb");
+    if (!f) return 0;
+    GdiFlush();
+    PngJob job;
+    job.file = f;
+    bool ok = EncodePng(&job, &img, layout);
+    return picture_detail::FinishWrittenFile(f, path, ok);
+}
