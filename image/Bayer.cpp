@@ -94,8 +94,8 @@ void RunPlainScalar16(const Pass& p) {
 namespace {
 
 // Border pass: the two-pixel frame of an area, with samples outside it folded four rows or
-// columns back in (which keeps their colour). `rowOf(i)` gives the memory row of output row i and
-// memory rows are folded into [rowLo, rowHi); columns into [colLo, colHi).
+// columns back in (which keeps their colour): memory rows into [rowLo, rowHi), columns into
+// [colLo, colHi).
 struct Frame {
     int w, h;            // frame of output indices 0..w-1, 0..h-1
     int colLo, colHi;    // source columns allowed
