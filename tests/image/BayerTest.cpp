@@ -6,6 +6,7 @@
 
 #include "image/Bayer.h"
 #include "image/BayerKernel.h"
+#include "image/CpuCaps.h"
 
 namespace {
 
@@ -496,9 +497,11 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
         const bayer::Pass pa = bayer::MakePass(a.d, src.d, p, 255);
         bayer::RunFastScalar8(pa);
         bayer::RunFast8(bayer::MakePass(b.d, src.d, p, 255), false);
-        bayer::RunFast8(bayer::MakePass(c.d, src.d, p, 255), true);
         ASSERT_EQ(b.buf, a.buf) << "SSE2, round " << round << " " << w << "x" << h;
-        ASSERT_EQ(c.buf, a.buf) << "SSE3, round " << round;
+        if (ProcessorSimdFlags() & SIMD_SSE3) {
+            bayer::RunFast8(bayer::MakePass(c.d, src.d, p, 255), true);
+            ASSERT_EQ(c.buf, a.buf) << "SSE3, round " << round;
+        }
         // The plain kernel's vector form keeps its exact rounding.
         bayer::RunPlainScalar8(bayer::MakePass(plainScalar.d, src.d, p, 255));
         bayer::RunPlain8(bayer::MakePass(plainVector.d, src.d, p, 255));
