@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <emmintrin.h>
 
 #include "image/AdjustTables.h"
 #include "image/HueSaturation.h"
@@ -84,20 +85,35 @@ bool AreasOverlap(const Area& a, int pixelBytes) {
 
 // ---- Point operations: one table per channel ----
 
+// A sample above the format's top would index past the table: it reads the top entry.
+template <typename T>
+inline unsigned TableIndex(T v, unsigned top) {
+    if constexpr (sizeof(T) > 1) return std::min(static_cast<unsigned>(v), top);
+    return v;
+}
+
 template <typename T, int kPix, typename E>
 void ApplyTables(const Area& a, const E* tb, const E* tg, const E* tr, int top) {
-    constexpr int kCh = kPix == 1 ? 1 : 3;
-    const E* tables[3] = {tb, tg, tr};
+    const unsigned utop = static_cast<unsigned>(top);
+    // One table for every channel of packed pixels (grey, or 24/48-bit colour): a row is one run
+    // of samples.
+    constexpr bool kPacked = kPix != 4;
+    const bool same = tb == tg && tg == tr;
     for (int y = 0; y < a.height; ++y) {
         const T* in = reinterpret_cast<const T*>(a.src + static_cast<intptr_t>(y) * a.srcStride);
         T* out = reinterpret_cast<T*>(a.dst + static_cast<intptr_t>(y) * a.dstStride);
+        if (kPix == 1 || (kPacked && same)) {
+            const int n = a.width * kPix;
+            for (int i = 0; i < n; ++i) out[i] = static_cast<T>(tb[TableIndex(in[i], utop)]);
+            continue;
+        }
         for (int x = 0; x < a.width; ++x, in += kPix, out += kPix) {
-            for (int c = 0; c < kCh; ++c) {
-                unsigned v = in[c];
-                // A sample above the format's top would index past the table: it reads the top entry.
-                if constexpr (sizeof(T) > 1) v = std::min(v, static_cast<unsigned>(top));
-                out[c] = static_cast<T>(tables[c][v]);
-            }
+            const T b = static_cast<T>(tb[TableIndex(in[0], utop)]);
+            const T g = static_cast<T>(tg[TableIndex(in[1], utop)]);
+            const T r = static_cast<T>(tr[TableIndex(in[2], utop)]);
+            out[0] = b;
+            out[1] = g;
+            out[2] = r;
         }
     }
 }
@@ -193,8 +209,47 @@ struct Divider {
     uint64_t operator()(uint64_t n) const { return n / count; }
 };
 
-// Column sums of one strip of the window's rows; 2,048 columns x 3 channels on the stack.
+// Column sums of one strip of the window's rows, every sample of a pixel (the fourth too, so a
+// row of samples maps straight onto the sums): 2,048 columns x 4 on the stack.
 constexpr int kStripColumns = 2048;
+
+// Adds row `add` and takes row `sub` off the column sums, n samples.
+template <typename T>
+inline void UpdateColumns(uint32_t* col, const T* add, const T* sub, int n) {
+    int i = 0;
+    if constexpr (sizeof(T) == 1) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
+            const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
+            const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vs, zero));
+            const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vs, zero));
+            const __m128i d[4] = {_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16), _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16),
+                                  _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16), _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* c = reinterpret_cast<__m128i*>(col + i + 4 * q);
+                _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), d[q]));
+            }
+        }
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
+            const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
+            const __m128i dlo = _mm_sub_epi32(_mm_unpacklo_epi16(va, zero), _mm_unpacklo_epi16(vs, zero));
+            const __m128i dhi = _mm_sub_epi32(_mm_unpackhi_epi16(va, zero), _mm_unpackhi_epi16(vs, zero));
+            __m128i* c0 = reinterpret_cast<__m128i*>(col + i);
+            __m128i* c1 = reinterpret_cast<__m128i*>(col + i + 4);
+            _mm_storeu_si128(c0, _mm_add_epi32(_mm_loadu_si128(c0), dlo));
+            _mm_storeu_si128(c1, _mm_add_epi32(_mm_loadu_si128(c1), dhi));
+        }
+    }
+    for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - static_cast<uint32_t>(sub[i]);
+}
+
+// The difference table D[d] = trunc(k d / 10) over d = -top..top + 1, for formats up to 13 bits
+// (16,384 ints on the stack); the full range works the same value out per sample.
+constexpr int kMaxDiffTableTop = 8191;
 
 template <typename T, int kPix, bool kWide>
 struct Sharpener {
@@ -206,9 +261,15 @@ struct Sharpener {
     int top, r;
     Diff k;
     Divider div;
+    const int32_t* diff;  // D, indexed by d + top; null: worked out per sample
 
-    Sharpener(const Area& area, int top_, int radius, int32_t strength)
-        : a(area), top(top_), r(radius), k(strength), div(static_cast<uint32_t>((2 * radius + 1) * (2 * radius + 1))) {}
+    Sharpener(const Area& area, int top_, int radius, int32_t strength, const int32_t* diffTable)
+        : a(area),
+          top(top_),
+          r(radius),
+          k(strength),
+          div(static_cast<uint32_t>((2 * radius + 1) * (2 * radius + 1))),
+          diff(diffTable) {}
 
     const T* SrcRow(int y) const { return reinterpret_cast<const T*>(a.src + static_cast<intptr_t>(y) * a.srcStride); }
     T* DstRow(int y) const { return reinterpret_cast<T*>(a.dst + static_cast<intptr_t>(y) * a.dstStride); }
@@ -216,8 +277,28 @@ struct Sharpener {
     // v + trunc(k (v - m) / 10), clamped to the format.
     T Sharpen(int v, Sum windowSum) const {
         const int m = static_cast<int>(div(windowSum));
-        const Diff out = v + k * static_cast<Diff>(v - m) / 10;
+        Diff out;
+        if (!kWide && diff && (sizeof(T) == 1 || (v <= top && m <= top)))
+            out = v + diff[v - m + top];
+        else
+            out = v + k * static_cast<Diff>(v - m) / 10;
         return static_cast<T>(out < 0 ? 0 : out > top ? top : out);
+    }
+
+    // One channel of one output row: the window sum slides along the row's column sums. The
+    // settings are copied into locals: byte stores may alias members, which would otherwise be
+    // reloaded after every store.
+    void SharpenRow(const uint32_t* col, const T* in, T* out, int count, int c) const {
+        const Sharpener self = *this;
+        const int lead = 2 * r * kPix;
+        Sum ws = 0;
+        for (int j = 0; j <= 2 * r; ++j) ws += col[j * kPix + c];
+        out[c] = self.Sharpen(in[c], ws);
+        for (int i = 1; i < count; ++i) {
+            const int at = i * kPix + c;
+            ws += Sum{col[at + lead]} - Sum{col[at - kPix]};
+            out[at] = self.Sharpen(in[at], ws);
+        }
     }
 
     void Run() {
@@ -225,34 +306,18 @@ struct Sharpener {
         const int win = 2 * r + 1;
         if (win > kStripColumns) return RunWide(yEnd, xEnd);
         const int stripOut = kStripColumns - 2 * r;
-        uint32_t col[kStripColumns][kCh];
+        uint32_t col[kStripColumns * kPix];
         for (int x0 = r; x0 < xEnd; x0 += stripOut) {
             const int x1 = std::min(x0 + stripOut, xEnd);
-            const int cols = x1 - x0 + 2 * r;  // window columns x0 - r .. x1 + r - 1
-            for (int j = 0; j < cols; ++j)
-                for (int c = 0; c < kCh; ++c) col[j][c] = 0;
+            const int n = (x1 - x0 + 2 * r) * kPix;  // samples of window columns x0 - r .. x1 + r - 1
+            std::fill(col, col + n, 0u);
             for (int yy = 0; yy < win; ++yy) {
                 const T* in = SrcRow(yy) + (x0 - r) * kPix;
-                for (int j = 0; j < cols; ++j)
-                    for (int c = 0; c < kCh; ++c) col[j][c] += in[j * kPix + c];
+                for (int i = 0; i < n; ++i) col[i] += in[i];
             }
             for (int y = r; y < yEnd; ++y) {
-                if (y > r) {
-                    const T* add = SrcRow(y + r) + (x0 - r) * kPix;
-                    const T* sub = SrcRow(y - r - 1) + (x0 - r) * kPix;
-                    for (int j = 0; j < cols; ++j)
-                        for (int c = 0; c < kCh; ++c) col[j][c] += add[j * kPix + c] - sub[j * kPix + c];
-                }
-                Sum ws[kCh] = {};
-                for (int j = 0; j < win; ++j)
-                    for (int c = 0; c < kCh; ++c) ws[c] += col[j][c];
-                const T* in = SrcRow(y) + x0 * kPix;
-                T* out = DstRow(y) + x0 * kPix;
-                for (int i = 0; i < x1 - x0; ++i) {
-                    if (i > 0)
-                        for (int c = 0; c < kCh; ++c) ws[c] += Sum{col[i + 2 * r][c]} - Sum{col[i - 1][c]};
-                    for (int c = 0; c < kCh; ++c) out[i * kPix + c] = Sharpen(in[i * kPix + c], ws[c]);
-                }
+                if (y > r) UpdateColumns(col, SrcRow(y + r) + (x0 - r) * kPix, SrcRow(y - r - 1) + (x0 - r) * kPix, n);
+                for (int c = 0; c < kCh; ++c) SharpenRow(col, SrcRow(y) + x0 * kPix, DstRow(y) + x0 * kPix, x1 - x0, c);
             }
         }
     }
@@ -281,10 +346,17 @@ template <typename T, int kPix>
 void SharpenFormat(const Area& a, int top, int r, int32_t k) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
-    if (wide)
-        Sharpener<T, kPix, true>(a, top, r, k).Run();
-    else
-        Sharpener<T, kPix, false>(a, top, r, k).Run();
+    if (wide) {
+        Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
+        return;
+    }
+    if (top > kMaxDiffTableTop) {
+        Sharpener<T, kPix, false>(a, top, r, k, nullptr).Run();
+        return;
+    }
+    int32_t diff[2 * (kMaxDiffTableTop + 1)];
+    for (int d = -top; d <= top + 1; ++d) diff[d + top] = k * d / 10;
+    Sharpener<T, kPix, false>(a, top, r, k, diff).Run();
 }
 
 int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
