@@ -212,30 +212,33 @@ private:
 // Accumulators: Add one box sample (s) seen against the destination pixel (d); Store the means.
 struct GrayAcc {
     static constexpr int kSrcBytes = 1, kDstBytes = 1, kSums = 1;
+    static constexpr bool kFixedBoxes = true;
     explicit GrayAcc(const ResizeParams&) {}
     template <typename Sum>
     void Add(Sum* sum, const uint8_t* s, const uint8_t*) const { sum[0] += s[0]; }
-    template <typename Sum>
-    void Store(uint8_t* d, const Sum* sum, int n, const BoxDivider& div) const {
-        d[0] = static_cast<uint8_t>(div(sum[0], n));
+    template <typename Sum, class Mean>
+    void Store(uint8_t* d, const Sum* sum, Mean mean) const {
+        d[0] = static_cast<uint8_t>(mean(sum[0]));
     }
     void Single(uint8_t* d, const uint8_t* s) const { d[0] = s[0]; }
 };
 
 struct GrayToRgbAcc {
     static constexpr int kSrcBytes = 1, kDstBytes = 3, kSums = 1;
+    static constexpr bool kFixedBoxes = true;
     explicit GrayToRgbAcc(const ResizeParams&) {}
     template <typename Sum>
     void Add(Sum* sum, const uint8_t* s, const uint8_t*) const { sum[0] += s[0]; }
-    template <typename Sum>
-    void Store(uint8_t* d, const Sum* sum, int n, const BoxDivider& div) const {
-        d[0] = d[1] = d[2] = static_cast<uint8_t>(div(sum[0], n));
+    template <typename Sum, class Mean>
+    void Store(uint8_t* d, const Sum* sum, Mean mean) const {
+        d[0] = d[1] = d[2] = static_cast<uint8_t>(mean(sum[0]));
     }
     void Single(uint8_t* d, const uint8_t* s) const { d[0] = d[1] = d[2] = s[0]; }
 };
 
 struct RgbAcc {
     static constexpr int kSrcBytes = 3, kDstBytes = 3, kSums = 3;
+    static constexpr bool kFixedBoxes = true;
     explicit RgbAcc(const ResizeParams&) {}
     template <typename Sum>
     void Add(Sum* sum, const uint8_t* s, const uint8_t*) const {
@@ -243,9 +246,9 @@ struct RgbAcc {
         sum[1] += s[1];
         sum[2] += s[2];
     }
-    template <typename Sum>
-    void Store(uint8_t* d, const Sum* sum, int n, const BoxDivider& div) const {
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(div(sum[k], n));
+    template <typename Sum, class Mean>
+    void Store(uint8_t* d, const Sum* sum, Mean mean) const {
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(mean(sum[k]));
     }
     void Single(uint8_t* d, const uint8_t* s) const { Rgb24Op{kResizeDefaults}(d, s); }
 };
@@ -253,6 +256,7 @@ struct RgbAcc {
 // Every sample is composited over the same destination pixel, then the composites are averaged.
 struct CompositeAcc {
     static constexpr int kSrcBytes = 4, kDstBytes = 3, kSums = 3;
+    static constexpr bool kFixedBoxes = false;  // rarely drawn; one general pass is enough
     OpacityTables tables;
     explicit CompositeAcc(const ResizeParams& p) : tables(p.nOpacity) {}
     template <typename Sum>
@@ -263,9 +267,9 @@ struct CompositeAcc {
         sum[1] += c[1];
         sum[2] += c[2];
     }
-    template <typename Sum>
-    void Store(uint8_t* d, const Sum* sum, int n, const BoxDivider& div) const {
-        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(div(sum[k], n));
+    template <typename Sum, class Mean>
+    void Store(uint8_t* d, const Sum* sum, Mean mean) const {
+        for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>(mean(sum[k]));
     }
     void Single(uint8_t* d, const uint8_t* s) const { CompositeInto(tables, d, s); }
 };
@@ -316,7 +320,9 @@ inline void SumBox(const Acc& acc, Sum* sum, const uint8_t* line, int stride, in
 
 // Area average: each destination pixel is the mean of a box of at least 2 x 2 source samples
 // that starts half a box before the nearest position.
-template <class Acc, bool kFlip, typename Sum>
+// kBoxW x kBoxH > 0: the box size of this call, whose full boxes (all but those at the image's
+// edges) are summed with fixed loops and divided by a constant.
+template <class Acc, bool kFlip, typename Sum, int kBoxW = 0, int kBoxH = 0>
 void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const Geometry& g) {
     const RECT& dr = dst->rcRoi;
     const RECT& sr = src->rcRoi;
@@ -341,6 +347,17 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
             for (int j = c0; j < c1; ++j) {
                 const BoxSpan& col = cols[j - c0];
                 uint8_t* d = drow + j * Acc::kDstBytes;
+                if constexpr (kBoxW > 0) {
+                    if (col.count == kBoxW && row.count == kBoxH) {
+                        Sum sum[Acc::kSums] = {};
+                        const uint8_t* line = firstRow + col.first * Acc::kSrcBytes;
+                        for (int r = 0; r < kBoxH; ++r, line += src->nStride)
+                            for (int c = 0; c < kBoxW; ++c) acc.Add(sum, line + c * Acc::kSrcBytes, d);
+                        // Integer division equals the float quotient's truncation for such boxes.
+                        acc.Store(d, sum, [](Sum v) { return static_cast<int>(v / (kBoxW * kBoxH)); });
+                        continue;
+                    }
+                }
                 const int n = col.count * row.count;
                 if (n == 0) {
                     if (col.single >= 0 && row.single >= 0) acc.Single(d, RowAt(src, row.single) + col.single * Acc::kSrcBytes);
@@ -354,7 +371,7 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
                     case 4: SumBox<4>(acc, sum, line, src->nStride, row.count, d); break;
                     default: SumBox<0>(acc, sum, line, src->nStride, row.count, d, col.count); break;
                 }
-                acc.Store(d, sum, n, div);
+                acc.Store(d, sum, [&div, n](Sum v) { return div(v, n); });
             }
         }
     }
@@ -367,6 +384,15 @@ int AreaWorker(const ImageDesc* dst, const ImageDesc* src, void* params, int, in
     // Channel sums stay in 32 bits unless a box could hold more than 2^32 / 255 samples.
     const long long maxSamples =
         static_cast<long long>(std::max(2, static_cast<int>(g.rx))) * std::max(2, static_cast<int>(g.ry));
+    if (Acc::kFixedBoxes) {
+        const int bw = std::max(2, static_cast<int>(g.rx)), bh = std::max(2, static_cast<int>(g.ry));
+        // The boxes of frames scaled to a drawing area: 2x to 5x reductions.
+        if (bw == 2 && bh == 2) return AreaPass<Acc, kFlip, uint32_t, 2, 2>(dst, src, acc, g), IMG_OK;
+        if (bw == 3 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 3, 3>(dst, src, acc, g), IMG_OK;
+        if (bw == 4 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 4, 3>(dst, src, acc, g), IMG_OK;
+        if (bw == 4 && bh == 4) return AreaPass<Acc, kFlip, uint32_t, 4, 4>(dst, src, acc, g), IMG_OK;
+        if (bw == 5 && bh == 5) return AreaPass<Acc, kFlip, uint32_t, 5, 5>(dst, src, acc, g), IMG_OK;
+    }
     if (maxSamples <= (1LL << 24)) {
         AreaPass<Acc, kFlip, uint32_t>(dst, src, acc, g);
     } else {

@@ -100,7 +100,7 @@ TEST(ResizeImage, GreyToColourFillsAllThreeBytes) {
 namespace {
 // Area average as the rule reads, one sample at a time in single precision: the reference for
 // the table-driven worker over realistic sizes.
-uint8_t AreaReference(const ImageDesc& s, const RECT& sr, int dW, int dH, int j, int i, int channel, int bytes) {
+uint8_t AreaReference(const ImageDesc& s, const RECT& sr, int dW, int dH, int j, int i, int channel, bool flip) {
     const float rx = float(sr.right - sr.left) / float(dW), ry = float(sr.bottom - sr.top) / float(dH);
     const int bw = std::max(2, int(rx)), bh = std::max(2, int(ry));
     const int cx = int(float(j) * rx), cy = int(float(i) * ry);
@@ -109,12 +109,13 @@ uint8_t AreaReference(const ImageDesc& s, const RECT& sr, int dW, int dH, int j,
     int n = 0;
     for (int y = y0; y < y0 + bh; ++y)
         for (int x = x0; x < x0 + bw; ++x) {
+            const int row = flip ? sr.bottom - 1 - y : sr.top + y;
             if (x < 0 || y < 0 || x >= s.nWidth || y >= s.nHeight) continue;
-            if (sr.left + x >= s.nWidth || sr.top + y >= s.nHeight) continue;
-            sum += PixelAt(&s, sr.left + x, sr.top + y)[channel];
+            if (sr.left + x >= s.nWidth || row < 0 || row >= s.nHeight) continue;
+            sum += PixelAt(&s, sr.left + x, row)[channel];
             ++n;
         }
-    if (n == 0) return PixelAt(&s, sr.left + cx, sr.top + cy)[channel];
+    if (n == 0) return PixelAt(&s, sr.left + cx, flip ? sr.bottom - 1 - cy : sr.top + cy)[channel];
     return static_cast<uint8_t>(int(float(sum) / float(n)));
 }
 }  // namespace
@@ -126,26 +127,31 @@ TEST(ResizeImage, AreaMatchesTheRuleOnCameraSizes) {
         {518, 388, 256, 192, {0, 0, 518, 388}},   {547, 364, 128, 96, {0, 0, 547, 364}},
         {300, 290, 137, 101, {0, 0, 300, 290}},   {40, 30, 97, 71, {0, 0, 40, 30}},
         {700, 500, 3, 2, {0, 0, 700, 500}},       {200, 150, 61, 47, {37, 11, 200, 150}},
+        {350, 350, 100, 100, {0, 0, 350, 350}},   {400, 410, 100, 100, {0, 0, 400, 410}},
+        {520, 500, 100, 100, {0, 0, 520, 500}},   {90, 50, 30, 10, {10, 5, 90, 45}},
         {2300, 3, 2100, 2, {0, 0, 2300, 3}},  // wider than one pass of the column table
     };
-    for (int bits : {8, 24}) {
-        for (const Row& r : rows) {
-            SCOPED_TRACE(testing::Message() << bits << " bpp " << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh);
-            Picture src(r.sw, r.sh, bits), dst(r.dw, r.dh, bits, 0xEE);
-            for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
-            // The region is given in picture rows; the reference reads the memory rows it turns into.
-            src.desc.rcRoi = r.region;
-            RECT memory = r.region;
-            memory.top = r.sh - r.region.bottom;
-            memory.bottom = r.sh - r.region.top;
-            ResizeParams p = Params(RESIZE_AREA);
-            ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
-            const int bytes = bits / 8;
-            for (int i = 0; i < r.dh; ++i)
-                for (int j = 0; j < r.dw; ++j)
-                    for (int k = 0; k < bytes; ++k)
-                        ASSERT_EQ(dst.At(j, i)[k], AreaReference(src.desc, memory, r.dw, r.dh, j, i, k, bytes))
-                            << j << "," << i << " byte " << k;
+    for (int flip = 0; flip < 2; ++flip) {
+        for (int bits : {8, 24}) {
+            for (const Row& r : rows) {
+                SCOPED_TRACE(testing::Message() << bits << " bpp " << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh
+                                                << " flip " << flip);
+                Picture src(r.sw, r.sh, bits), dst(r.dw, r.dh, bits, 0xEE);
+                for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
+                // The region is given in picture rows; the reference reads the memory rows it turns into.
+                src.desc.rcRoi = r.region;
+                RECT memory = r.region;
+                memory.top = r.sh - r.region.bottom;
+                memory.bottom = r.sh - r.region.top;
+                ResizeParams p = Params(RESIZE_AREA, flip);
+                ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+                const int bytes = bits / 8;
+                for (int i = 0; i < r.dh; ++i)
+                    for (int j = 0; j < r.dw; ++j)
+                        for (int k = 0; k < bytes; ++k)
+                            ASSERT_EQ(dst.At(j, i)[k], AreaReference(src.desc, memory, r.dw, r.dh, j, i, k, flip))
+                                << j << "," << i << " byte " << k;
+            }
         }
     }
 }
