@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -521,6 +522,74 @@ TEST(PictureFile, GifThroughTheSystemLoader) {
     WriteBytes(bad, {'G', 'I', 'F', '8', '9', 'a', 1});
     EXPECT_EQ(LoadImageFile(bad.c_str(), img, 10), 0);
     EXPECT_EQ(img.m_nWidth, 20);
+}
+
+namespace {
+
+// A JPEG written with libjpeg directly (rows top row first), quality 100 without subsampling.
+void WriteJpeg(const std::wstring& path, int w, int h, int components, J_COLOR_SPACE space,
+               const std::vector<BYTE>& rows) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = w;
+    cinfo.image_height = h;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c) cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW row = const_cast<BYTE*>(rows.data()) + y * w * components;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(PictureFile, JpegLayoutsFromOtherWriters) {
+    std::wstring dir = MakeScratchDir(L"pic_jpeglayout");
+    // Colour, 16 x 16: the top half red, the bottom half blue. The first file row is the last
+    // memory row, and R, G, B become B, G, R.
+    std::vector<BYTE> rgb(16 * 16 * 3, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) rgb[(y * 16 + x) * 3 + (y < 8 ? 0 : 2)] = 255;
+    std::wstring colour = dir + L"\\colour.jpg";
+    WriteJpeg(colour, 16, 16, 3, JCS_RGB, rgb);
+    CDibImage img;
+    ASSERT_EQ(LoadJpegFile(colour.c_str(), img), 1);
+    EXPECT_EQ(img.m_nBpp, 24);
+    EXPECT_NEAR(img.Row(15)[2], 255, 8);  // top row: red
+    EXPECT_NEAR(img.Row(15)[0], 0, 8);
+    EXPECT_NEAR(img.Row(0)[0], 255, 8);   // bottom row: blue
+    EXPECT_NEAR(img.Row(0)[2], 0, 8);
+    // Grey: 8-bit with the grey table, top row first.
+    std::vector<BYTE> grey(16 * 16, 30);
+    std::fill(grey.begin(), grey.begin() + 16 * 8, 220);
+    std::wstring g = dir + L"\\grey.jpg";
+    WriteJpeg(g, 16, 16, 1, JCS_GRAYSCALE, grey);
+    ASSERT_EQ(LoadJpegFile(g.c_str(), img), 1);
+    EXPECT_EQ(img.m_nBpp, 8);
+    EXPECT_NEAR(img.Row(15)[3], 220, 4);
+    EXPECT_NEAR(img.Row(0)[3], 30, 4);
+    // CMYK has no image format here: refused, the image kept.
+    std::vector<BYTE> cmyk(8 * 8 * 4, 100);
+    std::wstring c = dir + L"\\cmyk.jpg";
+    WriteJpeg(c, 8, 8, 4, JCS_CMYK, cmyk);
+    EXPECT_EQ(LoadImageFile(c.c_str(), img, 10), 0);
+    EXPECT_EQ(img.m_nBpp, 8);
+    FILE* f = _wfopen(c.c_str(), L"rb");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(LoadJpegStream(f, img), 0);
+    std::fclose(f);
 }
 
 TEST(PictureFile, JpegStreamAndHandle) {
