@@ -6,9 +6,10 @@
 #include "image/ResizeInterpolate.h"
 
 // The direct methods (nearest, fast nearest, area average) and the entry's dispatch. Positions are
-// mapped in single precision and truncated, as the drawing code has always scaled frames; the
-// per-column mapping is computed once per call into a table on the stack, so a call allocates
-// nothing and the per-pixel work is look-ups and adds.
+// mapped in single precision and truncated toward zero. The per-column mapping is computed once
+// per call into a table on the stack, so a call allocates nothing and the per-pixel work is
+// look-ups and adds. No method writes outside the destination image or reads outside the source
+// image, whatever regions the caller passes.
 
 namespace {
 
@@ -377,27 +378,25 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
     }
 }
 
+// Picks the pass for the box size: fixed loops for the boxes of frames scaled to a drawing area
+// (2x to 5x reductions), 64-bit sums only when a box could hold more than 2^32 / 255 samples.
+template <class Acc, bool kFlip>
+void AreaBySize(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const Geometry& g) {
+    const int bw = std::max(2, static_cast<int>(g.rx)), bh = std::max(2, static_cast<int>(g.ry));
+    if constexpr (Acc::kFixedBoxes) {
+        if (bw == 2 && bh == 2) return AreaPass<Acc, kFlip, uint32_t, 2, 2>(dst, src, acc, g);
+        if (bw == 3 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 3, 3>(dst, src, acc, g);
+        if (bw == 4 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 4, 3>(dst, src, acc, g);
+        if (bw == 4 && bh == 4) return AreaPass<Acc, kFlip, uint32_t, 4, 4>(dst, src, acc, g);
+        if (bw == 5 && bh == 5) return AreaPass<Acc, kFlip, uint32_t, 5, 5>(dst, src, acc, g);
+    }
+    if (static_cast<long long>(bw) * bh <= (1LL << 24)) return AreaPass<Acc, kFlip, uint32_t>(dst, src, acc, g);
+    AreaPass<Acc, kFlip, uint64_t>(dst, src, acc, g);
+}
+
 template <class Acc, bool kFlip>
 int AreaWorker(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
-    const Acc acc(*static_cast<const ResizeParams*>(params));
-    const Geometry g(dst, src);
-    // Channel sums stay in 32 bits unless a box could hold more than 2^32 / 255 samples.
-    const long long maxSamples =
-        static_cast<long long>(std::max(2, static_cast<int>(g.rx))) * std::max(2, static_cast<int>(g.ry));
-    if (Acc::kFixedBoxes) {
-        const int bw = std::max(2, static_cast<int>(g.rx)), bh = std::max(2, static_cast<int>(g.ry));
-        // The boxes of frames scaled to a drawing area: 2x to 5x reductions.
-        if (bw == 2 && bh == 2) return AreaPass<Acc, kFlip, uint32_t, 2, 2>(dst, src, acc, g), IMG_OK;
-        if (bw == 3 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 3, 3>(dst, src, acc, g), IMG_OK;
-        if (bw == 4 && bh == 3) return AreaPass<Acc, kFlip, uint32_t, 4, 3>(dst, src, acc, g), IMG_OK;
-        if (bw == 4 && bh == 4) return AreaPass<Acc, kFlip, uint32_t, 4, 4>(dst, src, acc, g), IMG_OK;
-        if (bw == 5 && bh == 5) return AreaPass<Acc, kFlip, uint32_t, 5, 5>(dst, src, acc, g), IMG_OK;
-    }
-    if (maxSamples <= (1LL << 24)) {
-        AreaPass<Acc, kFlip, uint32_t>(dst, src, acc, g);
-    } else {
-        AreaPass<Acc, kFlip, uint64_t>(dst, src, acc, g);
-    }
+    AreaBySize<Acc, kFlip>(dst, src, Acc(*static_cast<const ResizeParams*>(params)), Geometry(dst, src));
     return IMG_OK;
 }
 
