@@ -83,43 +83,36 @@ void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, 
         uint8_t* px = pixels + static_cast<intptr_t>(top + y) * stride + static_cast<intptr_t>(left) * pixelBytes;
         for (int x = 0; x < width; ++x, px += pixelBytes) {
             const int32_t b = px[0], g = px[1], r = px[2];
-            int32_t mx = r, sector = 1, n = g - b;
-            if (g > r) {
-                mx = g;
-                sector = 3;
-                n = b - r;
-            }
-            if (b > mx) {
-                mx = b;
-                sector = 5;
-                n = r - g;
-            }
+            // Largest channel and sector (R, then G, then B), written as selects: camera noise
+            // makes the order of close channels unpredictable for a branch.
+            const bool gTop = g > r;
+            int32_t mx = gTop ? g : r;
+            int32_t sector = gTop ? 3 : 1;
+            int32_t n = gTop ? b - r : g - b;
+            const bool bTop = b > mx;
+            mx = bTop ? b : mx;
+            sector = bTop ? 5 : sector;
+            n = bTop ? r - g : n;
             const int32_t mn = std::min(r, std::min(g, b));
             const int32_t chroma = mx - mn;
             const HslSumEntry& se = pair.sum[mx + mn];
-            if (n < 0) {
-                sector -= 1;
-                n += chroma;
-            }
+            const bool below = n < 0;
+            sector -= below;
+            n += below ? chroma : 0;
             const int32_t newSum = se.newSum;
             const int32_t newChroma = std::min(pair.chroma[chroma], se.limit);
             const int32_t lo = (newSum - newChroma) >> 1;
             const int32_t hc = ((newChroma + newSum) >> 1) - lo;
-            uint32_t word;
-            if (chroma == 0) {
-                word = tab.grey[lo];
-            } else {
-                int32_t pos =
-                    static_cast<int32_t>((static_cast<uint32_t>(n) * tab.recip[chroma] + 32768u) >> 16) + partSector;
-                int32_t s = sector + wholeSectors;
-                if (pos >= 255) {
-                    pos -= 255;
-                    s += 1;
-                }
-                const int32_t ramp = (hc * pos + 128) >> 8;
-                word = tab.grey[lo] + (tab.grey[hc] & kSectors[s].mask) +
-                       static_cast<uint32_t>(ramp) * static_cast<uint32_t>(kSectors[s].step);
-            }
+            // A grey pixel (chroma 0) has n 0 and reciprocal 0, so hc and the ramp are 0 and the
+            // word below is grey word[lo]: no separate case.
+            int32_t pos = static_cast<int32_t>((static_cast<uint32_t>(n) * tab.recip[chroma] + 32768u) >> 16) + partSector;
+            int32_t s = sector + wholeSectors;
+            const bool wrap = pos >= 255;
+            pos -= wrap ? 255 : 0;
+            s += wrap;
+            const int32_t ramp = (hc * pos + 128) >> 8;
+            const uint32_t word = tab.grey[lo] + (tab.grey[hc] & kSectors[s].mask) +
+                                  static_cast<uint32_t>(ramp) * static_cast<uint32_t>(kSectors[s].step);
             px[0] = static_cast<uint8_t>(word);
             px[1] = static_cast<uint8_t>(word >> 8);
             px[2] = static_cast<uint8_t>(word >> 16);

@@ -55,6 +55,8 @@ TEST(AdjustParams, DefaultBlock) {
     EXPECT_EQ(p.nSharpStrength, 0);
     EXPECT_EQ(p.nGain, 0);
     EXPECT_EQ(sizeof(AdjustParams), 76u);
+    ImageProcFn fn = AdjustImage;  // callable through CDibImage::Process
+    EXPECT_NE(fn, nullptr);
 }
 
 TEST(AdjustImage, EntryChecksChangeNothing) {
