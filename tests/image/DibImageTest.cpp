@@ -173,9 +173,21 @@ TEST(DibImage, GdiDrawingReachesRows) {
     EXPECT_EQ(dst.Row(10)[2], 255);
     EXPECT_EQ(dst.Row(0)[2], 0);
 
+    // Rows of an 8-bit source through its own colour table.
+    CDibImage grey;
+    ASSERT_TRUE(grey.Create(4, 4, 8));
+    std::memset(grey.m_pBits, 3, grey.BufferSize());
+    RGBQUAD green{0, 200, 0, 0};
+    grey.SetColorTable(2, &green, 3, 1);
+    dst.SetBitsFrom(grey, nullptr, 0, 0);
+    GdiFlush();
+    EXPECT_EQ(dst.Row(11)[1], 200);
+    EXPECT_EQ(dst.Row(11)[2], 0);
+
     CDibImage heap;
     ASSERT_TRUE(heap.Create(4, 4, 48));
     EXPECT_FALSE(heap.FillColor(nullptr, RGB(1, 2, 3)));  // no DC
+    EXPECT_FALSE(heap.Blt(img, nullptr, 0, 0));
 }
 
 TEST(DibImage, PenFontAndBrushGiveBackWhatTheyDisplaced) {
