@@ -17,7 +17,6 @@ struct AdjustFormat {
     int bpp, lsb, bits;
     bool runs;
     HslPath hsl;
-    int pixelSamples;  // samples per pixel (the fourth of 32/64-bit pixels is never changed)
     int top;
     bool powerGamma;   // full 16-bit range: power-law gamma; the others use the logarithmic one
     int contrastScale, contrastLimit;
@@ -25,24 +24,24 @@ struct AdjustFormat {
 
 // clang-format off
 constexpr AdjustFormat kFormats[] = {
-    // bpp lsb bits runs   hsl path          pix  top    power  scale limit
-    {8,   -1, -1, true,  HslPath::kNone,  1,   255,   false, 1,    127},
-    {16,   0, -1, true,  HslPath::kNone,  1,   65535, true,  256,  127},
-    {16,   1, 10, true,  HslPath::kNone,  1,   1023,  false, 4,    127},
-    {16,   1, 12, true,  HslPath::kNone,  1,   4095,  false, 16,   127},
-    {16,   1, 13, true,  HslPath::kNone,  1,   8191,  false, 16,   255},
-    {16,   1, 14, false, HslPath::kNone,  1,   0,     false, 0,    0},
-    {16,   1, 16, true,  HslPath::kNone,  1,   65535, true,  256,  127},
-    {24,  -1, -1, true,  HslPath::kRgb24, 3,   255,   false, 1,    127},
-    {32,  -1, -1, true,  HslPath::kRgb24, 4,   255,   false, 1,    127},
-    {48,  -1, 10, true,  HslPath::kRgb48, 3,   1023,  false, 4,    127},
-    {48,  -1, 12, true,  HslPath::kRgb48, 3,   4095,  false, 16,   127},
-    {48,  -1, 14, false, HslPath::kRgb48, 3,   0,     false, 0,    0},
-    {48,  -1, 16, false, HslPath::kRgb48, 3,   0,     false, 0,    0},
-    {64,  -1, 10, true,  HslPath::kRgb48, 4,   1023,  false, 4,    127},
-    {64,  -1, 12, true,  HslPath::kRgb48, 4,   4095,  false, 16,   127},
-    {64,  -1, 14, false, HslPath::kRgb48, 4,   0,     false, 0,    0},
-    {64,  -1, 16, false, HslPath::kRgb48, 4,   0,     false, 0,    0},
+    // bpp lsb bits runs   hsl path         top    power  scale limit
+    {8,   -1, -1, true,  HslPath::kNone,  255,   false, 1,    127},
+    {16,   0, -1, true,  HslPath::kNone,  65535, true,  256,  127},
+    {16,   1, 10, true,  HslPath::kNone,  1023,  false, 4,    127},
+    {16,   1, 12, true,  HslPath::kNone,  4095,  false, 16,   127},
+    {16,   1, 13, true,  HslPath::kNone,  8191,  false, 16,   255},
+    {16,   1, 14, false, HslPath::kNone,  0,     false, 0,    0},
+    {16,   1, 16, true,  HslPath::kNone,  65535, true,  256,  127},
+    {24,  -1, -1, true,  HslPath::kRgb24, 255,   false, 1,    127},
+    {32,  -1, -1, true,  HslPath::kRgb24, 255,   false, 1,    127},
+    {48,  -1, 10, true,  HslPath::kRgb48, 1023,  false, 4,    127},
+    {48,  -1, 12, true,  HslPath::kRgb48, 4095,  false, 16,   127},
+    {48,  -1, 14, false, HslPath::kRgb48, 0,     false, 0,    0},
+    {48,  -1, 16, false, HslPath::kRgb48, 0,     false, 0,    0},
+    {64,  -1, 10, true,  HslPath::kRgb48, 1023,  false, 4,    127},
+    {64,  -1, 12, true,  HslPath::kRgb48, 4095,  false, 16,   127},
+    {64,  -1, 14, false, HslPath::kRgb48, 0,     false, 0,    0},
+    {64,  -1, 16, false, HslPath::kRgb48, 0,     false, 0,    0},
 };
 // clang-format on
 
