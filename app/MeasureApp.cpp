@@ -1,0 +1,273 @@
+#include "app/MeasureApp.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <cwchar>
+#include <new>
+#include <vector>
+#include "res/resource.h"
+
+CMeasureApp theApp;
+
+wchar_t g_szMeasureText[kMeasureTextCount][kMeasureTextLength];
+
+const UINT kMeasureTextIds[kMeasureTextCount] = {
+    IDS_MTEXT_AREA_UNIT_FMT,        IDS_MTEXT_DEGREE,               IDS_MTEXT_AREA_UNIT,
+    IDS_MTEXT_ANGLE_3POINTS,        IDS_MTEXT_ANGLE_2LINES,         IDS_MTEXT_LENGTH_2POINTS,
+    IDS_MTEXT_CIRCLE_CIRCUMFERENCE, IDS_MTEXT_CIRCLE_DIAMETER,      IDS_MTEXT_CIRCLE_AREA,
+    IDS_MTEXT_LENGTH_PERPENDICULAR, IDS_MTEXT_LENGTH_POLYLINE,      IDS_MTEXT_LENGTH_POLYLINE_TOTAL,
+    IDS_MTEXT_AREA_POLYGON,         IDS_MTEXT_AREA_RECTANGLE,       IDS_MTEXT_AREA_PARALLELOGRAM,
+    IDS_MTEXT_AREA_CIRCLE,          IDS_MTEXT_LENGTH_CIRCLE,        IDS_MTEXT_DRAW_CROSSLINE,
+    IDS_MTEXT_DRAW_SCALE,           IDS_MTEXT_DRAW_TEXT,            IDS_MTEXT_LENGTH_2CIRCLES,
+    IDS_MTEXT_CIRCLE_RADIUS,
+};
+
+namespace {
+
+const wchar_t kInstanceName[] = L"VELMOR_VIEWER";
+const wchar_t kCompanyFolder[] = L"Velmor";
+const wchar_t kProductFolder[] = L"Dravion";
+const wchar_t kIniName[] = L"Dravion.ini";
+const wchar_t kCrossLineName[] = L"Ombrevane.dat";
+const wchar_t kEnglishLibrary[] = L"ResourceEng.dll";
+
+// The user's folders; DRAVION_USER_FOLDERS=<folder> puts both below that folder instead
+// ("AppData" and "Documents"), so that a test run never touches the real profile.
+BOOL UserFolder(int csidl, LPWSTR path) {
+    wchar_t root[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"DRAVION_USER_FOLDERS", root, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
+    FormatText(path, MAX_PATH, L"%s\\%s", root, csidl == CSIDL_APPDATA ? L"AppData" : L"Documents");
+    CreateDirectoryW(path, nullptr);
+    return PathIsDirectoryW(path) ? TRUE : FALSE;
+}
+
+// "<base>\Velmor\Dravion\" made below the user's folder `csidl`; false when any step fails.
+bool MakeUserFolder(BOOL (*lookup)(int, LPWSTR), int csidl, wchar_t* out, size_t cap) {
+    wchar_t base[MAX_PATH] = {};
+    if (!lookup(csidl, base)) return false;
+    wchar_t company[512], product[512];
+    FormatText(company, L"%s\\%s", base, kCompanyFolder);
+    if (!CreateDirectoryTree(company)) return false;
+    FormatText(product, L"%s\\%s\\", company, kProductFolder);
+    if (!CreateDirectoryTree(product)) return false;
+    FormatText(out, cap, L"%s", product);
+    return true;
+}
+
+void ReadFileVersion(LPCWSTR modulePath, wchar_t* out, size_t cap) {
+    out[0] = 0;
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(modulePath, &handle);
+    if (size == 0) return;
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoW(modulePath, 0, size, block.data())) return;
+    WORD* lang = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&lang), &len) ||
+        !lang || len < 2 * sizeof(WORD))
+        return;
+    wchar_t key[64];
+    FormatText(key, L"\\StringFileInfo\\%04x%04x\\FileVersion", lang[0], lang[1]);
+    wchar_t* value = nullptr;
+    if (VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&value), &len) && value && len)
+        FormatText(out, cap, L"%s", value);
+}
+
+// Stands in for the main dialog until it joins: the main template, the title, and the mark that
+// lets a second start find this window.
+class CStartMainDlg : public CDialog {
+public:
+    CStartMainDlg() : CDialog(IDD_MAIN) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        ::SetWindowTextW(m_hWnd, theApp.m_szTitle);
+        theApp.m_singleInstance.MarkWindow(m_hWnd);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+CMeasureApp::CMeasureApp() : CWinApp(nullptr) {}
+
+CMeasureApp::~CMeasureApp() {
+    delete[] m_pMonitorRects;
+    m_pMonitorRects = nullptr;
+    m_nMonitors = 0;
+    if (m_hResEnglish) FreeLibrary(m_hResEnglish);
+    m_hResEnglish = nullptr;
+    // The members follow in reverse order (counter, calibration chain, workspace, file list, cameras);
+    // the single-instance rule is released last, by its own destructor.
+}
+
+BOOL CALLBACK MonitorEnumProc(HMONITOR, HDC, LPRECT rect, LPARAM data) {
+    auto* app = reinterpret_cast<CMeasureApp*>(data);
+    RECT* grown = new (std::nothrow) RECT[app->m_nMonitors + 1];
+    if (!grown) return TRUE;
+    for (int i = 0; i < app->m_nMonitors; ++i) grown[i] = app->m_pMonitorRects[i];
+    grown[app->m_nMonitors] = rect ? *rect : RECT{};
+    delete[] app->m_pMonitorRects;
+    app->m_pMonitorRects = grown;
+    ++app->m_nMonitors;
+    return TRUE;
+}
+
+void CMeasureApp::BuildMonitorTable() {
+    delete[] m_pMonitorRects;
+    m_nMonitors = 0;
+    m_pMonitorRects = nullptr;
+    EnumDisplayMonitors(nullptr, nullptr, MonitorEnumProc, reinterpret_cast<LPARAM>(this));
+}
+
+int CMeasureApp::ChooseLanguage(LPCWSTR cmdLine, int& select, LANGID systemLangId) {
+    if (cmdLine && wcscmp(cmdLine, L"/English") == 0) select = 1;
+    if (cmdLine && wcscmp(cmdLine, L"/Japanese") == 0) select = 0;
+    // Any value other than a language (a hand-edited file) is taken like -1, so texts never go empty.
+    if (select != 0 && select != 1) select = systemLangId == kJapaneseLangId ? 0 : 1;
+    return select;
+}
+
+void CMeasureApp::LoadMeasureTexts(int language, HINSTANCE exe, HINSTANCE english) {
+    for (int i = 0; i < kMeasureTextCount; ++i) {
+        wchar_t buf[kTextMax];
+        LoadTextFrom(buf, kTextMax, kMeasureTextIds[i], language, exe, english);
+        wmemset(g_szMeasureText[i], 0, kMeasureTextLength);
+        wcsncpy(g_szMeasureText[i], buf, kMeasureTextLength - 1);
+    }
+}
+
+void CMeasureApp::BuildTitle(wchar_t* title, size_t cap, LPCWSTR modulePath) {
+    wchar_t version[128] = {};
+    if (modulePath) ReadFileVersion(modulePath, version, 128);
+    FormatText(title, cap, L"Dravion Version %s", version);
+}
+
+void CMeasureApp::MoveSettingsFile(LPCWSTR bareName, LPCWSTR exeDir, LPCWSTR destination) {
+    // A file of that name in the working folder is the one in use: then nothing moves.
+    if (PathFileExistsW(bareName)) return;
+    wchar_t source[512];
+    FormatText(source, L"%s%s", exeDir, bareName);
+    if (!PathFileExistsW(source)) return;
+    if (CopyFileW(source, destination, TRUE)) DeleteFileW(source);
+}
+
+void CMeasureApp::InitFolders(LPCWSTR exeDir) {
+    BOOL (*lookup)(int, LPWSTR) = m_pfnSpecialFolder ? m_pfnSpecialFolder : UserFolder;
+    if (MakeUserFolder(lookup, CSIDL_APPDATA, m_szSettingsDir, 512)) {
+        FormatText(m_szIniPath, L"%s%s", m_szSettingsDir, kIniName);
+        FormatText(m_szCrossLinePath, L"%s%s", m_szSettingsDir, kCrossLineName);
+    } else {
+        FormatText(m_szIniPath, L"%s%s", exeDir, kIniName);
+        FormatText(m_szCrossLinePath, L"%s%s", exeDir, kCrossLineName);
+        FormatText(m_szSettingsDir, L"%s", exeDir);
+    }
+    if (!MakeUserFolder(lookup, CSIDL_PERSONAL, m_szDataDir, 512)) FormatText(m_szDataDir, L"%s", exeDir);
+
+    MoveSettingsFile(kIniName, exeDir, m_szIniPath);
+    MoveSettingsFile(kCrossLineName, exeDir, m_szCrossLinePath);
+}
+
+void CMeasureApp::InitDefaultSettings() {
+    m_bTwoCameras = 0;
+    m_nCurCamera = 0;
+    // SETTINGS DEFAULTS: the per-camera and application keys, with the palettes, join here.
+    m_Design = DesignSettings{};
+    m_Measure = MeasureDisplaySettings{};
+    for (int& link : m_TwoCamMode) link = 0;
+    m_bCodecSet = 0;
+    m_compVars = COMPVARS{};
+    m_compVars.cbSize = sizeof(COMPVARS);
+    m_codecInfo = ICINFO{};
+    m_codecInfo.dwSize = sizeof(ICINFO);
+    m_pImageSetDlg = nullptr;
+    m_pImageSetDlgS = nullptr;
+    m_pFocusDlg = nullptr;
+    m_pHistogramDlg = nullptr;
+    m_pMultiFocusDlg = nullptr;
+    for (int& v : m_histogram) v = 0;
+    m_bHalftoneStretch = 1;
+
+    wchar_t exeDir[MAX_PATH];
+    GetExeFolder(exeDir, MAX_PATH);
+    InitFolders(exeDir);
+    GetSimdFlags(this);
+}
+
+void CMeasureApp::LoadEnglishLibrary() {
+    // Loaded again at a settings reset: the earlier reference is given back first.
+    if (m_hResEnglish) FreeLibrary(m_hResEnglish);
+    wchar_t path[512];
+    FormatExePath(path, L"%s", kEnglishLibrary);
+    m_hResEnglish = LoadLibraryW(path);
+}
+
+void CMeasureApp::LoadSettings() {
+    AVIFileInit();
+    // SETTINGS KEYS: the camera sections, "Option", "ThumbNail", "Codec.cp" and the thumbnail size
+    // join here; of "Design" only the language is read so far.
+    m_Design.Select = static_cast<int>(GetPrivateProfileIntW(L"Design", L"Select", m_Design.Select, m_szIniPath));
+    m_hResExe = AfxGetResourceHandle();
+    LoadEnglishLibrary();
+    // SETTINGS KEYS: "Login", the categories, "2CamMode", "Measure", "Scale", "Counter" and the
+    // cross-line file join here.
+}
+
+void CMeasureApp::SaveSettings() {
+    // SETTINGS KEYS: the camera sections, "Option" and "Codec.cp" join here.
+    AVIFileExit();
+    wchar_t value[64];
+    FormatText(value, L"%d", m_Design.Select);
+    WritePrivateProfileStringW(L"Design", L"Select", value, m_szIniPath);
+    // SETTINGS KEYS: the other "Design" keys, "2CamMode", "Measure", "Scale", "Counter" and the
+    // cross-line file join here.
+}
+
+int CMeasureApp::InitCameras() {
+    // CAMERA START: the selection dialog and the worker with its loading dialog join here.
+    return 1;
+}
+
+BOOL CMeasureApp::InitInstance() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_DATE_CLASSES};
+    InitCommonControlsEx(&icc);
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+
+    BuildMonitorTable();
+    if (!m_singleInstance.Check(kInstanceName)) return FALSE;
+
+    InitDefaultSettings();
+    LoadSettings();
+
+    m_nLanguage = ChooseLanguage(m_lpCmdLine, m_Design.Select, m_pfnSystemLangId());
+    m_bShowXYAtStart = m_Measure.ShowXY;
+    // English without its library: this run uses the executable's Japanese resources; the choice
+    // stays stored, so the next start with the library present is English again.
+    if (m_nLanguage == 1 && !m_hResEnglish) m_nLanguage = 0;
+    if (m_nLanguage == 1) AfxSetResourceHandle(m_hResEnglish);
+
+    LoadMeasureTexts(m_nLanguage, m_hResExe, m_hResEnglish);
+
+    wchar_t module[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(GetModuleHandleW(nullptr), module, MAX_PATH);
+    BuildTitle(m_szTitle, 256, n < MAX_PATH ? module : nullptr);
+
+    if (!InitCameras()) return FALSE;
+
+    // MAIN DIALOG: CMainDlg takes the place of the stand-in.
+    auto* mainDlg = new CStartMainDlg;
+    m_pMainWnd = mainDlg;
+    mainDlg->DoModal();
+
+    SaveSettings();
+    Sleep(10);
+    m_pMainWnd = nullptr;
+    delete mainDlg;
+    return FALSE;
+}
+
+wchar_t* LoadText(wchar_t* buf, size_t cap, UINT id) {
+    return LoadTextFrom(buf, cap, id, theApp.m_nLanguage, theApp.m_hResExe, theApp.m_hResEnglish);
+}

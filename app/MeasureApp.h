@@ -1,0 +1,142 @@
+// The application object: every persistent setting, the camera records, the folders and the
+// start-up of the program. All subsystems read and write its fields directly.
+#pragma once
+#include <windows.h>
+#include <vfw.h>
+
+#include "mfc/Mfc.h"
+#include "app/Win32Util.h"
+#include "camera/CameraUnit.h"
+#include "image/CpuCaps.h"
+
+class CImageSetDlg;
+class CImageSetDlgS;
+class CFocusDlg;
+class CHistogramDlg;
+class CMultiFocusDlg;
+class CLoadingDlg;
+class CMeasureSetDlg;
+class CCalibSetDlg;
+class CCounterSetDlg;
+class CTargetSetDlg;
+
+// Layout, language and start-up keys of the section "Design".
+struct DesignSettings {
+    int Move = 0;
+    int SplitPos = 0;
+    int Flg = 1;
+    int MenuLR = 0;
+    int TNTB = 0;
+    int TNPriority = 0;
+    int Select = -1;  // interface language: 0 Japanese, 1 English, -1 from the system language
+    int Login = 1;
+};
+
+// Display flags of the section "Measure".
+struct MeasureDisplaySettings {
+    int SaveFlg = 1;
+    int ShowFlg = 0;
+    int ShowXY = 0;
+};
+
+// Unit suffixes and names of the measurement kinds, in the current language.
+constexpr int kMeasureTextCount = 22;
+constexpr int kMeasureTextLength = 64;
+extern wchar_t g_szMeasureText[kMeasureTextCount][kMeasureTextLength];
+// String id of each slot of g_szMeasureText.
+extern const UINT kMeasureTextIds[kMeasureTextCount];
+
+// The system language that means Japanese.
+constexpr LANGID kJapaneseLangId = 1041;
+
+// The CPU capability record comes first: its words are m_dwSimdCaps and m_dwSimdUse, and the
+// application object can be passed wherever the record is read.
+class CMeasureApp : public CWinApp, public CpuCapsRecord {
+public:
+    CMeasureApp();
+    ~CMeasureApp() override;
+
+    BOOL InitInstance() override;
+
+    void InitDefaultSettings();
+    void LoadSettings();
+    void SaveSettings();
+    int InitCameras();
+
+    // Folders and migration of the defaults: the settings and data folders below the user's
+    // application-data and documents folders, else in `exeDir` (drive and directory, ending in a
+    // separator); settings files lying only in `exeDir` are moved into the settings folder.
+    void InitFolders(LPCWSTR exeDir);
+    // Applies "/English" or "/Japanese" (the whole command line, exactly) to `select`, resolves -1
+    // by the system language, stores the choice back and returns the language.
+    static int ChooseLanguage(LPCWSTR cmdLine, int& select, LANGID systemLangId);
+    // Fills g_szMeasureText from the module of `language`, each text cut to 63 characters.
+    static void LoadMeasureTexts(int language, HINSTANCE exe, HINSTANCE english);
+    // "Dravion Version %s" with the file version of the module at `modulePath` (empty when none).
+    static void BuildTitle(wchar_t* title, size_t cap, LPCWSTR modulePath);
+
+    // Where the user's folders are (SHGetSpecialFolderPathW without creation). Tests point it
+    // elsewhere; the environment variable DRAVION_USER_FOLDERS does the same for the program.
+    BOOL (*m_pfnSpecialFolder)(int csidl, LPWSTR path) = nullptr;
+    // The system's default language id (GetSystemDefaultLangID); replaceable for tests.
+    LANGID (WINAPI* m_pfnSystemLangId)() = GetSystemDefaultLangID;
+
+    CSingleInstance m_singleInstance;
+    int m_nLanguage = 0;
+    WCHAR m_szTitle[256] = {};
+    int m_bDShowPropertyPage = 0;
+    int m_bHalftoneStretch = 0;
+    int m_bShowXYAtStart = 0;
+    WCHAR m_szIniPath[512] = {};
+    WCHAR m_szCrossLinePath[512] = {};
+    WCHAR m_szSettingsDir[512] = {};
+    WCHAR m_szDataDir[512] = {};
+    CDpiScale m_dpi;
+    int m_nMonitors = 0;
+    RECT* m_pMonitorRects = nullptr;
+    int m_bTwoCameras = 0;
+    int m_nCurCamera = 0;
+    int m_TwoCamMode[9] = {};
+    CCameraUnit m_Camera[2];  // index 0 is camera 1 of the settings file
+    int m_bCodecSet = 0;
+    COMPVARS m_compVars = {};
+    ICINFO m_codecInfo = {};
+    CImageSetDlg* m_pImageSetDlg = nullptr;
+    CImageSetDlgS* m_pImageSetDlgS = nullptr;
+    CFocusDlg* m_pFocusDlg = nullptr;
+    CHistogramDlg* m_pHistogramDlg = nullptr;
+    CMultiFocusDlg* m_pMultiFocusDlg = nullptr;
+    // FILE LIST: CImageFileList m_fileList (thumbnail pane) joins here.
+    // Histogram tables of the histogram popup (256 KiB); their layout belongs to that popup.
+    int m_histogram[65536] = {};
+    // MEASUREMENT: CMeasureWorkspace m_workspace, CTChain<SCALEPARAM> m_scaleChain and
+    // CAutoCounter m_counter join here, in this order.
+    HINSTANCE m_hResExe = nullptr;
+    HINSTANCE m_hResEnglish = nullptr;
+    void* m_pPrimaryView = nullptr;
+    int m_bPrimaryValid = 0;
+    int m_bPrimaryChanged = 0;
+    void* m_pPrimaryCopy = nullptr;
+    RECT m_rcPrimaryVisible = {};
+    CLoadingDlg* m_pLoadingDlg = nullptr;
+    int m_nCameraStartResult = 0;
+    HANDLE m_hCameraStartEvent = nullptr;
+
+    // Settings of single Parts.
+    DesignSettings m_Design;
+    MeasureDisplaySettings m_Measure;
+    CMeasureSetDlg* m_pMeasureSetDlg = nullptr;
+    CCalibSetDlg* m_pCalibSetDlg = nullptr;
+    CCounterSetDlg* m_pCounterSetDlg = nullptr;
+    CTargetSetDlg* m_pTargetSetDlg = nullptr;
+
+private:
+    void BuildMonitorTable();
+    void LoadEnglishLibrary();
+    void MoveSettingsFile(LPCWSTR bareName, LPCWSTR exeDir, LPCWSTR destination);
+};
+
+extern CMeasureApp theApp;
+
+// Monitor enumeration callback: appends the monitor's rectangle to the application's table.
+BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
