@@ -1,4 +1,4 @@
-// Small pieces the picture-file codecs share (not for callers outside the picture-file code).
+// Helpers the picture-file codecs share (not for callers outside the picture-file code).
 #pragma once
 #include <cstdio>
 

@@ -351,14 +351,14 @@ TEST(PictureFile, PngResourceOfTheProgram) {
 namespace {
 
 // A TIFF written with libtiff directly, one row at a time or as tiles.
-struct TiffSpec {
+struct TiffFixture {
     int w, h, bps, spp, photometric, planar = PLANARCONFIG_CONTIG;
     bool tiled = false;
     int orientation = ORIENTATION_TOPLEFT;
     bool palette = false;
 };
 
-void WriteTiff(const std::wstring& path, const TiffSpec& s, const std::vector<BYTE>& data) {
+void WriteTiff(const std::wstring& path, const TiffFixture& s, const std::vector<BYTE>& data) {
     TIFF* tif = TIFFOpenW(path.c_str(), "w");
     ASSERT_TRUE(tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.w);
