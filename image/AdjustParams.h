@@ -65,7 +65,10 @@ struct AdjustParamsEx : AdjustParams {
     uint32_t nTag;
     AdjustCache* pCache;  // owned by the caller; used by one thread at a time
 
-    explicit AdjustParamsEx(AdjustCache* cache = nullptr) : nTag(kTag), pCache(cache) {
+    explicit AdjustParamsEx(AdjustCache* cache = nullptr) : AdjustParamsEx(AdjustParams(), cache) {}
+    // The settings of `base` with the cache attached.
+    AdjustParamsEx(const AdjustParams& base, AdjustCache* cache) : AdjustParams(base), nTag(kTag), pCache(cache) {
         nSize = static_cast<int32_t>(sizeof(AdjustParamsEx));
+        nKind = PARAM_KIND_ADJUST;
     }
 };

@@ -157,9 +157,7 @@ TEST(HueSaturation, PairTablesFollowTheSettings) {
     const int pairs[][3] = {{30, 40, 0}, {30, 40, 0}, {-90, -100, 20}, {30, 40, 0}};
     for (const auto& pr : pairs) {
         AdjustTestImage a = src, b = src;
-        AdjustParamsEx ex(&cache);
-        static_cast<AdjustParams&>(ex) = HslBlock(pr[0], pr[1], pr[2]);
-        ex.nSize = sizeof(AdjustParamsEx);
+        AdjustParamsEx ex(HslBlock(pr[0], pr[1], pr[2]), &cache);
         AdjustParams plain = HslBlock(pr[0], pr[1], pr[2]);
         ImageDesc da = a.Desc(), db = b.Desc();
         AdjustImage(&da, &da, &ex, 0, 0);
@@ -232,13 +230,34 @@ TEST(HueSaturation, ConcurrentPairsMatchOneThread) {
             for (int round = 0; round < 30; ++round) {
                 AdjustTestImage img = input;
                 ImageDesc d = img.Desc();
-                AdjustParamsEx p(round % 2 ? &cache : nullptr);
-                static_cast<AdjustParams&>(p) = HslBlock(pairs[i][0], pairs[i][1], pairs[i][2]);
-                p.nSize = sizeof(AdjustParamsEx);
+                AdjustParamsEx p(HslBlock(pairs[i][0], pairs[i][1], pairs[i][2]), round % 2 ? &cache : nullptr);
                 AdjustImage(&d, &d, &p, 0, 0);
                 if (img.bits != expected[i]) ++mismatches[i];
             }
         });
     for (auto& t : workers) t.join();
     for (int i = 0; i < kWorkers; ++i) EXPECT_EQ(mismatches[i], 0) << "worker " << i;
+}
+
+// The 48-bit path reads the source's work area and writes the destination's; nothing else.
+TEST(HueSaturation, WorkArea48FromSourceToDestination) {
+    AdjustTestImage src(9, 7, 48), dst(8, 8, 48);
+    src.Fill(1023, 10);
+    dst.Fill(1023, 11);
+    const AdjustTestImage before = dst;
+    ImageDesc sd = src.Desc(RECT{3, 2, 9, 5});  // 6 x 3
+    ImageDesc dd = dst.Desc(RECT{1, 4, 5, 8});  // 4 x 4
+    AdjustParams p = HslBlock(-45, 30);
+    EXPECT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), IMG_OK);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const Rgb got{dst.Get(x, y, 2), dst.Get(x, y, 1), dst.Get(x, y, 0)};
+            const bool inside = x >= 1 && x < 5 && y >= 4 && y < 7;
+            if (!inside) {
+                EXPECT_EQ(got, (Rgb{before.Get(x, y, 2), before.Get(x, y, 1), before.Get(x, y, 0)})) << x << "," << y;
+                continue;
+            }
+            const int sx = x + 2, sy = y - 2;
+            EXPECT_EQ(got, Convert({src.Get(sx, sy, 2), src.Get(sx, sy, 1), src.Get(sx, sy, 0)}, p, 48)) << x << "," << y;
+        }
 }
