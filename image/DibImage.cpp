@@ -167,6 +167,16 @@ CDibImage& CDibImage::operator=(const CDibImage& src) {
     return *this;
 }
 
+CDibImage::CDibImage(CDibImage&& src) noexcept : CDibImage() { Swap(src); }
+
+CDibImage& CDibImage::operator=(CDibImage&& src) noexcept {
+    if (this != &src) {
+        Destroy();
+        Swap(src);
+    }
+    return *this;
+}
+
 CDibImage::~CDibImage() { Destroy(); }
 
 void CDibImage::Swap(CDibImage& o) noexcept {

@@ -36,6 +36,8 @@ public:
     CDibImage();
     CDibImage(const CDibImage& src);
     CDibImage& operator=(const CDibImage& src);  // Destroy, then Copy (empty source: empty result)
+    CDibImage(CDibImage&& src) noexcept;         // takes the pixels and handles; src is left empty
+    CDibImage& operator=(CDibImage&& src) noexcept;
     ~CDibImage();
 
     // Exchanges everything with `other` (handles included); loaders decode into a temporary

@@ -125,7 +125,17 @@ TEST(DibImage, CopyIsExactForEveryFormat) {
         CDibImage assigned;
         assigned = src;
         EXPECT_TRUE(SamePixels(assigned, src)) << bpp;
+        BYTE* pixels = assigned.m_pBits;
+        CDibImage moved(std::move(assigned));
+        EXPECT_EQ(moved.m_pBits, pixels);
+        EXPECT_TRUE(assigned.IsEmpty());
+        EXPECT_TRUE(SamePixels(moved, src)) << bpp;
     }
+    std::vector<CDibImage> ring(3);
+    for (auto& slot : ring) ASSERT_TRUE(slot.Create(8, 8, 24));
+    ring.resize(10);  // slots move, they are not copied
+    EXPECT_NE(ring[0].m_hDC, nullptr);
+    EXPECT_TRUE(ring[9].IsEmpty());
 }
 
 TEST(DibImage, ColourTables) {
