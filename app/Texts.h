@@ -14,7 +14,10 @@ wchar_t* LoadTextFrom(wchar_t* buf, size_t cap, UINT id, int language, HINSTANCE
 // Loads string `id` in the current interface language of the application object. The result is
 // meant to be passed on directly as an argument.
 wchar_t* LoadText(wchar_t* buf, size_t cap, UINT id);
-inline wchar_t* LoadText(wchar_t (&buf)[kTextMax], UINT id) { return LoadText(buf, kTextMax, id); }
+template <size_t N>
+wchar_t* LoadText(wchar_t (&buf)[N], UINT id) {
+    return LoadText(buf, N, id);
+}
 
 // Formats a wide text ("%s" is a wide string) into the caller's buffer and returns the buffer.
 // The text is cut to the buffer's capacity and always terminated.

@@ -213,6 +213,8 @@ TEST(Texts, LoadTextFollowsTheApplicationsLanguage) {
     wchar_t buf[kTextMax];
     theApp.m_nLanguage = 0;
     EXPECT_STREQ(LoadText(buf, 9001), L"only in the executable");
+    wchar_t small[5];
+    EXPECT_STREQ(LoadText(small, 9001), L"only");
     theApp.m_nLanguage = 1;
     theApp.m_hResEnglish = eng.h;
     EXPECT_STREQ(LoadText(buf, 3156), L"sq.");
