@@ -75,6 +75,7 @@ struct TiffInfo {
     uint32_t width = 0, height = 0;
     uint16_t bitsPerSample = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT, extraCount = 0;
+    uint16_t compression = COMPRESSION_NONE;
     uint16_t* extra = nullptr;
     bool tiled = false;
 };
@@ -89,13 +90,16 @@ void ReadInfo(TIFF* tif, TiffInfo* t) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t->sampleFormat);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t->orientation);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &t->extraCount, &t->extra);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &t->compression);
     t->tiled = TIFFIsTiled(tif) != 0;
 }
 
 // Layouts the scan-line path places exactly: strips of contiguous 8- or 16-bit unsigned grey
-// (min-is-black) or RGB(A) samples, top row first.
+// (min-is-black) or RGB(A) samples, top row first, not JPEG-compressed (whose colour handling
+// the RGBA reader does).
 bool ScanLineLayout(const TiffInfo& t) {
     if (t.tiled || t.sampleFormat != SAMPLEFORMAT_UINT || t.orientation != ORIENTATION_TOPLEFT) return false;
+    if (t.compression == COMPRESSION_JPEG || t.compression == COMPRESSION_OJPEG) return false;
     if (t.bitsPerSample != 8 && t.bitsPerSample != 16) return false;
     if (t.samples > 1 && t.planar != PLANARCONFIG_CONTIG) return false;
     if (t.photometric == PHOTOMETRIC_MINISBLACK) return t.samples == 1;

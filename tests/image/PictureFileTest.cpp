@@ -356,6 +356,7 @@ struct TiffFixture {
     bool tiled = false;
     int orientation = ORIENTATION_TOPLEFT;
     bool palette = false;
+    bool jpeg = false;  // JPEG-compressed YCbCr, written from RGB rows
 };
 
 void WriteTiff(const std::wstring& path, const TiffFixture& s, const std::vector<BYTE>& data) {
@@ -378,6 +379,12 @@ void WriteTiff(const std::wstring& path, const TiffFixture& s, const std::vector
         }
         TIFFSetField(tif, TIFFTAG_COLORMAP, map.data(), map.data() + n, map.data() + 2 * n);
     }
+    if (s.jpeg) {
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+    }
     if (s.tiled) {
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
@@ -388,7 +395,7 @@ void WriteTiff(const std::wstring& path, const TiffFixture& s, const std::vector
             for (int x = 0; x < s.w; x += 16, ++n)
                 TIFFWriteTile(tif, const_cast<BYTE*>(data.data()) + n * tileBytes, x, y, 0, 0);
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, s.jpeg ? 16 : 1);
         size_t planes = s.planar == PLANARCONFIG_SEPARATE ? s.spp : 1;
         size_t rowBytes = data.size() / s.h / planes;
         for (size_t p = 0; p < planes; ++p)
@@ -450,6 +457,17 @@ TEST(PictureFile, TiffLayoutsTheScanLinePathCannotTake) {
     ASSERT_EQ(LoadTiffFile((dir + L"\\botleft.tif").c_str(), img, 10), 1);
     EXPECT_EQ(img.Row(0)[0], 10);
     EXPECT_EQ(img.Row(1)[0], 20);
+    // JPEG-compressed YCbCr strips.
+    std::vector<BYTE> ycc(16 * 16 * 3);
+    for (size_t i = 0; i < ycc.size(); i += 3) ycc[i] = 50, ycc[i + 1] = 100, ycc[i + 2] = 150;
+    TiffFixture jpegTiff{16, 16, 8, 3, PHOTOMETRIC_RGB};
+    jpegTiff.jpeg = true;
+    WriteTiff(dir + L"\\jpeg.tif", jpegTiff, ycc);
+    ASSERT_EQ(LoadTiffFile((dir + L"\\jpeg.tif").c_str(), img, 10), 1);
+    EXPECT_EQ(img.m_nBpp, 24);
+    EXPECT_NEAR(img.Row(7)[8 * 3 + 0], 150, 4);
+    EXPECT_NEAR(img.Row(7)[8 * 3 + 1], 100, 4);
+    EXPECT_NEAR(img.Row(7)[8 * 3 + 2], 50, 4);
     // 12-bit samples: neither path decodes them correctly, so the file is refused.
     WriteTiff(dir + L"\\twelve.tif", {2, 1, 12, 1, PHOTOMETRIC_MINISBLACK}, {0xFF, 0xF0, 0x00});
     CDibImage kept = MakePicture(24, 4, 4);
