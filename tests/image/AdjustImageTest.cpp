@@ -386,13 +386,16 @@ void SharpenReference(AdjustTestImage& dst, const AdjustTestImage& src, int r, i
 TEST(AdjustImage, SharpnessMatchesTwoPassDefinition) {
     struct Case {
         int bpp, bits, lsb, top, width, height, radius, strength;
+        int fillTop = -1;  // samples up to this (default: the format's top)
     } cases[] = {
         {8, 10, 1, 255, 37, 23, 2, 15},
         {8, 10, 1, 255, 2100, 9, 1, 30},  // more than one strip of columns
         {24, 10, 1, 255, 31, 19, 2, -7},
         {32, 10, 1, 255, 17, 16, 3, 40},
         {16, 10, 1, 1023, 29, 21, 2, 25},
+        {16, 10, 1, 1023, 29, 21, 2, 25, 65535},  // samples above the top: clamped, never out of a table
         {16, 13, 1, 8191, 20, 20, 0, 50},
+        {16, 12, 0, 65535, 24, 20, 2, 25},
         {16, 12, 0, 65535, 26, 18, 2, 40000},  // strength past 16-bit products
         {16, 16, 1, 65535, 270, 270, 130, 12},  // window sums past 32 bits
         {48, 12, 1, 4095, 15, 14, 2, 33},
@@ -401,7 +404,7 @@ TEST(AdjustImage, SharpnessMatchesTwoPassDefinition) {
     };
     for (const Case& c : cases) {
         AdjustTestImage src(c.width, c.height, c.bpp), dst(c.width, c.height, c.bpp);
-        src.Fill(c.top, 11);
+        src.Fill(c.fillTop < 0 ? c.top : c.fillTop, 11);
         dst.Fill(c.top, 12);
         AdjustTestImage expect = dst;
         SharpenReference(expect, src, c.radius, c.strength, c.top);
