@@ -50,9 +50,14 @@ void PngMemoryRead(png_structp png, png_bytep out, png_size_t length) {
     job->offset += length;
 }
 
+// N values whose MSB-aligned 16-bit samples are shifted down after a load; others stay as read.
+bool ShiftedBits(int bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14; }
+
 // Decodes into `out` (an empty image). Files (`keep16` false) are reduced to 8-bit samples;
-// memory keeps 16-bit samples, little-endian as every image of the program holds them.
-int DecodePng(PngJob* job, CDibImage* out, bool keep16) {
+// memory keeps 16-bit samples, little-endian as every image of the program holds them. Deep
+// samples that are to be shifted down to `bits` are left in R, G, B order: the shift that follows
+// also turns them into B, G, R.
+int DecodePng(PngJob* job, CDibImage* out, bool keep16, int bits) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorHandler, PngWarningHandler);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
@@ -83,8 +88,9 @@ int DecodePng(PngJob* job, CDibImage* out, bool keep16) {
     // pixel): it becomes colour with alpha.
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0 && ((colourType & PNG_COLOR_MASK_ALPHA) || transparency))
         png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    if (depth == 16 && keep16) png_set_swap(png);
+    const bool deep = depth == 16 && keep16;
+    if (!deep || !ShiftedBits(bits)) png_set_bgr(png);
+    if (deep) png_set_swap(png);
     double fileGamma = 0;
     if (png_get_gAMA(png, info, &fileGamma)) png_set_gamma(png, 2.2, fileGamma);
     const int passes = png_set_interlace_handling(png);
@@ -101,10 +107,12 @@ int DecodePng(PngJob* job, CDibImage* out, bool keep16) {
     return 1;
 }
 
-// Shifts 16-bit samples down to N bits; 8-bit images are left as they are.
+// Deep images of a memory load: samples down to N bits and R, G, B to B, G, R in one pass (the
+// conversion that takes every N, 13 included).
 void ToSignificantBits(CDibImage& img, int bits) {
+    if ((img.m_nBpp != 16 && img.m_nBpp != 48 && img.m_nBpp != 64) || !ShiftedBits(bits)) return;
     BitDepthParams params(bits, 1);
-    img.Process(ShiftToSignificantBits, nullptr, &params);
+    img.Process(ShiftToSignificantBitsSwapRB, nullptr, &params);
 }
 
 struct PngLayout {
@@ -159,11 +167,10 @@ int LoadPngFile(const wchar_t* path, CDibImage& img, int bits) {
     CDibImage fresh;
     PngJob job;
     job.file = f;
-    int ok = std::fread(signature, 1, 8, f) == 8 && IsPngSignature(signature) && DecodePng(&job, &fresh, false);
+    int ok = std::fread(signature, 1, 8, f) == 8 && IsPngSignature(signature) && DecodePng(&job, &fresh, false, bits);
     std::fclose(f);
     if (!ok) return 0;
-    ToSignificantBits(fresh, bits);
-    img.Swap(fresh);
+    img.Swap(fresh);  // 8-bit samples only: nothing to shift
     return 1;
 }
 
@@ -174,7 +181,7 @@ int LoadPngMemory(const void* data, size_t size, CDibImage& img, int bits) {
     job.data = static_cast<const BYTE*>(data);
     job.size = size;
     job.offset = 8;
-    if (!DecodePng(&job, &fresh, true)) return 0;
+    if (!DecodePng(&job, &fresh, true, bits)) return 0;
     ToSignificantBits(fresh, bits);
     img.Swap(fresh);
     return 1;

@@ -334,6 +334,15 @@ TEST(PictureFile, PngLayoutsFromOtherWriters) {
     EXPECT_EQ(s[0], 0xFFC0 >> 6);
     EXPECT_EQ(s[1], 0xABCD >> 6);
     EXPECT_EQ(s[2], 0x1234 >> 6);
+    ASSERT_EQ(LoadPngMemory(bytes.data(), bytes.size(), img, 13), 1);
+    s = reinterpret_cast<const uint16_t*>(img.m_pBits);
+    EXPECT_EQ(s[0], 0xFFC0 >> 3);
+    EXPECT_EQ(s[2], 0x1234 >> 3);
+    ASSERT_EQ(LoadPngMemory(bytes.data(), bytes.size(), img, 16), 1);
+    s = reinterpret_cast<const uint16_t*>(img.m_pBits);
+    EXPECT_EQ(s[0], 0xFFC0);
+    EXPECT_EQ(s[1], 0xABCD);
+    EXPECT_EQ(s[2], 0x1234);
 }
 
 TEST(PictureFile, PngResourceOfTheProgram) {
