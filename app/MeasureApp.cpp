@@ -196,11 +196,14 @@ void CMeasureApp::InitDefaultSettings() {
 }
 
 void CMeasureApp::LoadEnglishLibrary() {
-    // Loaded again at a settings reset: the earlier reference is given back first.
-    if (m_hResEnglish) FreeLibrary(m_hResEnglish);
+    // Loaded again at a settings reset while it may be the current resource module: the new
+    // reference is taken before the old one is given back, so the module never leaves memory.
+    HINSTANCE previous = m_hResEnglish;
     wchar_t path[512];
     FormatExePath(path, L"%s", kEnglishLibrary);
     m_hResEnglish = LoadLibraryW(path);
+    if (!m_hResEnglish) m_hResEnglish = previous;
+    else if (previous) FreeLibrary(previous);
 }
 
 void CMeasureApp::LoadSettings() {
@@ -208,7 +211,9 @@ void CMeasureApp::LoadSettings() {
     // SETTINGS KEYS: the camera sections, "Option", "ThumbNail", "Codec.cp" and the thumbnail size
     // join here; of "Design" only the language is read so far.
     m_Design.Select = static_cast<int>(GetPrivateProfileIntW(L"Design", L"Select", m_Design.Select, m_szIniPath));
-    m_hResExe = AfxGetResourceHandle();
+    // The executable's own module: at a settings reset in English the current resource module
+    // is the English library, which must not become the Japanese one.
+    m_hResExe = m_hInstance ? m_hInstance : GetModuleHandleW(nullptr);
     LoadEnglishLibrary();
     // SETTINGS KEYS: "Login", the categories, "2CamMode", "Measure", "Scale", "Counter" and the
     // cross-line file join here.

@@ -242,3 +242,30 @@ TEST_F(FoldersTest, DefaultsComeBeforeTheFoldersAndTheProcessorWord) {
     EXPECT_EQ(theApp.m_dwSimdCaps, ProcessorSimdFlags());
     EXPECT_EQ(theApp.m_dwSimdUse, theApp.m_dwSimdCaps);
 }
+
+TEST(Settings, ReadingAgainInEnglishKeepsBothResourceModules) {
+    std::wstring dir = MakeScratchDir(L"app_reread");
+    wcscpy(theApp.m_szIniPath, (dir + L"\\Dravion.ini").c_str());
+    WritePrivateProfileStringW(L"Design", L"Select", L"1", theApp.m_szIniPath);
+    theApp.m_Design.Select = -1;
+    theApp.LoadSettings();
+    EXPECT_EQ(theApp.m_Design.Select, 1);
+    HINSTANCE exe = GetModuleHandleW(nullptr);
+    HINSTANCE eng = theApp.m_hResEnglish;
+    ASSERT_NE(eng, nullptr) << "ResourceEng.dll beside the program";
+    EXPECT_EQ(theApp.m_hResExe, exe);
+
+    // The settings reset reads the file again while English is the current resource module.
+    AfxSetResourceHandle(eng);
+    theApp.LoadSettings();
+    EXPECT_EQ(theApp.m_hResExe, exe);
+    EXPECT_EQ(theApp.m_hResEnglish, eng);
+    wchar_t buf[16] = {};
+    EXPECT_GT(LoadStringW(AfxGetResourceHandle(), 3156, buf, 16), 0) << "the English module left memory";
+    EXPECT_STREQ(buf, L"sq.");
+
+    theApp.m_Design.Select = 0;
+    theApp.SaveSettings();
+    EXPECT_EQ(GetPrivateProfileIntW(L"Design", L"Select", -99, theApp.m_szIniPath), 0u);
+    AfxSetResourceHandle(exe);
+}
