@@ -261,6 +261,8 @@ struct Sharpener {
     Diff k;
     Divider div;
     const int32_t* diff;  // D, indexed by d + top; null: worked out per sample
+    const uint8_t* means = nullptr;    // 8-bit small windows: window sum -> mean
+    const uint8_t* results = nullptr;  // 8-bit small windows: sample x 256 + mean -> result
 
     Sharpener(const Area& area, int top_, int radius, int32_t strength, const int32_t* diffTable)
         : a(area),
@@ -275,6 +277,9 @@ struct Sharpener {
 
     // v + trunc(k (v - m) / 10), clamped to the format.
     T Sharpen(int v, Sum windowSum) const {
+        if constexpr (sizeof(T) == 1 && !kWide) {
+            if (results) return results[v * 256 + means[windowSum]];
+        }
         const int m = static_cast<int>(div(windowSum));
         Diff out;
         if (!kWide && diff && (sizeof(T) == 1 || (v <= top && m <= top)))
@@ -341,21 +346,43 @@ struct Sharpener {
     }
 };
 
+// 8-bit samples and windows up to 7 x 7: the mean of every window sum and the result for every
+// (sample, mean) pair come from two tables (12.5 KB and 64 KB on the stack), built per call.
+constexpr int kMaxTabledRadius = 3;
+
+template <int kPix>
+__attribute__((noinline)) void SharpenBytesTabled(const Area& a, int r, int32_t k) {
+    const int count = (2 * r + 1) * (2 * r + 1);
+    uint8_t means[(2 * kMaxTabledRadius + 1) * (2 * kMaxTabledRadius + 1) * 255 + 1];
+    uint8_t results[256 * 256];
+    for (int h = 0; h <= count * 255; ++h) means[h] = static_cast<uint8_t>(h / count);
+    for (int v = 0; v < 256; ++v)
+        for (int m = 0; m < 256; ++m) results[v * 256 + m] = static_cast<uint8_t>(std::clamp(v + k * (v - m) / 10, 0, 255));
+    Sharpener<uint8_t, kPix, false> sharpener(a, 255, r, k, nullptr);
+    sharpener.means = means;
+    sharpener.results = results;
+    sharpener.Run();
+}
+
+template <typename T, int kPix>
+__attribute__((noinline)) void SharpenWithDiffTable(const Area& a, int top, int r, int32_t k) {
+    int32_t diff[2 * (kMaxDiffTableTop + 1)];
+    for (int d = -top; d <= top + 1; ++d) diff[d + top] = k * d / 10;
+    Sharpener<T, kPix, false>(a, top, r, k, diff).Run();
+}
+
 template <typename T, int kPix>
 void SharpenFormat(const Area& a, int top, int r, int32_t k) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
-    if (wide) {
+    if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
-        return;
-    }
-    if (top > kMaxDiffTableTop) {
+    else if (sizeof(T) == 1 && r <= kMaxTabledRadius)
+        SharpenBytesTabled<kPix>(a, r, k);
+    else if (top <= kMaxDiffTableTop)
+        SharpenWithDiffTable<T, kPix>(a, top, r, k);
+    else
         Sharpener<T, kPix, false>(a, top, r, k, nullptr).Run();
-        return;
-    }
-    int32_t diff[2 * (kMaxDiffTableTop + 1)];
-    for (int d = -top; d <= top + 1; ++d) diff[d + top] = k * d / 10;
-    Sharpener<T, kPix, false>(a, top, r, k, diff).Run();
 }
 
 int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p) {

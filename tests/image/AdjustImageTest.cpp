@@ -391,6 +391,7 @@ TEST(AdjustImage, SharpnessMatchesTwoPassDefinition) {
         {8, 10, 1, 255, 37, 23, 2, 15},
         {8, 10, 1, 255, 2100, 9, 1, 30},  // more than one strip of columns
         {24, 10, 1, 255, 31, 19, 2, -7},
+        {24, 10, 1, 255, 40, 30, 5, 18},  // 8-bit window past the mean tables
         {32, 10, 1, 255, 17, 16, 3, 40},
         {16, 10, 1, 1023, 29, 21, 2, 25},
         {16, 10, 1, 1023, 29, 21, 2, 25, 65535},  // samples above the top: clamped, never out of a table
