@@ -154,7 +154,7 @@ TEST(MeasureTexts, LoadedInTheLanguageAndCutTo63Characters) {
     EXPECT_STREQ(g_szMeasureText[21], L"円 - 半径");
 
     CMeasureApp::LoadMeasureTexts(1, exe, eng.h);
-    EXPECT_STREQ(g_szMeasureText[2], L"sq.");
+    EXPECT_STREQ(g_szMeasureText[2], L"m²");
     EXPECT_STREQ(g_szMeasureText[4], L"Angle - Two lines");
     CMeasureApp::LoadMeasureTexts(1, exe, nullptr);
     EXPECT_STREQ(g_szMeasureText[2], L"");
@@ -217,7 +217,7 @@ TEST(Texts, LoadTextFollowsTheApplicationsLanguage) {
     EXPECT_STREQ(LoadText(small, 9001), L"only");
     theApp.m_nLanguage = 1;
     theApp.m_hResEnglish = eng.h;
-    EXPECT_STREQ(LoadText(buf, 3156), L"sq.");
+    EXPECT_STREQ(LoadText(buf, 3156), L"m²");
     EXPECT_STREQ(LoadText(buf, 9001), L"");
     theApp.m_hResEnglish = nullptr;
     theApp.m_nLanguage = 0;
@@ -262,7 +262,7 @@ TEST(Settings, ReadingAgainInEnglishKeepsBothResourceModules) {
     EXPECT_EQ(theApp.m_hResEnglish, eng);
     wchar_t buf[16] = {};
     EXPECT_GT(LoadStringW(AfxGetResourceHandle(), 3156, buf, 16), 0) << "the English module left memory";
-    EXPECT_STREQ(buf, L"sq.");
+    EXPECT_STREQ(buf, L"m²");
 
     theApp.m_Design.Select = 0;
     theApp.SaveSettings();

@@ -53,7 +53,7 @@ TEST(ProgramSmoke, EnglishLibraryLoadsWithEnglishText) {
     ASSERT_NE(eng, nullptr);
     wchar_t buf[64] = {};
     ASSERT_GT(LoadStringW(eng, 3156, buf, 64), 0);
-    EXPECT_STREQ(buf, L"sq.");
+    EXPECT_STREQ(buf, L"m²");
     FreeLibrary(eng);
     HMODULE plain = LoadLibraryW((BinDir() + L"\\ResourceEng.dll").c_str());
     EXPECT_NE(plain, nullptr);

@@ -45,7 +45,7 @@ TEST(Texts, LoadTextPicksTheModuleOfTheLanguage) {
     HINSTANCE exe = GetModuleHandleW(nullptr);
     wchar_t buf[kTextMax];
     EXPECT_STREQ(LoadTextFrom(buf, kTextMax, 3156, 0, exe, eng.h), L"㎡");
-    EXPECT_STREQ(LoadTextFrom(buf, kTextMax, 3156, 1, exe, eng.h), L"sq.");
+    EXPECT_STREQ(LoadTextFrom(buf, kTextMax, 3156, 1, exe, eng.h), L"m²");
     // Present only in the executable: English gives an empty text, not the Japanese one.
     EXPECT_STREQ(LoadTextFrom(buf, kTextMax, 9001, 0, exe, eng.h), L"only in the executable");
     EXPECT_STREQ(LoadTextFrom(buf, kTextMax, 9001, 1, exe, eng.h), L"");
