@@ -347,17 +347,38 @@ struct Sharpener {
 };
 
 // 8-bit samples and windows up to 7 x 7: the mean of every window sum and the result for every
-// (sample, mean) pair come from two tables (12.5 KB and 64 KB on the stack), built per call.
+// (sample, mean) pair come from two tables (12.5 KB and 64 KB), kept in the caller's cache or
+// built on the call's stack.
 constexpr int kMaxTabledRadius = 3;
 
-template <int kPix>
-__attribute__((noinline)) void SharpenBytesTabled(const Area& a, int r, int32_t k) {
+void BuildSharpMeans(uint8_t* means, int r) {
     const int count = (2 * r + 1) * (2 * r + 1);
-    uint8_t means[(2 * kMaxTabledRadius + 1) * (2 * kMaxTabledRadius + 1) * 255 + 1];
-    uint8_t results[256 * 256];
     for (int h = 0; h <= count * 255; ++h) means[h] = static_cast<uint8_t>(h / count);
+}
+
+void BuildSharpResults(uint8_t* results, int32_t k) {
     for (int v = 0; v < 256; ++v)
         for (int m = 0; m < 256; ++m) results[v * 256 + m] = static_cast<uint8_t>(std::clamp(v + k * (v - m) / 10, 0, 255));
+}
+
+constexpr int kMaxMeans = (2 * kMaxTabledRadius + 1) * (2 * kMaxTabledRadius + 1) * 255 + 1;
+
+template <int kPix>
+void SharpenBytesCached(const Area& a, int r, int32_t k, AdjustCache& cache) {
+    Sharpener<uint8_t, kPix, false> sharpener(a, 255, r, k, nullptr);
+    sharpener.means = cache.Bytes(AdjustCache::kSharpMeans, {r, 0, 0, 0}, kMaxMeans,
+                                  [r](uint8_t* t) { BuildSharpMeans(t, r); });
+    sharpener.results = cache.Bytes(AdjustCache::kSharpResults, {k, 0, 0, 0}, 256 * 256,
+                                    [k](uint8_t* t) { BuildSharpResults(t, k); });
+    sharpener.Run();
+}
+
+template <int kPix>
+__attribute__((noinline)) void SharpenBytesOnStack(const Area& a, int r, int32_t k) {
+    uint8_t means[kMaxMeans];
+    uint8_t results[256 * 256];
+    BuildSharpMeans(means, r);
+    BuildSharpResults(results, k);
     Sharpener<uint8_t, kPix, false> sharpener(a, 255, r, k, nullptr);
     sharpener.means = means;
     sharpener.results = results;
@@ -372,32 +393,34 @@ __attribute__((noinline)) void SharpenWithDiffTable(const Area& a, int top, int 
 }
 
 template <typename T, int kPix>
-void SharpenFormat(const Area& a, int top, int r, int32_t k) {
+void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
     if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
+    else if (sizeof(T) == 1 && r <= kMaxTabledRadius && cache)
+        SharpenBytesCached<kPix>(a, r, k, *cache);
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius)
-        SharpenBytesTabled<kPix>(a, r, k);
+        SharpenBytesOnStack<kPix>(a, r, k);
     else if (top <= kMaxDiffTableTop)
         SharpenWithDiffTable<T, kPix>(a, top, r, k);
     else
         Sharpener<T, kPix, false>(a, top, r, k, nullptr).Run();
 }
 
-int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
+int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     // The blur reads source pixels around each one it writes: a source sharing memory with the
     // destination's work area would read pixels already sharpened.
     if (AreasOverlap(a, f.bpp / 8)) return IMG_ERR_NOT_SUPPORTED;
     const int r = p.nSharpRadius;
     if (r < 0 || a.width - r - 1 <= r || a.height - r - 1 <= r) return 1;
     switch (f.bpp) {
-        case 8: SharpenFormat<uint8_t, 1>(a, f.top, r, p.nSharpStrength); break;
-        case 16: SharpenFormat<uint16_t, 1>(a, f.top, r, p.nSharpStrength); break;
-        case 24: SharpenFormat<uint8_t, 3>(a, f.top, r, p.nSharpStrength); break;
-        case 32: SharpenFormat<uint8_t, 4>(a, f.top, r, p.nSharpStrength); break;
-        case 48: SharpenFormat<uint16_t, 3>(a, f.top, r, p.nSharpStrength); break;
-        case 64: SharpenFormat<uint16_t, 4>(a, f.top, r, p.nSharpStrength); break;
+        case 8: SharpenFormat<uint8_t, 1>(a, f.top, r, p.nSharpStrength, cache); break;
+        case 16: SharpenFormat<uint16_t, 1>(a, f.top, r, p.nSharpStrength, cache); break;
+        case 24: SharpenFormat<uint8_t, 3>(a, f.top, r, p.nSharpStrength, cache); break;
+        case 32: SharpenFormat<uint8_t, 4>(a, f.top, r, p.nSharpStrength, cache); break;
+        case 48: SharpenFormat<uint16_t, 3>(a, f.top, r, p.nSharpStrength, cache); break;
+        case 64: SharpenFormat<uint16_t, 4>(a, f.top, r, p.nSharpStrength, cache); break;
     }
     return 1;
 }
@@ -434,7 +457,7 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
     const Area area = MakeArea(dst, src);
     switch (p.nType) {
         case ADJUST_TONE_LUT: return RunToneLut(area, *f, p);
-        case ADJUST_SHARPNESS: return RunSharpness(area, *f, p);
+        case ADJUST_SHARPNESS: return RunSharpness(area, *f, p, cache);
         default: return RunPointOp(area, *f, p, cache);
     }
 }

@@ -30,6 +30,7 @@ float BrightnessFactor(int32_t gain);
 class AdjustCache {
 public:
     enum Slot { kGamma, kContrast, kBrightness, kSlotCount };
+    enum ByteSlot { kSharpMeans, kSharpResults, kByteSlotCount };
     struct Key {
         int32_t a, b, c, d;
         bool operator==(const Key&) const = default;
@@ -38,8 +39,28 @@ public:
     // The slot's table for `key`, built by `build(table)` when the key differs from the last one.
     template <class Build>
     const uint16_t* Table(Slot slot, const Key& key, int entries, Build&& build) {
-        Entry& e = m_slots[slot];
-        if (!e.valid || !(e.key == key)) {
+        return Get(m_slots[slot], key, entries, build);
+    }
+    template <class Build>
+    const uint8_t* Bytes(ByteSlot slot, const Key& key, int entries, Build&& build) {
+        return Get(m_byteSlots[slot], key, entries, build);
+    }
+
+    HslPairTables& Hsl() { return m_hsl; }
+    // How many tables were built so far (for checking that steady frames build none).
+    int Builds() const { return m_builds; }
+
+private:
+    template <typename E>
+    struct Entry {
+        bool valid = false;
+        Key key{};
+        std::vector<E> table;
+    };
+
+    template <typename E, class Build>
+    const E* Get(Entry<E>& e, const Key& key, int entries, Build& build) {
+        if (!e.valid || !(e.key == key) || static_cast<int>(e.table.size()) < entries) {
             e.valid = false;
             if (static_cast<int>(e.table.size()) < entries) e.table.resize(entries);
             build(e.table.data());
@@ -50,17 +71,8 @@ public:
         return e.table.data();
     }
 
-    HslPairTables& Hsl() { return m_hsl; }
-    // How many point tables were built so far (for checking that steady frames build none).
-    int Builds() const { return m_builds; }
-
-private:
-    struct Entry {
-        bool valid = false;
-        Key key{};
-        std::vector<uint16_t> table;
-    };
-    Entry m_slots[kSlotCount];
+    Entry<uint16_t> m_slots[kSlotCount];
+    Entry<uint8_t> m_byteSlots[kByteSlotCount];
     HslPairTables m_hsl;
     int m_builds = 0;
 };

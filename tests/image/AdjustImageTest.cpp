@@ -409,12 +409,18 @@ TEST(AdjustImage, SharpnessMatchesTwoPassDefinition) {
         dst.Fill(c.top, 12);
         AdjustTestImage expect = dst;
         SharpenReference(expect, src, c.radius, c.strength, c.top);
-        ImageDesc dd = dst.Desc(), sd = src.Desc();
         AdjustParams p = Block(ADJUST_SHARPNESS, c.bits, c.lsb);
         p.nSharpRadius = c.radius;
         p.nSharpStrength = c.strength;
-        EXPECT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
-        EXPECT_EQ(dst.bits, expect.bits) << c.bpp << "-bit " << c.width << "x" << c.height << " r " << c.radius;
+        AdjustCache cache;
+        AdjustParamsEx cached(p, &cache);
+        for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
+            AdjustTestImage out = dst;
+            ImageDesc dd = out.Desc(), sd = src.Desc();
+            EXPECT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+            EXPECT_EQ(out.bits, expect.bits) << c.bpp << "-bit " << c.width << "x" << c.height << " r " << c.radius
+                                             << (block == &p ? "" : " cached");
+        }
     }
 }
 
