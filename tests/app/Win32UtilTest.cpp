@@ -170,6 +170,16 @@ TEST_F(FileDataTest, PrintfCutsAtTheBufferAndWritesTheAnsiCodePage) {
     EXPECT_EQ(ReadAll(file).size(), kTextMax - 1);
     CFileData none;
     EXPECT_FALSE(none.WriteText(L"no file"));
+
+    // Non-ASCII text comes out exactly as the ANSI code page converts it, whatever its width.
+    const wchar_t* text = L"caf\u00e9 \u89d2\u5ea6 \u00b0";
+    char expected[64] = {};
+    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, expected, sizeof(expected), nullptr, nullptr);
+    ASSERT_GT(n, 1);
+    ASSERT_NE(f.OpenWrite(file.c_str()), nullptr);
+    EXPECT_TRUE(f.WriteText(text));
+    f.Close();
+    EXPECT_EQ(ReadAll(file), std::wstring(expected, expected + n - 1));
 }
 
 TEST(CreateDirectoryTree, ExistingNestedAndImpossiblePaths) {
