@@ -8,11 +8,21 @@
 // record simply calls the operation on whatever adapter it holds. Adapters are deleted through the
 // virtual destructor.
 //
-// Until the driver transport exists, opening a device fails as with no device attached: the probe
-// finds no device file, a selection answers 10 (22 for a device number above 8), streaming and
-// register operations fail.
+// The base owns one camera's driver device path, its frame geometry, transfer buffer and frame
+// ring, and its capture thread (camera/usb2/Usb2Transport.h). Every command opens the driver
+// device, makes its exchange and closes it again; only the capture thread and the synchronous
+// frame read hold a handle longer. The ring takes no lock: the thread never refills the slot next
+// to the read index, and indices and flags are atomic.
+//
+// Models whose selection is not built yet answer a selection with 10 after the base steps.
 #pragma once
+#include <windows.h>
+
 #include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "camera/usb2/Usb2Transport.h"
 
 // Result codes of the USB 2.0 adapters.
 enum Usb2Result : int {
@@ -65,9 +75,42 @@ public:
     virtual int SetBitMode16(int on);
     virtual int SetColorMode(int mode);
     virtual int GetColorMode() { return m_nColorMode; }
-    std::atomic<float> m_fFrameRate{0.0f};   // written every second by the capture thread
     std::atomic<int> m_nLineTagOffset{0};     // written by the camera record
     int m_nBufferCount = 0;                   // ring slots
+
+    // Base steps of every per-model selection.
+    void ResetGeometry();
+    int SetDevicePath(int deviceNumber);  // 22 above 8
+    int OpenDevice(int deviceNumber);     // reset, path, 8-bit transfers; 0 or 22
+    const char* GetDevicePath() const { return m_szDevicePath; }
+    int SendFrameSize();
+
+    // Frame buffers: 0, or 1 (ring below 2), 3 (width), 4 (lines), 7 (memory), 21 (streaming).
+    int AllocFrameBuffers(int lineLength, int lineOffset, int pictureWidth, int frameLines,
+                          int startLine, int lines, int ringCount);
+    void FreeFrameBuffers();
+    int CheckRect(int left, int top, int right, int bottom) const;
+    int GetBayerPhase() const;
+    void CloseStreamHandle();
+
+    // The frame at the read index (or the transfer buffer) into the caller's buffer. This base
+    // copies the raw picture of progressive frames; the frame conversions replace it.
+    virtual int ConvertFrame(unsigned char* frame, void* buffer, int colour, int measure, int raw);
+
+    // State for the camera record and tests.
+    float GetFrameRate() const { return m_Capture.framesPerSecond.load(); }
+    int GetTransferBytes() const { return m_nTransferBytes; }
+    int GetSlotSize() const { return m_nSlotSize; }
+    int GetFrameBytes() const { return m_nFrameBytes; }
+    int GetUsedBytes() const { return m_nUsedBytes; }
+    int GetPictureWidth() const { return m_nPictureWidth; }
+    int GetPictureLines() const { return m_nPictureLines; }
+    int GetLastRunTime() const { return m_nLastRunTime; }
+    int GetTimeout() const { return m_nTimeout; }
+    int GetBitMode16() const { return m_bBitMode16; }
+    const unsigned char* GetRingSlot(int index) const;
+    const unsigned char* GetTransferBuffer() const { return m_pTransferBuffer; }
+    const CaptureThreadBlock& GetCaptureBlock() const { return m_Capture; }
 
     // Sensor control of the per-model classes (answers of a camera without the feature here).
     virtual int SetAutoGain(int on);
@@ -113,15 +156,66 @@ protected:
     // and (for most models) selection of device 0.
     void InitModel(int type, bool selectFirstDevice = true);
     void ProbeDevices();
-    // The selection answer while no driver transport exists: 22 above 8, else 10.
+    // The selection of a model whose sensor set-up is not built yet: the base steps, then 10
+    // (22 above 8).
     int SelectAbsentDevice(int deviceNumber);
+    // One command packet on a handle of its own: 1 when the device opened and took it.
+    int SendCommand(const DriverPacket& packet);
+    // A read exchange on a handle of its own: the second reply in `reply`; 1 on success.
+    int ExchangeCommand(const DriverPacket& request, DriverPacket& reply);
+    // Copies the raw picture of a progressive frame; 1 for what this base cannot convert.
+    int CopyPicture(const unsigned char* frame, void* buffer, int raw) const;
+    // Closes the handles of a capture thread that has ended; its end code.
+    int CollectCaptureThread();
 
+    int m_bBitMode16 = 0;
+    int m_nWindowX = 0, m_nWindowY = 0, m_nWindowWidth = 0, m_nWindowHeight = 0;
+    int m_nLineLength = 1339;
+    int m_nLineOffset = 50;
+    int m_nPictureWidth = 1280;
+    int m_nFrameLines = 1040;
+    int m_nFirstLine = 10;
+    int m_nPictureLines = 1028;
+    int m_nFieldTotal = 0, m_nFieldStart = 0, m_nFieldLines = 0;
+    int m_nFrameBytes = 0;
+    int m_nTransferBytes = 0;
+    int m_nUsedBytes = 0;
+    unsigned char* m_pTransferBuffer = nullptr;  // 2 x transfer bytes
+    int m_nRgbSize = 0;
+    unsigned char* m_pRgbBuffer = nullptr;
+    int m_nLastRunTime = 0;
+    int m_nTimeout = 3000;
+    int m_bInterlace = 0;
+    double m_dWbGain[3] = {1.0, 1.0, 1.0};  // red, green, blue
+    int m_nSlotSize = 0;
+    int m_nBayerStart = 0;
+    int m_nScanMode = 1;  // 1 progressive, 3 interlaced
     char m_szDriverBaseName[kDriverBaseNameBytes] = {};
-    char m_szDevicePath[kDevicePathBytes] = {};
+    HANDLE m_hStream = nullptr;  // kept open by the synchronous frame read
+    std::mutex m_StreamLock;     // the closing of the stream handle
+    std::mutex m_EepromLock;     // each EEPROM and user-byte exchange
+    int m_nColorMode = 0;
+    int m_nSkipMode = 0;
+    int m_nSensorWindow[4] = {};
+    int m_bMirrorH = 0, m_bMirrorV = 0;
     int m_ProbeFlags[kMaxDeviceCount] = {};
     int m_nDeviceNumber = 0;
-    int m_nColorMode = 0;
-    int m_nTimeout = 3000;
-    int m_bBitMode16 = 0;
-    int m_nSyncResult = USB2_OPEN_FAILED;
+    int m_nTriggerMode = 0;
+    CaptureThreadBlock m_Capture;
+    HANDLE m_hCaptureThread = nullptr;
+    int m_nSyncResult = 0;
+    int m_bSecondPair = 0;      // image reads of the capture thread with 0x2220A9
+    int m_bSyncSecondPair = 0;  // the synchronous frame read with 0x2220A9
+    std::vector<RingSlot> m_Ring;
+    char m_szDevicePath[kDevicePathBytes] = {};
+    std::vector<unsigned short> m_LineTags;  // one entry per picture line
+    int m_bLineChecksumOk = 0;
+    int m_bTwoTap = 0;
+    // The last frame the status reported (write index and frame count), so it reports it once.
+    int m_nReportedWrite = -1;
+    int m_nReportedFrames = -1;
+
+public:
+    // Written every second by the capture thread; read without a lock.
+    std::atomic<float>& m_fFrameRate = m_Capture.framesPerSecond;
 };

@@ -1,0 +1,55 @@
+#include "Usb2DriverIo.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "sim/SimUsb2Bus.h"
+
+namespace dv {
+
+HANDLE Win32Usb2DriverIo::Open(const char* path) {
+    return CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+BOOL Win32Usb2DriverIo::Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out,
+                                DWORD outSize, DWORD* returned) {
+    return DeviceIoControl(handle, code, in, inSize, out, outSize, returned, nullptr);
+}
+
+BOOL Win32Usb2DriverIo::Close(HANDLE handle) { return CloseHandle(handle); }
+
+Win32Usb2DriverIo& Win32Usb2Driver() {
+    static Win32Usb2DriverIo io;
+    return io;
+}
+
+namespace {
+
+std::atomic<IUsb2DriverIo*> g_installed{nullptr};
+
+// The simulated cameras the environment asks for, made on first use and kept for the process.
+IUsb2DriverIo& EnvironmentBackend() {
+    static std::unique_ptr<sim::SimUsb2Bus> bus;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        char list[256] = {};
+        DWORD n = GetEnvironmentVariableA("DRAVION_SIMULATE", list, sizeof(list));
+        if (n == 0 || n >= sizeof(list)) return;
+        auto made = std::make_unique<sim::SimUsb2Bus>(&Win32Usb2Driver());
+        if (made->AddCamerasFromList(list) > 0) bus = std::move(made);
+    });
+    if (bus) return *bus;
+    return Win32Usb2Driver();
+}
+
+}  // namespace
+
+IUsb2DriverIo& CurrentUsb2DriverIo() {
+    IUsb2DriverIo* io = g_installed.load(std::memory_order_acquire);
+    return io ? *io : EnvironmentBackend();
+}
+
+void SetUsb2DriverIo(IUsb2DriverIo* io) { g_installed.store(io, std::memory_order_release); }
+
+}  // namespace dv

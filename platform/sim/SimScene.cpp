@@ -1,0 +1,144 @@
+#include "sim/SimScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace dv::sim {
+namespace {
+
+struct Shapes {
+    int discX, discY, discR;
+    int squareX, squareY, squareSide;
+};
+
+Shapes ShapesOf(int width, int height, uint32_t frame) {
+    Shapes s;
+    double t = static_cast<double>(frame);
+    s.discR = std::max(2, height / 8);
+    s.discX = width / 2 + static_cast<int>(width / 3 * std::sin(t * 0.07));
+    s.discY = height / 2 + static_cast<int>(height / 4 * std::cos(t * 0.05));
+    s.squareSide = std::max(2, height / 6);
+    int span = width + s.squareSide;
+    s.squareX = static_cast<int>((frame * 7u) % static_cast<uint32_t>(span)) - s.squareSide;
+    s.squareY = height * 2 / 3 - s.squareSide / 2;
+    return s;
+}
+
+void ChartColour(int x, int y, int width, int height, const Shapes& s, int rgb[3]) {
+    const int dx = x - s.discX, dy = y - s.discY;
+    if (dx * dx + dy * dy < s.discR * s.discR) {
+        rgb[0] = 900, rgb[1] = 220, rgb[2] = 160;
+        return;
+    }
+    if (x >= s.squareX && x < s.squareX + s.squareSide && y >= s.squareY &&
+        y < s.squareY + s.squareSide) {
+        rgb[0] = 140, rgb[1] = 260, rgb[2] = 900;
+        return;
+    }
+    if (y < height / 6) {  // colour bars: white, yellow, cyan, green, magenta, red, blue, black
+        static const int kBars[8] = {7, 3, 6, 2, 5, 1, 4, 0};
+        int bits = kBars[std::min(7, x * 8 / std::max(1, width))];
+        rgb[0] = bits & 1 ? 940 : 60;
+        rgb[1] = bits & 2 ? 940 : 60;
+        rgb[2] = bits & 4 ? 940 : 60;
+        return;
+    }
+    if (x % 64 == 0 || y % 64 == 0) {
+        rgb[0] = rgb[1] = rgb[2] = 980;
+        return;
+    }
+    int grey = 64 + 800 * x / std::max(1, width);
+    rgb[0] = rgb[1] = rgb[2] = grey;
+}
+
+void PutSample(unsigned char* line, int index, int value, const SimFrameFormat& f) {
+    if (!f.sixteenBit) {
+        line[index] = static_cast<unsigned char>(value >> std::max(0, f.bitDepth - 8));
+        return;
+    }
+    unsigned lo, hi;
+    switch (f.sampleLayout) {
+    case SimSampleLayout::TenBit:
+        lo = (value >> 2) & 0xFF, hi = value & 3;
+        break;
+    case SimSampleLayout::TwelveBit:
+        lo = (value >> 4) & 0xFF, hi = value & 15;
+        break;
+    default:
+        lo = value & 0xFF, hi = (value >> 8) & 0xFF;
+        break;
+    }
+    line[2 * index] = static_cast<unsigned char>(lo);
+    line[2 * index + 1] = static_cast<unsigned char>(hi);
+}
+
+int SampleAt(const unsigned char* line, int index, bool sixteen) {
+    return sixteen ? line[2 * index] | line[2 * index + 1] << 8 : line[index];
+}
+
+}  // namespace
+
+void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb[3]) {
+    ChartColour(x, y, width, height, ShapesOf(width, height, frame), rgb);
+}
+
+int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth) {
+    int v10;
+    if (bayerPhase < 0) {
+        v10 = (rgb[0] * 30 + rgb[1] * 59 + rgb[2] * 11) / 100;
+    } else {
+        // Site colours from the sensor origin: red on even rows and columns, blue on odd ones.
+        int sx = x + (bayerPhase >> 1), sy = y + (bayerPhase & 1);
+        v10 = (sx & 1) == (sy & 1) ? rgb[(sx & 1) ? 2 : 0] : rgb[1];
+    }
+    const int max = (1 << bitDepth) - 1;
+    return v10 * max / 1023;
+}
+
+void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size) {
+    std::memset(out, 0, size);
+    const SimReadout& r = f.readout;
+    const size_t bytesPerSample = f.sixteenBit ? 2 : 1;
+    const size_t lineBytes = static_cast<size_t>(r.lineLength) * bytesPerSample;
+    if (lineBytes == 0) return;
+    const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
+    std::vector<unsigned char> line(lineBytes);
+    const int checked = std::min(r.lineOffset + r.pictureWidth, r.lineLength);
+    for (int y = 0; y < r.frameLines; ++y) {
+        const size_t at = static_cast<size_t>(y) * lineBytes;
+        if (at >= size) break;
+        std::fill(line.begin(), line.end(), 0);
+        const int row = y - r.firstLine;
+        if (row >= 0 && row < r.lines) {
+            for (int x = 0; x < r.pictureWidth && r.lineOffset + x < r.lineLength; ++x) {
+                int rgb[3];
+                ChartColour(x, row, r.pictureWidth, r.lines, shapes, rgb);
+                PutSample(line.data(), r.lineOffset + x, SimMosaicSample(x, row, rgb, f.bayerPhase,
+                                                                          f.bitDepth), f);
+            }
+        }
+        if (y == 0 && static_cast<size_t>(r.lineOffset) * bytesPerSample >= 4)
+            for (int b = 0; b < 4; ++b) line[b] = static_cast<unsigned char>(frame >> (8 * b));
+        if (checked < r.lineLength) {
+            unsigned sum = 0;
+            for (int i = 0; i < checked; ++i) sum += SampleAt(line.data(), i, f.sixteenBit);
+            if (f.sixteenBit) {
+                line[2 * checked] = static_cast<unsigned char>(sum & 0xFF);
+                line[2 * checked + 1] = 0;
+            } else {
+                line[checked] = static_cast<unsigned char>(sum & 0xFF);
+            }
+        }
+        std::memcpy(out + at, line.data(), std::min(lineBytes, size - at));
+    }
+}
+
+uint32_t SimFrameNumber(const SimFrameFormat& f, const unsigned char* frame) {
+    const size_t bytesPerSample = f.sixteenBit ? 2 : 1;
+    if (static_cast<size_t>(f.readout.lineOffset) * bytesPerSample < 4) return 0;
+    return frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<uint32_t>(frame[3]) << 24;
+}
+
+}  // namespace dv::sim

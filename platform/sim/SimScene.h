@@ -1,0 +1,36 @@
+// The synthetic scene of the simulated cameras: a test chart (grey ramp, colour bars, grid) with
+// a disc and a square that move from frame to frame, rendered as the sensor's raw mosaic.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/SimUsb2Models.h"
+
+namespace dv::sim {
+
+struct SimFrameFormat {
+    SimReadout readout;
+    int bitDepth;    // sensor bits per sample
+    int bayerPhase;  // -1 monochrome
+    SimSampleLayout sampleLayout;
+    bool sixteenBit;  // two bytes per sample (else the 8 most significant bits in one byte)
+};
+
+// Scene colour of picture pixel (x, y) of a width x height picture in frame `frame`:
+// red, green, blue as 10-bit values.
+void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb[3]);
+
+// One frame as the camera sends it: frameLines lines of lineLength samples, blanking 0, the
+// mosaic picture in its place, the check sample after line offset + picture width samples of
+// every line (low 8 bits of their sum, as words in 16-bit frames), and the frame number as four
+// bytes (least significant first) at the start of line 0 when its blanking has room. Fills
+// exactly `size` bytes: bytes past the frame are 0, a smaller size cuts the frame.
+void RenderSimFrame(const SimFrameFormat& format, uint32_t frame, unsigned char* out, size_t size);
+
+// The frame number a rendered frame carries (0 when line 0 has no room for it).
+uint32_t SimFrameNumber(const SimFrameFormat& format, const unsigned char* frame);
+
+// The sample value the sensor gives a scene colour at sensor site (x, y) (phase applied).
+int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth);
+
+}  // namespace dv::sim

@@ -1,0 +1,386 @@
+#include "sim/SimUsb2Camera.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Clock.h"
+
+namespace dv::sim {
+namespace {
+
+constexpr DWORD kIoctlSend = 0x222051;       // commands on pipe 0, image reads on pipe 2
+constexpr DWORD kIoctlReceive = 0x22204E;    // replies on pipe 1, the frame request on pipe 0
+constexpr DWORD kIoctlSendEx = 0x2220A9;     // image reads on pipe 2 (second pair)
+constexpr DWORD kIoctlReceiveEx = 0x2220A6;  // replies on pipe 1 (second pair)
+constexpr DWORD kIoctlTimeout = 0x2220A0;
+constexpr DWORD kBusBytesPerMs = 40000;      // what a USB 2.0 bulk pipe carries, roughly
+
+DWORD ReadU32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
+}
+
+std::string MakePath(const std::string& baseName, int deviceNumber) {
+    return "\\\\.\\" + baseName + "-" + std::to_string(deviceNumber);
+}
+
+}  // namespace
+
+SimUsb2Camera::SimUsb2Camera(int type, const std::string& baseName, int deviceNumber)
+    : m_type(type), m_model(FindSimUsb2Model(type)), m_deviceNumber(deviceNumber),
+      m_path(MakePath(baseName, deviceNumber)), m_eeprom(kEepromBytes, 0xFF),
+      m_readout(m_model.readout) {
+    for (int i = 0; i < m_model.registerCount; ++i) {
+        const SimRegisterValue& r = m_model.registers[i];
+        m_registers[r.address] = r.value;
+        if (r.readOnly) m_readOnly[r.address] = true;
+    }
+}
+
+bool SimUsb2Camera::Take(std::atomic<int>& counter) {
+    int n = counter.load();
+    while (n > 0)
+        if (counter.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}
+
+BOOL SimUsb2Camera::Fail(DWORD error, DWORD* returned) {
+    if (returned) *returned = 0;
+    SetLastError(error);
+    return FALSE;
+}
+
+BOOL SimUsb2Camera::Control(SimUsb2Session& s, DWORD code, void* in, DWORD inSize, void* out,
+                            DWORD outSize, DWORD* returned) {
+    if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
+    const auto* input = static_cast<const unsigned char*>(in);
+    if (code == kIoctlTimeout) {
+        if (!input || inSize < 44) return Fail(ERROR_INVALID_PARAMETER, returned);
+        std::lock_guard<std::mutex> hold(m_lock);
+        SimUsb2Call call{s.id, code, ReadU32(input + 4), inSize, {}};
+        std::memcpy(call.data.data(), input, 44);
+        Record(call);
+        m_timeout = ReadU32(input + 4);
+        if (returned) *returned = 0;
+        return TRUE;
+    }
+    if (!input || inSize < 4 || !out) return Fail(ERROR_INVALID_PARAMETER, returned);
+    const DWORD pipe = ReadU32(input);
+    auto* data = static_cast<unsigned char*>(out);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        SimUsb2Call call{s.id, code, pipe, outSize, {}};
+        if (pipe == 0) std::memcpy(call.data.data(), data, std::min<DWORD>(outSize, 64));
+        Record(call);
+    }
+    switch (pipe) {
+    case 0:
+        if (code != kIoctlSend && code != kIoctlReceive) break;
+        return Send(s, data, outSize, returned);
+    case 1:
+        if (code != kIoctlReceive && code != kIoctlReceiveEx) break;
+        return Receive(s, data, outSize, returned);
+    case 2:
+        if (code != kIoctlSend && code != kIoctlSendEx) break;
+        return ReadImage(data, outSize, returned);
+    }
+    return Fail(ERROR_INVALID_FUNCTION, returned);
+}
+
+BOOL SimUsb2Camera::Send(SimUsb2Session& s, const unsigned char* packet, DWORD size,
+                         DWORD* returned) {
+    if (Take(m_faults.failSends)) return Fail(ERROR_GEN_FAILURE, returned);
+    SimPacket p{};
+    std::memcpy(p.data(), packet, std::min<DWORD>(size, 64));
+    std::lock_guard<std::mutex> hold(m_lock);
+    Command(s, p);
+    if (returned) *returned = size;
+    return TRUE;
+}
+
+BOOL SimUsb2Camera::Receive(SimUsb2Session& s, unsigned char* out, DWORD size, DWORD* returned) {
+    if (Take(m_faults.failReceives)) {  // the reply is lost with the failed transfer
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!s.replies.empty()) s.replies.pop_front();
+        return Fail(ERROR_GEN_FAILURE, returned);
+    }
+    SimPacket reply;
+    DWORD timeout;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        timeout = m_timeout;
+        if (!s.replies.empty()) {
+            reply = s.replies.front();
+            s.replies.pop_front();
+            timeout = 0;
+        }
+    }
+    if (timeout) {  // nothing to answer: the driver gives up after its timeout
+        CurrentClock().Sleep(timeout);
+        return Fail(ERROR_SEM_TIMEOUT, returned);
+    }
+    DWORD n = std::min<DWORD>(size, 64);
+    if (Take(m_faults.shortReceives) && n > 0) --n;
+    std::memcpy(out, reply.data(), n);
+    if (returned) *returned = n;
+    return TRUE;
+}
+
+BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
+    int left = m_faults.unplugAfterImageReads.load();
+    if (left == 0) {
+        m_faults.unplugAfterImageReads = -1;
+        Unplug();
+        return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
+    }
+    if (left > 0) m_faults.unplugAfterImageReads = left - 1;
+    DWORD wait = 0, timeout;
+    bool streaming;
+    SimFrameFormat format;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        streaming = m_streaming;
+        timeout = m_timeout;
+        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, m_sixteen};
+        if (streaming) {
+            const DWORD period = FramePeriodMs();
+            const DWORD now = CurrentClock().TimeGetTime();
+            if (!m_paced || static_cast<int>(now - m_nextFrameTime) > static_cast<int>(period))
+                m_nextFrameTime = now, m_paced = true;
+            wait = static_cast<int>(m_nextFrameTime - now) > 0 ? m_nextFrameTime - now : 0;
+            m_nextFrameTime += period;
+        }
+    }
+    if (!streaming) {  // no start command: no frame comes
+        CurrentClock().Sleep(timeout);
+        return Fail(ERROR_SEM_TIMEOUT, returned);
+    }
+    if (wait) CurrentClock().Sleep(wait);
+    if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
+    if (Take(m_faults.failImageReads)) return Fail(ERROR_GEN_FAILURE, returned);
+    const bool cut = Take(m_faults.shortImageReads);
+    const DWORD n = cut ? size / 2 : size;
+    const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
+    RenderSimFrame(format, frame, out, n);
+    if (returned) *returned = n;
+    return TRUE;
+}
+
+void SimUsb2Camera::QueueReply(SimUsb2Session& s, const SimPacket& request,
+                               const SimPacket& value) {
+    if (Take(m_faults.dropReplies)) return;
+    if (!Take(m_faults.dropFirstReplies)) s.replies.push_back(request);  // the acknowledgement
+    s.replies.push_back(value);
+}
+
+// A long simulated run keeps only the most recent calls.
+void SimUsb2Camera::Record(const SimUsb2Call& call) {
+    constexpr size_t kKeep = 1 << 16;
+    if (m_calls.size() >= 2 * kKeep) m_calls.erase(m_calls.begin(), m_calls.end() - kKeep);
+    m_calls.push_back(call);
+}
+
+int SimUsb2Camera::ReadRegisterLocked(int address) const {
+    auto it = m_registers.find(address);
+    return it == m_registers.end() ? 0 : it->second;
+}
+
+void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
+    if (m_readOnly.count(address)) return;
+    m_registers[address] = value;
+}
+
+void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
+    SimPacket value{};
+    switch (p[0]) {
+    case 1:
+        m_streaming = true;
+        ++m_starts;
+        break;
+    case 2:
+        ++m_frameRequests;
+        break;
+    case 4:
+        switch (m_model.registerLayout) {
+        case SimRegisterLayout::Addr8Value16:
+            WriteRegisterLocked(p[1], p[2] << 8 | p[3]);
+            break;
+        case SimRegisterLayout::Addr16Value8:
+            WriteRegisterLocked(p[1] << 8 | p[2], p[3]);
+            break;
+        case SimRegisterLayout::Addr16Value16:
+            WriteRegisterLocked(p[1] << 8 | p[2], p[3] << 8 | p[4]);
+            break;
+        }
+        break;
+    case 6:
+        ++m_inits;
+        break;
+    case 9:
+        m_transferBytes = ReadU32(&p[1]);
+        break;
+    case 10:
+        m_sixteen = p[1] != 0;
+        break;
+    case 12: {
+        int v;
+        bool wide = true;
+        if (m_model.registerLayout == SimRegisterLayout::Addr8Value16) {
+            v = ReadRegisterLocked(p[1]);
+        } else {
+            v = ReadRegisterLocked(p[1] << 8 | p[2]);
+            wide = m_model.registerLayout == SimRegisterLayout::Addr16Value16 &&
+                   !(p[3] == 0x88 && p[4] != 0x88);
+        }
+        if (wide) {
+            value[0] = static_cast<unsigned char>(v >> 8), value[1] = static_cast<unsigned char>(v);
+        } else {
+            value[0] = static_cast<unsigned char>(v);
+        }
+        QueueReply(s, p, value);
+        break;
+    }
+    case 32:
+        m_user[p[1]] = p[2];
+        break;
+    case 33:
+        value[0] = m_user[p[1]];
+        QueueReply(s, p, value);
+        break;
+    case 35:
+        m_clock = p[1];
+        break;
+    case 36:
+        value[0] = static_cast<unsigned char>(m_clock);
+        QueueReply(s, p, value);
+        break;
+    case 37:
+        m_fpga[p[1]] = p[2] | p[3] << 8;
+        break;
+    case 38: {
+        auto it = m_fpga.find(p[1]);
+        int v = it == m_fpga.end() ? 0 : it->second;
+        value[0] = static_cast<unsigned char>(v), value[1] = static_cast<unsigned char>(v >> 8);
+        QueueReply(s, p, value);
+        break;
+    }
+    case 40:
+        m_control = p[1];
+        break;
+    case 41:
+        value[0] = static_cast<unsigned char>(m_control);
+        QueueReply(s, p, value);
+        break;
+    case 0x40: {  // I2C write: [device, n, address high, address low, data ...]
+        const int n = std::min<int>(p[2], 61);
+        if (p[1] == kEepromDevice && n >= 2) {
+            const int address = p[3] << 8 | p[4];
+            for (int i = 2; i < n; ++i) m_eeprom[(address + i - 2) % kEepromBytes] = p[3 + i];
+        }
+        break;
+    }
+    case 0x41: {  // I2C read: [device, address bytes, data bytes, address ...]
+        const int addressBytes = std::min<int>(p[2], 4), count = std::min<int>(p[3], 64);
+        int address = 0;
+        for (int i = 0; i < addressBytes; ++i) address = address << 8 | p[4 + i];
+        if (p[1] == kEepromDevice)
+            for (int i = 0; i < count; ++i) value[i] = m_eeprom[(address + i) % kEepromBytes];
+        QueueReply(s, p, value);
+        break;
+    }
+    default:  // model commands (14, 49, 50 ...) are only recorded
+        break;
+    }
+}
+
+int SimUsb2Camera::Register(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return ReadRegisterLocked(address);
+}
+void SimUsb2Camera::SetRegister(int address, int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_registers[address] = value;
+}
+unsigned char SimUsb2Camera::UserByte(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_user[address & 0xFF];
+}
+unsigned char SimUsb2Camera::EepromByte(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_eeprom[address % kEepromBytes];
+}
+int SimUsb2Camera::FpgaRegister(int reg) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_fpga.find(reg);
+    return it == m_fpga.end() ? 0 : it->second;
+}
+int SimUsb2Camera::ControlByte() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_control;
+}
+int SimUsb2Camera::ClockSetting() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_clock;
+}
+DWORD SimUsb2Camera::TransferBytes() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_transferBytes;
+}
+bool SimUsb2Camera::SixteenBit() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_sixteen;
+}
+DWORD SimUsb2Camera::TimeoutMs() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_timeout;
+}
+int SimUsb2Camera::InitCount() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_inits;
+}
+int SimUsb2Camera::StartCount() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_starts;
+}
+int SimUsb2Camera::FrameRequests() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_frameRequests;
+}
+uint32_t SimUsb2Camera::FramesSent() const { return m_framesSent.load(); }
+
+void SimUsb2Camera::SetReadout(const SimReadout& readout) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_readout = readout;
+}
+
+SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, sixteenBit};
+}
+
+// Called with the lock held or on a copy: the slower of the sensor and the bus.
+DWORD SimUsb2Camera::FramePeriodMs() const {
+    const DWORD bytes = static_cast<DWORD>(m_readout.lineLength) * m_readout.frameLines *
+                        (m_sixteen ? 2 : 1);
+    const DWORD sensor = 1000 / static_cast<DWORD>(std::max(1, m_model.framesPerSecond));
+    return std::max<DWORD>({1, sensor, bytes / kBusBytesPerMs});
+}
+
+std::vector<SimUsb2Call> SimUsb2Camera::Calls() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_calls;
+}
+
+std::vector<SimPacket> SimUsb2Camera::SentPackets() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<SimPacket> packets;
+    for (const SimUsb2Call& c : m_calls)
+        if (c.pipe == 0 && c.code != kIoctlTimeout) packets.push_back(c.data);
+    return packets;
+}
+
+void SimUsb2Camera::ClearCalls() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_calls.clear();
+}
+
+}  // namespace dv::sim

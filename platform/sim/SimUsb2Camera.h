@@ -1,0 +1,138 @@
+// A simulated camera behind the USB 2.0 camera driver. It answers the driver's transfers the way
+// the camera does: command packets on pipe 0, reply packets on pipe 1 (every read command queues
+// two replies on the handle it came from; the second holds the value), image data on pipe 2
+// (exactly the bytes asked, the synthetic scene paced at the camera's frame rate through the
+// injectable clock), the transfer timeout. Registers, user bytes, FPGA registers, the control
+// byte, the clock setting and the EEPROM (I2C device 0x51, two address bytes) read back what was
+// written. Every transfer is recorded for tests, and faults can be injected.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/SimScene.h"
+#include "sim/SimUsb2Models.h"
+
+namespace dv::sim {
+
+using SimPacket = std::array<unsigned char, 64>;
+
+// One open handle of the driver device: its own reply queue.
+struct SimUsb2Session {
+    int id = 0;
+    std::deque<SimPacket> replies;
+};
+
+// One DeviceIoControl the camera saw.
+struct SimUsb2Call {
+    int handle;    // session id
+    DWORD code;    // IOCTL code
+    DWORD pipe;    // the u32 input (timeout calls: the timeout word)
+    DWORD size;    // output size (timeout calls: input size)
+    SimPacket data;  // pipe 0: the packet sent; timeout calls: the first bytes of the block
+};
+
+// Faults for tests. Each counter acts on that many of the next matching transfers.
+struct SimUsb2Faults {
+    std::atomic<int> failOpens{0};        // opening the device file fails
+    std::atomic<int> failSends{0};        // pipe 0 transfers fail
+    std::atomic<int> failReceives{0};     // reply reads fail at once
+    std::atomic<int> shortReceives{0};    // reply reads return 63 bytes
+    std::atomic<int> dropReplies{0};      // read commands queue no replies: reads time out
+    std::atomic<int> dropFirstReplies{0}; // read commands queue only their second reply
+    std::atomic<int> failImageReads{0};   // image reads fail
+    std::atomic<int> shortImageReads{0};  // image reads return half the bytes asked
+    std::atomic<int> unplugAfterImageReads{-1};  // the camera goes away after n more image reads
+};
+
+class SimUsb2Camera {
+public:
+    static constexpr int kUserBytes = 256;
+    static constexpr int kEepromBytes = 0x8000;
+    static constexpr int kEepromDevice = 0x51;
+
+    SimUsb2Camera(int type, const std::string& baseName, int deviceNumber);
+
+    int Type() const { return m_model.type == 0 ? m_type : m_model.type; }
+    int DeviceNumber() const { return m_deviceNumber; }
+    const std::string& Path() const { return m_path; }  // "\\.\<base name>-<number>"
+    const SimUsb2Model& Model() const { return m_model; }
+
+    // Driver side (the bus calls these).
+    bool Plugged() const { return m_plugged.load(); }
+    BOOL Control(SimUsb2Session& session, DWORD code, void* in, DWORD inSize, void* out,
+                 DWORD outSize, DWORD* returned);
+    bool TakeOpenFault() { return Take(m_faults.failOpens); }
+
+    // Test side.
+    void Unplug() { m_plugged = false; }
+    void Plug() { m_plugged = true; }
+    SimUsb2Faults& Faults() { return m_faults; }
+    int Register(int address) const;
+    void SetRegister(int address, int value);
+    unsigned char UserByte(int address) const;
+    unsigned char EepromByte(int address) const;
+    int FpgaRegister(int reg) const;
+    int ControlByte() const;
+    int ClockSetting() const;
+    DWORD TransferBytes() const;  // command 9
+    bool SixteenBit() const;      // command 10
+    DWORD TimeoutMs() const;      // the driver's transfer timeout
+    int InitCount() const;        // command 6
+    int StartCount() const;       // command 1
+    int FrameRequests() const;    // command 2
+    uint32_t FramesSent() const;  // full image reads answered
+    void SetReadout(const SimReadout& readout);  // the window the camera sends
+    SimFrameFormat FrameFormat(bool sixteenBit) const;
+    DWORD FramePeriodMs() const;  // frame rate, limited by the bus
+    std::vector<SimUsb2Call> Calls() const;
+    std::vector<SimPacket> SentPackets() const;  // pipe 0 only, in order
+    void ClearCalls();
+
+private:
+    static bool Take(std::atomic<int>& counter);
+    BOOL Fail(DWORD error, DWORD* returned);
+    BOOL Send(SimUsb2Session& s, const unsigned char* packet, DWORD size, DWORD* returned);
+    BOOL Receive(SimUsb2Session& s, unsigned char* out, DWORD size, DWORD* returned);
+    BOOL ReadImage(unsigned char* out, DWORD size, DWORD* returned);
+    void Command(SimUsb2Session& s, const SimPacket& p);
+    void QueueReply(SimUsb2Session& s, const SimPacket& request, const SimPacket& value);
+    void Record(const SimUsb2Call& call);
+    int ReadRegisterLocked(int address) const;
+    void WriteRegisterLocked(int address, int value);
+
+    const int m_type;
+    const SimUsb2Model& m_model;
+    const int m_deviceNumber;
+    const std::string m_path;
+    std::atomic<bool> m_plugged{true};
+    SimUsb2Faults m_faults;
+
+    mutable std::mutex m_lock;  // everything below
+    std::map<int, int> m_registers;
+    std::map<int, bool> m_readOnly;
+    std::array<unsigned char, kUserBytes> m_user{};
+    std::vector<unsigned char> m_eeprom;
+    std::map<int, int> m_fpga;
+    int m_control = 0;
+    int m_clock = 0;
+    DWORD m_transferBytes = 0;
+    bool m_sixteen = false;
+    bool m_streaming = false;
+    DWORD m_timeout = 3000;
+    int m_inits = 0, m_starts = 0, m_frameRequests = 0;
+    SimReadout m_readout;
+    DWORD m_nextFrameTime = 0;
+    bool m_paced = false;
+    std::atomic<uint32_t> m_framesSent{0};
+    std::vector<SimUsb2Call> m_calls;
+};
+
+}  // namespace dv::sim

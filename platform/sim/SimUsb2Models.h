@@ -1,0 +1,58 @@
+// What a simulated USB 2.0 camera of a type code is: sensor bit depth, Bayer phase, the 16-bit
+// sample layout it sends, its register bus layout, the frame layout it sends after selection, a
+// plausible full-size frame rate and its register contents at power-up (ID registers first).
+// One row per type code; a code without a row is simulated with the generic row.
+#pragma once
+#include <cstdint>
+
+namespace dv::sim {
+
+enum class SimRegisterLayout {
+    Addr8Value16,   // write [address, value high, value low]; read [address]
+    Addr16Value8,   // write [address high, address low, value]; read [address high, address low]
+    Addr16Value16,  // write [address high, address low, value high, value low]; read [.., 0x88, 0x88]
+};
+
+// How a sample lies in the 16-bit words of a 16-bit frame (low byte first in memory).
+enum class SimSampleLayout {
+    Plain,      // the word is the value
+    TenBit,     // low byte = the 8 most significant bits, high byte bits 0-1 = the 2 least
+    TwelveBit,  // low byte = the 8 most significant bits, high byte bits 0-3 = the 4 least
+};
+
+// The block of lines the camera sends for one frame, in samples and lines.
+struct SimReadout {
+    int lineLength;    // samples per line, blanking included
+    int lineOffset;    // first picture sample of a line
+    int pictureWidth;  // picture samples per line (a check sample follows them)
+    int frameLines;    // lines per frame
+    int firstLine;     // first picture line
+    int lines;         // picture lines
+};
+
+struct SimRegisterValue {
+    uint16_t address;
+    uint16_t value;
+    bool readOnly;  // ID registers: writes are ignored
+};
+
+struct SimUsb2Model {
+    int type;
+    int bitDepth;    // bits per sample of the sensor
+    int bayerPhase;  // 0..3 (bit 1: first column odd, bit 0: first row odd); -1 monochrome
+    SimSampleLayout sampleLayout;
+    SimRegisterLayout registerLayout;
+    SimReadout readout;
+    int framesPerSecond;  // at the readout above, before the bus limit
+    const SimRegisterValue* registers;
+    int registerCount;
+};
+
+// The row of a type code, or the generic row when the code has none.
+const SimUsb2Model& FindSimUsb2Model(int type);
+// Whether the table has a row of its own for the code.
+bool HasSimUsb2Model(int type);
+// Codes of the cameras behind the USB 2.0 camera driver: 44..99, 101 and 102.
+bool IsSimUsb2Type(int type);
+
+}  // namespace dv::sim

@@ -1,0 +1,383 @@
+// The USB 2.0 adapter base against the simulated camera: probing and device paths, geometry and
+// buffers, the commands, streaming with frame status and frame copies, start and stop cycles,
+// absent and vanishing devices, synchronous frame reads and the no-camera adapter.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Usb2SimFixture.h"
+#include "camera/usb2/TavrelDummy.h"
+#include "sim/SimScene.h"
+
+using namespace usb2test;
+
+namespace {
+
+class Usb2Adapter : public Usb2SimTest {
+protected:
+    // Polls the frame status until it answers something other than 0 and 2, bounded.
+    int WaitStatus(CQVMSdkLib& adapter) {
+        for (int i = 0; i < 20000; ++i) {
+            int status = adapter.GetFrameStatus();
+            if (status == 1 || status == 3) return status;
+            Sleep(1);
+        }
+        return -1;
+    }
+    // The raw picture of frame n as the adapter copies it.
+    std::vector<unsigned char> ExpectedPicture(const dv::sim::SimUsb2Camera& camera, uint32_t n) {
+        const dv::sim::SimFrameFormat f = camera.FrameFormat(false);
+        std::vector<unsigned char> frame(f.readout.lineLength * f.readout.frameLines);
+        dv::sim::RenderSimFrame(f, n, frame.data(), frame.size());
+        std::vector<unsigned char> picture;
+        for (int y = 0; y < f.readout.lines; ++y) {
+            const unsigned char* line =
+                frame.data() + (f.readout.firstLine + y) * f.readout.lineLength + f.readout.lineOffset;
+            picture.insert(picture.end(), line, line + f.readout.pictureWidth);
+        }
+        return picture;
+    }
+};
+
+int ThreadsOfThisProcess() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snap);
+    return count;
+}
+
+TEST_F(Usb2Adapter, ProbeFindsTheDeviceFilesThatExist) {
+    AddCamera(0);
+    AddCamera(2);
+    TestAdapter adapter;
+    for (int n = 0; n < 8; ++n) EXPECT_EQ(adapter.IsDeviceAvailable(n), n == 0 || n == 2) << n;
+    EXPECT_EQ(adapter.IsDeviceAvailable(8), 0);
+    EXPECT_EQ(adapter.GetDeviceNumber(), 0);
+    EXPECT_EQ(m_bus.OpenHandles(), 0);  // each probe handle closed at once
+}
+
+TEST_F(Usb2Adapter, DevicePathsUpToEightAreAccepted) {
+    TestAdapter adapter;
+    EXPECT_EQ(adapter.SetDevicePath(8), USB2_OK);
+    EXPECT_STREQ(adapter.GetDevicePath(), "\\\\.\\vlmu2test-8");
+    EXPECT_EQ(adapter.GetDeviceNumber(), 8);
+    EXPECT_EQ(adapter.SetDevicePath(9), USB2_BAD_DEVICE_NUMBER);
+    EXPECT_EQ(adapter.SetDevicePath(-1), USB2_BAD_DEVICE_NUMBER);
+    EXPECT_EQ(adapter.GetDeviceNumber(), 8);
+    EXPECT_EQ(adapter.SelectDevice(9), USB2_BAD_DEVICE_NUMBER);
+}
+
+TEST_F(Usb2Adapter, BufferSizesFollowTheGeometry) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    // 1339 x 1038 bytes round up to 1358 x 1024; every slot holds two transfers.
+    ASSERT_EQ(adapter.AllocFrameBuffers(1339, 50, 1280, 1040, 10, 1028, 10), USB2_OK);
+    EXPECT_EQ(adapter.GetUsedBytes(), 1339 * 1038);
+    EXPECT_EQ(adapter.GetTransferBytes(), 1390592);
+    EXPECT_EQ(adapter.GetSlotSize(), 2 * 1390592);
+    EXPECT_EQ(adapter.GetFrameBytes(), 1339 * 1040);
+    EXPECT_EQ(adapter.m_nBufferCount, 10);
+    EXPECT_EQ(camera->TransferBytes(), 1390592u);  // command 9 with the transfer bytes
+    EXPECT_EQ(camera->SentPackets().back(), Packet({9, 0x00, 0x38, 0x15, 0x00}));
+}
+
+TEST_F(Usb2Adapter, RefusedGeometriesKeepTheOldBuffers) {
+    AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    const unsigned char* slot = adapter.GetRingSlot(0);
+    const int transfer = adapter.GetTransferBytes();
+    struct Case {
+        int length, offset, width, frameLines, start, lines, ring, result;
+    };
+    const Case cases[] = {
+        {100, 0, 80, 50, 0, 40, 1, USB2_BAD_WINDOW},   // ring of one
+        {100, 0, 101, 50, 0, 40, 4, USB2_BAD_WIDTH},   // wider than the line
+        {0, 0, 1, 50, 0, 40, 4, USB2_BAD_WIDTH},
+        {100, 0, 0, 50, 0, 40, 4, USB2_BAD_WIDTH},
+        {100, 0, 80, 50, 20, 40, 4, USB2_BAD_LINES},   // start + lines beyond the frame
+        {100, 0, 80, 0, 0, 40, 4, USB2_BAD_LINES},
+        {100, 0, 80, 50, 0, 0, 1, USB2_BAD_LINES},     // lines before ring
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(adapter.AllocFrameBuffers(c.length, c.offset, c.width, c.frameLines, c.start,
+                                            c.lines, c.ring),
+                  c.result)
+            << c.length << " " << c.width << " " << c.ring;
+        EXPECT_EQ(adapter.GetRingSlot(0), slot);
+        EXPECT_EQ(adapter.GetTransferBytes(), transfer);
+    }
+}
+
+TEST_F(Usb2Adapter, CommandsSendTheirPackets) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    camera->ClearCalls();
+    EXPECT_EQ(adapter.SendInitCommand(), 1);
+    EXPECT_EQ(adapter.SendStartCommand(), 1);
+    EXPECT_EQ(adapter.SetBitMode16(1), 1);
+    EXPECT_EQ(adapter.GetBitMode16(), 1);
+    adapter.SetTimeout(60000);
+    EXPECT_EQ(adapter.GetTimeout(), 60000);
+    const std::vector<dv::sim::SimPacket> expected = {Packet({6}), Packet({1}), Packet({10, 1})};
+    EXPECT_EQ(camera->SentPackets(), expected);
+    EXPECT_EQ(camera->TimeoutMs(), 60000u);
+    EXPECT_EQ(camera->InitCount(), 1);
+    EXPECT_TRUE(camera->SixteenBit());
+    EXPECT_EQ(m_bus.OpenHandles(), 0);  // every command opened and closed its own handle
+    EXPECT_EQ(adapter.SetColorMode(5), 1);
+    EXPECT_EQ(adapter.GetColorMode(), 1);
+    adapter.SetColorMode(2);
+    EXPECT_EQ(adapter.GetColorMode(), 2);
+}
+
+TEST_F(Usb2Adapter, CommandsToAnAbsentDeviceReportFailure) {
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(3), USB2_OK);  // buffers only: no exchange succeeds
+    EXPECT_EQ(adapter.SendInitCommand(), 0);
+    EXPECT_EQ(adapter.SendStartCommand(), 0);
+}
+
+TEST_F(Usb2Adapter, FrameStatusReportsEachNewFrameOnce) {
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    CaptureThreadBlock& b = adapter.Block();
+    EXPECT_EQ(adapter.GetFrameStatus(), 0);  // stopped
+    b.stopFlag = 0;
+    b.ringCount = 10;
+    b.writeIndex = 0;
+    b.readIndex = 9;
+    EXPECT_EQ(adapter.GetFrameStatus(), 3);  // w = 10, newest finished slot 9
+    EXPECT_EQ(b.readIndex, 9);
+    EXPECT_EQ(adapter.GetFrameStatus(), 2);  // the same frame is not reported again
+    b.frames = 1;
+    b.writeIndex = 3;
+    EXPECT_EQ(adapter.GetFrameStatus(), 3);
+    EXPECT_EQ(b.readIndex, 2);
+    b.readIndex = 3;  // the copy moved past it
+    b.frames = 2;
+    EXPECT_EQ(adapter.GetFrameStatus(), 2);  // nothing newer than the read index
+    b.errorFlag = 1;
+    EXPECT_EQ(adapter.GetFrameStatus(), 1);
+    b.errorFlag = 0;
+    b.stopFlag = 1;
+}
+
+TEST_F(Usb2Adapter, StreamsHundredsOfFramesInOrderWithExactCopies) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    EXPECT_EQ(adapter.StartCapture(), USB2_RUNNING);  // changes nothing
+    const dv::sim::SimFrameFormat format = camera->FrameFormat(false);
+    std::vector<unsigned char> picture(kSmallReadout.pictureWidth * kSmallReadout.lines);
+    long long last = -1;
+    int delivered = 0, checked = 0;
+    while (delivered < 300) {
+        ASSERT_EQ(WaitStatus(adapter), 3) << delivered;
+        const int slot = adapter.GetCaptureBlock().readIndex.load();
+        const uint32_t n = dv::sim::SimFrameNumber(format, adapter.GetRingSlot(slot));
+        ASSERT_GT(static_cast<long long>(n), last);  // newer than the frame before
+        last = n;
+        ASSERT_EQ(adapter.GetImage(picture.data(), 0, 0, 1), USB2_OK);
+        if (delivered % 25 == 0) {  // the copy is the frame's picture, blanking stripped
+            ASSERT_EQ(picture, ExpectedPicture(*camera, n)) << n;
+            ++checked;
+        }
+        ++delivered;
+    }
+    EXPECT_EQ(checked, 12);
+    EXPECT_GT(adapter.GetFrameRate(), 0.0f);  // the manual clock ran 50 ms per frame
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);
+    EXPECT_EQ(adapter.GetFrameStatus(), 0);
+    EXPECT_GT(adapter.GetLastRunTime(), 1000);
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+    EXPECT_EQ(adapter.GetImage(nullptr, 0, 0, 1), USB2_NO_BUFFER);
+}
+
+TEST_F(Usb2Adapter, StartAndStopAHundredTimesLeaveNoHandleOrThread) {
+    AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    // One cycle first, so that lazily made system objects exist before counting.
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    ASSERT_EQ(adapter.StopCapture(), USB2_OK);
+    DWORD handlesBefore = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    const int threadsBefore = ThreadsOfThisProcess();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(adapter.StartCapture(), USB2_OK) << i;
+        if (i % 2) {  // every other stop mid-stream
+            ASSERT_EQ(WaitStatus(adapter), 3) << i;
+        }
+        ASSERT_EQ(adapter.StopCapture(), USB2_OK) << i;
+        ASSERT_EQ(m_bus.OpenHandles(), 0) << i;
+    }
+    DWORD handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_LE(handlesAfter, handlesBefore + 2);
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
+}
+
+TEST_F(Usb2Adapter, StartAndStopWithTheSystemClock) {
+    AddCamera();
+    dv::SystemClock system;
+    dv::ScopedClock real(system);
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+        ASSERT_EQ(WaitStatus(adapter), 3);
+        const DWORD start = GetTickCount();
+        ASSERT_EQ(adapter.StopCapture(), USB2_OK);
+        EXPECT_LT(GetTickCount() - start, 1000u);  // within about one frame
+    }
+    dv::SetClock(&m_clock);
+}
+
+TEST_F(Usb2Adapter, AnAbsentDeviceIsReportedAsAnError) {
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(4), USB2_OK);  // buffers, no device behind the path
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    EXPECT_EQ(WaitStatus(adapter), 1);            // not "stopped" for ever
+    EXPECT_EQ(adapter.StopCapture(), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.GetLastRunTime(), 0);
+    EXPECT_EQ(adapter.GetFrameStatus(), 0);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);   // nothing left to collect
+}
+
+TEST_F(Usb2Adapter, AThreadThatEndedByItselfIsCollectedWithItsCode) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    camera->Faults().unplugAfterImageReads = 30;  // the camera goes away mid-stream
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    int status;
+    while ((status = WaitStatus(adapter)) == 3) adapter.GetImage(std::vector<unsigned char>(
+        kSmallReadout.pictureWidth * kSmallReadout.lines).data(), 0, 0, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(adapter.GetCaptureBlock().frames, 31);
+    EXPECT_EQ(adapter.StopCapture(), USB2_TRANSFER_FAILED);
+    EXPECT_EQ(adapter.GetFrameStatus(), 0);
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+
+    // A new start after the camera came back works; a start without a stop collects the old run.
+    camera->Plug();
+    camera->Faults().unplugAfterImageReads = 2;
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    while (adapter.GetCaptureBlock().stopFlag.load() == 0) Sleep(1);
+    camera->Plug();
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    EXPECT_EQ(WaitStatus(adapter), 3);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);
+}
+
+TEST_F(Usb2Adapter, StreamingWithoutASelectionIsRefused) {
+    TestAdapter adapter;  // never selected: no buffers, no path
+    EXPECT_EQ(adapter.StartCapture(), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.GetFrameStatus(), 1);
+    unsigned char pixels[16];
+    EXPECT_EQ(adapter.GetImage(pixels, 0, 0, 1), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.GetLastImage(pixels, 0, 0, 1), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.ReadFrameSync(), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.GetFrameStatus(), 0);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);  // on a stopped adapter
+}
+
+TEST_F(Usb2Adapter, SynchronousReadsKeepTheirHandleUntilAFailureOrAStop) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    adapter.SetSecondPair(1);
+    std::vector<unsigned char> picture(kSmallReadout.pictureWidth * kSmallReadout.lines);
+    for (uint32_t n = 0; n < 3; ++n) {
+        ASSERT_EQ(adapter.ReadFrameSync(), USB2_OK);
+        EXPECT_EQ(adapter.GetCaptureResult(), USB2_OK);
+        EXPECT_EQ(m_bus.OpenHandles(), 1);  // the stream handle stays open
+        ASSERT_EQ(adapter.GetLastImage(picture.data(), 0, 0, 1), USB2_OK);
+        EXPECT_EQ(picture, ExpectedPicture(*camera, n));
+    }
+    EXPECT_EQ(camera->Calls().back().code, kIoctlUsb2SendEx);
+    EXPECT_EQ(camera->Calls().back().size, static_cast<DWORD>(adapter.GetTransferBytes()));
+
+    camera->Faults().failImageReads = 1;
+    EXPECT_EQ(adapter.ReadFrameSync(), USB2_TRANSFER_FAILED);
+    EXPECT_EQ(adapter.StreamHandle(), nullptr);  // closed; the next read opens it again
+    EXPECT_EQ(adapter.ReadFrameSync(), USB2_OK);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+
+    camera->Unplug();
+    EXPECT_EQ(adapter.ReadFrameSync(), USB2_OPEN_FAILED);
+    EXPECT_EQ(adapter.GetCaptureResult(), USB2_TRANSFER_FAILED);
+}
+
+TEST_F(Usb2Adapter, SixteenBitStreamsReadTwiceTheTransferBytes) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    adapter.SetBitMode16(1);
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    ASSERT_EQ(WaitStatus(adapter), 3);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);
+    EXPECT_EQ(adapter.GetCaptureBlock().bytesPerFrame, 2 * adapter.GetTransferBytes());
+    for (const dv::sim::SimUsb2Call& call : camera->Calls())
+        if (call.pipe == 2) {
+            EXPECT_EQ(call.size, static_cast<DWORD>(2 * adapter.GetTransferBytes()));
+        }
+}
+
+TEST_F(Usb2Adapter, DestroyingThroughTheBaseStopsARunningCapture) {
+    AddCamera();
+    std::unique_ptr<CQVMSdkLib> adapter = std::make_unique<TestAdapter>();
+    ASSERT_EQ(adapter->SelectDevice(0), USB2_OK);
+    ASSERT_EQ(adapter->StartCapture(), USB2_OK);
+    adapter.reset();
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+}
+
+TEST_F(Usb2Adapter, TheNoCameraAdapterOpensNothing) {
+    auto dummy = std::make_unique<CTavrelDummy>();
+    EXPECT_STREQ(dummy->GetDevicePath(), "");
+    EXPECT_EQ(dummy->GetFrameStatus(), 0);
+    EXPECT_EQ(dummy->SendInitCommand(), 0);
+    EXPECT_EQ(dummy->SendStartCommand(), 0);
+    unsigned char pixels[4];
+    EXPECT_NE(dummy->GetImage(pixels, 0, 0, 1), USB2_OK);
+    EXPECT_EQ(dummy->GetRingSlot(0), nullptr);
+    std::unique_ptr<CQVMSdkLib> base = std::move(dummy);
+    base.reset();
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+}
+
+TEST_F(Usb2Adapter, BayerPhaseFollowsTheWindowAndMirrors) {
+    struct PhaseAdapter : TestAdapter {
+        int Phase(int x, int y, int w, int h, int mirrorH, int mirrorV) {
+            m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = w, m_nWindowHeight = h;
+            m_bMirrorH = mirrorH, m_bMirrorV = mirrorV;
+            return GetBayerPhase();
+        }
+    } adapter;
+    EXPECT_EQ(adapter.Phase(0, 0, 640, 480, 0, 0), 0);
+    EXPECT_EQ(adapter.Phase(1, 0, 640, 480, 0, 0), 2);
+    EXPECT_EQ(adapter.Phase(0, 1, 640, 480, 0, 0), 1);
+    EXPECT_EQ(adapter.Phase(0, 0, 640, 480, 1, 0), 2);  // last column 639 is odd
+    EXPECT_EQ(adapter.Phase(0, 0, 640, 481, 0, 1), 0);  // last row 480 is even
+    EXPECT_EQ(adapter.CheckRect(0, 0, 199, 129), USB2_OK);
+    EXPECT_EQ(adapter.CheckRect(0, 0, 1339, 10), USB2_BAD_RECT);
+}
+
+}  // namespace
