@@ -14,6 +14,7 @@
 #include <string>
 
 #include "camera/Capture.h"
+#include "camera/CameraInfo.h"
 #include "camera/CameraModelTable.h"
 #include "camera/CameraTypes.h"
 
@@ -197,4 +198,103 @@ public:
     int GetDeviceCount();
     // 1 when device index of the family is present.
     int IsDeviceAvailable(int index);
+
+    // Exposure and global gain, in the camera's own units (T2: 0.1 ms and gain steps). Codes
+    // without the feature answer 0 to every one of them (GetExposure: -1 for code 83).
+    int SetExposure(int exposure);
+    int GetExposure();
+    int GetExposureMax();
+    int GetExposureMin();
+    int GetDefaultExposure();
+    int IsExposureExSupported();
+    int SetExposureEx(double seconds);
+    int SetGain(int gain);
+    int GetGain();
+    int GetGainMax();
+    int GetGainMin();
+    int GetDefaultGain();
+
+    // Colour gains of the Bayer sites G1, R, B, G2; 0 for codes without colour gains.
+    int SetColorGainG1(int value);
+    int SetColorGainR(int value);
+    int SetColorGainB(int value);
+    int SetColorGainG2(int value);
+    int ReadColorGainG1();
+    int ReadColorGainR();
+    int ReadColorGainB();
+    int ReadColorGainG2();
+    int GetColorGainMaxG1();
+    int GetColorGainMaxR();
+    int GetColorGainMaxB();
+    int GetColorGainMaxG2();
+    int GetColorGainMinG1();
+    int GetColorGainMinR();
+    int GetColorGainMinB();
+    int GetColorGainMinG2();
+    int GetDefaultColorGainG1();
+    int GetDefaultColorGainR();
+    int GetDefaultColorGainB();
+    int GetDefaultColorGainG2();
+
+    // Geometry, mirror, clock and transfer modes.
+    int GetMaxWidth();
+    int GetMaxHeight();
+    int GetDefaultWidth() const;
+    int GetDefaultHeight() const;
+    // 0 success, non-zero failure; 1 for codes whose window cannot be set.
+    int SetOutputSize(int x, int y, int width, int height, int mode, int unused, const GUID& subType);
+    int SetMirrorH(int on);
+    int SetMirrorV(int on);
+    int GetDefaultMirrorV();
+    int GetDefaultBayerMode();
+    int SetClock(int selection);
+    int GetClock();
+    int SetBitMode16(int on);
+    int SetColorMode(int mode);  // 0 monochrome, 1 colour
+    int SetLineTagOffset(int offset);
+    int GetBitDepth() const;
+    int GetSubSampleCount() const;
+
+    // Registers, camera memory and camera information. ok (optional) is 1 only on a good read.
+    int ReadRegister(int address, int* ok = nullptr);
+    int WriteRegister(int address, int value);
+    int ReadFpgaRegister(int reg, int* ok = nullptr);
+    int WriteFpgaRegister(int reg, int value);
+    int ReadEeprom(int address, unsigned char* out);
+    int ReadUserByte(int index, int* ok = nullptr);
+    int ReadInfoBlock(int device, int addressWidth, int address, int length, unsigned char* out);
+    int GetColorType();  // 1 monochrome, 2 colour, -1 unknown
+    // The raw ID text (at most 31 characters and a terminator) into out[32].
+    int ReadIdString(char* out);
+    int ReadUserBytes(unsigned char* buffer, int count, int* flag);
+    int IsMonochromeVariant();
+    int ReadCameraInfo(CameraInfo* info);
+    int GetInfoFormat(int* format);
+    int SetDefectCorrectionLevel(int level);
+    int SetConverterBrightness(int value);
+    int SetConverterContrast(int value);
+    int SetConverterHue(int value);
+    int SetConverterSaturation(int value);
+
+    // Camera type predicates: 1 when m_Type is in the feature's set of codes. No adapter is asked.
+    int IsNoxType() const;
+    int HasBayerConversion() const;
+    int HasDeviceCount() const;
+    int HasColorGains() const;
+    int HasSensorControls() const;
+    int IsTriggerSupported() const;
+    int HasClockSelect() const;
+    int HasHardwareMirror() const;
+    int IsRawBayerType() const;
+    int CanSetOutputSize() const;
+    int IsDiskType() const;
+    int MirrorHChangesBayerPhase() const;
+    int MirrorVChangesBayerPhase() const;
+    int CanMirrorH() const;
+
+private:
+    int ColorGainRegister(int site) const;
+    int SetColorGainAt(int site, int value);
+    int ReadColorGainAt(int site);
+    int ColorGainLimitAt(int site, int which);
 };

@@ -3,6 +3,7 @@
 // graph comes with the DirectShow device itself; until then no device is ever listed, so the
 // camera start finds no DirectShow camera, as on a machine without one.
 #pragma once
+#include <windows.h>
 
 constexpr int kMaxDirectShowDevices = 10;
 constexpr int kDeviceNameChars = 256;
@@ -21,12 +22,29 @@ public:
     // recorded in the error history.
     virtual int SetDeviceIndex(int index);
     virtual int GetDeviceNumber() const { return m_nDeviceNumber; }
+    // The wanted frame format of the next graph: a width or height above 0, a frame time above 0
+    // and a subtype other than GUID_NULL replace the stored ones. Answers 1.
+    virtual int SetFormat(int width, int height, const GUID& subType, long long frameTime) {
+        if (width > 0) m_nWidth = width;
+        if (height > 0) m_nHeight = height;
+        if (frameTime > 0) m_llFrameTime = frameTime;
+        if (!IsEqualGUID(subType, GUID_NULL)) m_subType = subType;
+        return 1;
+    }
+    int GetWidth() const { return m_nWidth; }
+    int GetHeight() const { return m_nHeight; }
+    long long GetFrameTime() const { return m_llFrameTime; }
+    const GUID& GetSubType() const { return m_subType; }
     int GetLastError() const { return m_nLastError; }
 
 protected:
     void RecordError(int code) { m_nLastError = code; }
 
 private:
+    int m_nWidth = 640;
+    int m_nHeight = 480;
+    long long m_llFrameTime = 333333;  // 100 ns units: 30 frames per second
+    GUID m_subType = {};
     int m_nDeviceNumber = 0;
     int m_nLastError = 0;
 };

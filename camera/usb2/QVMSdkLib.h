@@ -119,6 +119,12 @@ public:
     virtual int GetExposure();
     virtual int SetGain(int value);
     virtual int GetGain();
+    // The setters of the models whose routine takes a second argument (types 80, 83, 84), and the
+    // defaults that a model reads from the camera or its stored settings (types 69, 74, 94).
+    virtual int SetExposureWithArg(int value, int arg) { (void)value, (void)arg; return 0; }
+    virtual int SetGainWithArg(int value, int arg) { (void)value, (void)arg; return 0; }
+    virtual int GetDefaultExposure() { return 0; }
+    virtual int GetDefaultGain() { return 0; }
     virtual int SetColorGain(int colourRegister, int value);
     virtual int ReadColorGain(int colourRegister, int* value);
     virtual int GetColorGainMin(int colourRegister, int* value);

@@ -2,6 +2,7 @@
 // their construction and destruction, is appended to one log. Installed for a test's lifetime by
 // RecordingAdapters, which also sets what the fakes answer.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct FakeAnswers {
     int available = 1;            // IsDeviceAvailable / IsDevicePresent / IsValidDevice
     std::vector<int> directShowNames;  // indices that get a name
     bool failAllocation = false;  // creators answer null
+    // What the feature operations of the fakes answer, by log name ("T2::GetGainMax"); a read
+    // with an out value takes the value from "<name> value". Unset names answer their fallback.
+    std::map<std::string, int> replies;
+    // Camera memory and registers by address; a read of an address not listed fails.
+    std::map<int, int> eeprom;      // T2 ReadEeprom, USB 2.0 ReadEepromByte and ReadI2c
+    std::map<int, int> userBytes;   // USB 2.0 ReadUserData
+    std::map<int, int> fpga;        // FPGA registers of T2 and USB 2.0 fakes
 };
 
 class RecordingAdapters {
@@ -29,6 +37,8 @@ public:
     static FakeAnswers& Answers();
     // The log since the last Take, then cleared.
     static std::vector<std::string> Take();
+    // The reply set for name, else fallback.
+    static int Reply(const std::string& name, int fallback);
 
 private:
     ScopedCameraAdapterFactory m_scope;
