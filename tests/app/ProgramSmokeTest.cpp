@@ -74,6 +74,7 @@ TEST(ProgramSmoke, SecondStartBringsTheFirstWindowToTheFront) {
     EXPECT_NE(second.WaitForExit(20000), static_cast<DWORD>(STILL_ACTIVE)) << "the second start did not end";
     for (int i = 0; i < 50 && IsIconic(main); ++i) Sleep(50);
     EXPECT_FALSE(IsIconic(main)) << "the first window was not restored";
+    EXPECT_EQ(GetForegroundWindow(), main) << "the first window was not brought to the front";
     EXPECT_EQ(VisibleMainWindows(), 1);
     EXPECT_EQ(first.Close(main), 0u);
 }
