@@ -199,6 +199,22 @@ public:
     // 1 when device index of the family is present.
     int IsDeviceAvailable(int index);
 
+    // Capture, frames and trigger. Results are the families' own: start answers 1 on success for
+    // T2 cameras and 0 for the others; frame status is 0 stopped, 1 error or no stream, 2 no new
+    // frame, 3 new frame; trigger wait is 0 frame ready, 21 not yet, 1 error.
+    int StartCapture();
+    int StopCapture();
+    int GetFrameStatus();
+    // raw 1: the frame as transferred; other values ask the USB 2.0 adapters for 24-bit colour.
+    int GetImage(void* buffer, int arg1, int arg2, int raw);
+    int GetSnapshot(void* buffer, int arg1, int arg2, int raw);
+    int SetTriggerMode(int on, void* context);
+    int WaitTriggerFrame();
+    int RearmTrigger();
+    void SetTimeout(int timeout);
+    void ResyncSensor();
+    double GetFrameRate();
+
     // Exposure and global gain, in the camera's own units (T2: 0.1 ms and gain steps). Codes
     // without the feature answer 0 to every one of them (GetExposure: -1 for code 83).
     int SetExposure(int exposure);

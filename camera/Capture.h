@@ -22,6 +22,10 @@ public:
     // recorded in the error history.
     virtual int SetDeviceIndex(int index);
     virtual int GetDeviceNumber() const { return m_nDeviceNumber; }
+    // The capture graph: BuildGraph answers 1 when the graph runs, 0 when not; DestroyGraph 1.
+    // No graph exists yet, so a start never runs.
+    virtual int BuildGraph() { return 0; }
+    virtual int DestroyGraph() { return 1; }
     // The wanted frame format of the next graph: a width or height above 0, a frame time above 0
     // and a subtype other than GUID_NULL replace the stored ones. Answers 1.
     virtual int SetFormat(int width, int height, const GUID& subType, long long frameTime) {
