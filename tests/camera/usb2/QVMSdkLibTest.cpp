@@ -44,6 +44,14 @@ protected:
     }
 };
 
+// The value a new handle gets: the lowest free slot of the handle table, so a handle left open
+// by a cycle shows as a higher value.
+uintptr_t NextHandleValue() {
+    HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(probe);
+    return reinterpret_cast<uintptr_t>(probe);
+}
+
 int ThreadsOfThisProcess() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snap == INVALID_HANDLE_VALUE) return -1;
@@ -214,9 +222,14 @@ TEST_F(Usb2Adapter, StartAndStopAHundredTimesLeaveNoHandleOrThread) {
     // One cycle first, so that lazily made system objects exist before counting.
     ASSERT_EQ(adapter.StartCapture(), USB2_OK);
     ASSERT_EQ(adapter.StopCapture(), USB2_OK);
-    DWORD handlesBefore = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    const uintptr_t handleBefore = NextHandleValue();
     const int threadsBefore = ThreadsOfThisProcess();
+    ASSERT_GT(threadsBefore, 0);
+    // A thread left running or a handle left open shows in the counts.
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1);
+    EXPECT_GT(NextHandleValue(), handleBefore);  // the thread and its end event are open
+    ASSERT_EQ(adapter.StopCapture(), USB2_OK);
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(adapter.StartCapture(), USB2_OK) << i;
         if (i % 2) {  // every other stop mid-stream
@@ -225,9 +238,7 @@ TEST_F(Usb2Adapter, StartAndStopAHundredTimesLeaveNoHandleOrThread) {
         ASSERT_EQ(adapter.StopCapture(), USB2_OK) << i;
         ASSERT_EQ(m_bus.OpenHandles(), 0) << i;
     }
-    DWORD handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-    EXPECT_LE(handlesAfter, handlesBefore + 2);
+    EXPECT_EQ(NextHandleValue(), handleBefore);
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore);
 }
 
