@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <shlobj.h>
 #include "app/PathDialogs.h"
 #include "support/WindowHarness.h"
 
@@ -14,7 +15,9 @@ namespace {
 // `name` when given, then presses OK, or Cancel when `ok` is false.
 class DialogAnswerer {
 public:
-    DialogAnswerer(bool ok, std::wstring name = L"") : ok_(ok), name_(std::move(name)) {
+    // `folder`: selected in a folder browser before OK.
+    DialogAnswerer(bool ok, std::wstring name = L"", std::wstring folder = L"")
+        : ok_(ok), name_(std::move(name)), folder_(std::move(folder)) {
         thread_ = std::thread([this] { Run(); });
     }
     ~DialogAnswerer() { thread_.join(); }
@@ -34,6 +37,10 @@ private:
                     if (!edit) edit = GetDlgItem(w, 0x480);  // file name edit
                     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
                 }
+                if (!folder_.empty()) {
+                    SendMessageW(w, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+                    Sleep(200);
+                }
                 PostMessageW(w, WM_COMMAND, ok_ ? IDOK : IDCANCEL, 0);
                 answered_ = true;
                 return;
@@ -43,6 +50,7 @@ private:
     }
     bool ok_;
     std::wstring name_;
+    std::wstring folder_;
     std::atomic<bool> answered_{false};
     std::thread thread_;
 };
@@ -103,5 +111,21 @@ TEST(BrowseForFolder, CancelGivesBackTheStartFolder) {
         EXPECT_FALSE(d.BrowseForFolder(nullptr, empty, MAX_PATH, FALSE));
     }
     EXPECT_STREQ(empty, cwd);
+    CoUninitialize();
+}
+
+TEST(BrowseForFolder, ChoosingAFolderGivesItsPath) {
+    CoInitialize(nullptr);
+    std::wstring start = MakeScratchDir(L"browse_start");
+    std::wstring target = MakeScratchDir(L"browse_target");
+    wchar_t path[MAX_PATH];
+    wcscpy(path, start.c_str());
+    CPathDialogs d;
+    {
+        DialogAnswerer answer(true, L"", target);
+        EXPECT_TRUE(d.BrowseForFolder(nullptr, path, MAX_PATH, TRUE));
+    }
+    EXPECT_EQ(_wcsicmp(path, target.c_str()), 0) << std::string(path, path + wcslen(path));
+    EXPECT_STREQ(d.m_szPath, path);
     CoUninitialize();
 }
