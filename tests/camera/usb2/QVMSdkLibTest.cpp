@@ -100,6 +100,20 @@ TEST_F(Usb2Adapter, BufferSizesFollowTheGeometry) {
     EXPECT_EQ(camera->SentPackets().back(), Packet({9, 0x00, 0x38, 0x15, 0x00}));
 }
 
+TEST_F(Usb2Adapter, InterlacedFramesHoldBothFields) {
+    AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    adapter.SetInterlace(1);
+    // Field lines total 263, field start 20, 240 lines per field.
+    ASSERT_EQ(adapter.AllocFrameBuffers(1716, 244, 1440, 263, 20, 240, 10), USB2_OK);
+    EXPECT_EQ(adapter.FrameLines(), 263 + 20 + 240);
+    EXPECT_EQ(adapter.GetPictureLines(), 480);
+    EXPECT_EQ(adapter.FirstLine(), 263 + 20 - 240);
+    EXPECT_EQ(adapter.GetUsedBytes(), 1716 * (43 + 480));
+    EXPECT_EQ(adapter.GetTransferBytes() % 1024, 0);
+}
+
 TEST_F(Usb2Adapter, RefusedGeometriesKeepTheOldBuffers) {
     AddCamera();
     TestAdapter adapter;
@@ -189,6 +203,9 @@ TEST_F(Usb2Adapter, StreamsHundredsOfFramesInOrderWithExactCopies) {
     ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
     ASSERT_EQ(adapter.StartCapture(), USB2_OK);
     EXPECT_EQ(adapter.StartCapture(), USB2_RUNNING);  // changes nothing
+    // The ring is never replaced under the running thread.
+    EXPECT_EQ(adapter.AllocFrameBuffers(200, 24, 160, 130, 4, 120, 4), USB2_RUNNING);
+    EXPECT_EQ(adapter.m_nBufferCount, 10);
     const dv::sim::SimFrameFormat format = camera->FrameFormat(false);
     std::vector<unsigned char> picture(kSmallReadout.pictureWidth * kSmallReadout.lines);
     long long last = -1;

@@ -34,6 +34,9 @@ public:
     CaptureThreadBlock& Block() { return m_Capture; }
     void SetSecondPair(int on) { m_bSecondPair = on, m_bSyncSecondPair = on; }
     HANDLE StreamHandle() const { return m_hStream; }
+    void SetInterlace(int on) { m_bInterlace = on; }
+    int FirstLine() const { return m_nFirstLine; }
+    int FrameLines() const { return m_nFrameLines; }
 
 private:
     int m_ring;
