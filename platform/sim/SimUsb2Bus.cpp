@@ -86,7 +86,7 @@ HANDLE SimUsb2Bus::Open(const char* path) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto handle = std::make_unique<Handle>();
+    auto handle = std::make_shared<Handle>();
     handle->camera = camera;
     HANDLE value = handle.get();
     std::lock_guard<std::mutex> hold(m_lock);
@@ -95,17 +95,17 @@ HANDLE SimUsb2Bus::Open(const char* path) {
     return value;
 }
 
-SimUsb2Bus::Handle* SimUsb2Bus::FindHandle(HANDLE handle) {
+std::shared_ptr<SimUsb2Bus::Handle> SimUsb2Bus::FindHandle(HANDLE handle) {
     std::lock_guard<std::mutex> hold(m_lock);
     auto it = m_handles.find(handle);
-    return it == m_handles.end() ? nullptr : it->second.get();
+    return it == m_handles.end() ? nullptr : it->second;
 }
 
-// A handle is used by one thread at a time, as a driver handle of the program is; the map only
-// guards the set of handles.
+// A transfer keeps its handle's state alive even when another thread closes the handle meanwhile
+// (the stream handle is closed from the stopping thread).
 BOOL SimUsb2Bus::Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out,
                          DWORD outSize, DWORD* returned) {
-    Handle* h = FindHandle(handle);
+    std::shared_ptr<Handle> h = FindHandle(handle);
     if (!h) {
         if (m_fallback) return m_fallback->Control(handle, code, in, inSize, out, outSize, returned);
         SetLastError(ERROR_INVALID_HANDLE);

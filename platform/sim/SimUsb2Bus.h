@@ -46,12 +46,12 @@ private:
         std::shared_ptr<SimUsb2Camera> camera;
         SimUsb2Session session;
     };
-    Handle* FindHandle(HANDLE handle);
+    std::shared_ptr<Handle> FindHandle(HANDLE handle);
 
     IUsb2DriverIo* m_fallback;
     mutable std::mutex m_lock;
     std::map<std::string, std::shared_ptr<SimUsb2Camera>> m_cameras;
-    std::map<HANDLE, std::unique_ptr<Handle>> m_handles;
+    std::map<HANDLE, std::shared_ptr<Handle>> m_handles;
     int m_nextSession = 1;
 };
 

@@ -220,4 +220,15 @@ TEST_F(Usb2Transport, ExchangeServesTheOtherReadCommands) {
     EXPECT_EQ(reply.bytes[0] | reply.bytes[1] << 8, 0x1234);  // low byte first
 }
 
+TEST(Usb2DriverSelection, WithoutTheEnvironmentOnlyTheWin32DriverAnswers) {
+    char value[16];
+    if (GetEnvironmentVariableA("DRAVION_SIMULATE", value, sizeof(value)) != 0)
+        GTEST_SKIP() << "DRAVION_SIMULATE is set for this run";
+    dv::SetUsb2DriverIo(nullptr);
+    EXPECT_EQ(&dv::CurrentUsb2DriverIo(), &dv::Win32Usb2Driver());
+    HANDLE handle = nullptr;
+    EXPECT_EQ(OpenDriver(&handle, "\\.\vlmu267-0"), 0);  // no camera driver on this machine
+    EXPECT_EQ(handle, nullptr);
+}
+
 }  // namespace
