@@ -9,6 +9,7 @@ namespace {
 constexpr UINT kAppPing = WM_APP + 1;
 constexpr UINT kAppOther = WM_APP + 2;
 constexpr UINT kUnknown = WM_USER + 7;
+constexpr UINT kSignal = WM_APP + 3;
 
 // A window of the layer's own class with a map and a few overridden handlers.
 class RecordingWnd : public CWnd {
@@ -26,6 +27,7 @@ public:
         return (LRESULT)(wp + lp);
     }
     LRESULT OnOther(WPARAM, LPARAM) { return ++others; }
+    LRESULT OnSignal(WPARAM, LPARAM lp) { return SetEvent((HANDLE)lp); }
     void OnCommand100() { ++command; }
     void OnRange(UINT id) { rangeId = (int)id; }
     void OnClick(NMHDR* hdr, LRESULT* result) {
@@ -43,6 +45,7 @@ public:
 BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
     ON_MESSAGE(kAppPing, &RecordingWnd::OnPing)
     ON_MESSAGE(kAppOther, &RecordingWnd::OnOther)
+    ON_MESSAGE(kSignal, &RecordingWnd::OnSignal)
     ON_COMMAND(100, &RecordingWnd::OnCommand100)
     ON_COMMAND_RANGE(200, 210, &RecordingWnd::OnRange)
     ON_NOTIFY(NM_CLICK, 300, &RecordingWnd::OnClick)
@@ -195,7 +198,10 @@ TEST(MfcRouting, HandlerOfAWindowCreatedOnAWorkerThreadIsFound) {
     EXPECT_EQ(SendMessageW(hwnd, kAppPing, 20, 22), 42);
     EXPECT_EQ(w.pingThread, workerId.load());
     PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(100, 0), 0);
-    SendMessageW(hwnd, WM_NULL, 0, 0);  // after the posted command
+    HANDLE handled = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    PostMessageW(hwnd, kSignal, 0, (LPARAM)handled);  // posted messages are handled in order
+    EXPECT_EQ(WaitForSingleObject(handled, 5000), WAIT_OBJECT_0);
+    CloseHandle(handled);
     EXPECT_EQ(w.command, 1);
     // The worker destroys its window and ends.
     SendMessageW(hwnd, WM_CLOSE, 0, 0);  // default handling destroys the window on its thread
