@@ -175,7 +175,7 @@ int CQVMSdkLib::AllocFrameBuffers(int lineLength, int lineOffset, int pictureWid
     if (frameLines < 1 || lines < 1 || startLine + lines > frameLines) return USB2_BAD_LINES;
     if (ringCount < 2) return USB2_BAD_WINDOW;
     // The capture thread writes into the ring: it is never replaced under a running thread.
-    if (m_Capture.stopFlag.load() == 0) return USB2_RUNNING;
+    if (CaptureThreadAlive()) return USB2_RUNNING;
     FreeFrameBuffers();
     m_nBufferCount = ringCount;
     m_nLineOffset = lineOffset;
@@ -258,8 +258,11 @@ const unsigned char* CQVMSdkLib::GetRingSlot(int index) const {
 }
 
 int CQVMSdkLib::StartCapture() {
-    if (m_Capture.stopFlag.load() == 0) return USB2_RUNNING;
-    if (m_hCaptureThread) CollectCaptureThread();  // a run that ended by itself
+    if (CaptureThreadAlive()) return USB2_RUNNING;
+    if (m_hCaptureThread) {  // a run that ended by itself and was not stopped
+        WaitForSingleObject(m_hCaptureThread, StopWaitMs(m_nTimeout));
+        CollectCaptureThread();
+    }
     CaptureThreadBlock& b = m_Capture;
     if (m_Ring.size() < 2 || !m_szDevicePath[0]) {
         // Nothing was selected (no device, or a refused number): report it as an error so the
@@ -295,6 +298,12 @@ int CQVMSdkLib::StartCapture() {
     }
     SetThreadPriority(m_hCaptureThread, THREAD_PRIORITY_HIGHEST);
     return USB2_OK;
+}
+
+// Running, or asked to stop and still inside its last driver call.
+bool CQVMSdkLib::CaptureThreadAlive() const {
+    if (m_Capture.stopFlag.load() == 0) return true;
+    return m_hCaptureThread && WaitForSingleObject(m_Capture.endEvent, 0) != WAIT_OBJECT_0;
 }
 
 int CQVMSdkLib::CollectCaptureThread() {

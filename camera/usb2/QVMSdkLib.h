@@ -173,6 +173,7 @@ protected:
     int CopyPicture(const unsigned char* frame, void* buffer, int raw) const;
     // Closes the handles of a capture thread that has ended; its end code.
     int CollectCaptureThread();
+    bool CaptureThreadAlive() const;
 
     int m_bBitMode16 = 0;
     int m_nWindowX = 0, m_nWindowY = 0, m_nWindowWidth = 0, m_nWindowHeight = 0;
