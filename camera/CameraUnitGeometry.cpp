@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Clock.h"
 #include "camera/CameraCodeSet.h"
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
@@ -339,7 +340,7 @@ int CCameraUnit::SetClock(int selection) {
         const int result = m_pUsb2Camera->SetClock(selection);
         if (m_Type != 54) return result;
         // This sensor takes the new clock only after it has settled.
-        ::Sleep(kCode54ClockSettleMs);
+        dv::CurrentClock().Sleep(kCode54ClockSettleMs);
         return m_pUsb2Camera->ApplyClock();
     }
     return kClockSetAnswersOne.Has(m_Type) ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Clock.h"
 #include "WideFormat.h"
 #include "camera/CameraCodeSet.h"
 #include "camera/CameraUnit.h"
@@ -308,7 +309,7 @@ int CCameraUnit::ReadIdString(char* out) {
             break;
         }
         text[stored++] = static_cast<char>(value);
-        ::Sleep(kIdPauseMs);
+        dv::CurrentClock().Sleep(kIdPauseMs);
     }
     if (text[0] != 0) {
         std::memcpy(out, text, sizeof(text));

@@ -13,8 +13,13 @@
 class CameraUnitFixture : public ::testing::Test {
 protected:
     // A fresh record of `type`; the factory's calls are taken from the log.
+    // The fakes' replies and memories start empty for each record.
     CCameraUnit& Make(int type, bool withAdapter = true) {
         m_camera = std::make_unique<CCameraUnit>();
+        Answers().replies.clear();
+        Answers().eeprom.clear();
+        Answers().userBytes.clear();
+        Answers().fpga.clear();
         if (withAdapter && IsCreatableTypeCode(type)) {
             EXPECT_EQ(1, m_camera->CreateCamera(type)) << "type " << type;
         } else {
