@@ -15,17 +15,19 @@
 //       ON_NOTIFY(LVN_ITEMCHANGED, 3011, &CMyDlg::OnItemChanged)
 //   END_MESSAGE_MAP()
 //
-// Standard window messages (paint, size, timer, mouse, ...) are not listed: a class overrides the
-// virtual On... handler of CWnd instead (always with `override`, so a wrong signature is caught).
+// Standard window messages (paint, size, timer, mouse, ...) reach the virtual On... handlers of
+// CWnd: a class overrides them (with `override`). Listing ON_WM_TIMER() and the like in the map
+// is optional; it only checks at compile time that the class's handler has CWnd's signature.
 // Entries of a class come before those of its base class.
 #pragma once
 #include <windows.h>
+#include <type_traits>
 
 class CWnd;
 
 namespace dv::mfc {
 
-enum class MapKind : unsigned char { End, Message, Command, CommandRange, Notify, NotifyRange };
+enum class MapKind : unsigned char { End, Message, Command, CommandRange, Notify, NotifyRange, Checked };
 
 struct MsgMapEntry {
     MapKind kind;
@@ -41,6 +43,21 @@ struct MsgMap {
     const MsgMap* (*base)();
     const MsgMapEntry* entries;
 };
+
+template <class T>
+struct MemberSignature;
+template <class C, class R, class... A>
+struct MemberSignature<R (C::*)(A...)> {
+    using type = R(A...);
+};
+
+// An ON_WM_... entry: routes nothing, only compares the handler's signature with CWnd's.
+template <class Handler, class Virtual>
+constexpr MapKind CheckHandler() {
+    static_assert(std::is_same_v<typename MemberSignature<Handler>::type, typename MemberSignature<Virtual>::type>,
+                  "the handler's signature differs from CWnd's virtual handler: it would never be called");
+    return MapKind::Checked;
+}
 
 template <class C, auto Fn>
 LRESULT CallVoid(CWnd* w, UINT, WPARAM, LPARAM) {
@@ -131,3 +148,45 @@ protected:                                                \
 #define ON_NOTIFY_RANGE(code, first, last, fn)                                          \
     {::dv::mfc::MapKind::NotifyRange, 0, (UINT)(code), (UINT)(first), (UINT)(last), \
      &::dv::mfc::CallNotifyWithId<ThisClass, fn>},
+
+// Optional checks of standard-message handlers (see above).
+#define DV_CHECKED_HANDLER(name)                                                                     \
+    {::dv::mfc::CheckHandler<decltype(&ThisClass::name), decltype(&CWnd::name)>(), 0, 0, 0, 0, nullptr},
+#define ON_WM_CREATE() DV_CHECKED_HANDLER(OnCreate)
+#define ON_WM_DESTROY() DV_CHECKED_HANDLER(OnDestroy)
+#define ON_WM_NCDESTROY() DV_CHECKED_HANDLER(OnNcDestroy)
+#define ON_WM_CLOSE() DV_CHECKED_HANDLER(OnClose)
+#define ON_WM_PAINT() DV_CHECKED_HANDLER(OnPaint)
+#define ON_WM_ERASEBKGND() DV_CHECKED_HANDLER(OnEraseBkgnd)
+#define ON_WM_SIZE() DV_CHECKED_HANDLER(OnSize)
+#define ON_WM_MOVE() DV_CHECKED_HANDLER(OnMove)
+#define ON_WM_GETMINMAXINFO() DV_CHECKED_HANDLER(OnGetMinMaxInfo)
+#define ON_WM_TIMER() DV_CHECKED_HANDLER(OnTimer)
+#define ON_WM_SHOWWINDOW() DV_CHECKED_HANDLER(OnShowWindow)
+#define ON_WM_SYSCOMMAND() DV_CHECKED_HANDLER(OnSysCommand)
+#define ON_WM_CTLCOLOR() DV_CHECKED_HANDLER(OnCtlColor)
+#define ON_WM_LBUTTONDOWN() DV_CHECKED_HANDLER(OnLButtonDown)
+#define ON_WM_LBUTTONUP() DV_CHECKED_HANDLER(OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() DV_CHECKED_HANDLER(OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() DV_CHECKED_HANDLER(OnRButtonDown)
+#define ON_WM_RBUTTONUP() DV_CHECKED_HANDLER(OnRButtonUp)
+#define ON_WM_RBUTTONDBLCLK() DV_CHECKED_HANDLER(OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN() DV_CHECKED_HANDLER(OnMButtonDown)
+#define ON_WM_MBUTTONUP() DV_CHECKED_HANDLER(OnMButtonUp)
+#define ON_WM_MBUTTONDBLCLK() DV_CHECKED_HANDLER(OnMButtonDblClk)
+#define ON_WM_MOUSEMOVE() DV_CHECKED_HANDLER(OnMouseMove)
+#define ON_WM_MOUSEWHEEL() DV_CHECKED_HANDLER(OnMouseWheel)
+#define ON_WM_SETCURSOR() DV_CHECKED_HANDLER(OnSetCursor)
+#define ON_WM_HSCROLL() DV_CHECKED_HANDLER(OnHScroll)
+#define ON_WM_VSCROLL() DV_CHECKED_HANDLER(OnVScroll)
+#define ON_WM_KEYDOWN() DV_CHECKED_HANDLER(OnKeyDown)
+#define ON_WM_KEYUP() DV_CHECKED_HANDLER(OnKeyUp)
+#define ON_WM_CHAR() DV_CHECKED_HANDLER(OnChar)
+#define ON_WM_GETDLGCODE() DV_CHECKED_HANDLER(OnGetDlgCode)
+#define ON_WM_SETFOCUS() DV_CHECKED_HANDLER(OnSetFocus)
+#define ON_WM_KILLFOCUS() DV_CHECKED_HANDLER(OnKillFocus)
+#define ON_WM_CONTEXTMENU() DV_CHECKED_HANDLER(OnContextMenu)
+#define ON_WM_DROPFILES() DV_CHECKED_HANDLER(OnDropFiles)
+#define ON_WM_QUERYDRAGICON() DV_CHECKED_HANDLER(OnQueryDragIcon)
+#define ON_WM_DRAWITEM() DV_CHECKED_HANDLER(OnDrawItem)
+#define ON_WM_MEASUREITEM() DV_CHECKED_HANDLER(OnMeasureItem)

@@ -297,6 +297,7 @@ const MsgMapEntry* CWnd::FindEntry(MapKind kind, UINT message, UINT code, UINT i
                     return e;
                 break;
             case MapKind::End:
+            case MapKind::Checked:
                 break;
             }
         }
