@@ -151,6 +151,23 @@ public:
     BOOL StretchBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, DWORD rop) {
         return ::StretchBlt(m_hDC, x, y, cx, cy, src ? src->m_hDC : nullptr, sx, sy, scx, scy, rop);
     }
+    BOOL TransparentBlt(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, UINT transparent) {
+        return ::TransparentBlt(m_hDC, x, y, cx, cy, src ? src->m_hDC : nullptr, sx, sy, scx, scy, transparent);
+    }
+    BOOL AlphaBlend(int x, int y, int cx, int cy, CDC* src, int sx, int sy, int scx, int scy, BLENDFUNCTION blend) {
+        return ::AlphaBlend(m_hDC, x, y, cx, cy, src ? src->m_hDC : nullptr, sx, sy, scx, scy, blend);
+    }
+    BOOL GradientFill(TRIVERTEX* vertices, ULONG count, void* mesh, ULONG meshCount, DWORD mode) {
+        return ::GradientFill(m_hDC, vertices, count, mesh, meshCount, mode);
+    }
+    int StretchDIBits(int x, int y, int cx, int cy, int sx, int sy, int scx, int scy, const void* bits,
+                      const BITMAPINFO* info, UINT usage, DWORD rop) {
+        return ::StretchDIBits(m_hDC, x, y, cx, cy, sx, sy, scx, scy, bits, info, usage, rop);
+    }
+    int SetDIBitsToDevice(int x, int y, DWORD cx, DWORD cy, int sx, int sy, UINT startScan, UINT scanLines,
+                          const void* bits, const BITMAPINFO* info, UINT usage) {
+        return ::SetDIBitsToDevice(m_hDC, x, y, cx, cy, sx, sy, startScan, scanLines, bits, info, usage);
+    }
 
     int DrawText(const wchar_t* text, int count, LPRECT rc, UINT format) {
         return ::DrawTextW(m_hDC, text, count, rc, format);

@@ -42,6 +42,21 @@ TEST(MfcDrawing, PenBrushAndFontDrawIntoAMemoryBitmapAndSelectBack) {
     EXPECT_TRUE(blue.DeleteObject());
     EXPECT_EQ(red.m_hObject, nullptr);
 
+    // Blits between device contexts: a stretched copy keeps the colours of its source.
+    CDC copy;
+    ASSERT_TRUE(copy.CreateCompatibleDC(&screen));
+    CBitmap target;
+    ASSERT_TRUE(target.CreateCompatibleBitmap(&screen, 80, 60));
+    CBitmap* oldTarget = copy.SelectObject(&target);
+    CBitmap* again = mem.SelectObject(&bitmap);
+    copy.SetStretchBltMode(HALFTONE);
+    EXPECT_TRUE(copy.StretchBlt(0, 0, 80, 60, &mem, 0, 0, 40, 30, SRCCOPY));
+    EXPECT_EQ(copy.GetPixel(30, 30), RGB(0, 0, 255));
+    EXPECT_TRUE(copy.TransparentBlt(0, 0, 40, 30, &mem, 0, 0, 40, 30, RGB(255, 255, 255)));
+    EXPECT_EQ(copy.GetPixel(70, 50), RGB(255, 255, 255));  // outside the blit: still the stretched white
+    mem.SelectObject(again);
+    copy.SelectObject(oldTarget);
+
     CFont font;
     ASSERT_TRUE(font.CreatePointFont(90, L"Arial"));
     LOGFONTW lf{};
