@@ -267,7 +267,7 @@ int CCameraUnit::ReadUserByte(int index, int* ok) {
 
 int CCameraUnit::ReadInfoBlock(int device, int addressWidth, int address, int length,
                                unsigned char* out) {
-    if (!kEepromByteCodes.Has(m_Type) || !m_pUsb2Camera) return 0;
+    if (!out || !kEepromByteCodes.Has(m_Type) || !m_pUsb2Camera) return 0;
     return m_pUsb2Camera->ReadI2c(device, addressWidth, address, length, out);
 }
 

@@ -174,6 +174,7 @@ TEST_F(CameraUnitRegistersTest, CameraMemoryUserBytesAndInfoBlock) {
         unsigned char out = 0;
         EXPECT_EQ(nox ? 1 : 0, m_camera->ReadInfoBlock(0x51, 2, 0x1800, 1, &out)) << code;
         EXPECT_EQ(nox ? 0x5A : 0, out) << "code " << code;
+        EXPECT_EQ(0, m_camera->ReadInfoBlock(0x51, 2, 0x1800, 1, nullptr)) << code;
     }
 }
 
