@@ -10,6 +10,11 @@
 #include "MessageMap.h"
 #include "MfcString.h"
 
+// <windowsx.h> defines SubclassWindow as a two-argument macro; the member of that name wins here.
+#ifdef SubclassWindow
+#undef SubclassWindow
+#endif
+
 class CDC;
 class CFont;
 class CMenu;
