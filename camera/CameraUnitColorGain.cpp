@@ -86,7 +86,8 @@ int CCameraUnit::SetColorGainAt(int site, int value) {
     if (!row) return 0;
     const int reg = ColorGainRegister(site);
     const int masked = static_cast<int>(static_cast<uint32_t>(value) & row->mask);
-    if (IsDiskUsb3TypeCode(m_Type)) return m_pUsb3Camera ? m_pUsb3Camera->SetColorGain(reg, masked) : 0;
+    if (IsDiskUsb3TypeCode(m_Type))
+        return m_pUsb3Camera ? m_pUsb3Camera->SetColorGain(reg, masked) : 0;
     return m_pUsb2Camera ? m_pUsb2Camera->SetColorGain(reg, masked) : 0;
 }
 

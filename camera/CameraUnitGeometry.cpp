@@ -322,12 +322,15 @@ int CCameraUnit::GetDefaultMirrorV() {
 int CCameraUnit::GetDefaultBayerMode() {
     if (m_Type == 22 || m_Type == 48) {
         CameraInfo info;
-        const int read = ReadCameraInfo(&info);
-        if (m_Type == 22)
-            return read && info.kind == CAMERA_INFO_VERSION && info.versionWord < kCode22OldHeadVersion
-                       ? 2 : 1;
-        return read && info.kind == CAMERA_INFO_NOX && info.versionByte >= kCode48NewFpgaVersion
-                   ? 2 : 1;
+        const bool read = ReadCameraInfo(&info) != 0;
+        if (m_Type == 22) {
+            const bool oldHead = info.kind == CAMERA_INFO_VERSION &&
+                                 info.versionWord < kCode22OldHeadVersion;
+            return read && oldHead ? 2 : 1;
+        }
+        const bool newFpga = info.kind == CAMERA_INFO_NOX &&
+                             info.versionByte >= kCode48NewFpgaVersion;
+        return read && newFpga ? 2 : 1;
     }
     return ValueOf(kBayerPhase, m_Type, kBayerPhaseOtherwise);
 }

@@ -160,8 +160,8 @@ int CCameraUnit::ReadRegister(int address, int* ok) {
     if (ok) *ok = 0;
     if (IsT2Present()) {
         int flag = 0;
-        const unsigned short value =
-            m_pT2Camera->ReadSensorRegister(0, static_cast<unsigned short>(address & 0xFFFF), &flag);
+        const unsigned short reg = static_cast<unsigned short>(address & 0xFFFF);
+        const unsigned short value = m_pT2Camera->ReadSensorRegister(0, reg, &flag);
         if (!flag) return 0;
         if (ok) *ok = 1;
         return value;
