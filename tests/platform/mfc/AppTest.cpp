@@ -104,15 +104,17 @@ TEST(MfcApp, SwitchingTheResourceModuleSwitchesDialogsStringsAndMenus) {
     ASSERT_EQ(AfxGetResourceHandle(), GetModuleHandleW(nullptr));
 
     Loaded exe = LoadEverything();
-    EXPECT_EQ(exe.text, L"exe-sq");
+    EXPECT_EQ(std::wstring(exe.text.GetString()), L"exe-sq");
     EXPECT_TRUE(exe.menu);
     EXPECT_TRUE(exe.exeOnlyDialogControl);
     EXPECT_FALSE(exe.aboutTitleControl);
 
+    wchar_t libraryText[256] = {};
+    ASSERT_GT(LoadStringW(english, IDS_MFC_SWITCH, libraryText, 256), 0);
     AfxSetResourceHandle(english);
     Loaded eng = LoadEverything();
     AfxSetResourceHandle(GetModuleHandleW(nullptr));
-    EXPECT_EQ(eng.text, L"sq.");
+    EXPECT_EQ(std::wstring(eng.text.GetString()), std::wstring(libraryText));
     EXPECT_FALSE(eng.menu);  // the library has no such menu
     EXPECT_FALSE(eng.exeOnlyDialogControl);
     EXPECT_TRUE(eng.aboutTitleControl);
