@@ -11,7 +11,7 @@ namespace {
 
 // How long a stop waits for the capture thread: its image read ends within the driver's
 // transfer timeout.
-DWORD StopWaitMs(int timeout) { return static_cast<DWORD>(std::max(timeout, 3000)) + 5000; }
+DWORD StopWaitMs(int timeout) { return static_cast<DWORD>(std::max(timeout, 0)) + 2000; }
 
 void FormatDevicePath(char* out, size_t size, const char* baseName, int deviceNumber) {
     std::snprintf(out, size, "\\\\.\\%s-%d", baseName, deviceNumber);

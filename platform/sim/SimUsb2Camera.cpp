@@ -155,6 +155,11 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         return Fail(ERROR_SEM_TIMEOUT, returned);
     }
     if (wait) CurrentClock().Sleep(wait);
+    if (const int stall = m_faults.stallNextImageReadMs.exchange(0)) {  // a driver call that hangs
+        m_faults.stalling = true;
+        ::Sleep(stall);
+        m_faults.stalling = false;
+    }
     if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
     if (Take(m_faults.failImageReads)) return Fail(ERROR_GEN_FAILURE, returned);
     const bool cut = Take(m_faults.shortImageReads);

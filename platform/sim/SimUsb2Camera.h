@@ -50,6 +50,8 @@ struct SimUsb2Faults {
     std::atomic<int> failImageReads{0};   // image reads fail
     std::atomic<int> shortImageReads{0};  // image reads return half the bytes asked
     std::atomic<int> unplugAfterImageReads{-1};  // the camera goes away after n more image reads
+    std::atomic<int> stallNextImageReadMs{0};    // the next image read hangs this long (real time)
+    std::atomic<bool> stalling{false};           // an image read is hanging now
 };
 
 class SimUsb2Camera {

@@ -312,6 +312,24 @@ TEST_F(Usb2Adapter, AThreadThatEndedByItselfIsCollectedWithItsCode) {
     EXPECT_EQ(adapter.StopCapture(), USB2_OK);
 }
 
+TEST_F(Usb2Adapter, AStopThatTimesOutKeepsTheRingUntilTheThreadHasEnded) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    adapter.SetTimeout(100);  // the stop waits the timeout and two seconds
+    camera->Faults().stallNextImageReadMs = 3000;
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    while (!camera->Faults().stalling.load()) Sleep(1);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(adapter.StopCapture(), USB2_TRANSFER_FAILED);  // bounded, not hanging
+    EXPECT_LT(GetTickCount() - start, 2900u);
+    EXPECT_EQ(adapter.StartCapture(), USB2_RUNNING);
+    EXPECT_EQ(adapter.AllocFrameBuffers(200, 24, 160, 130, 4, 120, 4), USB2_RUNNING);
+    while (camera->Faults().stalling.load()) Sleep(1);
+    EXPECT_EQ(adapter.StopCapture(), USB2_OK);  // collected once it has ended
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+}
+
 TEST_F(Usb2Adapter, StreamingWithoutASelectionIsRefused) {
     TestAdapter adapter;  // never selected: no buffers, no path
     EXPECT_EQ(adapter.StartCapture(), USB2_OPEN_FAILED);
