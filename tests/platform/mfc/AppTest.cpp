@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "MfcTestIds.h"
 #include "mfc/Mfc.h"
+#include "CStringPrinter.h"
 #include "support/WindowHarness.h"
 
 namespace {

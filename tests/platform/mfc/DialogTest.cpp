@@ -7,6 +7,7 @@
 #include <thread>
 #include "MfcTestIds.h"
 #include "mfc/Mfc.h"
+#include "CStringPrinter.h"
 
 namespace {
 

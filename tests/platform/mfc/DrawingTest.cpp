@@ -3,6 +3,7 @@
 #include <string>
 #include "MfcTestIds.h"
 #include "mfc/Mfc.h"
+#include "CStringPrinter.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 #include "mfc/Mfc.h"
+#include "CStringPrinter.h"
 
 namespace {
 
