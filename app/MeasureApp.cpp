@@ -7,6 +7,9 @@
 #include <new>
 #include <vector>
 #include "res/resource.h"
+#include "app/SettingsApp.h"
+#include "app/SettingsCamera.h"
+#include "app/SettingsMeasure.h"
 
 CMeasureApp theApp;
 
@@ -172,10 +175,11 @@ void CMeasureApp::InitFolders(LPCWSTR exeDir) {
 void CMeasureApp::InitDefaultSettings() {
     m_bTwoCameras = 0;
     m_nCurCamera = 0;
-    // SETTINGS DEFAULTS: the per-camera and application keys, with the palettes, join here.
+    for (int i = 0; i < 2; ++i) DefaultCameraSettings(m_Camera[i], i);
     m_Design = DesignSettings{};
     m_Measure = MeasureDisplaySettings{};
-    for (int& link : m_TwoCamMode) link = 0;
+    DefaultAppSettings(*this);
+    DefaultMeasureSettings(*this);
     m_bCodecSet = 0;
     m_compVars = COMPVARS{};
     m_compVars.cbSize = sizeof(COMPVARS);
@@ -207,26 +211,37 @@ void CMeasureApp::LoadEnglishLibrary() {
 }
 
 void CMeasureApp::LoadSettings() {
+    for (int i = 0; i < 2; ++i) ReadCameraSections(m_Camera[i], i, m_szIniPath);
+    ReadOptionHead(*this);
     AVIFileInit();
-    // SETTINGS KEYS: the camera sections, "Option", "ThumbNail", "Codec.cp" and the thumbnail size
-    // join here; of "Design" only the language is read so far.
-    m_Design.Select = static_cast<int>(GetPrivateProfileIntW(L"Design", L"Select", m_Design.Select, m_szIniPath));
+    wchar_t codecPath[512];
+    FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
+    // RECORDING: CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here, and
+    // the thumbnail size of m_fileList (140 x 105 at 96 dpi, through m_dpi) after it.
+    ReadThumbNailAndOption(*this);
+    ReadDesignHead(*this);
     // The executable's own module: at a settings reset in English the current resource module
     // is the English library, which must not become the Japanese one.
     m_hResExe = m_hInstance ? m_hInstance : GetModuleHandleW(nullptr);
     LoadEnglishLibrary();
-    // SETTINGS KEYS: "Login", the categories, "2CamMode", "Measure", "Scale", "Counter" and the
-    // cross-line file join here.
+    ReadDesignTail(*this);
+    ReadTwoCamMode(*this);
+    ReadMeasureSections(*this);
 }
 
 void CMeasureApp::SaveSettings() {
-    // SETTINGS KEYS: the camera sections, "Option" and "Codec.cp" join here.
+    for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
+    WriteOptionHead(*this);
+    if (m_bCodecSet) {
+        wchar_t codecPath[512];
+        FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
+        // RECORDING: CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here.
+    }
     AVIFileExit();
-    wchar_t value[64];
-    FormatText(value, L"%d", m_Design.Select);
-    WritePrivateProfileStringW(L"Design", L"Select", value, m_szIniPath);
-    // SETTINGS KEYS: the other "Design" keys, "2CamMode", "Measure", "Scale", "Counter" and the
-    // cross-line file join here.
+    WriteThumbNailAndOption(*this);
+    WriteDesign(*this);
+    WriteTwoCamMode(*this);
+    WriteMeasureSections(*this);
 }
 
 int CMeasureApp::InitCameras() {

@@ -6,8 +6,11 @@
 
 #include "mfc/Mfc.h"
 #include "app/Win32Util.h"
+#include "app/AppSettings.h"
 #include "camera/CameraUnit.h"
 #include "image/CpuCaps.h"
+#include "measure/MeasureWorkspace.h"
+#include "measure/ScaleParam.h"
 
 class CImageSetDlg;
 class CImageSetDlgS;
@@ -37,6 +40,7 @@ struct MeasureDisplaySettings {
     int SaveFlg = 1;
     int ShowFlg = 0;
     int ShowXY = 0;
+    int ListCount = 20;  // rows of the measurement result list
 };
 
 // Unit suffixes and names of the measurement kinds, in the current language.
@@ -109,8 +113,9 @@ public:
     // FILE LIST: CImageFileList m_fileList (thumbnail pane) joins here.
     // Histogram tables of the histogram popup (256 KiB); their layout belongs to that popup.
     int m_histogram[65536] = {};
-    // MEASUREMENT: CMeasureWorkspace m_workspace, CTChain<SCALEPARAM> m_scaleChain and
-    // CAutoCounter m_counter join here, in this order.
+    CMeasureWorkspace m_workspace;
+    CScaleChain m_scaleChain;  // calibration entries
+    CAutoCounter m_counter;
     HINSTANCE m_hResExe = nullptr;
     HINSTANCE m_hResEnglish = nullptr;
     void* m_pPrimaryView = nullptr;
@@ -125,6 +130,30 @@ public:
     // Settings of single Parts.
     DesignSettings m_Design;
     MeasureDisplaySettings m_Measure;
+    // Sections "Option" and "ThumbNail".
+    int m_nRecFolderMode = 0;  // folder of recordings: 0 the picture folder, 1 m_szRecDir
+    int m_nRecTextPos = 0;     // corner of the text drawn into recordings, 0 none
+    WCHAR m_szRecDir[kPathChars] = {};
+    int m_nZoom[2] = {};       // zoom per camera in percent, 0 fits the window
+    WCHAR m_szCurDir[kPathChars] = {};  // folder of saved still pictures
+    int m_bShowMenu = 0;
+    int m_bShowThumbnail = 0;
+    AutoFocusSettings m_AutoFocus;
+    SaveSettingsBlock m_Save;
+    AutoSaveSettings m_AutoSave;
+    SlideShowSettings m_Show;
+    LineProfileSettings m_Profile;
+    ThumbNailSettings m_ThumbNail;
+    int m_nThumbTimer = 0;
+    // Section "Design" beyond m_Design: the control-panel groups; the splitter drag start.
+    CategorySetting m_Category[kCategoryCount];
+    POINT m_ptSplitDrag = {};
+    // Sections "Measure" and "Scale" beyond the workspace.
+    GridSettings m_Grid;
+    TargetSettings m_Target;
+    int m_nTargetDrag = -1;
+    ScaleSelection m_Scale;
+    int m_nScaleDrag = 0;
     CMeasureSetDlg* m_pMeasureSetDlg = nullptr;
     CCalibSetDlg* m_pCalibSetDlg = nullptr;
     CCounterSetDlg* m_pCounterSetDlg = nullptr;

@@ -1,0 +1,27 @@
+// The measurement sections of "Dravion.ini" ("Measure", "Scale", "Counter") and the cross-line file
+// "Ombrevane.dat" beside it.
+#pragma once
+#include <windows.h>
+
+class CMeasureApp;
+class CMeasureWorkspace;
+
+// Most calibration entries a settings file may hold; a larger or negative count reads as none.
+constexpr int kMaxScaleEntries = 1000;
+// Most cross-line records a cross-line file may hold.
+constexpr int kMaxCrossLineRecords = 100000;
+
+void DefaultMeasureSettings(CMeasureApp& app);
+// "Measure", "Scale", "Counter", then the cross-line file.
+void ReadMeasureSections(CMeasureApp& app);
+// "Measure", "Scale", "Counter", then the cross-line file is written or deleted.
+void WriteMeasureSections(CMeasureApp& app);
+
+// Appends one cross-line item per record to the chain. 1 when the file was read, is missing or is
+// empty; 0 when it is refused whole (a size that is not a whole number of records, a record
+// whose length, kind or camera is wrong, too many records): then no item is added and the file
+// stays as it is.
+int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path);
+// Writes one record per cross-line item of the chain, or deletes the file when the chain is empty.
+// The records go to a temporary file first, so a failed write keeps the earlier file. 1 on success.
+int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path);

@@ -1,0 +1,422 @@
+// The settings file "Dravion.ini" and the cross-line file "Ombrevane.dat": the file a fresh start
+// writes, round trips of every key, missing keys, hostile files and the calibration entries.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MeasureApp.h"
+#include "app/SettingsMeasure.h"
+#include "support/WindowHarness.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring g_root;
+
+BOOL ScratchUserFolder(int csidl, LPWSTR path) {
+    std::wstring p = g_root + (csidl == CSIDL_APPDATA ? L"\\AppData" : L"\\Documents");
+    CreateDirectoryW(p.c_str(), nullptr);
+    wcscpy(path, p.c_str());
+    return TRUE;
+}
+
+std::string Narrow(const std::wstring& w) {
+    std::string s;
+    for (wchar_t c : w) s += static_cast<char>(c);
+    return s;
+}
+
+std::string ReadText(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string out;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
+    CloseHandle(h);
+    std::string lf;
+    for (char c : out)
+        if (c != '\r') lf += c;
+    return lf;
+}
+
+void WriteBytes(const std::wstring& path, const void* data, size_t n) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    if (n) WriteFile(h, data, static_cast<DWORD>(n), &put, nullptr);
+    CloseHandle(h);
+}
+void WriteText(const std::wstring& path, const std::string& text) { WriteBytes(path, text.data(), text.size()); }
+
+std::vector<unsigned char> ReadBytes(const std::wstring& path) {
+    std::string s;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) s.append(buf, got);
+    CloseHandle(h);
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void Replace(std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+}
+
+// The application object pointed at a scratch profile, with every setting at its default and no
+// measurement item.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_root = MakeScratchDir(L"settings_file");
+        theApp.m_pfnSpecialFolder = ScratchUserFolder;
+        Reset();
+    }
+    void TearDown() override {
+        theApp.m_workspace.m_chain.RemoveAll();
+        theApp.m_pfnSpecialFolder = nullptr;
+    }
+    void Reset() {
+        theApp.m_workspace.m_chain.RemoveAll();
+        theApp.InitDefaultSettings();
+    }
+    std::wstring Ini() const { return theApp.m_szIniPath; }
+    std::wstring CrossLines() const { return theApp.m_szCrossLinePath; }
+    std::string DataDir() const { return Narrow(theApp.m_szDataDir); }
+    // Defaults, then the file read and written as at a start and an end of the program.
+    void StartAndEnd() {
+        Reset();
+        theApp.LoadSettings();
+        theApp.SaveSettings();
+    }
+    static CDrawCrossLine* NewCrossLine(double x, double y, int camera) {
+        auto* item = new CDrawCrossLine;
+        item->m_nKind = kKindCrossLine;
+        item->CopyStyle(theApp.m_workspace.m_protoCross);
+        item->m_points[0] = {x, y};
+        item->m_nPoints = 1;
+        item->m_nCamera = camera;
+        return item;
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsFile, FreshStartWritesTheGoldenFile) {
+    ASSERT_FALSE(Exists(Ini()));
+    StartAndEnd();
+    std::string expected = ReadText(TestDir() + L"\\app\\data\\DravionDefaults.ini");
+    ASSERT_NE(expected, "<missing>");
+    Replace(expected, "<DATA>", DataDir());
+    EXPECT_EQ(ReadText(Ini()), expected);
+    // Both folder keys name the data folder's "Image" folder, which the reader created.
+    EXPECT_TRUE(PathIsDirectoryW((std::wstring(theApp.m_szDataDir) + L"Image").c_str()));
+    EXPECT_FALSE(Exists(CrossLines())) << "no measurement item: no cross-line file";
+}
+
+TEST_F(SettingsFile, DefaultsWithoutAFile) {
+    theApp.LoadSettings();
+    const CCameraUnit& cam2 = theApp.m_Camera[1];
+    EXPECT_EQ(theApp.m_Camera[0].m_SettingDevice, 0);
+    EXPECT_EQ(cam2.m_SettingDevice, 1);
+    EXPECT_EQ(cam2.m_Color, -1);
+    EXPECT_EQ(cam2.m_DisplayMode, 1);
+    EXPECT_EQ(cam2.m_UserBytes[0], 0);
+    EXPECT_EQ(cam2.m_UserBytes[8], 255);
+    EXPECT_EQ(cam2.m_ToneLut16[65535], 65535);
+    EXPECT_EQ(cam2.m_ToneLut8[3][200], 200);
+    EXPECT_EQ(cam2.m_TonePoints[2][0], 0);
+    EXPECT_EQ(cam2.m_TonePoints[2][1], -1);
+    EXPECT_EQ(cam2.m_TonePoints[2][255], 255);
+    EXPECT_EQ(cam2.m_ToneCurveType[1], 2);
+    EXPECT_EQ(cam2.m_Palette[255], 0x00FFFDFFu);
+    EXPECT_EQ(cam2.m_LevelMargin, 100);
+    EXPECT_EQ(cam2.m_LevelThreshold, 50);
+    EXPECT_DOUBLE_EQ(cam2.m_ExposureEx, 0.001);
+    EXPECT_EQ(theApp.m_nThumbTimer, 10);
+    EXPECT_EQ(theApp.m_Category[6].number, 6);
+    EXPECT_EQ(theApp.m_nTargetDrag, -1);
+    EXPECT_EQ(theApp.m_counter.m_proto.m_nLineWidth, 1);
+    // The calibration chain holds the one entry "Default", selected: 100 / |100 + 100| = 0.5.
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Default");
+    EXPECT_EQ(theApp.m_scaleChain.m_pHead->Scale.Save, 0);
+    EXPECT_EQ(theApp.m_scaleChain.m_pHead->Scale.Font.lfCharSet, 128);
+    EXPECT_DOUBLE_EQ(theApp.m_workspace.m_proto.m_dUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(theApp.m_workspace.m_proto.m_dUnitY, 0.5);
+    EXPECT_EQ(theApp.m_workspace.m_proto.m_nDecimals, 1);
+    EXPECT_STREQ(theApp.m_workspace.m_protoCross.m_font.lfFaceName, L"MS UI Gothic");
+    EXPECT_EQ(theApp.m_workspace.m_bCrossShowPos, 1);
+}
+
+namespace {
+// Every value of a written file changed into another value that the reader accepts: integers
+// step away from their default, doubles grow by 0.125, texts gain an "X". The entry count stays.
+std::string ChangeEveryValue(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (line.empty() || line[0] == '[' || eq == std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        char* end = nullptr;
+        long v = std::strtol(value.c_str(), &end, 10);
+        bool isInt = !value.empty() && *end == 0;
+        double d = std::strtod(value.c_str(), &end);
+        bool isDouble = !isInt && !value.empty() && *end == 0;
+        if (key == "m_ScaleCount") {
+        } else if (isInt) {
+            if (key.rfind("Category.Show", 0) == 0) v = 1 - v;
+            else if (v == 1) v = 2;
+            else if (v > 1) v -= 1;
+            else v += 1;
+            value = std::to_string(v);
+        } else if (isDouble) {
+            char buf[64];
+            snprintf(buf, sizeof(buf), "%f", d + 0.125);
+            value = buf;
+        } else {
+            value += "X";
+        }
+        out += key + "=" + value + "\n";
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(SettingsFile, EveryKeyRoundTripsWithOtherValues) {
+    StartAndEnd();
+    std::string changed = ChangeEveryValue(ReadText(Ini()));
+    ASSERT_NE(changed, ReadText(Ini()));
+    WriteText(Ini(), changed);
+    StartAndEnd();
+    EXPECT_EQ(ReadText(Ini()), changed);
+    // A few of the values in the fields they bind.
+    EXPECT_EQ(theApp.m_Camera[1].m_BayerMode, 2);
+    EXPECT_EQ(theApp.m_Camera[0].m_Color, 0);
+    EXPECT_DOUBLE_EQ(theApp.m_Camera[0].m_AIArea[2], 0.825);
+    EXPECT_EQ(theApp.m_Camera[1].m_SettingDevice, 2);
+    EXPECT_EQ(theApp.m_nZoom[1], 99);
+    EXPECT_EQ(theApp.m_Save.FileType[1], 2);
+    EXPECT_STREQ(theApp.m_Save.Base, L"X");
+    EXPECT_EQ(theApp.m_Design.Select, 0);
+    EXPECT_EQ(theApp.m_Category[0].show, 0);
+    EXPECT_EQ(theApp.m_TwoCamMode[8], 1);
+    EXPECT_EQ(theApp.m_Target.Font.lfCharSet, 127);
+    EXPECT_STREQ(theApp.m_Target.Font.lfFaceName, L"MS UI GothicX");
+    EXPECT_EQ(theApp.m_counter.m_nMax, 9999);
+    EXPECT_EQ(theApp.m_nThumbTimer, 9);
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"DefaultX");
+    EXPECT_EQ(theApp.m_scaleChain.m_pHead->Scale.Save, 1);
+}
+
+TEST_F(SettingsFile, MissingKeysKeepTheValueTheProgramHad) {
+    WriteText(Ini(), "[Filter1]\r\nContrast=5\r\n[Option]\r\nScale0=250\r\n");
+    theApp.m_Camera[0].m_Gamma = 120;  // a value set before the reader runs stays
+    theApp.m_Camera[0].m_ExposureEx = 0.25;
+    theApp.LoadSettings();
+    EXPECT_EQ(theApp.m_Camera[0].m_Contrast, 5);
+    EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 120);
+    EXPECT_DOUBLE_EQ(theApp.m_Camera[0].m_ExposureEx, 0.25);
+    EXPECT_EQ(theApp.m_nZoom[0], 250);
+    EXPECT_EQ(theApp.m_nZoom[1], 100);
+    // The end of the run writes the removed keys back with those values.
+    theApp.SaveSettings();
+    EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -5, Ini().c_str()), 120u);
+    wchar_t text[64] = {};
+    GetPrivateProfileStringW(L"Filter1", L"AIArea.l", L"", text, 64, Ini().c_str());
+    EXPECT_STREQ(text, L"0.300000");
+    GetPrivateProfileStringW(L"Camera1", L"Color", L"", text, 64, Ini().c_str());
+    EXPECT_STREQ(text, L"-1");
+}
+
+TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
+    std::string face(500, 'F');
+    std::string path(2000, 'p');
+    std::string text =
+        "[Camera1]\nType=5000\nDevice=-4\nSize.EH=0\nSize.EV=99999999\nColor=7\nSubSample=-1\nTimer=-1\n"
+        "[Filter1]\nBayer.Mode=4\nBinaryType=99\nAutoIris=abc\nAIArea.l=nan\nAIArea.t=1e999\nAIArea.r=-3\n"
+        "AIArea.b=0.25junk\nGamma=0\nBrightness=2147483647\n"
+        "[Analog1]\nExposureEx=inf\nGlobalGain=99999999999999999999\n"
+        "[Option]\nShowPos=12\nSaveDir=" + path + "\nSave.FilterIndex=0\nSave.FileType[0]=9\nSave.JpegRate=1000\n"
+        "AutoSave.Timer=0\nSave.Base=" + path + "\n"
+        "[Design]\nSelect=7\nCategory.Number3=42\nCategory.Show3=-1\n"
+        "[Measure]\nlfFaceName=" + face + "\nm_Grid.Interval=0\nm_Target.Unit=9\nListCount=-5\nLineSize=100000\n"
+        "[Scale]\nm_ScaleCount=2000000000\nm_Scale.Select=-2\n"
+        "[Counter]\nLevel=0\nMin=-1\n";
+    WriteText(Ini(), text);
+    theApp.LoadSettings();
+    const CCameraUnit& c = theApp.m_Camera[0];
+    EXPECT_EQ(c.m_SettingType, 0);
+    EXPECT_EQ(c.m_SettingDevice, 0);
+    EXPECT_EQ(c.m_SizeEH, 640);
+    EXPECT_EQ(c.m_SizeEV, 480);
+    EXPECT_EQ(c.m_Color, -1);
+    EXPECT_EQ(c.m_SubSample, 0);
+    EXPECT_EQ(c.m_Timer, 10);
+    EXPECT_EQ(c.m_BayerMode, 3);
+    EXPECT_EQ(c.m_BinaryType, 0);
+    EXPECT_EQ(c.m_AutoIris, 0) << "a value that is not a number reads as 0";
+    EXPECT_DOUBLE_EQ(c.m_AIArea[0], 0.3);
+    EXPECT_DOUBLE_EQ(c.m_AIArea[1], 0.3);
+    EXPECT_DOUBLE_EQ(c.m_AIArea[2], 0.7);
+    EXPECT_DOUBLE_EQ(c.m_AIArea[3], 0.25);
+    EXPECT_EQ(c.m_Gamma, 100);
+    EXPECT_EQ(c.m_Brightness, 0);
+    EXPECT_DOUBLE_EQ(c.m_ExposureEx, 0.001);
+    EXPECT_EQ(theApp.m_nRecTextPos, 1);
+    EXPECT_EQ(wcslen(theApp.m_szRecDir), static_cast<size_t>(kPathChars - 1));
+    EXPECT_EQ(wcslen(theApp.m_Save.Base), static_cast<size_t>(kPathChars - 1));
+    EXPECT_EQ(theApp.m_Save.FilterIndex, 1);
+    EXPECT_EQ(theApp.m_Save.FileType[0], 1);
+    EXPECT_EQ(theApp.m_Save.JpegRate, 50);
+    EXPECT_EQ(theApp.m_AutoSave.Timer, 1000);
+    EXPECT_EQ(theApp.m_Design.Select, -1);
+    EXPECT_EQ(theApp.m_Category[2].number, 2);
+    EXPECT_EQ(theApp.m_Category[2].show, 1);
+    EXPECT_EQ(wcslen(theApp.m_workspace.m_proto.m_font.lfFaceName), static_cast<size_t>(LF_FACESIZE - 1));
+    EXPECT_EQ(theApp.m_Grid.Interval, 100);
+    EXPECT_EQ(theApp.m_Target.Unit, 4);
+    EXPECT_EQ(theApp.m_Measure.ListCount, 20);
+    EXPECT_EQ(theApp.m_workspace.m_proto.m_nLineWidth, 1);
+    // An absurd entry count reads as none: the entry "Default", selected.
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Default");
+    EXPECT_EQ(theApp.m_Scale.Select, 0);
+    EXPECT_EQ(theApp.m_counter.m_nLevel, 20);
+    EXPECT_EQ(theApp.m_counter.m_nMin, 10);
+    // And the program writes sane values back.
+    theApp.SaveSettings();
+    EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Bayer.Mode", 0, Ini().c_str()), 3u);
+}
+
+TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
+    WriteText(Ini(),
+              "[Scale]\nm_ScaleCount=2\nm_Scale.Select=5\n"
+              "Scale.Name_0=A\nScale.x_0=10.0\nScale.Size.left_0=10\nScale.Size.right_0=10\n"
+              "Scale.Name_1=B\nScale.x_1=30.0\nScale.y_1=8.0\nScale.Unit_1=2\nScale.Da_1=3\n"
+              "Scale.Size.left_1=-40\nScale.Size.right_1=-20\nScale.Size.top_1=2\nScale.Size.bottom_1=2\n");
+    theApp.LoadSettings();
+    CScaleChain& chain = theApp.m_scaleChain;
+    ASSERT_EQ(chain.m_nCount, 2);
+    EXPECT_STREQ(chain.m_pHead->Name, L"A");
+    EXPECT_EQ(chain.m_pHead->Scale.Save, 1) << "an entry read from the file without the key";
+    EXPECT_DOUBLE_EQ(chain.m_pHead->y, 100.0);
+    EXPECT_NE(chain.m_pHead->m_nId, chain.m_pTail->m_nId);
+    // Select beyond the last entry: the last one is current, the stored value stays.
+    EXPECT_EQ(theApp.m_Scale.Select, 5);
+    const CMeasureBase& proto = theApp.m_workspace.m_proto;
+    EXPECT_EQ(proto.m_nUnit, 2);
+    EXPECT_EQ(proto.m_nDecimals, 3);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);  // 30 / |-40 + -20|
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 2.0);  // 8 / |2 + 2|
+    theApp.SaveSettings();
+    EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 0, Ini().c_str()), 2u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_Scale.Select", 0, Ini().c_str()), 5u);
+    wchar_t name[64] = {};
+    GetPrivateProfileStringW(L"Scale", L"Scale.Name_1", L"", name, 64, Ini().c_str());
+    EXPECT_STREQ(name, L"B");
+
+    // A negative count is no count: "Default" again.
+    WriteText(Ini(), "[Scale]\nm_ScaleCount=-1\n");
+    Reset();
+    theApp.LoadSettings();
+    ASSERT_EQ(chain.m_nCount, 1);
+    EXPECT_STREQ(chain.m_pHead->Name, L"Default");
+}
+
+TEST_F(SettingsFile, CrossLineFileRoundTrip) {
+    theApp.LoadSettings();
+    CMeasureChain& chain = theApp.m_workspace.m_chain;
+    chain.Add(NewCrossLine(10.5, 20.25, 0));
+    auto* other = new CDrawCrossLine;  // another kind never reaches the file
+    other->m_nKind = kKindText;
+    chain.Add(other);
+    chain.Add(NewCrossLine(-3.0, 7.0, 1));
+    theApp.SaveSettings();
+    ASSERT_EQ(ReadBytes(CrossLines()).size(), 2 * sizeof(CrossLineRecord));
+
+    theApp.m_workspace.m_chain.RemoveAll();
+    Reset();
+    theApp.LoadSettings();
+    ASSERT_EQ(chain.m_nCount, 2);
+    ASSERT_TRUE(chain.ToFirst());
+    CMeasureBase* a = chain.m_pCur;
+    CMeasureBase* b = a->m_pNext;
+    EXPECT_EQ(a->m_nKind, kKindCrossLine);
+    EXPECT_EQ(a->m_nPoints, 1);
+    EXPECT_EQ(a->m_points[0].x, 10.5);
+    EXPECT_EQ(a->m_points[0].y, 20.25);
+    EXPECT_EQ(a->m_nCamera, 0);
+    EXPECT_EQ(a->m_crLine, 255u);
+    EXPECT_STREQ(a->m_font.lfFaceName, L"MS UI Gothic");
+    EXPECT_EQ(b->m_points[0].x, -3.0);
+    EXPECT_EQ(b->m_nCamera, 1);
+    EXPECT_NE(a->m_nId, b->m_nId);
+
+    // A chain without a cross line leaves an empty file; an empty chain deletes it.
+    chain.RemoveAll();
+    auto* text = new CDrawCrossLine;
+    text->m_nKind = kKindText;
+    chain.Add(text);
+    theApp.SaveSettings();
+    EXPECT_TRUE(Exists(CrossLines()));
+    EXPECT_EQ(ReadBytes(CrossLines()).size(), 0u);
+    chain.RemoveAll();
+    theApp.SaveSettings();
+    EXPECT_FALSE(Exists(CrossLines()));
+}
+
+TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
+    CDrawCrossLine proto;
+    proto.m_nKind = kKindCrossLine;
+    ASSERT_EQ(proto.m_points.Grow(0, 1), 1);
+    CrossLineRecord good = MakeCrossLineRecord(proto);
+    struct Case { const char* what; std::vector<unsigned char> bytes; size_t items; };
+    auto records = [&](std::vector<CrossLineRecord> rs) {
+        const auto* p = reinterpret_cast<const unsigned char*>(rs.data());
+        return std::vector<unsigned char>(p, p + rs.size() * sizeof(CrossLineRecord));
+    };
+    CrossLineRecord badLength = good, badKind = good, badCamera = good, badPoint = good;
+    badLength.length = 100;
+    badKind.body.kind = 5;
+    badCamera.body.camera = 7;
+    badPoint.body.point.x = NAN;
+    std::vector<Case> cases = {
+        {"two records", records({good, good}), 2},
+        {"empty file", {}, 0},
+        {"133 bytes", [&] { auto v = records({good}); v.push_back(0); return v; }(), 0},
+        {"truncated second record", [&] { auto v = records({good, good}); v.resize(200); return v; }(), 0},
+        {"wrong length field", records({good, badLength}), 0},
+        {"wrong kind", records({badKind}), 0},
+        {"camera out of range", records({good, badCamera}), 0},
+        {"point not a number", records({badPoint}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(CrossLines(), c.bytes.data(), c.bytes.size());
+        CMeasureWorkspace ws;
+        ReadCrossLineFile(ws, CrossLines().c_str());
+        EXPECT_EQ(ws.m_chain.m_nCount, static_cast<int>(c.items));
+        EXPECT_EQ(ReadBytes(CrossLines()), c.bytes) << "the file stays as it was";
+    }
+    CMeasureWorkspace ws;
+    DeleteFileW(CrossLines().c_str());
+    EXPECT_EQ(ReadCrossLineFile(ws, CrossLines().c_str()), 1) << "a missing file is no error";
+}
