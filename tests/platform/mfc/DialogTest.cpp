@@ -500,4 +500,50 @@ TEST(MfcDialog, CancelOfAModelessDialogHidesItAndDestroyWindowEndsIt) {
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
+// The start-up's shape: the main dialog, while initialising, runs a modal loading dialog that a
+// worker thread releases through a flag the loading dialog polls on its timer.
+class LoadingLikeDlg : public CDialog {
+public:
+    std::atomic<int> done{0};
+    LoadingLikeDlg() : CDialog(IDD_MFC_SWITCH) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTimer(1010, 20);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR id) override {
+        if (id == 1010 && done) EndDialog(IDCANCEL);
+        CDialog::OnTimer(id);
+    }
+    void OnOK() override {}  // neither Enter nor Escape closes it early
+    void OnCancel() override {}
+};
+
+UINT ReleaseLater(LPVOID param) {
+    Sleep(100);
+    static_cast<LoadingLikeDlg*>(param)->done = 1;
+    return 1;
+}
+
+class MainLikeDlg : public EndingDlg {
+public:
+    INT_PTR loadingResult = 0;
+    BOOL OnInitDialog() override {
+        EndingDlg::OnInitDialog();
+        LoadingLikeDlg loading;
+        if (!AfxBeginThread(&ReleaseLater, &loading)) return TRUE;
+        loadingResult = loading.DoModal();
+        PostMessage(kEndWith, 9);
+        return TRUE;
+    }
+};
+
+TEST(MfcDialog, ModalLoadingDialogInsideTheMainDialogsInitialisation) {
+    MainLikeDlg main;
+    AfxGetApp()->m_pMainWnd = &main;
+    EXPECT_EQ(main.DoModal(), 9);
+    EXPECT_EQ(main.loadingResult, IDCANCEL);
+    EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);  // cleared when the main window ended
+}
+
 }  // namespace
