@@ -4,3 +4,4 @@
 #define IDC_STATIC (-1)
 #endif
 #include "ids_app.h"
+#include "ids_view.h"

@@ -1,0 +1,53 @@
+// An image window without a window, driving a recording camera through camera record 0 of the
+// application object; the record's settings are reset around each test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/MeasureApp.h"
+#include "tests/view/RecordingCamera.h"
+#include "view/ImageDlg.h"
+
+class TestImageDlg : public CImageDlg {
+public:
+    std::vector<UINT> messages;
+
+protected:
+    void ShowStartMessage(UINT stringId) override { messages.push_back(stringId); }
+};
+
+inline void ResetCameraRecord(CCameraUnit& unit) {
+    static_cast<CameraSettingsWords&>(unit) = CameraSettingsWords{};
+    static_cast<CameraGainBlock&>(unit) = CameraGainBlock{};
+    unit.m_ConfigFile[0] = 0;
+    unit.m_Type = 0;
+}
+
+class ImageDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCameraRecord(Unit());
+        Unit().m_Type = 67;
+        Unit().m_DisplayMode = 1;
+        Unit().m_SizeEH = 64;
+        Unit().m_SizeEV = 48;
+        Unit().m_Color = 2;
+        dlg.SetCameraOps(&cam);
+    }
+    void TearDown() override {
+        dlg.StopCapture();
+        if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
+        ResetCameraRecord(Unit());
+    }
+    static CCameraUnit& Unit() { return theApp.m_Camera[0]; }
+    static int StartedThreads(int camera = 0) {
+        int n = 0;
+        for (HANDLE h : CImageDlg::s_hExitEvents[camera])
+            if (h) ++n;
+        return n;
+    }
+
+    RecordingCamera cam;
+    TestImageDlg dlg;
+};

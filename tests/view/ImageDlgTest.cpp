@@ -1,0 +1,487 @@
+// The image window object, its rules of the capture start, and the start and stop against a
+// recording camera.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "Clock.h"
+#include "support/WindowHarness.h"
+#include "tests/view/ImageDlgFixture.h"
+#include "res/ids_view.h"
+
+using Calls = std::vector<std::string>;
+
+TEST(ImageDlgObject, Construction) {
+    CImageDlg dlg;
+    EXPECT_EQ(dlg.m_nWorkers, 6);
+    EXPECT_EQ(dlg.m_nRingSize, 18);
+    EXPECT_EQ(dlg.m_nFrameCount, 0u);
+    EXPECT_EQ(dlg.m_nProcessedCount, 0u);
+    EXPECT_EQ(dlg.m_nTempTimerInterval, 2000);
+    EXPECT_EQ(dlg.m_nFocusDir, 1);
+    EXPECT_EQ(dlg.m_nFocusStep, 20);
+    EXPECT_EQ(dlg.m_nFocusBest, -1);
+    EXPECT_EQ(dlg.m_hStartEvent, nullptr);
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, 0);
+    for (const CDibImage& slot : dlg.m_ringDisplay) EXPECT_TRUE(slot.IsEmpty());
+    EXPECT_NE(dlg.m_dwDisplayFpsStart, 0u);
+}
+
+TEST(ImageDlgObject, SampleGrabberCallbackFace) {
+    CImageDlg dlg;
+    ISampleGrabberCB* cb = &dlg;
+    void* out = nullptr;
+    EXPECT_EQ(cb->QueryInterface(__uuidof(ISampleGrabberCB), &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(cb));
+    out = nullptr;
+    EXPECT_EQ(cb->QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(cb));
+    EXPECT_EQ(cb->QueryInterface(IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cb->AddRef(), 2u);
+        EXPECT_EQ(cb->Release(), 1u);
+    }
+    EXPECT_EQ(cb->SampleCB(0.0, nullptr), 0);
+}
+
+TEST(ImageDlgRules, OutputSize) {
+    struct Case {
+        int type, w, h, sub, outW, outH;
+    } cases[] = {
+        {67, 1280, 1024, 0, 1280, 1024}, {67, 1280, 1024, 1, 640, 512},  {67, 1280, 1024, 17, 640, 512},
+        {67, 1280, 1024, 2, 320, 256},   {67, 1280, 1024, 18, 320, 256}, {67, 1280, 1024, 3, 160, 128},
+        {67, 1280, 1024, 19, 160, 128},  {67, 1280, 1024, 4, 1280, 1024}, {67, 1281, 1023, 1, 640, 511},
+        {29, 4000, 3000, 1, 1024, 540},  {29, 4000, 3000, 0, 4000, 3000}, {29, 3000, 2000, 1, 1500, 1000},
+        {28, 4000, 3000, 1, 2000, 1500},
+    };
+    for (const Case& c : cases) {
+        SIZE s = CImageDlg::OutputSize(c.type, c.w, c.h, c.sub);
+        EXPECT_EQ(s.cx, c.outW) << c.type << " " << c.w << "x" << c.h << " sub " << c.sub;
+        EXPECT_EQ(s.cy, c.outH) << c.type << " " << c.w << "x" << c.h << " sub " << c.sub;
+    }
+}
+
+TEST(ImageDlgRules, WorkerCount) {
+    struct Case {
+        int w, h, workers;
+    } cases[] = {{4000, 2500, 6}, {4000, 2501, 1}, {640, 480, 6}, {5472, 3648, 1}, {0, 0, 6}, {46341, 46341, 1}};
+    for (const Case& c : cases) EXPECT_EQ(CImageDlg::WorkerCount(c.w, c.h), c.workers) << c.w << "x" << c.h;
+}
+
+TEST(ImageDlgRules, ConverterVideoFormat) {
+    struct Case {
+        int h, w, format;
+    } cases[] = {{480, 640, 0}, {470, 640, 1}, {480, 720, 2}, {470, 720, 3}, {576, 720, 4},
+                 {560, 720, 5}, {576, 768, 6}, {560, 768, 7}, {640, 480, -1}, {576, 640, -1}};
+    for (const Case& c : cases) EXPECT_EQ(CImageDlg::ConverterVideoFormat(c.h, c.w), c.format) << c.w << "x" << c.h;
+}
+
+TEST(ImageDlgRules, WindowClampedToSensor) {
+    struct Case {
+        int x, y, w, h, sensorW, sensorH, ex, ey, ew, eh;
+    } cases[] = {
+        {0, 0, 640, 480, 1280, 1024, 0, 0, 640, 480},        // inside: unchanged
+        {0, 0, 5000, 4000, 1280, 1024, 0, 0, 1280, 1024},    // larger than the sensor
+        {1000, 900, 640, 480, 1280, 1024, 640, 544, 640, 480},  // moved back inside
+        {-20, -5, 100, 100, 1280, 1024, 0, 0, 100, 100},
+        {0, 0, 0, -3, 1280, 1024, 0, 0, 1280, 1024},         // no size: the sensor's
+        {10, 10, 5000, 5000, 0, 0, 10, 10, 5000, 5000},       // sensor size unknown: untouched
+    };
+    for (const Case& c : cases) {
+        int x = c.x, y = c.y, w = c.w, h = c.h;
+        CImageDlg::ClampWindowToSensor(x, y, w, h, c.sensorW, c.sensorH);
+        EXPECT_EQ(x, c.ex);
+        EXPECT_EQ(y, c.ey);
+        EXPECT_EQ(w, c.ew);
+        EXPECT_EQ(h, c.eh);
+    }
+}
+
+// --- Start and stop against the recording camera ---
+
+TEST_F(ImageDlgTest, LiveStartCallsInOrderAndStartsEveryThread) {
+    Unit().m_MirrorV = 1;
+    Unit().m_GlobalGain = 7;
+    Unit().m_ColorGain[0] = 11, Unit().m_ColorGain[1] = 12, Unit().m_ColorGain[2] = 13, Unit().m_ColorGain[3] = 14;
+    Unit().m_Exposure = 99;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    const Calls expected = {
+        "GetColorType", "SetColorMode(1)", "IsMonochromeVariant", "IsDeviceAvailable(0)", "GetDeviceIndex",
+        "SetBitMode16(0)", "SetOutputSize(0,0,64,48,0)", "SetMirrorV(1)", "SetMirrorH(0)", "SetGain(7)",
+        "SetColorGainG1(11)", "SetColorGainR(12)", "SetColorGainB(13)", "SetColorGainG2(14)", "SetExposure(99)",
+        "SetLineTagOffset(0)", "SetTriggerMode(0)", "StartCapture",
+    };
+    EXPECT_EQ(cam.Calls(), expected);
+    EXPECT_EQ(StartedThreads(), 6 + 2);
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, kRunGo);
+    EXPECT_EQ(WaitForSingleObject(dlg.m_hStartEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(theApp.m_pPrimaryView, &dlg);
+
+    // Colour rings: 24-bit display and 8-bit mosaic at the output size, raw at the sensor size.
+    for (int i = 0; i < 18; ++i) {
+        EXPECT_EQ(dlg.m_ringDisplay[i].m_nBpp, 24);
+        EXPECT_EQ(dlg.m_ringDisplay[i].m_nWidth, 64);
+        EXPECT_EQ(dlg.m_ringProcessed[i].m_nBpp, 8);
+        EXPECT_EQ(dlg.m_ringRaw[i].m_nWidth, cam.maxWidth);
+        EXPECT_EQ(dlg.m_ringRaw[i].m_nBpp, 8);
+    }
+
+    cam.Clear();
+    dlg.StopCapture();
+    EXPECT_EQ(cam.Calls(), (Calls{"SetTriggerMode(0)", "StopCapture"}));
+    EXPECT_EQ(StartedThreads(), 0);
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, kRunEnd);
+    EXPECT_EQ(Unit().m_DisplayMode, 0);
+    EXPECT_EQ(dlg.m_hStartEvent, nullptr);
+    // The rings keep the last frames after a stop.
+    EXPECT_FALSE(dlg.m_ringDisplay[0].IsEmpty());
+}
+
+TEST_F(ImageDlgTest, TriggerStartArmsTheTrigger) {
+    Unit().m_DisplayMode = 2;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    const Calls calls = cam.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], "SetTimeout(60000)");
+    EXPECT_EQ(calls.back(), "SetTriggerMode(1)");
+    EXPECT_EQ(cam.Count("StartCapture"), 0);
+}
+
+TEST_F(ImageDlgTest, StartWhileRunningStopsFirstAndKeepsTheMode) {
+    Unit().m_DisplayMode = 2;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    cam.Clear();
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    const Calls calls = cam.Calls();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "SetTriggerMode(0)");
+    EXPECT_EQ(calls[1], "StopCapture");
+    EXPECT_EQ(Unit().m_DisplayMode, 2);
+    EXPECT_EQ(calls.back(), "SetTriggerMode(1)");
+    EXPECT_EQ(StartedThreads(), 8);
+}
+
+TEST_F(ImageDlgTest, StopWhileNothingRunsTouchesNoCamera) {
+    dlg.StopCapture();
+    EXPECT_TRUE(cam.Calls().empty());
+    EXPECT_EQ(Unit().m_DisplayMode, 1);
+}
+
+TEST_F(ImageDlgTest, AStoppedStateIsNeverRaisedAgain) {
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    dlg.PauseThreads();
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, kRunPause);
+    dlg.ResumeThreads();
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, kRunGo);
+    dlg.PauseThreads();
+    dlg.StopCapture();
+    dlg.ResumeThreads();  // a still save finishing after the stop
+    for (const auto& s : dlg.m_nRunState) EXPECT_EQ(s, kRunEnd);
+}
+
+TEST_F(ImageDlgTest, StartFailures) {
+    struct Case {
+        const char* what;
+        int type, available, select, deviceIndex, colourType, outputResult;
+        UINT message;
+    } cases[] = {
+        {"device absent", 67, 0, 0, 0, 2, 0, 0},
+        {"selection refused", 67, 1, 5, 3, 2, 0, 0},
+        {"converter selection refused", 101, 1, 5, 0, 2, 0, 0},
+        {"monochrome type 48", 48, 1, 0, 0, 1, 0, IDS_VIEW_MONO_CAMERA},
+        {"monochrome type 49", 49, 1, 0, 0, 1, 0, IDS_VIEW_MONO_CAMERA},
+        {"T2 window refused", 18, 1, 0, 0, 2, 3, IDS_VIEW_BAD_IMAGE_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = 1;
+        cam.available = c.available;
+        cam.selectResult = c.select;
+        cam.deviceIndex = c.deviceIndex;
+        cam.colourType = c.colourType;
+        cam.outputResult = c.outputResult;
+        dlg.messages.clear();
+        EXPECT_EQ(dlg.StartCapture(), 0);
+        EXPECT_EQ(Unit().m_DisplayMode, 0);
+        EXPECT_EQ(StartedThreads(), 0);
+        EXPECT_EQ(cam.Count("StartCapture"), 0);
+        ASSERT_NE(dlg.m_hStartEvent, nullptr);
+        EXPECT_EQ(WaitForSingleObject(dlg.m_hStartEvent, 0), WAIT_OBJECT_0);
+        if (c.message) EXPECT_EQ(dlg.messages, std::vector<UINT>{c.message});
+        else EXPECT_TRUE(dlg.messages.empty());
+        dlg.StopCapture();
+        cam.Clear();
+    }
+}
+
+TEST_F(ImageDlgTest, NonT2WindowRefusalDoesNotStopTheStart) {
+    cam.outputResult = 1;
+    EXPECT_EQ(dlg.StartCapture(), 1);
+}
+
+TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {
+    struct Case {
+        int w, h;
+        Calls expected;
+    } cases[] = {
+        {720, 576, {"SetVideoFormat(1)", "SetSquarePixel(0)", "SelectDevice(0,4)"}},
+        {640, 470, {"SetVideoFormat(0)", "SetSquarePixel(1)", "SelectDevice(0,1)"}},
+        {768, 560, {"SetVideoFormat(1)", "SetSquarePixel(1)", "SelectDevice(0,7)"}},
+        {800, 600, {"SelectDevice(0,0)"}},
+    };
+    Unit().m_Type = 101;
+    cam.maxWidth = 0, cam.maxHeight = 0;  // the converter tells no sensor size
+    for (const Case& c : cases) {
+        Unit().m_SizeEH = c.w;
+        Unit().m_SizeEV = c.h;
+        Unit().m_DisplayMode = 1;
+        cam.Clear();
+        ASSERT_EQ(dlg.StartCapture(), 1);
+        Calls device;
+        for (const auto& call : cam.Calls())
+            if (call.rfind("SetVideo", 0) == 0 || call.rfind("SetSquare", 0) == 0 || call.rfind("SelectDevice", 0) == 0)
+                device.push_back(call);
+        EXPECT_EQ(device, c.expected) << c.w << "x" << c.h;
+        // Colour from a converter: 16-bit transfer into raw slots at the output size.
+        EXPECT_EQ(cam.Count("SetBitMode16(1)"), 1);
+        EXPECT_EQ(dlg.m_ringRaw[0].m_nBpp, 16);
+        EXPECT_EQ(dlg.m_ringRaw[0].m_nWidth, c.w);
+        dlg.StopCapture();
+    }
+}
+
+TEST_F(ImageDlgTest, SoftwareSubsampleOpensFullWindowWithQuarterRings) {
+    Unit().m_SizeEH = 64, Unit().m_SizeEV = 48, Unit().m_SubSample = 2;
+    cam.subSampleCount = 2;  // the camera goes down to 1/2 only
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(cam.IndexOf("SetOutputSize(0,0,64,48,0)") >= 0, true);
+    EXPECT_EQ(dlg.m_ringDisplay[0].m_nWidth, 16);
+    EXPECT_EQ(dlg.m_ringDisplay[0].m_nHeight, 12);
+    dlg.StopCapture();
+    cam.Clear();
+    cam.subSampleCount = 3;  // the camera does 1/4 itself
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_GE(cam.IndexOf("SetOutputSize(0,0,64,48,2)"), 0);
+}
+
+TEST_F(ImageDlgTest, LargePictureGetsOneWorkerAndThreeSlots) {
+    Unit().m_Color = 0;
+    Unit().m_SizeEH = 4000, Unit().m_SizeEV = 2501;
+    cam.maxWidth = 4000, cam.maxHeight = 2501;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(dlg.m_nWorkers, 1);
+    EXPECT_EQ(dlg.m_nRingSize, 3);
+    EXPECT_EQ(StartedThreads(), 3);
+    EXPECT_FALSE(dlg.m_ringDisplay[2].IsEmpty());
+    EXPECT_TRUE(dlg.m_ringDisplay[3].IsEmpty());
+    EXPECT_EQ(dlg.m_ringDisplay[0].m_nBpp, 8);
+    EXPECT_TRUE(dlg.m_ringProcessed[0].IsEmpty());  // 8-bit grey has no processed ring
+}
+
+TEST_F(ImageDlgTest, WindowFromTheSettingsIsClampedBeforeItSizesTheRings) {
+    Unit().m_SizeEH = 100000, Unit().m_SizeEV = 100000, Unit().m_SizeEHS = 50;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(Unit().m_SizeEH, cam.maxWidth);
+    EXPECT_EQ(Unit().m_SizeEV, cam.maxHeight);
+    EXPECT_EQ(Unit().m_SizeEHS, 0);
+    EXPECT_EQ(dlg.m_ringDisplay[0].m_nWidth, cam.maxWidth);
+}
+
+TEST_F(ImageDlgTest, ColourResolvedAndUserBytesRead) {
+    Unit().m_Color = -1;
+    cam.colourType = 1;
+    cam.monoVariant = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(Unit().m_Color, 0);
+    EXPECT_GE(cam.IndexOf("SetColorMode(0)"), 0);
+    EXPECT_EQ(Unit().m_UserBytesValid, 1);
+    EXPECT_EQ(Unit().m_UserByteFlag, 1);
+    EXPECT_EQ(Unit().m_UserBytes[8], 9);
+    dlg.StopCapture();
+    cam.userBytesOk = 0;
+    Unit().m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(Unit().m_UserBytesValid, 0);
+}
+
+TEST_F(ImageDlgTest, TypeBranches) {
+    struct Case {
+        int type;
+        Calls present;  // these calls, in this order, among the start's
+    } cases[] = {
+        {77, {"ReadRegister(0)", "WriteRegister(0,1025)"}},  // 0x801 -> 0x401
+        {73, {"SetBitMode16(0)", "WriteRegister(15,17)"}},
+        {88, {"SetBitMode16(1)"}},
+        {95, {"WriteFpgaRegister(13,1)", "ReadFpgaRegister(228)", "WriteFpgaRegister(228,2049)",
+              "WriteFpgaRegister(228,2048)"}},
+        {25, {"SetChannelGain(1,0)", "SetChannelOffset(1,0)", "SetChannelGain(2,0)", "SetChannelOffset(2,0)",
+              "SetChannelGain(3,0)", "SetChannelOffset(3,0)", "SetChannelGain(4,0)", "SetChannelOffset(4,0)"}},
+        {54, {"RestartSensor", "SetLineTagOffset(0)"}},
+        {18, {"SetExposure(0)", "GetExposure"}},  // T2 without the time form reads the exposure back
+    };
+    cam.registerValue = 0x801;
+    cam.fpgaValue = 0x800;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = 1;
+        cam.Clear();
+        ASSERT_EQ(dlg.StartCapture(), 1);
+        int from = 0;
+        const Calls calls = cam.Calls();
+        for (const auto& want : c.present) {
+            auto it = std::find(calls.begin() + from, calls.end(), want);
+            ASSERT_NE(it, calls.end()) << want;
+            from = static_cast<int>(it - calls.begin()) + 1;
+        }
+        dlg.StopCapture();
+    }
+}
+
+TEST_F(ImageDlgTest, ExposureTimeOfT2CamerasIsReadBackTwice) {
+    Unit().m_Type = 20;
+    cam.exposureEx = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(cam.Count("SetExposureEx"), 1);
+    EXPECT_EQ(cam.Count("GetExposureEx"), 2);
+    EXPECT_EQ(cam.Count("SetExposure("), 0);
+    EXPECT_DOUBLE_EQ(Unit().m_ExposureEx, 0.25);
+}
+
+TEST_F(ImageDlgTest, FocusPositionAndTriggerSkip) {
+    struct Case {
+        int type, readOk, value, focus, skip;
+    } cases[] = {
+        {18, 1, 0x12345, 0x2345, 0}, {44, 1, 0x1234, 0x34, 0}, {91, 1, 0x12345, 0x2345, 0},
+        {67, 1, 0x1234, 0, 0},       {44, 0, 0x1234, 0, 0},    {51, 1, 9, 9, 0},
+        {51, 1, 8, 8, 1},            {51, 0, 9, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = 1;
+        cam.fpgaReadOk = c.readOk;
+        cam.fpgaValue = c.value;
+        dv::view::SetFocusPosition(-1);
+        ASSERT_EQ(dlg.StartCapture(), 1);
+        EXPECT_EQ(dv::view::FocusPosition(), c.focus);
+        EXPECT_EQ(dlg.m_bSkipNextTrigger, c.skip);
+        dlg.StopCapture();
+    }
+}
+
+TEST_F(ImageDlgTest, RepairListFromTheConfigurationFile) {
+    const std::wstring dir = testing_support::MakeScratchDir(L"view_repair");
+    const std::wstring path = dir + L"\\repair.dat";
+    const int records[] = {10, 3, 200, -7, 0x12345678, 1};
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, records, sizeof(records), &written, nullptr);
+    WriteFile(f, "xyz", 3, &written, nullptr);  // a stray tail is ignored
+    CloseHandle(f);
+    wcscpy(Unit().m_ConfigFile, path.c_str());
+
+    Unit().m_Type = 17;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    const std::vector<std::pair<int, int>> expected = {{10, 3}, {200, -7}, {0x12345678, 1}};
+    EXPECT_EQ(dlg.m_repairPairs, expected);
+    dlg.StopCapture();
+
+    // Type 48 reads it only with the dot filter on.
+    Unit().m_Type = 48, Unit().m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_TRUE(dlg.m_repairPairs.empty());
+    dlg.StopCapture();
+    Unit().m_DotFilterOn = 1, Unit().m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(dlg.m_repairPairs, expected);
+    dlg.StopCapture();
+
+    // A missing file leaves the list empty.
+    wcscpy(Unit().m_ConfigFile, (dir + L"\\none.dat").c_str());
+    Unit().m_Type = 17, Unit().m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_TRUE(dlg.m_repairPairs.empty());
+}
+
+TEST_F(ImageDlgTest, Type72WaitsOneFrameOnTheClock) {
+    dv::ManualClock clock;
+    dv::ScopedClock scope(clock);
+    Unit().m_Type = 72;
+    Unit().m_Exposure = 100;
+    cam.registerValue = 2400;  // both registers: (100 x 2400 + 2400) / 24000 = 10.1 ms
+    const DWORD before = clock.TimeGetTime();
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(clock.TimeGetTime() - before, 3u + 3u + 10u);
+    EXPECT_EQ(clock.OpenPeriods(), 0);
+    EXPECT_GE(cam.IndexOf("ReadRegister(834)"), 0);
+    EXPECT_GE(cam.IndexOf("ReadRegister(832)"), 0);
+}
+
+TEST_F(ImageDlgTest, ShortRoads) {
+    struct Case {
+        int type, mode;
+        Calls expected;
+    } cases[] = {
+        {1, 1,
+         {"StopCapture", "SelectDevice(0,1)", "SetDirectShowClient", "SetOutputSize(0,0,64,48,0)", "StartCapture"}},
+        {105, 1,
+         {"StopCapture", "GetDeviceIndex", "SetOutputSize(0,0,64,48,0)", "SetBitMode16(0)", "StartCapture",
+          "SetGain(0)", "SetExposure(0)"}},
+        {112, 1,
+         {"StopCapture", "GetDeviceIndex", "SetOutputSize(0,0,64,48,0)", "SetBitMode16(0)", "SetTriggerMode(0)",
+          "StartCapture", "SetGain(0)", "SetExposure(0)"}},
+        {113, 2,
+         {"StopCapture", "GetDeviceIndex", "SetOutputSize(0,0,64,48,0)", "SetBitMode16(0)", "SetTriggerMode(1)",
+          "GetSnapshot(null)", "SetGain(0)", "SetExposure(0)", "GetSnapshot(null)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = c.mode;
+        cam.Clear();
+        EXPECT_EQ(dlg.StartCapture(), 1);
+        EXPECT_EQ(cam.Calls(), c.expected);
+        EXPECT_EQ(StartedThreads(), 0);
+    }
+    // An armed trigger only asks for the next frame; the stop clears it.
+    EXPECT_EQ(dlg.m_bTriggerArmed, 1);
+    cam.Clear();
+    dlg.StartCapture();
+    EXPECT_EQ(cam.Calls(), Calls{"GetSnapshot(null)"});
+    cam.Clear();
+    dlg.StopCapture();
+    EXPECT_EQ(cam.Calls(), Calls{"StopCapture"});
+    EXPECT_EQ(dlg.m_bTriggerArmed, 0);
+    // A refused selection ends the start with the mode cleared.
+    Unit().m_Type = 105, Unit().m_DisplayMode = 1, Unit().m_SettingDevice = 2;
+    cam.selectResult = 4;
+    EXPECT_EQ(dlg.StartCapture(), 0);
+    EXPECT_EQ(Unit().m_DisplayMode, 0);
+}
+
+TEST_F(ImageDlgTest, HundredCyclesLeakNoHandle) {
+    // Warm up once: the first start makes the window's lasting objects.
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    dlg.StopCapture();
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+    for (int i = 0; i < 100; ++i) {
+        Unit().m_DisplayMode = i % 3 == 0 ? 2 : 1;
+        ASSERT_EQ(dlg.StartCapture(), 1) << i;
+        dlg.StopCapture();
+    }
+    // Thread handles close as the threads return, a moment after their exit events.
+    for (int i = 0; i < 200; ++i) {
+        GetProcessHandleCount(GetCurrentProcess(), &after);
+        if (after <= before) break;
+        Sleep(10);
+    }
+    EXPECT_LE(after, before);
+    EXPECT_EQ(cam.Count("StartCapture"), 66 + 1);  // the live cycles and the warm-up
+}

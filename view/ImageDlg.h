@@ -1,0 +1,265 @@
+// CImageDlg: the image window of one camera (child dialog 102, picture area control 1000). It owns
+// the live pipeline of its camera: three rings of frame slots, the counters that hand frames from
+// the capture thread to the processing workers and on to the display thread, a run state per
+// thread, the ring and drawing locks, the view geometry and the DirectShow buffer callback.
+//
+// Threads: one capture thread, up to six workers (up to 20 entry procedures exist) and one
+// display thread. They poll and never signal each other. Each thread works while its run state
+// is 2 (1 pause, 0 end) and sets its own manual-reset exit event as the last thing it does; a
+// stop sets every state to 0 and waits for the events. Nobody kills a thread. Everything the
+// threads share with the window's thread is atomic. The threads never send to a window (the stop
+// waits for them on the window's thread): they post, or the window reads values on its timer.
+//
+// Files: ImageDlg.cpp (object, rings, callback face), ImageDlgGeometry.cpp (zoom, visible rect,
+// client-to-image, scroll bars, navigator view), ImageDlgCapture.cpp (start and stop),
+// ImageDlgThreads.cpp (thread entries and loops), ImageDlgStartupRegisters.cpp (sensor start-up
+// sequences), ImageDlgAppLink.cpp (application settings the window reads and writes).
+#pragma once
+#include <windows.h>
+#include <strmif.h>  // not dshow.h: its windowsx.h macros clash with CDibImage::SelectPen
+#include <qedit.h>
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "mfc/Mfc.h"
+#include "image/DibImage.h"
+#include "view/ImageCamera.h"
+
+class CCameraUnit;
+class CSlideShowCtrl;
+
+// Sizes of the pipeline tables.
+constexpr int kRingSlots = 18;         // slots of each ring
+constexpr int kRunStates = 8;          // [0] capture, [1] display, [2 + k] worker k
+constexpr int kMaxWorkerProcs = 20;    // worker entry procedures
+constexpr int kExitEventSlots = 30;    // per camera index: [0] capture, [1] display, [2 + k] worker k
+constexpr int kCameraIndices = 2;
+constexpr int kWorkersDefault = 6;
+constexpr int kWorkersLargePicture = 1;
+constexpr long long kLargePicturePixels = 10000000;  // above this: one worker
+
+// Run states.
+constexpr int kRunEnd = 0;
+constexpr int kRunPause = 1;
+constexpr int kRunGo = 2;
+constexpr int kRunStateCapture = 0;
+constexpr int kRunStateDisplay = 1;
+constexpr int kRunStateWorker0 = 2;
+
+// Timers of the window.
+constexpr UINT_PTR kTimerHeartbeat = 1124;
+constexpr UINT_PTR kTimerSlideShow = 1224;
+constexpr UINT_PTR kTimerTemperature = 1424;
+constexpr UINT kTemperatureFirstTickMs = 500;
+constexpr int kTemperatureIntervalMs = 2000;
+
+// Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
+// wait (the 60 s trigger time-out), so a healthy thread always makes it.
+constexpr DWORD kThreadExitWaitMs = 65000;
+
+class CImageDlg : public CDialog, public ISampleGrabberCB {
+public:
+    explicit CImageDlg(CWnd* parent = nullptr);
+    ~CImageDlg() override;
+
+    // --- Members, in the order of the window's record ---
+    CDibImage m_ringDisplay[kRingSlots];    // ring A: display image of each slot
+    CDibImage m_ringProcessed[kRingSlots];  // ring B: 16-bit grey or 8-bit mosaic before processing
+    CDibImage m_ringRaw[kRingSlots];        // ring C: raw transfer at the full sensor size
+    std::atomic<int> m_bFrameDone{0};
+    std::atomic<int> m_nWorkers{kWorkersDefault};
+    std::atomic<int> m_nRingSize{3 * kWorkersDefault};
+    std::atomic<uint64_t> m_nFrameCount{0};      // advanced by the capture thread per filled slot
+    std::atomic<uint64_t> m_nProcessedCount{0};  // frame count of the newest finished frame
+    std::atomic<int> m_nWriteSlot{0};            // the slot the capture thread fills next
+    std::atomic<int> m_nDisplaySlot{0};          // slot of the newest processed frame
+    std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick
+    std::atomic<int> m_nRunState[kRunStates] = {};
+    int m_nCamera = 0;
+    UINT_PTR m_nSlideTimer = 0;
+    int m_bTriggerArmed = 0;
+    int m_nTempTimerInterval = kTemperatureIntervalMs;
+    std::atomic<int> m_bSkipNextTrigger{0};
+    std::atomic<int> m_nDisplayFrames{0};
+    std::atomic<DWORD> m_dwDisplayFpsStart{0};
+    std::atomic<double> m_dDisplayFps{0.0};
+    wchar_t m_szDisplayFps[64] = {};
+    wchar_t m_szCameraFps[64] = {};
+    std::atomic<int> m_nProcessFrames{0};
+    std::atomic<DWORD> m_dwProcessFpsStart{0};
+    std::atomic<double> m_dProcessFps{0.0};
+    int m_bPanning = 0;
+    double m_dPanAnchorX = 0.0;
+    double m_dPanAnchorY = 0.0;
+    std::atomic<double> m_dScrollX{0.0};  // the display thread reads the origin while drawing
+    std::atomic<double> m_dScrollY{0.0};
+    int m_bFocusSearch = 0;
+    int m_nFocusDir = 1;
+    int m_nFocusStep = 20;
+    int m_nFocusBest = -1;
+    int m_nFocusBestPos = 0;
+    int m_nFocusSteps = 0;
+    int m_nFocusSearches = 0;
+    DWORD m_dwFocusStepTime = 0;
+    std::vector<std::pair<int, int>> m_repairPairs;
+    CSlideShowCtrl* m_pSlideShowCtrl = nullptr;
+    HANDLE m_hStartEvent = nullptr;
+    HACCEL m_hAccel = nullptr;
+    CRITICAL_SECTION m_csRing;
+    CRITICAL_SECTION m_csDraw;
+    // Set by the main dialog after the first capture start: the heartbeat timer then restarts a
+    // stopped live camera whose device is back.
+    int m_bAutoReconnect = 0;
+
+    // --- Tables outside the object, one row per camera index ---
+    // Exit events: written by the start before a thread runs and cleared by the stop after the
+    // thread has set it, so the threads only ever read their own entry.
+    static HANDLE s_hExitEvents[kCameraIndices][kExitEventSlots];
+    // The frame count each worker last took.
+    static std::atomic<uint64_t> s_nWorkerClaims[kCameraIndices][kMaxWorkerProcs];
+
+    // --- ISampleGrabberCB (DirectShow streaming thread) ---
+    // The callback object is not reference counted: its life is the window's.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SampleCB(double time, IMediaSample* sample) override;
+    HRESULT STDMETHODCALLTYPE BufferCB(double time, BYTE* buffer, LONG length) override;
+
+    // --- Geometry (window's thread; size reference: the display slot) ---
+    double GetZoomFactor();
+    RECT GetVisibleImageRect();
+    int ClientToImage(POINT pt, double* x, double* y, const RECT* area = nullptr);
+    int ClientToImage(POINT pt, int* x, int* y, const RECT* area = nullptr);
+    RECT GetPictureRect();
+    void InvalidatePicture();
+    void UpdateScrollBars();
+    int SetPrimaryView(BOOL force);
+    // The frame the window shows (the size reference of every geometry operation).
+    const CDibImage& DisplayImage() const { return m_ringDisplay[m_nDisplaySlot.load()]; }
+
+    // --- Capture start and stop (window's thread) ---
+    int StartCapture();
+    void StopCapture();
+    int StartLive();
+    int ApplyCameraSettingsLive();
+    int ApplyCameraSettingsAndRun();
+    int StopCamera();
+    int StopCameraResetTrigger();
+    int NeedsSoftwareSubsample();
+
+    void WriteStartupRegistersType81();
+    void WriteStartupRegistersType86();
+    void WriteStartupRegistersType87();
+    void WriteStartupRegistersType88();
+    void WriteStartupRegistersType79();
+    void WriteStartupRegistersType89();
+    void WriteStartupRegistersType90();
+    void WriteStartupRegistersType85();
+    void WriteStartupRegistersType75();
+
+    // Run states: a pause and its resume only move states that are still running (or paused), so
+    // a state a stop has set to 0 is never raised again.
+    void PauseThreads();
+    void ResumeThreads();
+    bool IsRunning() const { return m_nRunState[kRunStateCapture].load() != kRunEnd; }
+
+    // --- Threads: entries take the window and return 0; each sets its exit event last ---
+    static UINT CaptureThreadProc(LPVOID window);
+    static UINT DisplayThreadProc(LPVOID window);
+    template <int K>
+    static UINT WorkerThreadProc(LPVOID window);
+    static const AFX_THREADPROC kWorkerThreadProcs[kMaxWorkerProcs];
+    void CaptureLoop();
+    void TriggerCaptureLoop();
+    void DisplayLoop();
+    void WorkerLoop(int k);
+
+    // --- Camera ---
+    // The record of this window's camera (the application object's m_Camera[m_nCamera]).
+    CCameraUnit& Camera() const;
+    // The camera calls: the installed seam, else the record's own (made on first use).
+    IImageCamera& CameraOps();
+    // Installs a camera seam (nullptr: back to the record). The caller keeps it alive.
+    void SetCameraOps(IImageCamera* ops) { m_pCameraOps = ops; }
+
+    // --- Rules of the start, as plain functions ---
+    // Output size of the window settings: the subsampling step of `subSample` divides both (1, 17
+    // by 2; 2, 18 by 4; 3, 19 by 8); type 29 subsampled takes 2048 for a width of 4000 and 1080
+    // for a height of 3000.
+    static SIZE OutputSize(int type, int width, int height, int subSample);
+    // 6 workers, or 1 above 10,000,000 pixels.
+    static int WorkerCount(int width, int height);
+    // Video format of the converter (type 101) for a height and width: 0..7, -1 for other sizes.
+    static int ConverterVideoFormat(int height, int width);
+    // The window settings kept inside the sensor: a width or height outside 1..sensor becomes the
+    // sensor's, the start is moved so the window ends inside. A sensor that tells no size (0)
+    // leaves them as they are.
+    static void ClampWindowToSensor(int& x, int& y, int& width, int& height, int sensorWidth, int sensorHeight);
+
+    // Threads of an earlier run whose exit the stop could not see within its bound (0 normally).
+    int AbandonedThreads() const { return static_cast<int>(m_abandoned.size()); }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnDestroy() override;
+
+    // A start failure's message (string id of the current language) with an exclamation icon.
+    virtual void ShowStartMessage(UINT stringId);
+
+private:
+    // The row of the tables outside the object (camera index 0 or 1).
+    int CameraIndex() const { return m_nCamera == 1 ? 1 : 0; }
+    bool HasThreadEntries() const;
+    // Every slot of the three rings released.
+    void DestroyRings();
+    // The slots 0 .. m_nRingSize - 1 made for the colour mode; false when a slot could not be made.
+    bool CreateRings(int colour, int width, int height, int rawWidth, int rawHeight);
+    bool CreateRawRing(int width, int height, int bpp);
+    void SetAllRunStates(int state);
+    // Moves each state from `from` to `to`; others are left alone.
+    void MoveRunStates(int from, int to);
+    // The end of a failed start: display mode 0, start event set, 0.
+    int FailStart(UINT messageId = 0);
+    bool SelectStartDevice();
+    void SetTransferDepth(int type, int colour, int width, int height);
+    void ApplyOutputWindow(bool& refused);
+    void ApplyExposure();
+    void WaitOneFrameType72();
+    void LoadRepairList();
+    void ReadFocusPosition();
+    void StartThreads();
+    bool StartThread(AFX_THREADPROC proc, int slot);
+    // Waits for the thread of exit-event slot `slot` and clears the entry; a thread that does not
+    // end within the bound keeps its event open (it will set it) and is remembered.
+    void WaitThreadExit(int slot);
+    // Forgets the remembered threads that have ended meanwhile; true when none is left.
+    bool ReapAbandonedThreads();
+    void RestartRateCounters();
+    // The device selection, window, depth, gain and exposure of the short roads.
+    int ApplyShortRoadSettings();
+
+    IImageCamera* m_pCameraOps = nullptr;
+    IImageCamera* m_pUnitOps = nullptr;  // the record's own calls, made on first use
+    std::vector<HANDLE> m_abandoned;     // exit events of threads that outlived the stop's wait
+};
+
+// Application settings the window reads and writes (view/ImageDlgAppLink.cpp).
+namespace dv::view {
+// Zoom percent of a camera index (0 = fitted to the window).
+int& ZoomPercent(int camera);
+// Focus position read at the capture start.
+void SetFocusPosition(int value);
+int FocusPosition();
+// The file type the still save offers first: "Save.FileType[1]" for 16-bit pictures, else
+// "Save.FileType[0]".
+void ChooseSaveFilterIndex(int colour);
+int SaveFilterIndex();
+// The per-camera configuration file after a device change: non-zero when one is set.
+int SelectCameraConfigFile(int camera);
+// The record's own camera calls for the window (view/ImageCameraUnit.cpp).
+IImageCamera* MakeCameraUnitOps(CCameraUnit& unit);
+}  // namespace dv::view

@@ -1,0 +1,64 @@
+// Thread entry procedures and loops of the image window. The entries are final: run the loop,
+// then set the exit event as the very last touch of the window. The loops here only idle until
+// their run state drops to 0; the capture, processing and display work replaces them.
+#include "view/ImageDlg.h"
+
+#include "camera/CameraUnit.h"
+
+namespace {
+
+// Sets the thread's exit event; the handle is read before, since the stop may clear the entry
+// as soon as the event is set.
+UINT FinishThread(int camera, int slot) {
+    HANDLE done = CImageDlg::s_hExitEvents[camera][slot];
+    if (done) SetEvent(done);
+    return 0;
+}
+
+// Idles while the state is not 0.
+void IdleUntilEnd(const std::atomic<int>& state) {
+    while (state.load() != kRunEnd) Sleep(2);
+}
+
+}  // namespace
+
+UINT CImageDlg::CaptureThreadProc(LPVOID window) {
+    auto* self = static_cast<CImageDlg*>(window);
+    const int camera = self->CameraIndex();
+    if (self->Camera().m_DisplayMode == 2) self->TriggerCaptureLoop();
+    else self->CaptureLoop();
+    return FinishThread(camera, 0);
+}
+
+UINT CImageDlg::DisplayThreadProc(LPVOID window) {
+    auto* self = static_cast<CImageDlg*>(window);
+    const int camera = self->CameraIndex();
+    self->DisplayLoop();
+    return FinishThread(camera, 1);
+}
+
+template <int K>
+UINT CImageDlg::WorkerThreadProc(LPVOID window) {
+    auto* self = static_cast<CImageDlg*>(window);
+    const int camera = self->CameraIndex();
+    self->WorkerLoop(K);
+    return FinishThread(camera, 2 + K);
+}
+
+const AFX_THREADPROC CImageDlg::kWorkerThreadProcs[kMaxWorkerProcs] = {
+    WorkerThreadProc<0>,  WorkerThreadProc<1>,  WorkerThreadProc<2>,  WorkerThreadProc<3>,  WorkerThreadProc<4>,
+    WorkerThreadProc<5>,  WorkerThreadProc<6>,  WorkerThreadProc<7>,  WorkerThreadProc<8>,  WorkerThreadProc<9>,
+    WorkerThreadProc<10>, WorkerThreadProc<11>, WorkerThreadProc<12>, WorkerThreadProc<13>, WorkerThreadProc<14>,
+    WorkerThreadProc<15>, WorkerThreadProc<16>, WorkerThreadProc<17>, WorkerThreadProc<18>, WorkerThreadProc<19>,
+};
+
+void CImageDlg::CaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture]); }
+
+void CImageDlg::TriggerCaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture]); }
+
+void CImageDlg::DisplayLoop() { IdleUntilEnd(m_nRunState[kRunStateDisplay]); }
+
+// Workers above the sixth have no run state of their own and follow the last one.
+void CImageDlg::WorkerLoop(int k) {
+    IdleUntilEnd(m_nRunState[kRunStateWorker0 + (k < kRunStates - kRunStateWorker0 ? k : kRunStates - 3)]);
+}
