@@ -67,19 +67,12 @@ CString CFileDialog::GetFolderPath() const {
     return slash < 0 ? CString() : path.Left(slash);
 }
 
-COLORREF* CColorDialog::GetSavedCustomColors() {
-    static COLORREF colors[16] = {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255),
-                                  RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
-    return colors;
-}
-
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent) {
     m_cc.lStructSize = sizeof(m_cc);
     m_cc.hwndOwner = parent ? parent->m_hWnd : nullptr;
     m_cc.rgbResult = initial;
-    m_cc.lpCustColors = GetSavedCustomColors();
+    for (COLORREF& c : m_custColors) c = RGB(255, 255, 255);
+    m_cc.lpCustColors = m_custColors;
     m_cc.Flags = flags | (initial != 0 ? CC_RGBINIT : 0);
 }
 

@@ -51,6 +51,6 @@ public:
     }
 
     CHOOSECOLORW m_cc{};
-    // The 16 custom colours, kept for the process like the dialog's own memory of them.
-    static COLORREF* GetSavedCustomColors();
+    // The dialog's 16 custom colours (white at first); m_cc points here.
+    COLORREF m_custColors[16];
 };
