@@ -31,8 +31,8 @@ public:
         if (total > kMaxElements) return 0;
         T* block = Allocate(static_cast<int>(total));
         if (!block) return 0;
-        size_t kept = static_cast<size_t>(keep < total ? keep : total);
-        if (m_pData && kept > 0) std::memcpy(block, m_pData, sizeof(T) * kept);
+        if (m_pData)
+            for (int i = 0; i < keep; ++i) block[i] = m_pData[i];
         delete[] m_pData;
         m_pData = block;
         m_nCount = static_cast<int>(total);
