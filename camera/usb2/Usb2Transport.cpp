@@ -161,8 +161,7 @@ namespace {
 int NextSlot(int index, int count) { return index + 1 >= count ? 0 : index + 1; }
 
 // Fills the ring until asked to stop or an image read fails; the end code.
-int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock) {
-    DWORD windowStart = clock.TimeGetTime();
+int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD windowStart) {
     int rateCount = 0;
     bool shortReadAllowed = true;
     int endCode = 0;
@@ -212,13 +211,14 @@ DWORD WINAPI CaptureThreadProc(LPVOID parameter) {
     auto& b = *static_cast<CaptureThreadBlock*>(parameter);
     dv::IClock& clock = dv::CurrentClock();
     b.framesPerSecond.store(0.0f);
+    const DWORD windowStart = clock.TimeGetTime();  // the first frame rate window
     b.frames.store(0);
     HANDLE device = nullptr;
     int endCode = USB2_OPEN_FAILED;
     DWORD runTime = 0;
     if (OpenDriver(&device, b.devicePath)) {
         const DWORD runStart = clock.TickCount();
-        endCode = StreamFrames(b, device, clock);
+        endCode = StreamFrames(b, device, clock, windowStart);
         CloseDriver(&device);
         runTime = clock.TickCount() - runStart;
     }
