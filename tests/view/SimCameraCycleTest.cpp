@@ -1,0 +1,75 @@
+// A hundred starts and stops of the image window on a simulated type-67 camera, through the camera
+// record's own calls: no hang, no handle or simulated driver handle left open.
+#include <gtest/gtest.h>
+
+#include "camera/usb2/Usb2SimFixture.h"
+#include "tests/view/ImageDlgFixture.h"
+
+namespace {
+
+class SimCameraCycle : public usb2test::Usb2SimTest {
+protected:
+    void SetUp() override {
+        AddCamera(0);
+        CCameraUnit& unit = theApp.m_Camera[0];
+        ResetCameraRecord(unit);
+        // Type 67 with an adapter that selects the small readout of the simulated camera.
+        unit.m_pUsb2Camera = new usb2test::TestAdapter;
+        unit.m_Type = 67;
+        unit.m_SizeEH = 160;
+        unit.m_SizeEV = 120;
+        unit.m_Color = 0;
+        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
+    }
+    void TearDown() override {
+        dlg.StopCapture();
+        if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
+        CCameraUnit& unit = theApp.m_Camera[0];
+        unit.DestroyAdapter();
+        ResetCameraRecord(unit);
+    }
+    // Waits (bounded) for a streamed frame through the record.
+    bool WaitForFrame() {
+        for (int i = 0; i < 2000; ++i) {
+            if (theApp.m_Camera[0].GetFrameStatus() == 3) return true;
+            Sleep(1);
+        }
+        return false;
+    }
+
+    TestImageDlg dlg;
+};
+
+TEST_F(SimCameraCycle, HundredStartsAndStopsWithoutHangOrLeak) {
+    CCameraUnit& unit = theApp.m_Camera[0];
+    unit.m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    ASSERT_TRUE(WaitForFrame());
+    dlg.StopCapture();
+    ASSERT_EQ(m_bus.OpenHandles(), 0);
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+
+    for (int i = 0; i < 100; ++i) {
+        unit.m_DisplayMode = 1;
+        const DWORD start = GetTickCount();
+        ASSERT_EQ(dlg.StartCapture(), 1) << i;
+        if (i % 2) {  // every other stop mid-stream
+            ASSERT_TRUE(WaitForFrame()) << i;
+        }
+        dlg.StopCapture();
+        ASSERT_LT(GetTickCount() - start, 5000u) << i;
+        ASSERT_EQ(m_bus.OpenHandles(), 0) << i;
+        ASSERT_EQ(dlg.AbandonedThreads(), 0) << i;
+        ASSERT_EQ(unit.m_DisplayMode, 0) << i;
+    }
+    for (int i = 0; i < 200; ++i) {  // thread handles close as the threads return
+        GetProcessHandleCount(GetCurrentProcess(), &after);
+        if (after <= before) break;
+        Sleep(10);
+    }
+    EXPECT_LE(after, before);
+    EXPECT_EQ(unit.GetFrameStatus(), 0);  // the camera is stopped
+}
+
+}  // namespace
