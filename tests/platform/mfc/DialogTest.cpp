@@ -546,4 +546,40 @@ TEST(MfcDialog, ModalLoadingDialogInsideTheMainDialogsInitialisation) {
     EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);  // cleared when the main window ended
 }
 
+// A modeless dialog made and pumped by a worker thread is reached from this thread by its handle.
+class WorkerDlg : public EndingDlg {
+public:
+    std::atomic<DWORD> okThread{0};
+    void OnOK() override {
+        okThread = GetCurrentThreadId();
+        CDialog::OnOK();
+    }
+};
+
+TEST(MfcDialog, ModelessDialogOfAWorkerThreadIsFoundAndRoutedOnItsThread) {
+    WorkerDlg dlg;
+    std::atomic<DWORD> workerId{0};
+    std::thread worker([&] {
+        workerId = GetCurrentThreadId();
+        if (!dlg.Create(IDD_MFC_SWITCH)) return;
+        dlg.ShowWindow(SW_SHOW);
+        MSG msg;
+        while (dlg.m_hWnd && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (CWnd::WalkPreTranslateTree(&msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    });
+    HWND h = WaitForWindow(dlg.hwnd);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), &dlg);
+    SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(h, IDOK));
+    EXPECT_EQ(dlg.okThread.load(), workerId.load());
+    EXPECT_FALSE(IsWindowVisible(h));  // OK hid the modeless dialog
+    PostMessageW(h, kDestroyMe, 0, 0);  // destroyed on its own thread, which then ends its loop
+    worker.join();
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    EXPECT_FALSE(IsWindow(h));
+}
+
 }  // namespace
