@@ -420,3 +420,17 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
     DeleteFileW(CrossLines().c_str());
     EXPECT_EQ(ReadCrossLineFile(ws, CrossLines().c_str()), 1) << "a missing file is no error";
 }
+
+TEST_F(SettingsFile, PictureFolderIsCreatedOneLevelOnly) {
+    std::wstring deep = g_root + L"\\missing\\deeper\\";
+    std::wstring shallow = g_root + L"\\pictures\\";
+    WritePrivateProfileStringW(L"Option", L"CurDir", deep.c_str(), Ini().c_str());
+    theApp.LoadSettings();
+    EXPECT_EQ(std::wstring(theApp.m_szCurDir), deep);
+    EXPECT_FALSE(Exists(deep));
+    WritePrivateProfileStringW(L"Option", L"CurDir", shallow.c_str(), Ini().c_str());
+    theApp.LoadSettings();
+    EXPECT_TRUE(PathIsDirectoryW(shallow.c_str()));
+    // A settings reset reads the file again: the calibration chain is rebuilt, not doubled.
+    EXPECT_EQ(theApp.m_scaleChain.m_nCount, 1);
+}
