@@ -3,6 +3,8 @@
 // their run state drops to 0; the capture, processing and display work replaces them.
 #include "view/ImageDlg.h"
 
+#include <algorithm>
+
 #include "camera/CameraUnit.h"
 
 namespace {
@@ -58,7 +60,7 @@ void CImageDlg::TriggerCaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture
 
 void CImageDlg::DisplayLoop() { IdleUntilEnd(m_nRunState[kRunStateDisplay]); }
 
-// Workers above the sixth have no run state of their own and follow the last one.
+// Workers above the sixth have no run state of their own and follow the sixth's.
 void CImageDlg::WorkerLoop(int k) {
-    IdleUntilEnd(m_nRunState[kRunStateWorker0 + (k < kRunStates - kRunStateWorker0 ? k : kRunStates - 3)]);
+    IdleUntilEnd(m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)]);
 }
