@@ -142,8 +142,9 @@ void ApplyCurrentCalibration(CMeasureApp& app) {
     CMeasureBase& proto = app.m_workspace.m_proto;
     proto.m_nUnit = e.Unit;
     proto.m_nDecimals = e.Da;
-    proto.m_dUnitX = e.UnitsPerPixelX();
-    proto.m_dUnitY = e.UnitsPerPixelY();
+    // Arms that sum to zero leave a direction undefined: that direction keeps its current value.
+    if (e.Size.left + e.Size.right != 0) proto.m_dUnitX = e.UnitsPerPixelX();
+    if (e.Size.top + e.Size.bottom != 0) proto.m_dUnitY = e.UnitsPerPixelY();
 }
 
 void ReadScaleSection(CMeasureApp& app) {

@@ -333,6 +333,12 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     GetPrivateProfileStringW(L"Scale", L"Scale.Name_1", L"", name, 64, Ini().c_str());
     EXPECT_STREQ(name, L"B");
 
+    // Arms that sum to zero in one direction: that direction keeps the value it had.
+    WriteText(Ini(), "[Scale]\nm_ScaleCount=1\nScale.x_0=10.0\nScale.Size.left_0=-5\nScale.Size.right_0=5\n");
+    theApp.LoadSettings();
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.5);  // 100 / |100 + 100|
+
     // A negative count is no count: "Default" again.
     WriteText(Ini(), "[Scale]\nm_ScaleCount=-1\n");
     Reset();
