@@ -231,7 +231,10 @@ private:
     void WaitOneFrameType72();
     void LoadRepairList();
     void ReadFocusPosition();
-    void StartThreads();
+    // Workers from the highest down, then display, then capture; false when one could not start.
+    bool StartThreads();
+    // Steps of the stop from "all states 0" on: the waits in order, the camera stop, the counters.
+    void EndThreadsAndStopCamera();
     bool StartThread(AFX_THREADPROC proc, int slot);
     // Waits for the thread of exit-event slot `slot` and clears the entry; a thread that does not
     // end within the bound keeps its event open (it will set it) and is remembered.

@@ -463,7 +463,11 @@ int CImageDlg::StartCapture() {
     m_nFrameCount = 0;
     m_nProcessedCount = 0;
     MoveRunStates(kRunPause, kRunGo);
-    StartThreads();
+    if (!StartThreads()) {
+        // A pipeline without one of its threads would stall: end the ones that started.
+        EndThreadsAndStopCamera();
+        return FailStart();
+    }
 
     // 36.
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -483,12 +487,11 @@ bool CImageDlg::StartThread(AFX_THREADPROC proc, int slot) {
     return true;
 }
 
-void CImageDlg::StartThreads() {
+bool CImageDlg::StartThreads() {
     const int workers = m_nWorkers;
     for (int k = kMaxWorkerProcs - 1; k >= 0; --k)
-        if (k < workers) StartThread(kWorkerThreadProcs[k], 2 + k);
-    StartThread(DisplayThreadProc, 1);
-    StartThread(CaptureThreadProc, 0);
+        if (k < workers && !StartThread(kWorkerThreadProcs[k], 2 + k)) return false;
+    return StartThread(DisplayThreadProc, 1) && StartThread(CaptureThreadProc, 0);
 }
 
 // --- Stop ---
@@ -538,6 +541,10 @@ void CImageDlg::StopCapture() {
     // are still to be collected then.
     if (m_nRunState[kRunStateCapture].load() == kRunEnd && !HasThreadEntries()) return;
 
+    EndThreadsAndStopCamera();
+}
+
+void CImageDlg::EndThreadsAndStopCamera() {
     // 5-9. End every thread: display, workers, then (trigger wait released) capture.
     SetAllRunStates(kRunEnd);
     WaitThreadExit(1);
@@ -548,7 +555,7 @@ void CImageDlg::StopCapture() {
 
     // 10-11.
     cam.StopCapture();
-    unit.m_DisplayMode = 0;
+    Camera().m_DisplayMode = 0;
     RestartRateCounters();
 }
 

@@ -9,10 +9,12 @@
 
 namespace {
 
-// Sets the thread's exit event; the handle is read before, since the stop may clear the entry
-// as soon as the event is set.
-UINT FinishThread(int camera, int slot) {
-    HANDLE done = CImageDlg::s_hExitEvents[camera][slot];
+// The thread's own exit event, taken when it begins: the entry is written before the thread
+// starts, and a stop that gave up waiting clears the entry but keeps the event open for it.
+HANDLE OwnExitEvent(int camera, int slot) { return CImageDlg::s_hExitEvents[camera][slot]; }
+
+// Sets the exit event: the last touch of the window's pipeline by this thread.
+UINT FinishThread(HANDLE done) {
     if (done) SetEvent(done);
     return 0;
 }
@@ -26,25 +28,25 @@ void IdleUntilEnd(const std::atomic<int>& state) {
 
 UINT CImageDlg::CaptureThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
-    const int camera = self->CameraIndex();
+    HANDLE done = OwnExitEvent(self->CameraIndex(), 0);
     if (self->Camera().m_DisplayMode == 2) self->TriggerCaptureLoop();
     else self->CaptureLoop();
-    return FinishThread(camera, 0);
+    return FinishThread(done);
 }
 
 UINT CImageDlg::DisplayThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
-    const int camera = self->CameraIndex();
+    HANDLE done = OwnExitEvent(self->CameraIndex(), 1);
     self->DisplayLoop();
-    return FinishThread(camera, 1);
+    return FinishThread(done);
 }
 
 template <int K>
 UINT CImageDlg::WorkerThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
-    const int camera = self->CameraIndex();
+    HANDLE done = OwnExitEvent(self->CameraIndex(), 2 + K);
     self->WorkerLoop(K);
-    return FinishThread(camera, 2 + K);
+    return FinishThread(done);
 }
 
 const AFX_THREADPROC CImageDlg::kWorkerThreadProcs[kMaxWorkerProcs] = {
