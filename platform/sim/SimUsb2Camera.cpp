@@ -189,9 +189,13 @@ int SimUsb2Camera::ReadRegisterLocked(int address) const {
     return it == m_registers.end() ? 0 : it->second;
 }
 
+// A register write may change the window the camera sends.
 void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
     if (m_readOnly.count(address)) return;
     m_registers[address] = value;
+    SimReadout readout;
+    if (!m_readoutPinned && m_model.readoutRule && m_model.readoutRule(m_registers, &readout))
+        m_readout = readout;
 }
 
 void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
@@ -355,6 +359,12 @@ uint32_t SimUsb2Camera::FramesSent() const { return m_framesSent.load(); }
 void SimUsb2Camera::SetReadout(const SimReadout& readout) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_readout = readout;
+    m_readoutPinned = true;
+}
+
+SimReadout SimUsb2Camera::Readout() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_readout;
 }
 
 SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {

@@ -91,7 +91,9 @@ public:
     int StartCount() const;       // command 1
     int FrameRequests() const;    // command 2
     uint32_t FramesSent() const;  // full image reads answered
-    void SetReadout(const SimReadout& readout);  // the window the camera sends
+    // Pins the readout: register writes no longer change it.
+    void SetReadout(const SimReadout& readout);
+    SimReadout Readout() const;
     SimFrameFormat FrameFormat(bool sixteenBit) const;
     DWORD FramePeriodMs() const;  // frame rate, limited by the bus
     std::vector<SimUsb2Call> Calls() const;
@@ -131,6 +133,7 @@ private:
     DWORD m_timeout = 3000;
     int m_inits = 0, m_starts = 0, m_frameRequests = 0;
     SimReadout m_readout;
+    bool m_readoutPinned = false;
     DWORD m_nextFrameTime = 0;
     bool m_paced = false;
     std::atomic<uint32_t> m_framesSent{0};

@@ -19,19 +19,40 @@ const SimRegisterValue kType67Registers[] = {
     {0x62, 1176, false},  {0xF1, 1, false},
 };
 
+int Reg(const std::map<int, int>& registers, int address) {
+    auto it = registers.find(address);
+    return it == registers.end() ? 0 : it->second;
+}
+
+// Type 67: window height - 1 and width - 1 in registers 3 and 4; subsampling by 2 with register
+// 0x20 bits 3-4, by 4 with register 0x1E bits 2-3, by 8 with its bits 4-5. For a picture of
+// p x q samples the camera sends lines of p + 244 samples (553 below p = 309) from sample 241,
+// q + 20 lines with the picture from line 0.
+bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int r30 = Reg(registers, 0x1E), r32 = Reg(registers, 0x20);
+    int f = 1;
+    if (r32 & 0x18) f = 2;
+    else if ((r30 & 0x30) == 0x30) f = 8;
+    else if ((r30 & 0x0C) == 0x0C) f = 4;
+    const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
+    if (p < 1 || q < 1) return false;
+    *readout = {p >= 309 ? p + 244 : 553, 241, p, q + 20, 0, q};
+    return true;
+}
+
 // The generic camera: the adapter base's reset geometry (1280 of 1339 samples from 50, 1028 of
 // 1040 lines from line 10), 8-bit addresses with 16-bit values, plain 16-bit words of 12 bits.
 const SimUsb2Model kGeneric = {
     0, 12, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
-    {1339, 50, 1280, 1040, 10, 1028}, 15, nullptr, 0,
+    {1339, 50, 1280, 1040, 10, 1028}, 15, nullptr, 0, nullptr,
 };
 
 // type, bits, phase, 16-bit layout, register bus, readout {length, offset, width, lines,
-// first, picture lines}, frames per second (placeholder), registers.
+// first, picture lines} at power-up, frames per second (placeholder), registers, readout rule.
 const SimUsb2Model kModels[] = {
     {67, 10, 0, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
      {1524, 241, 1280, 1044, 0, 1024}, 20, kType67Registers,
-     static_cast<int>(std::size(kType67Registers))},
+     static_cast<int>(std::size(kType67Registers)), Type67Readout},
 };
 
 }  // namespace

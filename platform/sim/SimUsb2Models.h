@@ -4,6 +4,7 @@
 // One row per type code; a code without a row is simulated with the generic row.
 #pragma once
 #include <cstdint>
+#include <map>
 
 namespace dv::sim {
 
@@ -36,6 +37,10 @@ struct SimRegisterValue {
     bool readOnly;  // ID registers: writes are ignored
 };
 
+// The readout a camera sends for its current register contents (window, subsampling), or
+// nothing when the registers do not make a readout.
+using SimReadoutRule = bool (*)(const std::map<int, int>& registers, SimReadout* readout);
+
 struct SimUsb2Model {
     int type;
     int bitDepth;    // bits per sample of the sensor
@@ -46,6 +51,7 @@ struct SimUsb2Model {
     int framesPerSecond;  // at the readout above, before the bus limit
     const SimRegisterValue* registers;
     int registerCount;
+    SimReadoutRule readoutRule;  // null: the readout above stays
 };
 
 // The row of a type code, or the generic row when the code has none.

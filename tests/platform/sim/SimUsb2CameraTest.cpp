@@ -92,6 +92,36 @@ TEST_F(SimCamera, RegistersReadBackWhatWasWrittenAndIdRegistersStay) {
     EXPECT_EQ(m_camera->Register(0x09), 1000);
 }
 
+TEST_F(SimCamera, TheReadoutFollowsTheWindowRegisters) {
+    struct Case {
+        int height, width, r30, r32;
+        dv::sim::SimReadout readout;
+    };
+    const Case cases[] = {
+        {1024, 1280, 0x8000, 0x1104, {1524, 241, 1280, 1044, 0, 1024}},  // power-up: full window
+        {480, 640, 0x8000, 0x1104 | 0x18, {564, 241, 320, 260, 0, 240}},  // subsampled by 2
+        {480, 100, 0x8000, 0x1104, {553, 241, 100, 500, 0, 480}},         // narrow: 553 samples
+        {1024, 1280, 0x8000 | 0x0C, 0x1104, {564, 241, 320, 276, 0, 256}},  // by 4
+        {1024, 1280, 0x8000 | 0x30, 0x1104, {553, 241, 160, 148, 0, 128}},  // by 8
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Send({4, 0x1E, c.r30 >> 8, c.r30 & 0xFF}));
+        EXPECT_TRUE(Send({4, 0x20, c.r32 >> 8, c.r32 & 0xFF}));
+        EXPECT_TRUE(Send({4, 0x03, (c.height - 1) >> 8, (c.height - 1) & 0xFF}));
+        EXPECT_TRUE(Send({4, 0x04, (c.width - 1) >> 8, (c.width - 1) & 0xFF}));
+        const dv::sim::SimReadout r = m_camera->Readout();
+        EXPECT_EQ(std::vector<int>({r.lineLength, r.lineOffset, r.pictureWidth, r.frameLines,
+                                    r.firstLine, r.lines}),
+                  std::vector<int>({c.readout.lineLength, c.readout.lineOffset,
+                                    c.readout.pictureWidth, c.readout.frameLines,
+                                    c.readout.firstLine, c.readout.lines}))
+            << c.width << "x" << c.height;
+    }
+    m_camera->SetReadout({200, 24, 160, 130, 4, 120});  // pinned by a test
+    EXPECT_TRUE(Send({4, 0x04, 0x01, 0x3F}));
+    EXPECT_EQ(m_camera->Readout().lineLength, 200);
+}
+
 TEST_F(SimCamera, CameraMemoriesReadBackWhatWasWritten) {
     EXPECT_TRUE(Send({32, 0x10, 0xA5}));
     EXPECT_EQ(Read({33, 0x10})[0], 0xA5);
