@@ -179,7 +179,7 @@ void SimUsb2Camera::QueueReply(SimUsb2Session& s, const SimPacket& request,
 
 // A long simulated run keeps only the most recent calls.
 void SimUsb2Camera::Record(const SimUsb2Call& call) {
-    constexpr size_t kKeep = 1 << 16;
+    constexpr size_t kKeep = 4096;
     if (m_calls.size() >= 2 * kKeep) m_calls.erase(m_calls.begin(), m_calls.end() - kKeep);
     m_calls.push_back(call);
 }
