@@ -1,0 +1,417 @@
+#include "view/FrameProcessing.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "camera/CameraTypes.h"
+#include "camera/CameraUnit.h"
+#include "image/AdjustImage.h"
+#include "image/Bayer.h"
+#include "image/CameraRawParams.h"
+#include "image/DisplayConvert.h"
+#include "image/FlipImage.h"
+#include "image/MosaicGains.h"
+#include "image/RawFrame.h"
+#include "image/WhiteBalance.h"
+
+namespace {
+
+constexpr int kColumnRepairType = 17;
+constexpr int kCameraWhiteBalanceType = 76;
+constexpr int kMirrorPhaseType = 85;
+constexpr int kCameraWhiteBalanceFrames = 20;
+constexpr int kSharpRadius = 2;
+constexpr int kRawFormatYuvFlipped = 7;  // the converter's YUV 4:2:2
+constexpr int kRawFormatYuv = 8;         // type 76's YUV 4:2:2
+constexpr int kAreaMargin = 2;
+
+bool IsRawBayerTypeCode(int type) { return type == 59 || (type >= 82 && type <= 85); }
+
+int SwapPhaseRows(int phase) { return phase >= 0 && phase <= 3 ? phase ^ 1 : phase; }
+
+// The grey luminance of a B, G, R pixel, as everywhere in the program.
+inline int Luminance(const uint8_t* p) { return std::min((11 * p[0] + 30 * p[2] + 59 * p[1]) / 100, 255); }
+
+inline void PutColour(uint8_t* p, uint32_t colour) {
+    p[0] = static_cast<uint8_t>(colour >> 16);
+    p[1] = static_cast<uint8_t>(colour >> 8);
+    p[2] = static_cast<uint8_t>(colour);
+}
+
+// Per-site gains from the nine ID bytes: the pattern's starting phase, then eight coefficients.
+SiteGains SiteGainsOf(const CCameraUnit& camera, int bitDepth) {
+    SiteGains g{};
+    g.nPhase = camera.m_UserBytes[0];
+    for (int k = 0; k < 8; ++k) g.anCoef[k] = camera.m_UserBytes[1 + k];
+    g.nBits = bitDepth;
+    return g;
+}
+
+void ApplySiteGains(CDibImage& image, const CCameraUnit& camera, int bitDepth, const RECT* area) {
+    const SiteGains gains = SiteGainsOf(camera, bitDepth);
+    BayerParams p;
+    p.pSiteGains = &gains;
+    p.nSiteMode = camera.m_UserByteFlag;
+    image.Process(ApplyMosaicGains, &image, &p, area, area);
+}
+
+void FlipWhole(CDibImage& image) {
+    FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, 1, 0, 10, 1};
+    image.Process(FlipImage, nullptr, &f);
+}
+
+void ConvertRaw(CDibImage& display, CDibImage* raw, int format, int flip) {
+    if (!raw) return;
+    CameraRawParams p;
+    p.InitForFormat(format, flip);
+    display.Process(ConvertRawFrame, raw, &p);
+}
+
+// The image's bytes of the area copied into the scratch picture (made when the format changes).
+CDibImage& SharpenSourceOf(CDibImage& image, const RECT* area, FrameScratch& scratch) {
+    CDibImage& copy = scratch.sharpenSource;
+    if (copy.IsEmpty() || copy.m_nWidth != image.m_nWidth || copy.m_nHeight != image.m_nHeight ||
+        copy.m_nBpp != image.m_nBpp)
+        copy.CreateBuffer(image.m_nWidth, image.m_nHeight, image.m_nBpp);
+    if (copy.IsEmpty()) return copy;
+    if (!area) {
+        std::memcpy(copy.m_pBits, image.m_pBits, image.BufferSize());
+        return copy;
+    }
+    const int bytes = image.m_nBpp / 8;
+    const size_t span = static_cast<size_t>(area->right - area->left) * bytes;
+    for (int r = area->top; r < area->bottom; ++r)
+        std::memcpy(copy.Row(r) + area->left * bytes, image.Row(r) + area->left * bytes, span);
+    return copy;
+}
+
+// The tail's adjustments on image T over the area.
+void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
+    CCameraUnit& cam = *job.camera;
+    const int type = cam.m_Type;
+    AdjustParamsEx p(&scratch.adjust);
+    p.nBits = job.bitDepth;
+    p.bLsbAligned = IsT2TypeCode(type) ? 0 : 1;
+    p.nGamma = cam.m_Gamma;
+    p.pLut = cam.m_ToneLut8[0];
+    p.pLutR = cam.m_ToneLut8[1];
+    p.pLutG = cam.m_ToneLut8[2];
+    p.pLutB = cam.m_ToneLut8[3];
+    p.pLut16 = ToneTableFor(cam, job.bitDepth);
+    p.nContrastCut = cam.m_Contrast;
+    p.nSharpRadius = kSharpRadius;
+    p.nSharpStrength = cam.m_Sharpness;
+    p.nGain = cam.m_Brightness;
+    auto run = [&](int op, CDibImage* src) {
+        p.nType = op;
+        t.Process(AdjustImage, src ? src : &t, &p, area, area);
+    };
+    if (cam.m_Gamma != 100) run(ADJUST_GAMMA, nullptr);
+    run(ADJUST_TONE_LUT, nullptr);
+    if (cam.m_Contrast != 0 && type != kCameraTypeConverter) run(ADJUST_CONTRAST, nullptr);
+    if (cam.m_Sharpness != 0) {
+        CDibImage& copy = SharpenSourceOf(t, area, scratch);
+        if (!copy.IsEmpty()) run(ADJUST_SHARPNESS, &copy);
+    }
+    if (cam.m_Brightness != 0 && type != kCameraTypeConverter) run(ADJUST_BRIGHTNESS, nullptr);
+}
+
+void HueSaturation(CDibImage& image, const CCameraUnit& cam, const RECT* area, FrameScratch& scratch) {
+    if (cam.m_Hue == 0 && cam.m_Saturation == 0) return;
+    AdjustParamsEx p(&scratch.adjust);
+    p.nType = ADJUST_HUE_SATURATION;
+    p.nHue = cam.m_Hue;
+    p.nSaturation = cam.m_Saturation;
+    image.Process(AdjustImage, &image, &p, area, area);
+}
+
+void Analyse(IFrameHooks& hooks, const CDibImage& x, int reversed) {
+    hooks.UpdateFocusValue(x);
+    hooks.UpdateHistogram(x);
+    hooks.SampleProfiles(x, reversed);
+}
+
+// The camera's own white balance of type 76: on at the first frame of a request, gains read back
+// on every frame, off after the twentieth.
+void CameraWhiteBalance(CCameraUnit& cam, IFrameHooks& hooks) {
+    if (cam.m_BayerAutoWB == 0) return;
+    if (cam.m_BayerAutoWB == 1) hooks.SetCameraWhiteBalance(1);
+    cam.m_BayerAutoWB += 1;
+    hooks.ReadColorGains(cam.m_ColorGain);
+    if (cam.m_BayerAutoWB > kCameraWhiteBalanceFrames) {
+        hooks.SetCameraWhiteBalance(0);
+        cam.m_BayerAutoWB = 0;
+    }
+}
+
+void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDown, const RECT* bottomUp) {
+    CCameraUnit& cam = *job.camera;
+    BayerParams p;
+    p.bFlip = job.flip;
+    p.nPhase = DemosaicPhase(cam);
+    // The white-balance request: the gains become the camera's settings; the settings dialog
+    // reads them from the record.
+    if (cam.m_BayerAutoWB) {
+        b.Process(AutoWhiteBalance, nullptr, &p);
+        cam.m_BayerBGain = p.nGainB;
+        cam.m_BayerGGain = p.nGainG;
+        cam.m_BayerRGain = p.nGainR;
+        cam.m_BayerAutoWB = 0;
+    }
+    const CpuCapsRecord none;
+    const RECT* dst = nullptr;
+    const RECT* src = nullptr;
+    PrepareDemosaic(cam, job.caps ? *job.caps : none, job.flip, topDown, bottomUp, &p, &dst, &src);
+    a.Process(DemosaicBayer, &b, &p, dst, src);
+}
+
+void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* topDown, const RECT* bottomUp,
+                   FrameScratch& scratch) {
+    CCameraUnit& cam = *job.camera;
+    IFrameHooks& hooks = *job.hooks;
+    const int type = cam.m_Type;
+    if (b && job.repairPairs) RepairColumns(*b, type, *job.repairPairs);
+    if (type == kCameraTypeConverter) {
+        ConvertRaw(a, job.raw, kRawFormatYuvFlipped, 1);
+        Analyse(hooks, a, 0);
+        return;
+    }
+    if (type == kCameraWhiteBalanceType) {
+        ConvertRaw(a, job.raw, kRawFormatYuv, 0);
+        Analyse(hooks, a, 0);
+        CameraWhiteBalance(cam, hooks);
+        return;
+    }
+    if (type == kCameraTypeDirectShow) {
+        Analyse(hooks, a, 0);
+        return;
+    }
+    if (!b) return;
+    if (cam.m_FalseColorMode == 1) {
+        PseudoColourMosaic(*b, a, cam.m_Palette, job.flip);
+        return;
+    }
+    Demosaic(job, a, *b, topDown, bottomUp);
+    if (job.frameDone) job.frameDone->store(1);
+    hooks.UpdateFocusValue(a);
+    hooks.UpdateHistogram(a);
+    HueSaturation(a, cam, bottomUp, scratch);
+    hooks.SampleProfiles(a, 0);
+    if (cam.m_FalseColorMode == 2) ApplyLevelLine(a, cam, scratch);
+}
+
+}  // namespace
+
+int NeedsSoftwareFlipFor(int type, int hardwareMirror, int mirrorV) {
+    if (IsRawBayerTypeCode(type) || hardwareMirror) return 0;
+    return mirrorV ? 1 : 0;
+}
+
+int AreaOfInterest(int bayerArea, int frameDone, const RECT* visible, int width, int height, RECT* topDown,
+                   RECT* bottomUp) {
+    if (!bayerArea || frameDone != 1 || !visible) return 0;
+    RECT r{std::max<LONG>(visible->left - kAreaMargin, 0), std::max<LONG>(visible->top - kAreaMargin, 0),
+           std::min<LONG>(visible->right + kAreaMargin, width), std::min<LONG>(visible->bottom + kAreaMargin, height)};
+    if (r.left == 0 && r.top == 0 && r.right == width && r.bottom == height) return 0;
+    if (r.right <= r.left || r.bottom <= r.top) return 0;  // nothing visible: the whole picture as ever
+    *topDown = r;
+    *bottomUp = RECT{r.left, height - r.bottom, r.right, height - r.top};
+    return 1;
+}
+
+int DemosaicPhase(const CCameraUnit& camera) {
+    if (camera.m_Type == kMirrorPhaseType && camera.m_MirrorV) return SwapPhaseRows(camera.m_BayerMode);
+    return camera.m_BayerMode;
+}
+
+const uint16_t* ToneTableFor(const CCameraUnit& camera, int bitDepth) {
+    if (IsT2TypeCode(camera.m_Type)) return camera.m_ToneLut16;
+    switch (bitDepth) {
+    case 12: return camera.m_ToneLut12;
+    case 14: return camera.m_ToneLut14;
+    case 16: return camera.m_ToneLut16;
+    default: return camera.m_ToneLut10;
+    }
+}
+
+void PrepareDemosaic(const CCameraUnit& camera, const CpuCapsRecord& caps, int flip, const RECT* topDown,
+                     const RECT* bottomUp, BayerParams* p, const RECT** dstRect, const RECT** srcRect) {
+    p->bFlip = flip;
+    p->bPostPass = 1;
+    p->nGainB = camera.m_BayerBGain;
+    p->nGainG = camera.m_BayerGGain;
+    p->nGainR = camera.m_BayerRGain;
+    p->nMethod = ChooseBayerMethod(caps, camera.m_Type, p->nGainB, p->nGainG, p->nGainR);
+    *dstRect = bottomUp;
+    *srcRect = bottomUp;
+    if (flip && topDown && ((topDown->bottom - topDown->top) & 1)) {
+        p->nPhase = SwapPhaseRows(p->nPhase);
+        *srcRect = topDown;
+    }
+}
+
+int RepairColumns(CDibImage& image, int type, const std::vector<std::pair<int, int>>& pairs) {
+    if (image.IsEmpty()) return 0;
+    if (type != kColumnRepairType) return 1;
+    const int bytes = image.m_nBpp / 8;
+    const int rowBytes = image.m_nWidth * bytes;
+    for (const auto& [column, distance] : pairs) {
+        const int at = column * bytes;
+        if (column < 0 || distance < 0 || at - distance < 0 || at + distance >= rowBytes) continue;
+        for (int r = 0; r < image.m_nHeight; ++r) {
+            uint8_t* row = image.Row(r);
+            row[at] = static_cast<uint8_t>((row[at - distance] + row[at + distance]) >> 1);
+        }
+    }
+    return 1;
+}
+
+void FlipQuadrants(CDibImage& image, const int flags[4], std::vector<uint8_t>& rowBuffer) {
+    if (image.IsEmpty() || !(flags[0] || flags[1] || flags[2] || flags[3])) return;
+    const size_t half = static_cast<size_t>(image.m_nWidth) * image.m_nBpp / 16;
+    const int h = image.m_nHeight, mid = h / 2;
+    if (rowBuffer.size() < half) rowBuffer.resize(half);
+    for (int k = 0; k < 4; ++k) {
+        if (!flags[k]) continue;
+        const int first = k < 2 ? mid : 0;  // buffer rows: the upper half of the picture is at the end
+        const int last = k < 2 ? h - 1 : mid - 1;
+        const size_t offset = (k & 1) ? half : 0;
+        for (int lo = first, hi = last; lo < hi; ++lo, --hi) {
+            uint8_t* a = image.Row(lo) + offset;
+            uint8_t* b = image.Row(hi) + offset;
+            std::memcpy(rowBuffer.data(), a, half);
+            std::memcpy(a, b, half);
+            std::memcpy(b, rowBuffer.data(), half);
+        }
+    }
+}
+
+void PseudoColourMosaic(const CDibImage& mosaic, CDibImage& display, const uint32_t palette[256], int flip) {
+    if (mosaic.IsEmpty() || display.IsEmpty() || mosaic.m_nBpp != 8 || display.m_nBpp != 24) return;
+    const int w = std::min(mosaic.m_nWidth, display.m_nWidth);
+    const int h = std::min(mosaic.m_nHeight, display.m_nHeight);
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* in = mosaic.Row(r);
+        uint8_t* out = display.Row(flip ? h - 1 - r : r);
+        for (int x = 0; x < w; ++x, out += 3) PutColour(out, palette[in[x]]);
+    }
+}
+
+void ApplyLevelLine(CDibImage& a, CCameraUnit& cam, FrameScratch& scratch) {
+    if (a.IsEmpty() || a.m_nBpp != 24) return;
+    const int w = a.m_nWidth, h = a.m_nHeight;
+    std::vector<int>& cols = scratch.columnSums;
+    std::vector<int>& rows = scratch.rowSums;
+    cols.assign(w, 0);  // keeps the memory of the last frame of this size
+    rows.assign(h, 0);
+    const int threshold = cam.m_LevelThreshold;
+    for (int r = 0; r < h; ++r) {
+        uint8_t* p = a.Row(r);
+        int rowSum = 0;
+        for (int x = 0; x < w; ++x, p += 3) {
+            const int l = Luminance(p);
+            PutColour(p, cam.m_Palette[l]);
+            if (l >= threshold) {
+                cols[x] += l;
+                rowSum += l;
+            }
+        }
+        rows[r] = rowSum;
+    }
+    const int peakX = static_cast<int>(std::max_element(cols.begin(), cols.end()) - cols.begin());
+    const int peakRow = static_cast<int>(std::max_element(rows.begin(), rows.end()) - rows.begin());
+    const int level = Luminance(a.Row(peakRow) + peakX * 3) - cam.m_LevelMargin;
+    auto below = [&](int x, int r) { return Luminance(a.Row(r) + x * 3) < level; };
+
+    // Each search keeps the last index it visited; one with nothing to visit leaves its field.
+    for (int x = peakX - 1; x >= 0; --x) {
+        cam.m_LevelLeft = x;
+        if (below(x, peakRow)) break;
+    }
+    for (int x = peakX + 1; x < w; ++x) {
+        cam.m_LevelRight = x;
+        if (below(x, peakRow)) break;
+    }
+    for (int r = peakRow - 1; r >= 0; --r) {
+        cam.m_LevelBottom = h - 1 - r;
+        if (below(peakX, r)) break;
+    }
+    for (int r = peakRow + 1; r < h; ++r) {
+        cam.m_LevelTop = h - 1 - r;
+        if (below(peakX, r)) break;
+    }
+    cam.m_LevelPeakX = peakX;
+    cam.m_LevelPeakY = h - 1 - peakRow;
+}
+
+bool ClaimFrame(int k, int workers, uint64_t frameCount, int slot, uint64_t& claim) {
+    if (workers <= 0 || frameCount <= claim || slot % workers != k) return false;
+    claim = frameCount;
+    return true;
+}
+
+void PublishProcessed(uint64_t claim, int slot, std::atomic<uint64_t>& processedCount, std::atomic<int>& displaySlot) {
+    uint64_t shown = processedCount.load();
+    while (claim > shown) {
+        if (processedCount.compare_exchange_weak(shown, claim)) {
+            displaySlot.store(slot);
+            return;
+        }
+    }
+}
+
+int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
+    if (!job.camera || !job.display) return 1;
+    CCameraUnit& cam = *job.camera;
+    IFrameHooks none;
+    FrameJob j = job;
+    if (!j.hooks) j.hooks = &none;
+    IFrameHooks& hooks = *j.hooks;
+    CDibImage& a = *j.display;
+    CDibImage* b = j.processed && !j.processed->IsEmpty() ? j.processed : nullptr;
+    const int colour = cam.m_Color;
+
+    RECT topDown{}, bottomUp{};
+    const int done = j.frameDone ? j.frameDone->load() : 0;
+    const bool hasArea = !a.IsEmpty() &&
+                         AreaOfInterest(cam.m_BayerArea, done, j.visible, a.m_nWidth, a.m_nHeight, &topDown, &bottomUp);
+    const RECT* area = hasArea ? &bottomUp : nullptr;
+    const RECT* areaTopDown = hasArea ? &topDown : nullptr;
+
+    // Per-site gains where they survive: on the 8-bit frame in A, and on the 16-bit frame in B
+    // (A is only written from B later, so gains applied to A would be lost).
+    if (cam.m_UserBytesValid) {
+        if (colour == 0 && !a.IsEmpty()) ApplySiteGains(a, cam, j.bitDepth, area);
+        if (colour == 1 && b) ApplySiteGains(*b, cam, j.bitDepth, area);
+    }
+
+    CDibImage* tail = &a;
+    switch (colour) {
+    case 0:
+        if (j.repairPairs) RepairColumns(a, cam.m_Type, *j.repairPairs);
+        if (j.flip) FlipWhole(a);
+        Analyse(hooks, a, 0);
+        break;
+    case 1:
+        if (!b) return 1;
+        Analyse(hooks, *b, j.flip);
+        tail = b;
+        break;
+    case 2:
+        ProcessColour(j, a, b, areaTopDown, area, scratch);
+        break;
+    default:
+        break;
+    }
+    if (tail->IsEmpty()) return 1;
+
+    AdjustTail(j, *tail, area, scratch);
+    hooks.OnNewFrame(*tail);
+    if (colour == 1) {
+        FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, j.flip, 0, j.bitDepth, IsT2TypeCode(cam.m_Type) ? 0 : 1};
+        a.Process(ConvertToDisplay, b, &f);
+        if (j.repairPairs) RepairColumns(a, cam.m_Type, *j.repairPairs);
+    }
+    FlipQuadrants(a, cam.m_ChannelFlags, scratch.rowBuffer);
+    return 1;
+}
