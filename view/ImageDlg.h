@@ -201,7 +201,9 @@ public:
     static void ClampWindowToSensor(int& x, int& y, int& width, int& height, int sensorWidth, int sensorHeight);
 
     // Threads of an earlier run whose exit the stop could not see within its bound (0 normally).
+    // A start is refused while one of them still runs.
     int AbandonedThreads() const { return static_cast<int>(m_abandoned.size()); }
+    DWORD m_dwThreadExitWaitMs = kThreadExitWaitMs;  // bound of each wait (tests shorten it)
 
 protected:
     BOOL OnInitDialog() override;

@@ -499,7 +499,7 @@ bool CImageDlg::StartThreads() {
 void CImageDlg::WaitThreadExit(int slot) {
     HANDLE& entry = s_hExitEvents[CameraIndex()][slot];
     if (!entry) return;
-    if (WaitForSingleObject(entry, kThreadExitWaitMs) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(entry, m_dwThreadExitWaitMs) == WAIT_OBJECT_0) {
         CloseHandle(entry);
     } else {
         // The thread still runs and will set this event: keep it open for it.

@@ -485,3 +485,29 @@ TEST_F(ImageDlgTest, HundredCyclesLeakNoHandle) {
     EXPECT_LE(after, before);
     EXPECT_EQ(cam.Count("StartCapture"), 66 + 1);  // the live cycles and the warm-up
 }
+
+TEST_F(ImageDlgTest, AThreadOutlivingTheStopsBoundBlocksTheNextStart) {
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    dlg.StopCapture();
+    // A display thread that does not end: its exit event stays unset.
+    HANDLE stuck = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CImageDlg::s_hExitEvents[0][1] = stuck;
+    dlg.m_nRunState[kRunStateDisplay] = kRunGo;
+    dlg.m_dwThreadExitWaitMs = 20;
+    Unit().m_DisplayMode = 1;
+    dlg.StopCapture();
+    EXPECT_EQ(dlg.AbandonedThreads(), 1);
+    EXPECT_EQ(CImageDlg::s_hExitEvents[0][1], nullptr);
+    EXPECT_EQ(cam.Count("StopCapture"), 2);  // the camera is stopped all the same
+
+    Unit().m_DisplayMode = 1;
+    EXPECT_EQ(dlg.StartCapture(), 0);
+    EXPECT_EQ(StartedThreads(), 0);
+    EXPECT_EQ(Unit().m_DisplayMode, 0);
+
+    SetEvent(stuck);  // the thread ends at last; its event was kept open for it
+    Unit().m_DisplayMode = 1;
+    EXPECT_EQ(dlg.StartCapture(), 1);
+    EXPECT_EQ(dlg.AbandonedThreads(), 0);
+    EXPECT_EQ(StartedThreads(), 8);
+}
