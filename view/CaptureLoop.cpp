@@ -1,0 +1,131 @@
+#include "view/CaptureLoop.h"
+
+#include "Clock.h"
+
+namespace dv::view {
+
+namespace {
+
+constexpr DWORD kFirstHeartbeatPollMs = 100;
+constexpr DWORD kStaleSleepMs = 10;
+constexpr DWORD kTurnSleepMs = 1;
+constexpr DWORD kPauseSleepMs = 5;
+constexpr int kRunGo = 2;
+constexpr int kRunEnd = 0;
+
+// Leaves the ring lock on every path out of a scope.
+class RingLock {
+public:
+    explicit RingLock(CRITICAL_SECTION* cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
+    ~RingLock() { Leave(); }
+    void Leave() {
+        if (m_cs) LeaveCriticalSection(m_cs);
+        m_cs = nullptr;
+    }
+    RingLock(const RingLock&) = delete;
+    RingLock& operator=(const RingLock&) = delete;
+
+private:
+    CRITICAL_SECTION* m_cs;
+};
+
+int CaptureState(const CaptureShared& s) { return s.runStates[0].load(); }
+
+void EndAllThreads(const CaptureShared& s) {
+    for (int i = 0; i < s.runStateCount; ++i) s.runStates[i] = kRunEnd;
+}
+
+bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), CurrentClock().TimeGetTime()); }
+
+void AdvanceWriteSlot(const CaptureShared& s, int filled) {
+    s.frameCount->fetch_add(1);
+    const int next = filled + 1;
+    *s.writeSlot = next >= s.ringSize->load() ? 0 : next;
+}
+
+}  // namespace
+
+bool HeartbeatFresh(DWORD heartbeat, DWORD now) { return heartbeat != 0 && now - heartbeat < kStaleHeartbeatMs; }
+
+void PipelineSleep(DWORD milliseconds) {
+    IClock& clock = CurrentClock();
+    clock.BeginPeriod();
+    clock.Sleep(milliseconds);
+    clock.EndPeriod();
+}
+
+void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState) {
+    while (heartbeat.load() == 0 && runState.load() != kRunEnd) PipelineSleep(kFirstHeartbeatPollMs);
+}
+
+int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
+    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0]);
+    int dropped = 0;
+    while (CaptureState(s) != kRunEnd) {
+        if (!Fresh(s)) {
+            PipelineSleep(kStaleSleepMs);
+            continue;
+        }
+        PipelineSleep(kTurnSleepMs);
+        if (CaptureState(s) != kRunGo) {
+            PipelineSleep(kPauseSleepMs);
+            continue;
+        }
+        RingLock lock(s.ringLock);
+        const int status = work.FrameStatus();
+        if (status == kFrameStopped) {
+            EndAllThreads(s);
+            break;
+        }
+        if (status != kFrameNew) continue;
+        if (work.DropsStartFrames() && dropped < kStartFramesDropped) {
+            ++dropped;
+            continue;
+        }
+        const int slot = s.writeSlot->load();
+        if (!work.FillSlot(slot)) continue;
+        lock.Leave();
+        AdvanceWriteSlot(s, slot);
+    }
+    return 1;
+}
+
+int RunTriggerCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
+    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0]);
+    if (CaptureState(s) == kRunEnd) return 1;
+    work.RearmTrigger();
+    while (CaptureState(s) != kRunEnd) {
+        if (!Fresh(s) || CaptureState(s) != kRunGo) {
+            PipelineSleep(kStaleSleepMs);
+            continue;
+        }
+        RingLock lock(s.ringLock);
+        const int status = work.WaitTriggerFrame();
+        if (status == kTriggerTimeout) continue;  // still armed: wait again
+        if (status != kTriggerReady) {
+            lock.Leave();
+            work.RearmTrigger();
+            continue;
+        }
+        if (s.skipNextTrigger->exchange(0)) {
+            lock.Leave();
+            work.RearmTrigger();
+            continue;
+        }
+        const int slot = s.displaySlot->load();
+        if (work.FetchTriggeredFrame(slot) != 0) {
+            // A failed snapshot would leave the camera waiting unarmed: arm it again.
+            lock.Leave();
+            work.RearmTrigger();
+            continue;
+        }
+        work.ProcessAndDraw(slot);
+        lock.Leave();
+        work.AfterTriggeredFrame(slot);
+        if (CaptureState(s) == kRunEnd) break;
+        work.RearmTrigger();
+    }
+    return 1;
+}
+
+}  // namespace dv::view

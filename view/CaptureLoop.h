@@ -1,0 +1,75 @@
+// The two capture loops of an image window as plain functions over the window's shared state and
+// a seam for the per-frame work, so that scripted frame statuses can drive them in tests.
+//
+// Live loop: polls the camera for a new frame, fills the next ring slot under the ring lock and
+// advances the frame counter after the lock is left. Trigger loop: waits for each triggered frame,
+// fetches, processes and draws it in the display slot under the ring lock, and re-arms the
+// trigger. Both take frames only while the window's 100 ms timer keeps the heartbeat younger
+// than 500 ms, and every sleep runs inside a 1 ms timer period.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace dv::view {
+
+// Frame status of the camera.
+constexpr int kFrameStopped = 1;
+constexpr int kFrameNone = 2;
+constexpr int kFrameNew = 3;
+// Trigger wait results.
+constexpr int kTriggerReady = 0;
+constexpr int kTriggerTimeout = 21;
+
+// A heartbeat this old (ms) or older stops the taking of frames.
+constexpr DWORD kStaleHeartbeatMs = 501;
+// Camera type 25 drops this many new frames after each start.
+constexpr int kStartFramesDropped = 2;
+
+// The window's members the loops read and write.
+struct CaptureShared {
+    std::atomic<DWORD>* heartbeat = nullptr;
+    std::atomic<int>* runStates = nullptr;  // [0] capture, then display and workers
+    int runStateCount = 0;
+    std::atomic<uint64_t>* frameCount = nullptr;
+    std::atomic<int>* writeSlot = nullptr;
+    std::atomic<int>* ringSize = nullptr;
+    std::atomic<int>* displaySlot = nullptr;
+    std::atomic<int>* skipNextTrigger = nullptr;
+    CRITICAL_SECTION* ringLock = nullptr;
+};
+
+// The per-frame work the loops hand out.
+class ICaptureWork {
+public:
+    virtual ~ICaptureWork() = default;
+    // Live mode.
+    virtual int FrameStatus() = 0;                // kFrameStopped, kFrameNone or kFrameNew
+    virtual bool DropsStartFrames() { return false; }  // camera type 25
+    virtual int FillSlot(int slot) = 0;           // 1: the slot holds a frame (advance), 0: dropped
+    // Trigger mode.
+    virtual int RearmTrigger() { return 1; }
+    virtual int WaitTriggerFrame() { return kTriggerTimeout; }
+    virtual int FetchTriggeredFrame(int /*slot*/) { return 1; }  // 0: the frame is in the slot
+    virtual void ProcessAndDraw(int /*slot*/) {}                  // under the ring lock
+    virtual void AfterTriggeredFrame(int /*slot*/) {}             // interval save, navigator copy
+};
+
+// The live loop; returns 1 when it ends (run state 0, or the camera stopped: then every run
+// state is set to 0 so the other threads end too).
+int RunCaptureLoop(const CaptureShared& shared, ICaptureWork& work);
+
+// The trigger loop; returns 1. A failed fetch re-arms the trigger, so the next trigger is taken.
+int RunTriggerCaptureLoop(const CaptureShared& shared, ICaptureWork& work);
+
+// Whether the heartbeat allows taking frames at `now` (a zero heartbeat: the timer has not run).
+bool HeartbeatFresh(DWORD heartbeat, DWORD now);
+
+// Sleep inside a 1 ms timer period, through the installed clock.
+void PipelineSleep(DWORD milliseconds);
+
+// Waits (100 ms steps) until the window's timer has run once or the run state drops to 0.
+void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState);
+
+}  // namespace dv::view
