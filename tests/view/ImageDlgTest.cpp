@@ -511,3 +511,21 @@ TEST_F(ImageDlgTest, AThreadOutlivingTheStopsBoundBlocksTheNextStart) {
     EXPECT_EQ(dlg.AbandonedThreads(), 0);
     EXPECT_EQ(StartedThreads(), 8);
 }
+
+TEST_F(ImageDlgTest, StopEndsDisplayAndWorkersBeforeReleasingTheTriggerAndEndingCapture) {
+    Unit().m_DisplayMode = 2;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    int openAtTriggerOff = -1, captureOpen = -1, openAtCameraStop = -1;
+    cam.onCall = [&](const std::string& call) {
+        if (call == "SetTriggerMode(0)") {
+            openAtTriggerOff = StartedThreads();
+            captureOpen = CImageDlg::s_hExitEvents[0][0] != nullptr;
+        }
+        if (call == "StopCapture") openAtCameraStop = StartedThreads();
+    };
+    dlg.StopCapture();
+    cam.onCall = nullptr;
+    EXPECT_EQ(openAtTriggerOff, 1);  // only the capture thread is left
+    EXPECT_EQ(captureOpen, 1);
+    EXPECT_EQ(openAtCameraStop, 0);  // the camera stops after every thread has ended
+}

@@ -2,6 +2,7 @@
 // settings.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     int fpgaReadOk = 1, fpgaValue = 0;
     int registerValue = 0;
     int fpgaTemperature = 0;
+    // Called with each recorded call, on the calling thread.
+    std::function<void(const std::string&)> onCall;
 
     std::vector<std::string> Calls() {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -133,6 +136,7 @@ private:
             ((s += (first ? "" : ","), s += std::to_string(args), first = false), ...);
             s += ")";
         }
+        if (onCall) onCall(s);
         std::lock_guard<std::mutex> lock(m_lock);
         m_calls.push_back(s);
     }
