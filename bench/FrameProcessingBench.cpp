@@ -1,0 +1,138 @@
+// The per-frame processing of the live pipeline (ProcessFrame) at 5 and 20 megapixels: 8-bit
+// Bayer mosaics demosaiced to colour, and 12-bit frames kept as 16-bit grey and converted for
+// display; with the default picture settings and with every adjustment on. One worker processes
+// one frame per run; six workers process two frames each at once (the rate column then counts
+// all twelve), as the window runs them on pictures up to 10 megapixels.
+#include "Bench.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "camera/CameraUnit.h"
+#include "image/CpuCaps.h"
+#include "view/FrameProcessing.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+    const char* text;
+};
+constexpr Size k5Mp{2592, 1944, "2592x1944"};
+constexpr Size k20Mp{5472, 3648, "5472x3648"};
+
+enum class Kind { Bayer8, Grey12 };
+
+struct WorkerSlot {
+    CDibImage display, processed;
+    FrameScratch scratch;
+    std::atomic<int> done{0};
+    FrameJob job;
+};
+
+// One case's frames and settings. Only one case's memory is held at a time.
+struct Bench {
+    std::unique_ptr<CCameraUnit> camera = std::make_unique<CCameraUnit>();
+    CpuCapsRecord caps;
+    std::vector<std::unique_ptr<WorkerSlot>> workers;
+
+    Bench(Size size, Kind kind, bool everything, int workerCount) {
+        GetSimdFlags(&caps);
+        CCameraUnit& c = *camera;
+        c.m_Type = 67;
+        c.m_Color = kind == Kind::Bayer8 ? 2 : 1;
+        c.m_Gamma = 100;
+        c.m_BayerBGain = c.m_BayerGGain = c.m_BayerRGain = 100;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 256; ++i) c.m_ToneLut8[k][i] = uint8_t(i);
+        for (int i = 0; i < 1024; ++i) c.m_ToneLut10[i] = uint16_t(i);
+        for (int i = 0; i < 4096; ++i) c.m_ToneLut12[i] = uint16_t(i);
+        if (everything) {
+            c.m_Gamma = 120;
+            c.m_Contrast = 10;
+            c.m_Sharpness = 20;
+            c.m_Brightness = 10;
+            c.m_Hue = 20;
+            c.m_Saturation = 20;
+            c.m_BayerBGain = 120;
+            c.m_BayerRGain = 90;
+            c.m_UserBytesValid = 1;
+            const int bytes[9] = {0, 130, 126, 128, 131, 0, 0, 0, 0};
+            for (int k = 0; k < 9; ++k) c.m_UserBytes[k] = bytes[k];
+        }
+        for (int k = 0; k < workerCount; ++k) {
+            auto s = std::make_unique<WorkerSlot>();
+            s->display.CreateBuffer(size.w, size.h, kind == Kind::Bayer8 ? 24 : 8);
+            s->processed.CreateBuffer(size.w, size.h, kind == Kind::Bayer8 ? 8 : 16);
+            Fill(s->processed, kind);
+            s->job.camera = camera.get();
+            s->job.display = &s->display;
+            s->job.processed = &s->processed;
+            s->job.bitDepth = kind == Kind::Bayer8 ? 10 : 12;
+            s->job.caps = &caps;
+            s->job.frameDone = &s->done;
+            workers.push_back(std::move(s));
+        }
+    }
+
+    // A smooth scene with a little texture, as the camera delivers it.
+    static void Fill(CDibImage& img, Kind kind) {
+        for (int r = 0; r < img.m_nHeight; ++r) {
+            uint8_t* row = img.Row(r);
+            for (int x = 0; x < img.m_nWidth; ++x) {
+                const int v = (x * 255 / img.m_nWidth + r * 64 / img.m_nHeight + ((x ^ r) & 7)) & 255;
+                if (kind == Kind::Bayer8)
+                    row[x] = uint8_t(v);
+                else
+                    reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v * 16);
+            }
+        }
+    }
+
+    void RunOne() { ProcessFrame(workers[0]->job, workers[0]->scratch); }
+
+    void RunParallel(int framesEach) {
+        std::vector<std::thread> threads;
+        for (auto& w : workers)
+            threads.emplace_back([&w, framesEach] {
+                for (int i = 0; i < framesEach; ++i) ProcessFrame(w->job, w->scratch);
+            });
+        for (auto& t : threads) t.join();
+    }
+};
+
+std::unique_ptr<Bench> g_bench;
+
+void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything, int workerCount) {
+    constexpr int kFramesEach = 2;
+    const double mp = size.w * double(size.h) / 1e6;
+    std::string name = std::string("ProcessFrame ") + (kind == Kind::Bayer8 ? "8-bit Bayer" : "12-bit grey") +
+                       (everything ? ", all adjustments" : ", defaults") +
+                       (workerCount == 1 ? ", 1 worker" : ", 6 workers");
+    std::string text = std::string(size.text) + (kind == Kind::Bayer8 ? " 8->24" : " 16/12->8");
+    const double frames = workerCount == 1 ? 1 : double(workerCount) * kFramesEach;
+    cases.push_back({name, text, mp * frames,
+                     [=] {
+                         g_bench.reset();  // the previous case's frames go first
+                         g_bench = std::make_unique<Bench>(size, kind, everything, workerCount);
+                     },
+                     [=] {
+                         if (workerCount == 1)
+                             g_bench->RunOne();
+                         else
+                             g_bench->RunParallel(kFramesEach);
+                     }});
+}
+
+}  // namespace
+
+DV_BENCH {
+    for (Kind kind : {Kind::Bayer8, Kind::Grey12})
+        for (bool everything : {false, true}) {
+            Add(cases, k5Mp, kind, everything, 1);
+            Add(cases, k5Mp, kind, everything, 6);
+            Add(cases, k20Mp, kind, everything, 1);
+        }
+});
