@@ -81,8 +81,10 @@ TEST_F(CaptureThread, FramesGoIntoTheRingInTurnUntilAReadFails) {
     EXPECT_EQ(FrameInSlot(3), 3u);  // the failed read left the slot as it was
     EXPECT_EQ(m_camera->FrameRequests(), 7);
     for (const dv::sim::SimUsb2Call& call : m_camera->Calls()) {
-        if (call.pipe == 0 && call.data[0] == USB2_CMD_FRAME_REQUEST) {
+        if (call.pipe == 0 && call.data != Packet({USB2_CMD_START})) {
+            EXPECT_EQ(call.data, Packet({USB2_CMD_FRAME_REQUEST}));
             EXPECT_EQ(call.code, kIoctlUsb2Receive);  // handed over with the receiving code
+            EXPECT_EQ(call.size, 64u);
         }
         if (call.pipe == 2) {
             EXPECT_EQ(call.code, kIoctlUsb2Send);
