@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 
 #include "Clock.h"
-#include "app/FileData.h"
 #include "app/MeasureApp.h"
 #include "app/Texts.h"
 #include "camera/CameraTypes.h"
@@ -35,7 +34,7 @@ bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 unsigned FocusRegisterMask(int type) {
     if (IsT2TypeCode(type)) return 0xFFFF;
     if (InRange(type, 44, 66)) return 0xFF;  // Nox line (type 54 through its own base)
-    if (InRange(type, 91, 99) || type == 95) return 0xFFFF;
+    if (InRange(type, 91, 99)) return 0xFFFF;     // 91..94, 96..99 and 95: 16-bit registers
     return 0;
 }
 
