@@ -115,8 +115,10 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
             for (int x = 0; x < r.pictureWidth && r.lineOffset + x < r.lineLength; ++x) {
                 int rgb[3];
                 ChartColour(x, row, r.pictureWidth, r.lines, shapes, rgb);
-                PutSample(line.data(), r.lineOffset + x, SimMosaicSample(x, row, rgb, f.bayerPhase,
-                                                                          f.bitDepth), f);
+                PutSample(line.data(), r.lineOffset + x,
+                          SimMosaicSample(x + r.windowX, row + r.windowY, rgb, f.bayerPhase,
+                                          f.bitDepth),
+                          f);
             }
         }
         if (y == 0 && static_cast<size_t>(r.lineOffset) * bytesPerSample >= 4)

@@ -27,7 +27,8 @@ int Reg(const std::map<int, int>& registers, int address) {
 // Type 67: window height - 1 and width - 1 in registers 3 and 4; subsampling by 2 with register
 // 0x20 bits 3-4, by 4 with register 0x1E bits 2-3, by 8 with its bits 4-5. For a picture of
 // p x q samples the camera sends lines of p + 244 samples (553 below p = 309) from sample 241,
-// q + 20 lines with the picture from line 0.
+// q + 20 lines with the picture from line 0. The window starts at column register 2 - 20 and row
+// register 1 - 12.
 bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
     const int r30 = Reg(registers, 0x1E), r32 = Reg(registers, 0x20);
     int f = 1;
@@ -36,7 +37,8 @@ bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
     else if ((r30 & 0x0C) == 0x0C) f = 4;
     const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
     if (p < 1 || q < 1) return false;
-    *readout = {p >= 309 ? p + 244 : 553, 241, p, q + 20, 0, q};
+    *readout = {p >= 309 ? p + 244 : 553, 241, p, q + 20, 0, q,
+                Reg(registers, 2) - 20, Reg(registers, 1) - 12};
     return true;
 }
 

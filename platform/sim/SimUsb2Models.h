@@ -29,6 +29,8 @@ struct SimReadout {
     int frameLines;    // lines per frame
     int firstLine;     // first picture line
     int lines;         // picture lines
+    int windowX = 0;   // sensor column and row of the first picture sample: they set the
+    int windowY = 0;   // colour of that sample in the mosaic
 };
 
 struct SimRegisterValue {

@@ -117,6 +117,11 @@ TEST_F(SimCamera, TheReadoutFollowsTheWindowRegisters) {
                                     c.readout.firstLine, c.readout.lines}))
             << c.width << "x" << c.height;
     }
+    // The window start moves the mosaic: an odd column starts on green.
+    EXPECT_TRUE(Send({4, 0x02, 0, 21}));
+    EXPECT_TRUE(Send({4, 0x01, 0, 12}));
+    EXPECT_EQ(m_camera->Readout().windowX, 1);
+    EXPECT_EQ(m_camera->Readout().windowY, 0);
     m_camera->SetReadout({200, 24, 160, 130, 4, 120});  // pinned by a test
     EXPECT_TRUE(Send({4, 0x04, 0x01, 0x3F}));
     EXPECT_EQ(m_camera->Readout().lineLength, 200);
