@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 #include <shlobj.h>
+#include <commctrl.h>
 #include "app/PathDialogs.h"
 #include "support/WindowHarness.h"
 
@@ -37,15 +38,34 @@ private:
                     if (!edit) edit = GetDlgItem(w, 0x480);  // file name edit
                     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
                 }
-                if (!folder_.empty()) {
-                    SendMessageW(w, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
-                    Sleep(200);
-                }
+                if (!folder_.empty()) SelectFolder(w);
                 PostMessageW(w, WM_COMMAND, ok_ ? IDOK : IDCANCEL, 0);
                 answered_ = true;
                 return;
             }
             Sleep(50);
+        }
+    }
+    // The browser fills its tree lazily: select until the tree shows the folder as its selection,
+    // so a busy machine does not make the answer race the tree.
+    void SelectFolder(HWND dlg) {
+        std::wstring leaf = folder_.substr(folder_.find_last_of(L'\\') + 1);
+        HWND tree = FindWindowExW(dlg, nullptr, L"SysTreeView32", nullptr);
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+            Sleep(100);
+            if (!tree) return;
+            auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            wchar_t text[MAX_PATH] = {};
+            TVITEMW tv{};
+            tv.mask = TVIF_TEXT;
+            tv.hItem = item;
+            tv.pszText = text;
+            tv.cchTextMax = MAX_PATH;
+            if (item && SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) &&
+                _wcsicmp(text, leaf.c_str()) == 0)
+                return;
         }
     }
     bool ok_;
