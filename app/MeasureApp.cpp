@@ -244,11 +244,6 @@ void CMeasureApp::SaveSettings() {
     WriteMeasureSections(*this);
 }
 
-int CMeasureApp::InitCameras() {
-    // CAMERA START: the selection dialog and the worker with its loading dialog join here.
-    return 1;
-}
-
 BOOL CMeasureApp::InitInstance() {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_DATE_CLASSES};
     InitCommonControlsEx(&icc);

@@ -66,6 +66,11 @@ public:
     void LoadSettings();
     void SaveSettings();
     int InitCameras();
+    // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
+    // 1 when at least one device was opened, else 0.
+    int OpenCamerasWorker();
+    // The per-camera configuration file of the camera types that need one: 1 to go on, 0 to end.
+    int SelectCameraConfigFile(int camera);
 
     // Folders and migration of the defaults: the settings and data folders below the user's
     // application-data and documents folders, else in `exeDir` (drive and directory, ending in a
