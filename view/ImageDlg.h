@@ -55,6 +55,9 @@ constexpr UINT_PTR kTimerSlideShow = 1224;
 constexpr UINT_PTR kTimerTemperature = 1424;
 constexpr UINT kTemperatureFirstTickMs = 500;
 constexpr int kTemperatureIntervalMs = 2000;
+// Posted to the window to arm (wParam 1) or kill (0) the temperature timer: a start or stop on
+// another thread (the start-up worker) cannot set the window's timers itself.
+constexpr UINT WM_APP_VIEW_TEMPERATURE_TIMER = WM_APP + 0x101;
 
 // Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
 // wait (the 60 s trigger time-out), so a healthy thread always makes it.
@@ -211,6 +214,9 @@ protected:
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // Arms (500 ms first tick) or kills timer 1424, posting to the window from other threads.
+    void SetTemperatureTimer(bool on);
 
 private:
     // The row of the tables outside the object (camera index 0 or 1).

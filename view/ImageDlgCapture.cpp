@@ -166,6 +166,24 @@ void CImageDlg::RestartRateCounters() {
 
 // --- Start ---
 
+void CImageDlg::SetTemperatureTimer(bool on) {
+    if (!m_hWnd) return;
+    if (GetWindowThreadProcessId(m_hWnd, nullptr) != GetCurrentThreadId()) {
+        ::PostMessageW(m_hWnd, WM_APP_VIEW_TEMPERATURE_TIMER, on ? 1 : 0, 0);
+        return;
+    }
+    if (on) SetTimer(kTimerTemperature, kTemperatureFirstTickMs);
+    else KillTimer(kTimerTemperature);
+}
+
+LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP_VIEW_TEMPERATURE_TIMER) {
+        SetTemperatureTimer(wp != 0);
+        return 0;
+    }
+    return CDialog::WindowProc(msg, wp, lp);
+}
+
 void CImageDlg::ShowStartMessage(UINT stringId) {
     wchar_t text[kTextMax];
     LoadText(text, stringId);
@@ -426,7 +444,7 @@ int CImageDlg::StartCapture() {
 
     // 26. FPGA thermometer: first tick after 500 ms, then every 2 s.
     if (IsT2TypeCode(type) && cam.HasFpgaTemperature()) {
-        if (m_hWnd) SetTimer(kTimerTemperature, kTemperatureFirstTickMs);
+        SetTemperatureTimer(true);
         m_nTempTimerInterval = kTemperatureIntervalMs;
     }
 
@@ -535,7 +553,7 @@ void CImageDlg::StopCapture() {
     }
 
     // 3-4.
-    if (m_hWnd) KillTimer(kTimerTemperature);
+    SetTemperatureTimer(false);
     // The capture thread clears the states itself when the camera stops; its threads' events
     // are still to be collected then.
     if (m_nRunState[kRunStateCapture].load() == kRunEnd && !HasThreadEntries()) return;

@@ -529,3 +529,39 @@ TEST_F(ImageDlgTest, StopEndsDisplayAndWorkersBeforeReleasingTheTriggerAndEnding
     EXPECT_EQ(captureOpen, 1);
     EXPECT_EQ(openAtCameraStop, 0);  // the camera stops after every thread has ended
 }
+
+// The temperature timer of a T2 camera with an FPGA thermometer is armed on the window's thread,
+// also when the start runs on the start-up worker.
+TEST_F(ImageDlgTest, TemperatureTimerArmedFromAnyThread) {
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr));
+    Unit().m_Type = 37;
+    cam.fpgaTemperature = 1;
+    auto pump = [] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    };
+
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    EXPECT_TRUE(KillTimer(dlg.m_hWnd, kTimerTemperature));  // armed directly on this thread
+    EXPECT_EQ(dlg.m_nTempTimerInterval, 2000);
+
+    int started = -1;
+    std::pair<CImageDlg*, int*> args(&dlg, &started);
+    HANDLE worker = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) WINAPI -> DWORD {
+            auto* args = static_cast<std::pair<CImageDlg*, int*>*>(p);
+            *args->second = args->first->StartCapture();
+            return 0;
+        },
+        &args, 0, nullptr);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(WaitForSingleObject(worker, 10000), WAIT_OBJECT_0);
+    CloseHandle(worker);
+    EXPECT_EQ(started, 1);
+    pump();
+    EXPECT_TRUE(KillTimer(dlg.m_hWnd, kTimerTemperature));
+
+    dlg.StopCapture();
+    dlg.DestroyWindow();
+}
