@@ -163,3 +163,12 @@ int AutoExposureStep(AutoExposureState& st, CCameraUnit& camera, const CDibImage
     if (change) *change = {kIdcExposure, e};
     return 1;
 }
+
+namespace dv::view {
+
+AutoExposureState& SharedAutoExposure() {
+    static AutoExposureState state;
+    return state;
+}
+
+}  // namespace dv::view

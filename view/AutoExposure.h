@@ -91,3 +91,8 @@ int AutoExposureStep(AutoExposureState& state, CCameraUnit& camera, const CDibIm
 // The mean level of the frame over the window given as fractions of the width and height (left,
 // top, right, bottom from the top-left); -1 when the window holds no pixel.
 int MeanLevelOverArea(const CDibImage& frame, const double area[4], int bitDepth, int lsbAligned);
+
+namespace dv::view {
+// The program's one automatic-exposure state, shared by both image windows.
+AutoExposureState& SharedAutoExposure();
+}  // namespace dv::view

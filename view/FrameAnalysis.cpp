@@ -238,3 +238,12 @@ COLORREF GetPixelColor(const CDibImage& frame, int x, int y) {
         return 0;
     }
 }
+
+namespace dv::view {
+
+AnalysisShared& SharedAnalysis() {
+    static AnalysisShared shared;
+    return shared;
+}
+
+}  // namespace dv::view

@@ -181,6 +181,21 @@ public:
     void DisplayLoop();
     void WorkerLoop(int k);
 
+    // --- Per-frame processing and analysis (ImageDlgWorkers.cpp; processing threads) ---
+    // Slot n turned into its display image (view/FrameProcessing.h); always 1.
+    int ProcessFrame(int n);
+    // Column repair of camera type 17 on a slot image; 1, 0 without an image.
+    int RepairColumns(CDibImage& image);
+    // Analyses of a processed frame, each only while its popup shows this window's camera: 1 when
+    // computed. The popups read the results on their own timers.
+    int UpdateFocusValue(const CDibImage& image);
+    int UpdateHistogram(const CDibImage& image);
+    int SampleProfiles(const CDibImage& image, int reversed);
+    // Colour of pixel (x, y) from the top-left as 0xRRGGBB; 0 outside the picture.
+    COLORREF GetPixelColor(const CDibImage& image, int x, int y);
+    // One automatic-exposure step on a captured frame (capture thread): 1 when it ran.
+    int AutoExposureStep(const CDibImage& image);
+
     // --- Camera ---
     // The record of this window's camera (the application object's m_Camera[m_nCamera]).
     CCameraUnit& Camera() const;

@@ -62,7 +62,4 @@ void CImageDlg::TriggerCaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture
 
 void CImageDlg::DisplayLoop() { IdleUntilEnd(m_nRunState[kRunStateDisplay]); }
 
-// Workers above the sixth have no run state of their own and follow the sixth's.
-void CImageDlg::WorkerLoop(int k) {
-    IdleUntilEnd(m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)]);
-}
+// The worker loop is in ImageDlgWorkers.cpp.

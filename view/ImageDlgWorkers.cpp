@@ -1,0 +1,195 @@
+// Processing workers of the image window and its per-frame members: the worker loop, the slot
+// processing, the frame analyses and the automatic-exposure step. They gather the window's, the
+// camera record's and the application's state into the plain functions of FrameProcessing,
+// FrameAnalysis and AutoExposure, which hold the rules.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/MeasureApp.h"
+#include "camera/CameraUnit.h"
+#include "platform/Clock.h"
+#include "view/AutoExposure.h"
+#include "view/FrameAnalysis.h"
+#include "view/FrameProcessing.h"
+#include "view/ImageDlg.h"
+
+namespace {
+
+constexpr DWORD kFirstHeartbeatPollMs = 100;
+constexpr DWORD kIdleTurnMs = 1;
+constexpr DWORD kProcessRateWindowMs = 1000;
+
+// Work memory of a thread that processes frames. Each worker (and each other thread that calls
+// ProcessFrame: the trigger loop, the DirectShow callback, the still save) gets its own on first
+// use and keeps it for its life, so the frames themselves allocate nothing.
+struct ThreadScratch {
+    FrameScratch frame;
+    CDibImage focusWork;
+    std::vector<int32_t> histogram = std::vector<int32_t>(kHistogramEntries);
+};
+
+ThreadScratch& Scratch() {
+    thread_local std::unique_ptr<ThreadScratch> scratch;
+    if (!scratch) scratch = std::make_unique<ThreadScratch>();
+    return *scratch;
+}
+
+DWORD Now() { return dv::CurrentClock().TimeGetTime(); }
+
+// A pause of the pipeline, inside a 1 ms timer period. Real time: a worker idles on the system's
+// clock even while a test drives the device waits with a clock of its own.
+void WorkerSleep(DWORD milliseconds) {
+    timeBeginPeriod(1);
+    ::Sleep(milliseconds);
+    timeEndPeriod(1);
+}
+
+// The focus register of the window's camera. The focus popup reads the position on its own timer;
+// nothing is sent to it from a worker.
+class WindowFocusDrive : public IFocusDrive {
+public:
+    explicit WindowFocusDrive(IImageCamera& camera) : m_camera(camera) {}
+    void WriteFocusPosition(int position) override {
+        m_camera.WriteFpgaRegister(kFocusRegister, position);
+        dv::view::SetFocusPosition(position);
+    }
+    void ShowFocusPosition(int position) override { dv::view::SetFocusPosition(position); }
+
+private:
+    IImageCamera& m_camera;
+};
+
+// The frame processing's calls out of the frame, answered by the window.
+class WindowHooks : public IFrameHooks {
+public:
+    explicit WindowHooks(CImageDlg& dlg) : m_dlg(dlg) {}
+    void UpdateFocusValue(const CDibImage& x) override { m_dlg.UpdateFocusValue(x); }
+    void UpdateHistogram(const CDibImage& x) override { m_dlg.UpdateHistogram(x); }
+    void SampleProfiles(const CDibImage& x, int reversed) override { m_dlg.SampleProfiles(x, reversed); }
+    // The multi-focus popup takes its frames once it exists (CMultiFocusDlg::OnNewFrame); the
+    // camera's own white balance of type 76 once its adapter offers the switch.
+    void ReadColorGains(int gains[4]) override {
+        CCameraUnit& cam = m_dlg.Camera();
+        gains[0] = cam.ReadColorGainG1();
+        gains[1] = cam.ReadColorGainR();
+        gains[2] = cam.ReadColorGainB();
+        gains[3] = cam.ReadColorGainG2();
+    }
+
+private:
+    CImageDlg& m_dlg;
+};
+
+}  // namespace
+
+void CImageDlg::WorkerLoop(int k) {
+    // Workers above the sixth have no run state of their own and follow the sixth's (they are
+    // never started).
+    const std::atomic<int>& state = m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)];
+    std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
+    while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd) WorkerSleep(kFirstHeartbeatPollMs);
+    claim = m_nFrameCount.load();  // frames from before the start are not processed
+    while (state.load() != kRunEnd) {
+        const int n = NewestSlot(m_nWriteSlot.load(), m_nRingSize.load());
+        uint64_t mine = claim.load();
+        // A paused pipeline (a start preparing, a still being saved) leaves the slots alone.
+        if (state.load() != kRunGo || !ClaimFrame(k, m_nWorkers.load(), m_nFrameCount.load(), n, mine)) {
+            WorkerSleep(kIdleTurnMs);
+            continue;
+        }
+        claim = mine;
+        ProcessFrame(n);
+        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot);
+        m_nProcessFrames.fetch_add(1);
+        if (k != 0) continue;
+        const DWORD now = Now();
+        const DWORD elapsed = now - m_dwProcessFpsStart.load();
+        if (elapsed > kProcessRateWindowMs) {
+            m_dProcessFps = m_nProcessFrames.load() * 1000.0 / elapsed;
+            m_nProcessFrames = 0;
+            m_dwProcessFpsStart = now;
+        }
+    }
+}
+
+int CImageDlg::ProcessFrame(int n) {
+    if (n < 0 || n >= kRingSlots) return 1;
+    CCameraUnit& cam = Camera();
+    WindowHooks hooks(*this);
+    RECT visible{};
+    FrameJob job;
+    job.camera = &cam;
+    job.display = &m_ringDisplay[n];
+    job.processed = &m_ringProcessed[n];
+    job.raw = &m_ringRaw[n];
+    job.bitDepth = cam.GetBitDepth();
+    job.flip = NeedsSoftwareFlipFor(cam.m_Type, cam.HasHardwareMirror(), cam.m_MirrorV);
+    job.caps = &theApp;
+    if (cam.m_BayerArea && m_bFrameDone.load() == 1) {
+        visible = GetVisibleImageRect();
+        job.visible = &visible;
+    }
+    job.frameDone = &m_bFrameDone;
+    job.repairPairs = &m_repairPairs;
+    job.hooks = &hooks;
+    return ::ProcessFrame(job, Scratch().frame);
+}
+
+int CImageDlg::RepairColumns(CDibImage& image) { return ::RepairColumns(image, Camera().m_Type, m_repairPairs); }
+
+int CImageDlg::UpdateFocusValue(const CDibImage& image) {
+    dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
+    if (!shared.focusShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty()) return 0;
+    const int e = MeasureFocusValue(image, Scratch().focusWork);
+    if (e < 0) return 0;
+    shared.focusState = e;
+    const FocusLimits limits{theApp.m_AutoFocus.Min, theApp.m_AutoFocus.Max, theApp.m_AutoFocus.Always,
+                             theApp.m_AutoFocus.TH};
+    FocusSearchState s{m_bFocusSearch, m_nFocusDir, m_nFocusStep, m_nFocusBest, m_nFocusBestPos, m_nFocusSteps,
+                       m_nFocusSearches, m_dwFocusStepTime};
+    int position = dv::view::FocusPosition();
+    WindowFocusDrive drive(CameraOps());
+    StepFocus(s, shared.sweep, limits, e, position, Now(), drive);
+    m_bFocusSearch = s.search;
+    m_nFocusDir = s.dir;
+    m_nFocusStep = s.step;
+    m_nFocusBest = s.best;
+    m_nFocusBestPos = s.bestPos;
+    m_nFocusSteps = s.steps;
+    m_nFocusSearches = s.searches;
+    m_dwFocusStepTime = s.stepTime;
+    return 1;
+}
+
+int CImageDlg::UpdateHistogram(const CDibImage& image) {
+    if (!dv::view::SharedAnalysis().histogramShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty())
+        return 0;
+    std::vector<int32_t>& table = Scratch().histogram;
+    if (!BuildHistogramTable(image, Camera().GetBitDepth(), table.data())) return 0;
+    // Entries from kHistogramUsedEntries on are 0 in every table built, so only the rest is copied.
+    static_assert(sizeof(theApp.m_histogram) == sizeof(int32_t) * kHistogramEntries);
+    std::memcpy(theApp.m_histogram, table.data(), sizeof(int32_t) * kHistogramUsedEntries);
+    return 1;
+}
+
+int CImageDlg::SampleProfiles(const CDibImage& image, int reversed) {
+    dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
+    const int depth = Camera().GetBitDepth();
+    AcquireSRWLockShared(&shared.profilesLock);
+    for (const auto& profile : shared.profiles)
+        if (profile) SampleProfile(image, reversed, depth, *profile);
+    ReleaseSRWLockShared(&shared.profilesLock);
+    return 1;
+}
+
+COLORREF CImageDlg::GetPixelColor(const CDibImage& image, int x, int y) { return ::GetPixelColor(image, x, y); }
+
+int CImageDlg::AutoExposureStep(const CDibImage& image) {
+    CCameraUnit& cam = Camera();
+    CameraUnitExposureControl control(cam);
+    return ::AutoExposureStep(dv::view::SharedAutoExposure(), cam, image, m_dDisplayFps.load(), Now(), control);
+}
