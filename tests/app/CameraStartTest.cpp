@@ -200,7 +200,9 @@ TEST_F(CameraStart, DeviceChoice) {
 
         EXPECT_EQ(theApp.OpenCamerasWorker(), 1);
         EXPECT_EQ(theApp.m_bTwoCameras, r.twoCameras);
-        if (!r.twoCameras) EXPECT_EQ(theApp.m_nCurCamera, 0);
+        if (!r.twoCameras) {
+            EXPECT_EQ(theApp.m_nCurCamera, 0);
+        }
         EXPECT_EQ(theApp.m_Camera[0].m_SettingDevice, r.chosen0);
         EXPECT_EQ(theApp.m_Camera[1].m_SettingDevice, r.chosen1);
         EXPECT_EQ(theApp.m_Camera[0].m_Clock, r.clock);
