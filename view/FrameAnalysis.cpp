@@ -192,9 +192,10 @@ int SampleProfile(const CDibImage& frame, int reversed, int bitDepth, LineProfil
     const double dx = profile.x2 - profile.x1, dy = profile.y2 - profile.y1;
     const double angle = std::atan2(dy, dx);
     const int n = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+    // The record's lock is held while the samples are written too: two workers sampling frames
+    // of a line that was just moved must not write through a vector the other one reallocates.
     EnterCriticalSection(&profile.cs);
     profile.samples.resize(n);  // the vector keeps its memory while the line keeps its length
-    LeaveCriticalSection(&profile.cs);
 
     const int w = frame.m_nWidth, h = frame.m_nHeight, bpp = frame.m_nBpp;
     profile.bits = bpp == 16 ? bitDepth : 8;
@@ -221,6 +222,7 @@ int SampleProfile(const CDibImage& frame, int reversed, int bitDepth, LineProfil
         }
         out[i] = s;
     }
+    LeaveCriticalSection(&profile.cs);
     return 1;
 }
 

@@ -4,8 +4,8 @@
 // time and a seam for the focus register), so the window's thin members only gather them.
 //
 // The analyses run on the processing workers, several at once for consecutive frames; their
-// results are written without a lock and the last writer wins. Only the size of a profile's
-// sample vector is guarded, by the profile's own lock.
+// results are written without a lock and the last writer wins. Only a profile's sample vector is
+// guarded, by the profile's own lock.
 #pragma once
 #include <windows.h>
 
@@ -99,7 +99,7 @@ struct ProfileSample {
 };
 
 // A line profile of the profile window: the line, the samples along it and the window that shows
-// them. The lock guards the size of the sample vector only.
+// them. The lock guards the sample vector: its size, and the samples while a worker writes them.
 struct LineProfileRecord {
     int x1 = 0, y1 = 0;
     int x2 = -1, y2 = -1;  // -1 while the line is being placed

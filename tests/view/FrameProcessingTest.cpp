@@ -166,6 +166,42 @@ TEST(ProcessFrame, ColourFrameWithEveryAdjustmentMatchesTheLibraryReference) {
     EXPECT_TRUE(SamePixels(s.display, ref));
 }
 
+TEST(ProcessFrame, FlippedColourFrameOfType85WithMirrorMatchesTheLibraryReference) {
+    const int w = 32, h = 24;
+    auto cam = MakeCamera(85, 2);  // a raw Bayer type: its mirror swaps the phase rows, no software flip
+    cam->m_MirrorV = 1;
+    cam->m_BayerMode = 2;
+    Slot s;
+    s.display.Create(w, h, 24);
+    s.processed.Create(w, h, 8);
+    FillMosaic(s.processed);
+    FrameJob job;
+    job.camera = cam.get();
+    job.display = &s.display;
+    job.processed = &s.processed;
+    job.flip = NeedsSoftwareFlipFor(85, 0, 1);
+    EXPECT_EQ(job.flip, 0);
+    FrameScratch scratch;
+    ProcessFrame(job, scratch);
+    CDibImage ref;
+    ref.CreateBuffer(w, h, 24);
+    BayerParams bp;
+    bp.nPhase = 3;
+    bp.bPostPass = 1;
+    ASSERT_EQ(ref.Process(DemosaicBayer, &s.processed, &bp), IMG_OK);
+    EXPECT_TRUE(SamePixels(s.display, ref));
+
+    // A software flip goes to the demosaicing.
+    cam->m_Type = 67;
+    cam->m_BayerMode = 1;
+    job.flip = 1;
+    ProcessFrame(job, scratch);
+    bp.nPhase = 1;
+    bp.bFlip = 1;
+    ASSERT_EQ(ref.Process(DemosaicBayer, &s.processed, &bp), IMG_OK);
+    EXPECT_TRUE(SamePixels(s.display, ref));
+}
+
 TEST(ProcessFrame, SixteenBitFrameGetsItsSiteGainsToneTableAndDisplayConversion) {
     const int w = 40, h = 30;
     auto cam = MakeCamera(67, 1);
