@@ -35,7 +35,7 @@ void EndAllThreads(const CaptureShared& s) {
     for (int i = 0; i < s.runStateCount; ++i) s.runStates[i] = kRunEnd;
 }
 
-bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), CurrentClock().TimeGetTime()); }
+bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), PipelineClock(s.clock).TimeGetTime()); }
 
 void AdvanceWriteSlot(const CaptureShared& s, int filled) {
     s.frameCount->fetch_add(1);
@@ -47,28 +47,33 @@ void AdvanceWriteSlot(const CaptureShared& s, int filled) {
 
 bool HeartbeatFresh(DWORD heartbeat, DWORD now) { return heartbeat != 0 && now - heartbeat < kStaleHeartbeatMs; }
 
-void PipelineSleep(DWORD milliseconds) {
-    IClock& clock = CurrentClock();
-    clock.BeginPeriod();
-    clock.Sleep(milliseconds);
-    clock.EndPeriod();
+IClock& PipelineClock(IClock* clock) {
+    static SystemClock system;
+    return clock ? *clock : system;
 }
 
-void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState) {
-    while (heartbeat.load() == 0 && runState.load() != kRunEnd) PipelineSleep(kFirstHeartbeatPollMs);
+void PipelineSleep(DWORD milliseconds, IClock* clock) {
+    IClock& c = PipelineClock(clock);
+    c.BeginPeriod();
+    c.Sleep(milliseconds);
+    c.EndPeriod();
+}
+
+void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState, IClock* clock) {
+    while (heartbeat.load() == 0 && runState.load() != kRunEnd) PipelineSleep(kFirstHeartbeatPollMs, clock);
 }
 
 int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
-    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0]);
+    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0], s.clock);
     int dropped = 0;
     while (CaptureState(s) != kRunEnd) {
         if (!Fresh(s)) {
-            PipelineSleep(kStaleSleepMs);
+            PipelineSleep(kStaleSleepMs, s.clock);
             continue;
         }
-        PipelineSleep(kTurnSleepMs);
+        PipelineSleep(kTurnSleepMs, s.clock);
         if (CaptureState(s) != kRunGo) {
-            PipelineSleep(kPauseSleepMs);
+            PipelineSleep(kPauseSleepMs, s.clock);
             continue;
         }
         RingLock lock(s.ringLock);
@@ -91,12 +96,12 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
 }
 
 int RunTriggerCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
-    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0]);
+    WaitForFirstHeartbeat(*s.heartbeat, s.runStates[0], s.clock);
     if (CaptureState(s) == kRunEnd) return 1;
     work.RearmTrigger();
     while (CaptureState(s) != kRunEnd) {
         if (!Fresh(s) || CaptureState(s) != kRunGo) {
-            PipelineSleep(kStaleSleepMs);
+            PipelineSleep(kStaleSleepMs, s.clock);
             continue;
         }
         RingLock lock(s.ringLock);

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Clock.h"
+
 namespace dv::view {
 
 // Frame status of the camera.
@@ -38,6 +40,9 @@ struct CaptureShared {
     std::atomic<int>* displaySlot = nullptr;
     std::atomic<int>* skipNextTrigger = nullptr;
     CRITICAL_SECTION* ringLock = nullptr;
+    // The pipeline's time: the window's timer stamps the heartbeat with the system's multimedia
+    // timer, so the loops read the same one. Null: the system clock.
+    dv::IClock* clock = nullptr;
 };
 
 // The per-frame work the loops hand out.
@@ -66,10 +71,14 @@ int RunTriggerCaptureLoop(const CaptureShared& shared, ICaptureWork& work);
 // Whether the heartbeat allows taking frames at `now` (a zero heartbeat: the timer has not run).
 bool HeartbeatFresh(DWORD heartbeat, DWORD now);
 
-// Sleep inside a 1 ms timer period, through the installed clock.
-void PipelineSleep(DWORD milliseconds);
+// The pipeline's clock: `clock`, or the system clock when null.
+dv::IClock& PipelineClock(dv::IClock* clock = nullptr);
+
+// Sleep inside a 1 ms timer period.
+void PipelineSleep(DWORD milliseconds, dv::IClock* clock = nullptr);
 
 // Waits (100 ms steps) until the window's timer has run once or the run state drops to 0.
-void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState);
+void WaitForFirstHeartbeat(const std::atomic<DWORD>& heartbeat, const std::atomic<int>& runState,
+                           dv::IClock* clock = nullptr);
 
 }  // namespace dv::view

@@ -389,7 +389,8 @@ int DrawFrameInto(CDibImage& picture, const CDibImage& frame, const FrameView& v
     const int method = view.nearest ? RESIZE_NEAREST : RESIZE_AREA;
     if (view.zoomPercent == 0) return ResizeRegion(picture, frame, RECT{0, 0, frame.m_nWidth, frame.m_nHeight}, method);
     const RECT src = VisibleSource(view, w, h);
-    if (view.zoomPercent < 100) return ResizeRegion(picture, frame, src, method);
+    if (view.zoomPercent < 100 || (view.zoomPercent > 100 && view.resizeAbove100))
+        return ResizeRegion(picture, frame, src, method);
     if (!picture.m_hDC || !frame.m_hDC) return 0;
     std::memset(picture.m_pBits, 0, picture.BufferSize());
     if (view.zoomPercent == 100) return BitBlt(picture.m_hDC, 0, 0, w, h, frame.m_hDC, src.left, src.top, SRCCOPY) ? 1 : 0;

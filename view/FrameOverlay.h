@@ -130,6 +130,7 @@ struct FrameView {
     double zoom = 1.0;
     double scrollX = 0.0, scrollY = 0.0;
     int nearest = 0;      // nearest-neighbour resizing (the DirectShow camera), else area average
+    int resizeAbove100 = 0;  // above 100 %: resize the visible part instead of a GDI stretch
 };
 
 // The frame into a picture of its own size at the view's scale: fit, below, at or above 100 %.

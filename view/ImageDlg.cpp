@@ -110,5 +110,4 @@ HRESULT STDMETHODCALLTYPE CImageDlg::QueryInterface(REFIID iid, void** out) {
 
 HRESULT STDMETHODCALLTYPE CImageDlg::SampleCB(double, IMediaSample*) { return 0; }
 
-// Frames of a DirectShow device arrive here; their processing comes with the frame callback.
-HRESULT STDMETHODCALLTYPE CImageDlg::BufferCB(double, BYTE*, LONG) { return 0; }
+// BufferCB: ImageDlgDirectShow.cpp.

@@ -27,6 +27,7 @@
 #include "mfc/Mfc.h"
 #include "image/DibImage.h"
 #include "view/ImageCamera.h"
+#include "view/FrameOverlay.h"
 
 class CCameraUnit;
 class CSlideShowCtrl;
@@ -196,6 +197,27 @@ public:
     // One automatic-exposure step on a captured frame (capture thread): 1 when it ran.
     int AutoExposureStep(const CDibImage& image);
 
+    // --- Capture fill (ImageDlgCaptureLoop.cpp; capture thread) ---
+    // Slot d filled from the camera by the fill table, then the automatic exposure step: 1 when
+    // the frame counter is to advance, 0 when the frame was dropped.
+    int FillSlot(int d);
+    // Triggered frame into slot n with its conversions and repairs: the snapshot's result (0 ok).
+    int FetchTriggeredFrame(int n);
+    int GrabFrame(CDibImage& target);
+    int ConvertBayerFrame(const CDibImage& raw, CDibImage& target);
+    int ConvertWideFrame(const CDibImage& raw, CDibImage& target);
+    int RepackFrame(CDibImage& target);
+    int RepairDefectPixels(CDibImage& target);
+    int NeedsConversion(int d);
+    int NeedsSoftwareFlip();
+
+    // --- Drawing (ImageDlgDisplay.cpp; any thread, serialised by m_csDraw) ---
+    int DrawFrame(HDC dc, const CDibImage& frame);
+    int ComposeFrame(HDC dc, const CDibImage& frame);
+    int RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame);
+    // Measurement items are drawn through this painter (none: items are not drawn).
+    void SetItemPainter(dv::view::IMeasureItemPainter* painter) { m_pItemPainter = painter; }
+
     // --- Camera ---
     // The record of this window's camera (the application object's m_Camera[m_nCamera]).
     CCameraUnit& Camera() const;
@@ -269,6 +291,19 @@ private:
     int ApplyShortRoadSettings();
 
     IImageCamera* m_pCameraOps = nullptr;
+    // Drawing work pictures, used under m_csDraw only; made again only when a size changes.
+    CDibImage m_drawPicture;
+    CDibImage m_composePicture;
+    CDibImage m_composeWork;
+    SCALEPARAM m_drawCalibration;  // the current calibration entry, copied for one drawing
+    dv::view::IMeasureItemPainter* m_pItemPainter = nullptr;
+    // The overlay settings of this window's camera and the application, for one drawing.
+    void GatherOverlayInputs(dv::view::OverlayInputs& in);
+    dv::view::FrameView CurrentFrameView(const RECT& picture);
+    int DrawFrameDirect(HDC dc, const RECT& picture, const CDibImage& frame, const dv::view::FrameView& view);
+    // The display rate window and, once a second, the navigator's copy (the whole frame processed
+    // again first when `reprocess` and only the visible area is processed).
+    void CountDisplayedFrame(DWORD now, bool reprocess);
     IImageCamera* m_pUnitOps = nullptr;  // the record's own calls, made on first use
     std::vector<HANDLE> m_abandoned;     // exit events of threads that outlived the stop's wait
 };

@@ -1,6 +1,5 @@
-// Thread entry procedures and loops of the image window. The entries are final: run the loop,
-// then set the exit event as the very last touch of the window. The loops here only idle until
-// their run state drops to 0; the capture, processing and display work replaces them.
+// Thread entry procedures of the image window: run the loop, then set the exit event as the very
+// last touch of the window.
 #include "view/ImageDlg.h"
 
 #include <algorithm>
@@ -17,11 +16,6 @@ HANDLE OwnExitEvent(int camera, int slot) { return CImageDlg::s_hExitEvents[came
 UINT FinishThread(HANDLE done) {
     if (done) SetEvent(done);
     return 0;
-}
-
-// Idles while the state is not 0.
-void IdleUntilEnd(const std::atomic<int>& state) {
-    while (state.load() != kRunEnd) Sleep(2);
 }
 
 }  // namespace
@@ -56,10 +50,6 @@ const AFX_THREADPROC CImageDlg::kWorkerThreadProcs[kMaxWorkerProcs] = {
     WorkerThreadProc<15>, WorkerThreadProc<16>, WorkerThreadProc<17>, WorkerThreadProc<18>, WorkerThreadProc<19>,
 };
 
-void CImageDlg::CaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture]); }
-
-void CImageDlg::TriggerCaptureLoop() { IdleUntilEnd(m_nRunState[kRunStateCapture]); }
-
-void CImageDlg::DisplayLoop() { IdleUntilEnd(m_nRunState[kRunStateDisplay]); }
+// CaptureLoop, TriggerCaptureLoop: ImageDlgCaptureLoop.cpp. DisplayLoop: ImageDlgDisplay.cpp.
 
 // The worker loop is in ImageDlgWorkers.cpp.

@@ -121,10 +121,12 @@ private:
 class CaptureLoopTest : public ::testing::Test {
 protected:
     FrozenClock clock;
-    dv::ScopedClock scoped{clock};
     Window w;
     ScriptedWork work{w, clock};
-    void SetUp() override { w.heartbeat = clock.TimeGetTime(); }
+    void SetUp() override {
+        w.shared.clock = &clock;
+        w.heartbeat = clock.TimeGetTime();
+    }
 };
 
 TEST_F(CaptureLoopTest, NewFramesFillTheRingInTurnAndAdvanceTheCounter) {

@@ -1,0 +1,119 @@
+// The live picture end to end inside one image window: a simulated type-67 camera streams, the
+// capture thread fills the ring, the workers process and the display thread draws into the
+// window's picture control. Two screenshots of the picture differ and neither is uniform.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "support/WindowHarness.h"
+#include "camera/usb2/Usb2SimFixture.h"
+#include "res/ids_view.h"
+#include "tests/view/ImageDlgFixture.h"
+
+namespace {
+
+constexpr int kPictureW = 320, kPictureH = 240;
+
+class DisplayWindowTest : public usb2test::Usb2SimTest {
+protected:
+    void SetUp() override {
+        AddCamera(0);
+        CCameraUnit& unit = theApp.m_Camera[0];
+        ResetCameraRecord(unit);
+        unit.m_pUsb2Camera = new usb2test::TestAdapter;
+        unit.m_Type = 67;
+        unit.m_SizeEH = 160;
+        unit.m_SizeEV = 120;
+        unit.m_Color = 0;
+        unit.m_Gamma = 100;  // processing that leaves the levels as they are
+        for (auto& lut : unit.m_ToneLut8)
+            for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
+        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
+        savedZoom = dv::view::ZoomPercent(0);
+        dv::view::ZoomPercent(0) = 0;  // fitted to the picture control
+        ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW + 40, kPictureH + 40,
+                                 nullptr, nullptr));
+        picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, kPictureW, kPictureH, dlg.m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr,
+                                  nullptr);
+        ASSERT_NE(picture, nullptr);
+        Pump();
+        // The window's 100 ms timer keeps the heartbeat; here a thread stands in for it.
+        ticker = std::thread([this] {
+            while (!stopTicker) {
+                dlg.m_dwHeartbeat = timeGetTime();
+                Sleep(50);
+            }
+        });
+    }
+    void TearDown() override {
+        dlg.StopCapture();
+        stopTicker = true;
+        if (ticker.joinable()) ticker.join();
+        if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
+        if (dlg.m_hWnd) dlg.DestroyWindow();
+        dv::view::ZoomPercent(0) = savedZoom;
+        CCameraUnit& unit = theApp.m_Camera[0];
+        unit.DestroyAdapter();
+        ResetCameraRecord(unit);
+    }
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    // Waits (bounded, pumping) until `n` more frames have been processed.
+    bool WaitProcessed(uint64_t n) {
+        const uint64_t target = dlg.m_nProcessedCount.load() + n;
+        for (int i = 0; i < 1000; ++i) {
+            if (dlg.m_nProcessedCount.load() >= target) return true;
+            Pump();
+            Sleep(10);
+        }
+        return false;
+    }
+    std::vector<unsigned char> Shot() {
+        std::vector<unsigned char> bgr;
+        int w = 0, h = 0;
+        EXPECT_TRUE(testing_support::CaptureWindow(picture, bgr, w, h));
+        EXPECT_EQ(kPictureW, w);
+        EXPECT_EQ(kPictureH, h);
+        return bgr;
+    }
+
+    TestImageDlg dlg;
+    HWND picture = nullptr;
+    int savedZoom = 0;
+    std::atomic<bool> stopTicker{false};
+    std::thread ticker;
+};
+
+TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
+    theApp.m_Camera[0].m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    ASSERT_TRUE(WaitProcessed(3)) << "frames reach the workers";
+    ASSERT_TRUE(WaitProcessed(2));
+    Sleep(100);  // the display thread draws the newest one
+    const std::vector<unsigned char> first = Shot();
+    ASSERT_TRUE(WaitProcessed(5));
+    Sleep(100);
+    const std::vector<unsigned char> second = Shot();
+    const std::wstring dir = testing_support::MakeScratchDir(L"display_window");
+    testing_support::SaveScreenshot(picture, dir + L"\\second.bmp");
+    ASSERT_EQ(first.size(), second.size());
+    ASSERT_FALSE(first.empty());
+
+    const auto [lo, hi] = std::minmax_element(second.begin(), second.end());
+    EXPECT_GT(*hi - *lo, 40) << "the picture is not uniform";
+    size_t differing = 0;
+    for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
+    EXPECT_GT(differing, first.size() / 100) << "the picture moves";
+    EXPECT_GT(dlg.m_nDisplayFrames.load() + static_cast<int>(dlg.m_dDisplayFps.load()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The display thread and the drawing of a frame into the window: the direct paths (fit, below,
+// at and above 100 %) when nothing is drawn over the frame, else the composite with the overlays;
+// and the overlays burnt into a picture for saving.
+#include <cstring>
+
+#include "Clock.h"
+#include "app/MeasureApp.h"
+#include "res/ids_view.h"
+#include "view/CaptureLoop.h"
+#include "view/FrameAnalysis.h"
+#include "view/ImageDlg.h"
+
+using dv::view::FrameView;
+using dv::view::OverlayInputs;
+
+namespace {
+
+constexpr int kDirectShowType = 1;
+constexpr int kHalftoneType = 77;
+constexpr DWORD kRateWindowMs = 1000;
+constexpr int kTextChars = 64;
+
+// Texts of the current language drawn into pictures, loaded once per language module.
+struct PictureTexts {
+    wchar_t recording[kTextChars] = {};
+    wchar_t retiming[kTextChars] = {};
+    wchar_t unit[4][kTextChars] = {};
+    HINSTANCE loadedFrom = nullptr;
+    bool loaded = false;
+
+    void Load(HINSTANCE module) {
+        if (loaded && module == loadedFrom) return;
+        LoadStringW(module, IDS_VIEW_RECORDING, recording, kTextChars);
+        LoadStringW(module, IDS_VIEW_RETIMING, retiming, kTextChars);
+        const UINT units[4] = {IDS_VIEW_UNIT_UM, IDS_VIEW_UNIT_MM, IDS_VIEW_UNIT_CM, IDS_VIEW_UNIT_M};
+        for (int i = 0; i < 4; ++i) LoadStringW(module, units[i], unit[i], kTextChars);
+        loadedFrom = module;
+        loaded = true;
+    }
+};
+
+PictureTexts& Texts() {
+    static PictureTexts texts;
+    // The resource module of the current language (the executable's texts when none is set).
+    HINSTANCE module = theApp.m_nLanguage == 1 && theApp.m_hResEnglish ? theApp.m_hResEnglish : theApp.m_hResExe;
+    texts.Load(module ? module : GetModuleHandleW(nullptr));
+    return texts;
+}
+
+// A header for SetDIBitsToDevice with the 256-entry grey table 8-bit frames need.
+struct DibHeader {
+    BITMAPINFOHEADER bmih;
+    RGBQUAD table[256];
+};
+
+const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
+    img.GetHeader(&h.bmih);
+    h.bmih.biClrUsed = img.m_nBpp == 8 ? 256 : 0;
+    for (int i = 0; i < 256; ++i) h.table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    return reinterpret_cast<const BITMAPINFO*>(&h);
+}
+
+bool EnsurePicture(CDibImage& img, int w, int h, int bpp) {
+    if (img.m_nWidth == w && img.m_nHeight == h && img.m_nBpp == bpp && img.m_hDC) return true;
+    if (img.Create(w, h, bpp) != 1) return false;
+    if (bpp == 8) img.SetColorTable(0, nullptr, 0, 256);
+    return true;
+}
+
+// Enters and leaves a critical section with the scope.
+class Locked {
+public:
+    explicit Locked(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~Locked() { LeaveCriticalSection(&m_cs); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+}  // namespace
+
+void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
+    const CCameraUnit& cam = Camera();
+    in.binaryFlg = cam.m_BinaryFlg;
+    in.binaryType = cam.m_BinaryType;
+    in.binary = cam.m_Binary;
+    in.falseColorMode = cam.m_FalseColorMode;
+    in.levelShow = cam.m_LevelShow;
+    in.levelPeakX = cam.m_LevelPeakX;
+    in.levelPeakY = cam.m_LevelPeakY;
+    in.levelLeft = cam.m_LevelLeft;
+    in.levelRight = cam.m_LevelRight;
+    in.levelTop = cam.m_LevelTop;
+    in.levelBottom = cam.m_LevelBottom;
+    in.recording = cam.m_Recording;
+    in.retiming = cam.m_RecordRetiming != nullptr;
+    in.recTextPos = theApp.m_nRecTextPos;
+    {
+        dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
+        AcquireSRWLockShared(&shared.profilesLock);
+        in.profileCount = 0;
+        for (const auto& p : shared.profiles) {
+            if (!p || in.profileCount >= dv::view::kMaxProfileLines) continue;
+            in.profiles[in.profileCount++] = dv::view::ProfileLine{p->x1, p->y1, p->x2, p->y2};
+        }
+        ReleaseSRWLockShared(&shared.profilesLock);
+    }
+    in.grid = theApp.m_Grid;
+    in.target = theApp.m_Target;
+    in.scale = theApp.m_Scale;
+    in.workspace = &theApp.m_workspace;
+    in.counterResults = theApp.m_counter.m_nResultCount;
+    in.counterSaveFlg = theApp.m_counter.m_bSaveFlg;
+    in.measureSaveFlg = theApp.m_Measure.SaveFlg;
+    in.painter = m_pItemPainter;
+    {
+        // The calibration dialog may change the chain meanwhile: take a copy of the entry.
+        Locked lock(dv::view::MeasureItemsLock());
+        const SCALEPARAM* e = dv::view::CalibrationAt(theApp.m_scaleChain, theApp.m_Scale.Select);
+        if (e) {
+            const SCALEPARAM& src = *e;
+            m_drawCalibration.x = src.x;
+            m_drawCalibration.y = src.y;
+            m_drawCalibration.Unit = src.Unit;
+            m_drawCalibration.Da = src.Da;
+            m_drawCalibration.Pos = src.Pos;
+            m_drawCalibration.Size = src.Size;
+            m_drawCalibration.Scale = src.Scale;
+        }
+        in.calibration = e ? &m_drawCalibration : nullptr;
+    }
+    const PictureTexts& t = Texts();
+    in.texts.recording = t.recording;
+    in.texts.retiming = t.retiming;
+    for (int i = 0; i < 4; ++i) in.texts.unit[i] = t.unit[i];
+}
+
+FrameView CImageDlg::CurrentFrameView(const RECT& picture) {
+    FrameView v;
+    v.zoomPercent = dv::view::ZoomPercent(m_nCamera);
+    v.zoom = v.zoomPercent ? v.zoomPercent / 100.0 : 1.0;
+    v.scrollX = v.zoomPercent ? m_dScrollX.load() : 0.0;
+    v.scrollY = v.zoomPercent ? m_dScrollY.load() : 0.0;
+    v.nearest = Camera().m_Type == kDirectShowType;
+    (void)picture;
+    return v;
+}
+
+int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const FrameView& view) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const RECT src = dv::view::VisibleSource(view, w, h);
+    if (view.zoomPercent == 100 && f.m_hDC)
+        return BitBlt(dc, r.left, r.top, w, h, f.m_hDC, src.left, src.top, SRCCOPY) ? 1 : 0;
+    const bool special = view.zoomPercent > 100 && Camera().m_Type == kHalftoneType;
+    if (view.zoomPercent > 100 && !special && f.m_hDC) {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        return StretchBlt(dc, r.left, r.top, w, h, f.m_hDC, src.left, src.top, src.right - src.left,
+                          src.bottom - src.top, SRCCOPY)
+                   ? 1
+                   : 0;
+    }
+    // Fit, below 100 % and the stretch of camera type 77: through a picture of the rectangle's size.
+    if (!EnsurePicture(m_drawPicture, w, h, f.m_nBpp == 8 ? 8 : 24)) return 0;
+    if (special && theApp.m_bHalftoneStretch && f.m_hDC) {
+        SetStretchBltMode(m_drawPicture.m_hDC, HALFTONE);
+        SetBrushOrgEx(m_drawPicture.m_hDC, 0, 0, nullptr);
+        const RECT whole{0, 0, w, h};
+        m_drawPicture.StretchFrom(f, &whole, &src);
+    } else {
+        FrameView v = view;
+        v.resizeAbove100 = 1;
+        dv::view::DrawFrameInto(m_drawPicture, f, v);
+    }
+    GdiFlush();
+    DibHeader header;
+    return SetDIBitsToDevice(dc, r.left, r.top, w, h, 0, 0, 0, h, m_drawPicture.m_pBits,
+                             HeaderOf(m_drawPicture, header), DIB_RGB_COLORS) > 0
+               ? 1
+               : 0;
+}
+
+int CImageDlg::DrawFrame(HDC dc, const CDibImage& frame) {
+    if (!dc || frame.IsEmpty() || frame.m_nWidth <= 0 || frame.m_nHeight <= 0) return 0;
+    Locked lock(m_csDraw);
+    OverlayInputs in;
+    GatherOverlayInputs(in);
+    if (dv::view::NeedsOverlays(in)) return ComposeFrame(dc, frame);
+    const RECT r = GetPictureRect();
+    if (r.right <= r.left || r.bottom <= r.top) return 1;
+    return DrawFrameDirect(dc, r, frame, CurrentFrameView(r));
+}
+
+int CImageDlg::ComposeFrame(HDC dc, const CDibImage& frame) {
+    OverlayInputs in;
+    GatherOverlayInputs(in);
+    const RECT r = GetPictureRect();
+    return dv::view::ComposeFrame(dc, r, frame, CurrentFrameView(r), in, m_composePicture, m_composeWork);
+}
+
+int CImageDlg::RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame) {
+    Locked lock(m_csDraw);
+    OverlayInputs in;
+    GatherOverlayInputs(in);
+    dv::view::RenderOverlaysForSave(dest, frame, in);
+    return 1;
+}
+
+void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
+    m_nDisplayFrames.fetch_add(1);
+    const DWORD elapsed = now - m_dwDisplayFpsStart.load();
+    if (elapsed <= kRateWindowMs) return;
+    m_dDisplayFps = m_nDisplayFrames.load() * 1000.0 / elapsed;
+    m_nDisplayFrames = 0;
+    m_dwDisplayFpsStart = now;
+    if (theApp.m_pPrimaryView != this) return;
+    const int slot = m_nDisplaySlot.load();
+    if (reprocess && Camera().m_BayerArea) {
+        // The navigator shows the whole frame: process it whole once a second.
+        m_bFrameDone = 0;
+        ProcessFrame(slot);
+    }
+    const CDibImage& shown = m_ringDisplay[slot];
+    auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
+    if (copy && !copy->IsEmpty() && !shown.IsEmpty() && copy->BufferSize() == shown.BufferSize()) {
+        std::memcpy(copy->m_pBits, shown.m_pBits, shown.BufferSize());
+        theApp.m_bPrimaryValid = 1;
+    }
+}
+
+void CImageDlg::DisplayLoop() {
+    std::atomic<int>& state = m_nRunState[kRunStateDisplay];
+    dv::view::WaitForFirstHeartbeat(m_dwHeartbeat, state);
+    uint64_t lastShown = m_nProcessedCount.load();
+    HDC dc = ::GetDC(m_hWnd);
+    while (state.load() != kRunEnd) {
+        const DWORD now = dv::view::PipelineClock().TimeGetTime();
+        const int pause = Camera().m_Timer;
+        if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));
+        const uint64_t processed = m_nProcessedCount.load();
+        if (processed <= lastShown) {
+            dv::view::PipelineSleep(1);
+            continue;
+        }
+        lastShown = processed;
+        DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load()]);
+        CountDisplayedFrame(now, true);
+    }
+    if (dc) ::ReleaseDC(m_hWnd, dc);
+}
