@@ -75,7 +75,7 @@ void CImageDlg::CaptureLoop() {
 }
 
 void CImageDlg::TriggerCaptureLoop() {
-    HDC dc = ::GetDC(m_hWnd);
+    HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn
     WindowCaptureWork work(*this, dc);
     dv::view::RunTriggerCaptureLoop(SharedOf(*this), work);
     if (dc) ::ReleaseDC(m_hWnd, dc);

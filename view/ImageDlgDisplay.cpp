@@ -233,7 +233,7 @@ void CImageDlg::DisplayLoop() {
     std::atomic<int>& state = m_nRunState[kRunStateDisplay];
     dv::view::WaitForFirstHeartbeat(m_dwHeartbeat, state);
     uint64_t lastShown = m_nProcessedCount.load();
-    HDC dc = ::GetDC(m_hWnd);
+    HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn
     while (state.load() != kRunEnd) {
         const DWORD now = dv::view::PipelineClock().TimeGetTime();
         const int pause = Camera().m_Timer;

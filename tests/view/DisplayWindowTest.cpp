@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,100 @@ TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
     for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
     EXPECT_GT(differing, first.size() / 100) << "the picture moves";
     EXPECT_GT(dlg.m_nDisplayFrames.load() + static_cast<int>(dlg.m_dDisplayFps.load()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Direct drawing paths and the composite on a real window, with a still frame: left half black,
+// right half white, 40 x 30 pixels, into a picture control of 80 x 60.
+class DrawFrameWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCameraRecord(theApp.m_Camera[0]);
+        theApp.m_Camera[0].m_Type = 67;
+        savedZoom = dv::view::ZoomPercent(0);
+        savedGrid = theApp.m_Grid;
+        ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"draw", WS_POPUP | WS_VISIBLE, 0, 0, 120, 100, nullptr, nullptr));
+        picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, dlg.m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr,
+                                  nullptr);
+        ASSERT_NE(picture, nullptr);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        CDibImage& f = dlg.m_ringDisplay[0];
+        ASSERT_EQ(1, f.Create(40, 30, 8));
+        f.SetColorTable(0, nullptr, 0, 256);
+        for (int y = 0; y < 30; ++y) {
+            std::memset(f.Row(y), 0, 20);
+            std::memset(f.Row(y) + 20, 255, 20);
+        }
+    }
+    void TearDown() override {
+        dv::view::ZoomPercent(0) = savedZoom;
+        theApp.m_Grid = savedGrid;
+        if (dlg.m_hWnd) dlg.DestroyWindow();
+        ResetCameraRecord(theApp.m_Camera[0]);
+    }
+    // Draws the frame at `zoom` percent and returns the picture control's screen pixels (BGR).
+    std::vector<unsigned char> DrawAt(int zoom) {
+        dv::view::ZoomPercent(0) = zoom;
+        HDC dc = GetDC(dlg.m_hWnd);
+        EXPECT_EQ(1, dlg.DrawFrame(dc, dlg.m_ringDisplay[0]));
+        ReleaseDC(dlg.m_hWnd, dc);
+        // The window's surface reaches the screen while its thread runs messages.
+        for (int i = 0; i < 5; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(30);
+        }
+        std::vector<unsigned char> bgr;
+        int w = 0, h = 0;
+        EXPECT_TRUE(testing_support::CaptureWindow(picture, bgr, w, h));
+        width = w;
+        return bgr;
+    }
+    int Level(const std::vector<unsigned char>& bgr, int x, int y) const { return bgr[(y * width + x) * 3 + 1]; }
+    COLORREF Colour(const std::vector<unsigned char>& bgr, int x, int y) const {
+        const unsigned char* p = &bgr[(y * width + x) * 3];
+        return RGB(p[2], p[1], p[0]);
+    }
+
+    TestImageDlg dlg;
+    HWND picture = nullptr;
+    int savedZoom = 0;
+    int width = 0;
+    GridSettings savedGrid;
+};
+
+TEST_F(DrawFrameWindowTest, DirectPathsAtEveryZoom) {
+    struct Case {
+        int zoom;
+        int blackX, whiteX, y;
+    } cases[] = {
+        {0, 30, 50, 30},    // fitted: 2x, the edge at 40
+        {50, 5, 15, 5},     // half size in the top-left corner, edge at 10
+        {100, 10, 30, 10},  // one blit, edge at 20
+        {200, 30, 50, 30},  // stretched, edge at 40
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> shot = DrawAt(c.zoom);
+        ASSERT_FALSE(shot.empty());
+        EXPECT_LT(Level(shot, c.blackX, c.y), 30) << c.zoom;
+        EXPECT_GT(Level(shot, c.whiteX, c.y), 225) << c.zoom;
+    }
+}
+
+TEST_F(DrawFrameWindowTest, GridMovesDrawingToTheComposite) {
+    theApp.m_Grid.ShowFlg = 1;
+    theApp.m_Grid.Interval = 10;
+    theApp.m_Grid.Width = 1;
+    theApp.m_Grid.Color = static_cast<int>(RGB(255, 0, 0));
+    const std::vector<unsigned char> shot = DrawAt(100);
+    EXPECT_EQ(RGB(255, 0, 0), Colour(shot, 10, 5)) << "grid column at x 10";
+    EXPECT_EQ(RGB(0, 0, 0), Colour(shot, 5, 5));
+    EXPECT_EQ(RGB(255, 255, 255), Colour(shot, 25, 5));
 }
 
 }  // namespace
