@@ -212,3 +212,42 @@ TEST_F(DrawFrameWindowTest, GridMovesDrawingToTheComposite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The saved picture takes the application's grid and the current calibration's scale bar.
+TEST_F(DrawFrameWindowTest, SavedPictureTakesTheApplicationsSettings) {
+    ASSERT_EQ(0, theApp.m_scaleChain.m_nCount) << "the test owns the calibration chain";
+    SCALEPARAM first, second;
+    second.x = second.y = 1.0;
+    second.Size = {50, 50, 50, 50};  // 100 pixels per unit
+    second.Scale.Pos = {35, 25};
+    second.Scale.Size.x = second.Scale.Size.y = 0.1;  // a bar of 10 pixels
+    second.Scale.Color = RGB(0, 0, 255);
+    second.Scale.Width = 1;
+    second.Scale.Save = 1;
+    theApp.m_scaleChain.AddCopy(first);
+    theApp.m_scaleChain.AddCopy(second);
+    const ScaleSelection savedScale = theApp.m_Scale;
+    theApp.m_Scale.Select = 1;
+    theApp.m_Scale.ShowScale = 1;
+    theApp.m_Grid.ShowFlg = 1;
+    theApp.m_Grid.Save = 1;
+    theApp.m_Grid.Interval = 10;
+    theApp.m_Grid.Color = static_cast<int>(RGB(255, 0, 0));
+
+    CDibImage saved;
+    ASSERT_EQ(1, dlg.RenderOverlaysForSave(saved, dlg.m_ringDisplay[0]));
+    theApp.m_Scale = savedScale;
+    theApp.m_scaleChain.RemoveAll();
+    ASSERT_EQ(40, saved.m_nWidth);
+    ASSERT_EQ(8, saved.m_nBpp) << "the frame's size and depth";
+    auto level = [&](int x, int y) { return saved.Row(saved.m_nHeight - 1 - y)[x]; };
+    EXPECT_NE(0, level(10, 5)) << "grid line on the black half";
+    EXPECT_EQ(0, level(5, 5));
+    EXPECT_NE(255, level(28, 25)) << "scale bar from x 25 to 35 on the white half";
+    EXPECT_EQ(255, level(22, 26));
+    EXPECT_EQ(0, dlg.m_ringDisplay[0].Row(29)[10]) << "the frame itself is untouched";
+}
+
+}  // namespace
