@@ -1,6 +1,7 @@
 #include "Usb2DriverIo.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -37,7 +38,15 @@ IUsb2DriverIo& EnvironmentBackend() {
         DWORD n = GetEnvironmentVariableA("DRAVION_SIMULATE", list, sizeof(list));
         if (n == 0 || n >= sizeof(list)) return;
         auto made = std::make_unique<sim::SimUsb2Bus>(&Win32Usb2Driver());
-        if (made->AddCamerasFromList(list) > 0) bus = std::move(made);
+        if (made->AddCamerasFromList(list) <= 0) return;
+        // DRAVION_SIMULATE_UNPLUG_AFTER=<n>: every simulated camera goes away after n image reads,
+        // so that a run of the whole program can show what an unplugged camera does.
+        char after[16] = {};
+        n = GetEnvironmentVariableA("DRAVION_SIMULATE_UNPLUG_AFTER", after, sizeof(after));
+        const int reads = n > 0 && n < sizeof(after) ? std::atoi(after) : -1;
+        if (reads >= 0)
+            for (auto& camera : made->Cameras()) camera->Faults().unplugAfterImageReads = reads;
+        bus = std::move(made);
     });
     if (bus) return *bus;
     return Win32Usb2Driver();

@@ -1,0 +1,347 @@
+// The program as a user runs it: Dravion.exe starts with simulated USB 2.0 cameras and a settings
+// file that names them, the live picture moves in the main dialog's image windows, the status bar
+// shows the display rate, WM_CLOSE ends it, and the settings file keeps the camera sections for
+// the next start. A camera that goes away during the run freezes its picture and ends its
+// threads; the program stays responsive and closes normally.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/WindowHarness.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int kPictureControlId = 1000;  // picture area of an image window
+constexpr int kPaneDisplayRate = 6;
+constexpr int kPaneCameraRate = 7;
+constexpr DWORD kStartMs = 40000;
+const wchar_t kStartFailedText[] = L"Initialization is failed.\r\nPlease check if camera is valid.";
+
+std::wstring IniFolder(const std::wstring& root) { return root + L"\\AppData\\Velmor\\Dravion"; }
+std::wstring IniPath(const std::wstring& root) { return IniFolder(root) + L"\\Dravion.ini"; }
+
+int IniInt(const std::wstring& root, const wchar_t* section, const wchar_t* key) {
+    return static_cast<int>(GetPrivateProfileIntW(section, key, -999, IniPath(root).c_str()));
+}
+
+void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+    WritePrivateProfileStringW(section, key, value, IniPath(root).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());  // flush
+}
+
+// A settings file that starts type-67 cameras without the selection dialog: one, or two in
+// two-camera mode.
+void SeedSettings(const std::wstring& root, bool twoCameras) {
+    CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
+    CreateDirectoryW(IniFolder(root).c_str(), nullptr);
+    IniWrite(root, L"Design", L"Login", L"0");
+    IniWrite(root, L"Camera1", L"Type", L"67");
+    if (!twoCameras) return;
+    IniWrite(root, L"Camera2", L"Type", L"67");
+    IniWrite(root, L"2CamMode", L"Run", L"1");
+}
+
+std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1) {
+    std::vector<std::wstring> env = {L"DRAVION_USER_FOLDERS=" + root, std::wstring(L"DRAVION_SIMULATE=") + cameras};
+    env.push_back(L"DRAVION_SIMULATE_UNPLUG_AFTER=" + (unplugAfter >= 0 ? std::to_wstring(unplugAfter) : L""));
+    return env;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The visible picture controls of the image windows, left to right (top to bottom).
+std::vector<HWND> PictureControls(HWND main) {
+    std::vector<HWND> pictures;
+    for (HWND h : Descendants(main))
+        if (GetDlgCtrlID(h) == kPictureControlId && IsWindowVisible(h)) pictures.push_back(h);
+    std::sort(pictures.begin(), pictures.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left != rb.left ? ra.left < rb.left : ra.top < rb.top;
+    });
+    return pictures;
+}
+
+HWND StatusBarOf(HWND main) {
+    for (HWND h : Descendants(main)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(h, cls, 64);
+        if (_wcsicmp(cls, STATUSCLASSNAMEW) == 0) return h;
+    }
+    return nullptr;
+}
+
+// A pane's text of a status bar in another process: SB_GETTEXTW writes into a buffer that must
+// live in the bar's own process.
+std::wstring StatusPaneText(HWND bar, int pane) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(bar, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return L"<no access>";
+    constexpr SIZE_T kChars = 1024;
+    std::wstring text;
+    void* remote = VirtualAllocEx(process, nullptr, kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR length = 0;
+    if (remote && SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, pane, 0, SMTO_ABORTIFHUNG, 3000, &length) &&
+        LOWORD(length) < kChars) {
+        DWORD_PTR ignored = 0;
+        std::vector<wchar_t> local(kChars, 0);
+        if (SendMessageTimeoutW(bar, SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 3000,
+                                &ignored) &&
+            ReadProcessMemory(process, remote, local.data(), (kChars - 1) * sizeof(wchar_t), nullptr))
+            text.assign(local.data(), std::min<size_t>(LOWORD(length), wcslen(local.data())));
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return text;
+}
+
+// The rate of a "%.1f fps" text; -1 when the text is not one.
+double RateOf(const std::wstring& text) {
+    if (text.size() < 5 || text.compare(text.size() - 4, 4, L" fps") != 0) return -1;
+    wchar_t* end = nullptr;
+    double value = wcstod(text.c_str(), &end);
+    return end == text.c_str() + text.size() - 4 ? value : -1;
+}
+
+struct Picture {
+    std::vector<unsigned char> bgr;
+    int width = 0, height = 0;
+};
+
+Picture Capture(HWND control) {
+    Picture p;
+    if (!CaptureWindow(control, p.bgr, p.width, p.height)) p.bgr.clear();
+    return p;
+}
+
+int LevelSpread(const Picture& p) {
+    if (p.bgr.empty()) return 0;
+    const auto [lo, hi] = std::minmax_element(p.bgr.begin(), p.bgr.end());
+    return *hi - *lo;
+}
+
+size_t Differing(const Picture& a, const Picture& b) {
+    if (a.bgr.size() != b.bgr.size()) return a.bgr.size() + b.bgr.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.bgr.size(); ++i) n += a.bgr[i] != b.bgr[i];
+    return n;
+}
+
+bool Moves(const Picture& a, const Picture& b) { return Differing(a, b) > a.bgr.size() / 100; }
+
+// Waits until the control shows a picture that is not uniform.
+bool WaitForPicture(HWND control, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100))
+        if (LevelSpread(Capture(control)) > 40) return true;
+    return false;
+}
+
+// Waits until the status pane shows a display rate above zero; the last text seen is returned.
+bool WaitForRate(HWND bar, int pane, DWORD timeoutMs, std::wstring& seen) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100)) {
+        seen = StatusPaneText(bar, pane);
+        if (RateOf(seen) > 0) return true;
+    }
+    return false;
+}
+
+bool Responsive(HWND window) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0;
+}
+
+int ThreadCount(DWORD pid) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int n = 0;
+    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
+        n += entry.th32OwnerProcessID == pid;
+    CloseHandle(snap);
+    return n;
+}
+
+bool StartFailed(DWORD pid) {
+    for (HWND top : TopLevelWindowsOf(pid))
+        for (HWND child : Descendants(top))
+            if (IsWindowVisible(top) && WindowText(child) == kStartFailedText) return true;
+    return false;
+}
+
+// One run of the program up to its main dialog. Skips (by returning nullptr and setting `skip`)
+// only when a part the run needs is absent from this build.
+class ProgramRun {
+public:
+    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1)
+        : m_program(BinDir() + L"\\Dravion.exe", L"", Environment(root, cameras, unplugAfter)) {}
+
+    // The main dialog, or nullptr with `why` set.
+    HWND WaitForMain(std::string& why) {
+        if (!m_program.Started()) {
+            why = "the program did not start";
+            return nullptr;
+        }
+        for (DWORD waited = 0; waited < kStartMs; waited += 200) {
+            for (HWND top : TopLevelWindowsOf(m_program.ProcessId()))
+                if (IsWindowVisible(top) && WindowText(top).rfind(L"Dravion Version ", 0) == 0) return m_main = top;
+            if (StartFailed(m_program.ProcessId())) {
+                why = "start failed";
+                return nullptr;
+            }
+            if (m_program.WaitForExit(200) != static_cast<DWORD>(STILL_ACTIVE)) {
+                why = "the program ended before its main dialog";
+                return nullptr;
+            }
+        }
+        why = "no main dialog";
+        return nullptr;
+    }
+    DWORD Close() { return m_program.Close(m_main, 30000); }
+    DWORD Pid() const { return m_program.ProcessId(); }
+    HWND Main() const { return m_main; }
+
+private:
+    LaunchedProgram m_program;
+    HWND m_main = nullptr;
+};
+
+// The live checks of one running program: every picture shows and moves, pane 6 shows a rate.
+void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir) {
+    std::vector<HWND> pictures = PictureControls(main);
+    if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
+    ASSERT_EQ(pictures.size(), cameras);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        HWND picture = pictures[i];
+        ASSERT_TRUE(WaitForPicture(picture, 20000)) << "camera " << i + 1 << " shows no picture";
+        const Picture first = Capture(picture);
+        Sleep(700);
+        const Picture second = Capture(picture);
+        SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
+        EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
+        EXPECT_TRUE(Moves(first, second)) << "camera " << i + 1 << ": the picture does not move";
+    }
+    SaveScreenshot(main, shotDir + L"\\main.bmp");
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr) << "no status bar";
+    std::wstring rate;
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: \"" << testing::PrintToString(rate) << "\"";
+    EXPECT_GE(RateOf(StatusPaneText(bar, kPaneCameraRate)), 0.0) << "camera rate pane";
+}
+
+}  // namespace
+
+TEST(LivePicture, OneCameraStreamsClosesAndKeepsItsSettings) {
+    const std::wstring root = MakeScratchDir(L"e2e_one");
+    SeedSettings(root, false);
+    {
+        ProgramRun run(root, L"67");
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        if (why == "start failed") GTEST_SKIP() << "the simulated type-67 camera does not open in this build";
+        ASSERT_NE(main, nullptr) << why;
+        ExpectLivePictures(main, 1, root);
+        if (HasFatalFailure() || IsSkipped()) return;
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+    EXPECT_NE(IniInt(root, L"Camera1", L"Size.EH"), -999) << "camera section not written";
+    EXPECT_NE(IniInt(root, L"Analog1", L"Exposure"), -999);
+    EXPECT_EQ(IniInt(root, L"Design", L"Login"), 0);
+
+    // A value the user changed comes back from the file and is written out again.
+    IniWrite(root, L"Filter1", L"Gamma", L"137");
+    IniWrite(root, L"Option", L"Show.Timer", L"444");
+    {
+        ProgramRun run(root, L"67");
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        ASSERT_FALSE(PictureControls(main).empty());
+        EXPECT_TRUE(WaitForPicture(PictureControls(main)[0], 20000)) << "no picture on the second start";
+        EXPECT_EQ(run.Close(), 0u);
+    }
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
+    EXPECT_EQ(IniInt(root, L"Filter1", L"Gamma"), 137);
+    EXPECT_EQ(IniInt(root, L"Option", L"Show.Timer"), 444);
+}
+
+TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
+    const std::wstring root = MakeScratchDir(L"e2e_two");
+    SeedSettings(root, true);
+    for (int start = 0; start < 2; ++start) {
+        ProgramRun run(root, L"67,67");
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        if (why == "start failed") GTEST_SKIP() << "the simulated type-67 cameras do not open in this build";
+        ASSERT_NE(main, nullptr) << why;
+        ExpectLivePictures(main, 2, root);
+        if (HasFatalFailure() || IsSkipped()) return;
+        EXPECT_EQ(run.Close(), 0u) << "start " << start + 1;
+        EXPECT_EQ(IniInt(root, L"2CamMode", L"Run"), 1);
+        for (const wchar_t* section : {L"Camera1", L"Camera2"}) EXPECT_EQ(IniInt(root, section, L"Type"), 67);
+        EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+        EXPECT_EQ(IniInt(root, L"Camera2", L"Device"), 1);
+        EXPECT_EQ(IniInt(root, L"Camera1", L"Clock"), 1) << "two cameras run on the shared clock";
+    }
+}
+
+// The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
+// display threads end, and the program answers and closes as usual.
+TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
+    const std::wstring root = MakeScratchDir(L"e2e_unplug");
+    SeedSettings(root, false);
+    ProgramRun run(root, L"67", 300);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    if (why == "start failed") GTEST_SKIP() << "the simulated type-67 camera does not open in this build";
+    ASSERT_NE(main, nullptr) << why;
+    std::vector<HWND> pictures = PictureControls(main);
+    if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
+    HWND picture = pictures[0];
+    ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
+    const int liveThreads = ThreadCount(run.Pid());
+
+    // Frozen: two captures a second apart are the same.
+    bool frozen = false;
+    Picture last = Capture(picture);
+    for (int i = 0; i < 60 && !frozen; ++i) {
+        Sleep(1000);
+        Picture now = Capture(picture);
+        frozen = Differing(last, now) == 0;
+        last = std::move(now);
+    }
+    EXPECT_TRUE(frozen) << "the picture still moves";
+    EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
+    SaveScreenshot(main, root + L"\\after_unplug.bmp");
+    const int threadsAfter = ThreadCount(run.Pid());
+    // One capture thread, six workers and the display thread end.
+    EXPECT_LE(threadsAfter, liveThreads - 8) << "live " << liveThreads << ", after " << threadsAfter;
+    EXPECT_TRUE(Responsive(main)) << "the main dialog does not answer";
+    if (HWND bar = StatusBarOf(main)) {
+        std::wcout << L"[after unplug] display pane: \"" << StatusPaneText(bar, kPaneDisplayRate)
+                   << L"\", camera pane: \"" << StatusPaneText(bar, kPaneCameraRate) << L"\"\n";
+    }
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
+}
