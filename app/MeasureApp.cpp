@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 #include "res/resource.h"
+#include "app/MainDlg.h"
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
 #include "app/SettingsMeasure.h"
@@ -77,19 +78,6 @@ void ReadFileVersion(LPCWSTR modulePath, wchar_t* out, size_t cap) {
     if (VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&value), &len) && value && len)
         FormatText(out, cap, L"%s", value);
 }
-
-// Stands in for the main dialog until it joins: the main template, the title, and the mark that
-// lets a second start find this window.
-class CStartMainDlg : public CDialog {
-public:
-    CStartMainDlg() : CDialog(IDD_MAIN) {}
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        ::SetWindowTextW(m_hWnd, theApp.m_szTitle);
-        theApp.m_singleInstance.MarkWindow(m_hWnd);
-        return TRUE;
-    }
-};
 
 }  // namespace
 
@@ -271,8 +259,8 @@ BOOL CMeasureApp::InitInstance() {
 
     if (!InitCameras()) return FALSE;
 
-    // MAIN DIALOG: CMainDlg takes the place of the stand-in.
-    auto* mainDlg = new CStartMainDlg;
+    // The main dialog's loop is the program's main loop.
+    auto* mainDlg = new CMainDlg;
     m_pMainWnd = mainDlg;
     mainDlg->DoModal();
 

@@ -4,5 +4,6 @@
 #define IDC_STATIC (-1)
 #endif
 #include "ids_app.h"
+#include "ids_main.h"
 #include "ids_start.h"
 #include "ids_view.h"

@@ -1,0 +1,94 @@
+// Plain stand-ins for the windows the main dialog holds, used until the real windows take their
+// place: each is an empty child window that keeps its area visible in the layout and answers the
+// main dialog's calls as a window without content would.
+#pragma once
+#include "mfc/Mfc.h"
+#include "app/MainDlgParts.h"
+
+namespace dv::app {
+
+// A child window filled with one colour and an optional caption centred in it.
+class CAreaWnd : public CWnd {
+public:
+    CAreaWnd(COLORREF fill, COLORREF text) : m_fill(fill), m_text(text) {}
+    bool CreateArea(CWnd* parent, UINT id, const wchar_t* caption);
+
+protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+private:
+    COLORREF m_fill;
+    COLORREF m_text;
+};
+
+class CImageWindowStandIn : public IImageWindow {
+public:
+    bool CreateChild(CWnd* parent, int camera) override;
+    HWND Hwnd() const override { return m_wnd.m_hWnd; }
+    void* ViewIdentity() override { return this; }
+    int StartCapture() override { return 1; }
+    void StopCapture() override {}
+    void UpdateViewLayout() override { InvalidatePicture(); }
+    void UpdateScrollBars() override {}
+    void InvalidatePicture() override {
+        if (m_wnd.IsWindow()) m_wnd.Invalidate(FALSE);
+    }
+    void SaveStill() override {}
+    void LoadStillFile(const wchar_t*) override {}
+    void StartSlideShow() override {}
+    void StopSlideShow() override {}
+    bool HasSlideShowBar() const override { return false; }
+    void SlideShowPlayForward() override {}
+    void SlideShowPlayBackward() override {}
+    void SlideShowNext(int) override {}
+    void SlideShowPrev(int) override {}
+    void SlideShowPause() override {}
+    void AutoCountByBrightness(int) override {}
+    void AutoCountByColor(int) override {}
+    int FuseMarkedImages() override { return 0; }
+    int ToggleRecording() override { return 0; }
+    int ReprocessStill() override { return 0; }
+    void DeleteItemAtCursor() override {}
+    void SetScrollOrigin(double, double) override {}
+    void SetAutoReconnect(int) override {}
+    bool DisplayFrameSize(int&, int&, int&) override { return false; }
+    void SetPrimaryView() override;
+
+private:
+    CAreaWnd m_wnd{RGB(48, 48, 48), RGB(160, 160, 160)};
+};
+
+class CControlPanelStandIn : public IControlPanel {
+public:
+    bool CreateChild(CWnd* parent) override;
+    HWND Hwnd() const override { return m_wnd.m_hWnd; }
+    void ApplyMeasureSettings(int) override {}
+    void UpdateRecLabel() override {}
+    void SetItemUsableInStill(int index, int usable) override;
+    // The label actions: the current camera's mode is stored before the message is sent, so the
+    // main dialog's handler sees the new mode.
+    void LiveItem() override;
+    void StillItem() override;
+    void SaveItem() override;
+
+    int m_usableInStill[31] = {};
+
+private:
+    CAreaWnd m_wnd{GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0)};
+};
+
+class CThumbnailPaneStandIn : public IThumbnailPane {
+public:
+    bool CreateChild(CWnd* parent) override;
+    HWND Hwnd() const override { return m_wnd.m_hWnd; }
+    void SelectItem(int) override {}
+    void UpdateScrollRange() override {}
+    void RefreshThumbnails() override {}
+    void OnDelete() override {}
+
+private:
+    CAreaWnd m_wnd{RGB(255, 255, 255), RGB(0, 0, 0)};
+};
+
+}  // namespace dv::app

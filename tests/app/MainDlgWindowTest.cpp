@@ -1,0 +1,408 @@
+// The main dialog as a real window with recording fakes in place of its image windows, panel and
+// thumbnail pane: its layout, the status bar panes, the keys, full screen, and section "Window"
+// of the settings file written on close and restored on the next start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "app/AppMessages.h"
+#include "app/MainDlg.h"
+#include "app/MeasureApp.h"
+#include "MainDlgFakes.h"
+#include "res/ids_app.h"
+#include "res/ids_main.h"
+#include "support/WindowHarness.h"
+
+using namespace main_dlg_test;
+using namespace dv::app;
+
+namespace {
+
+RECT RectOf(HWND hwnd) {
+    RECT r = {};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+// The window's rectangle in its parent's client coordinates.
+Placement PlacementOf(HWND hwnd) {
+    RECT r = RectOf(hwnd);
+    ::MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::wstring Text(UINT id) {
+    wchar_t buf[256] = {};
+    ::LoadStringW(::GetModuleHandleW(nullptr), id, buf, 256);
+    return buf;
+}
+
+int IniInt(const std::wstring& ini, const wchar_t* key) {
+    return static_cast<int>(GetPrivateProfileIntW(L"Window", key, -12345, ini.c_str()));
+}
+
+class MainDlgWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = theApp.m_Design;
+        const int values[] = {theApp.m_bShowMenu, theApp.m_bShowThumbnail, theApp.m_bTwoCameras,
+                              theApp.m_nCurCamera, theApp.m_nZoom[0], theApp.m_nZoom[1]};
+        std::copy(std::begin(values), std::end(values), savedShow_);
+        theApp.m_hResExe = ::GetModuleHandleW(nullptr);
+        theApp.m_nLanguage = 0;
+        theApp.m_bShowMenu = 1;
+        theApp.m_bShowThumbnail = 1;
+        theApp.m_bTwoCameras = 0;
+        theApp.m_nCurCamera = 0;
+        theApp.m_nZoom[0] = theApp.m_nZoom[1] = 0;
+        theApp.m_Design = DesignSettings{};
+        dir_ = testing_support::MakeScratchDir(L"main_dlg_window");
+        ini_ = dir_ + L"\\Dravion.ini";
+        wcscpy_s(theApp.m_szIniPath, ini_.c_str());
+        CMainDlg::s_bPlacementRead = 0;
+    }
+    void TearDown() override {
+        Close();
+        theApp.m_Design = saved_;
+        theApp.m_bShowMenu = savedShow_[0];
+        theApp.m_bShowThumbnail = savedShow_[1];
+        theApp.m_bTwoCameras = savedShow_[2];
+        theApp.m_nCurCamera = savedShow_[3];
+        theApp.m_nZoom[0] = savedShow_[4];
+        theApp.m_nZoom[1] = savedShow_[5];
+        theApp.m_szIniPath[0] = 0;
+        theApp.m_pPrimaryView = nullptr;
+    }
+    void Open() {
+        dlg_ = std::make_unique<CMainDlg>();
+        w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
+        w1_ = std::make_unique<FakeImageWindow>(log_, "w1");
+        panel_ = std::make_unique<FakePanel>(log_);
+        thumb_ = std::make_unique<FakeThumbnails>(log_);
+        dlg_->SetParts(w0_.get(), w1_.get(), panel_.get(), thumb_.get());
+        ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+        dlg_->ShowWindow(SW_SHOW);
+        Pump();
+    }
+    void Close() {
+        if (dlg_ && dlg_->IsWindow()) dlg_->DestroyWindow();
+        dlg_.reset();
+        w0_.reset();
+        w1_.reset();
+        panel_.reset();
+        thumb_.reset();
+    }
+    static void Pump() {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    HWND StatusBar() const { return ::GetDlgItem(dlg_->m_hWnd, AFX_IDW_STATUS_BAR); }
+    POINT PaneCentre(int pane) const {
+        RECT r = {};
+        ::SendMessageW(StatusBar(), SB_GETRECT, pane, reinterpret_cast<LPARAM>(&r));
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void ClickPane(int pane, UINT msg = WM_LBUTTONDOWN) {
+        const POINT p = PaneCentre(pane);
+        ::SendMessageW(StatusBar(), msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(p.x, p.y));
+        ::SendMessageW(StatusBar(), msg == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    }
+    std::wstring Pane(int pane) const { return std::wstring(dlg_->PaneText(pane).GetString()); }
+    void Key(HWND target, UINT vk, bool repeat = false) {
+        log_.clear();
+        ::SendMessageW(target, WM_KEYDOWN, vk, repeat ? (1L << 30) | 1 : 1);
+    }
+
+    DesignSettings saved_;
+    int savedShow_[6] = {};
+    std::wstring dir_, ini_;
+    Log log_;
+    std::unique_ptr<CMainDlg> dlg_;
+    std::unique_ptr<FakeImageWindow> w0_, w1_;
+    std::unique_ptr<FakePanel> panel_;
+    std::unique_ptr<FakeThumbnails> thumb_;
+};
+
+}  // namespace
+
+TEST_F(MainDlgWindow, StartUpBuildsTheWindowAndStartsTheCapture) {
+    Open();
+    EXPECT_EQ(log_, (Log{"w0.SetPrimaryView", "w0.StartCapture", "w0.SetAutoReconnect(1)"}));
+    EXPECT_EQ(w1_->Hwnd(), nullptr) << "no second window in one-camera mode";
+    EXPECT_EQ(dlg_->m_statusBar.GetCount(), kStatusPaneCount);
+    EXPECT_EQ(Pane(kPaneMenu), Text(IDS_PANE_MENU_ON));
+    EXPECT_EQ(Pane(kPaneThumbnail), Text(IDS_PANE_THUMBNAIL_ON));
+    EXPECT_EQ(Pane(kPaneCamera), L"Cam1");
+    EXPECT_EQ(Pane(kPaneZoom), L"Fit");
+    EXPECT_EQ(Pane(kPaneFullScreen), Text(IDS_PANE_FULL_SCREEN));
+    EXPECT_GE(dlg_->m_nChildWnd, 4) << "status bar, image window, panel and pane hooked";
+
+    // Every window sits where the layout says.
+    const MainLayout layout = ComputeMainLayout(dlg_->LayoutInput());
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()), layout.image[0]);
+    EXPECT_EQ(PlacementOf(panel_->Hwnd()), layout.panel);
+    EXPECT_EQ(PlacementOf(thumb_->Hwnd()), layout.thumbnail);
+    EXPECT_EQ(PlacementOf(StatusBar()), layout.status);
+}
+
+TEST_F(MainDlgWindow, TwoCamerasSideBySideAndStackedFollowTheSplitter) {
+    theApp.m_bTwoCameras = 1;
+    theApp.m_Design.SplitPos = 40;
+    Open();
+    ASSERT_NE(w1_->Hwnd(), nullptr);
+    EXPECT_EQ(log_, (Log{"w0.SetPrimaryView", "w0.StartCapture", "w1.StartCapture", "w0.SetAutoReconnect(1)"}));
+    MainLayout layout = ComputeMainLayout(dlg_->LayoutInput());
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()), layout.image[0]);
+    EXPECT_EQ(PlacementOf(w1_->Hwnd()), layout.image[1]);
+    EXPECT_EQ(layout.image[1].x - (layout.image[0].x + layout.image[0].cx), kSplitterGap);
+
+    theApp.m_Design.Flg = 0;
+    dlg_->SendMessage(WM_APP_RELAYOUT);
+    layout = ComputeMainLayout(dlg_->LayoutInput());
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()), layout.image[0]);
+    EXPECT_EQ(PlacementOf(w1_->Hwnd()), layout.image[1]);
+    EXPECT_EQ(layout.image[1].y - (layout.image[0].y + layout.image[0].cy), kSplitterGap);
+
+    // A drag from the gap: the gap follows the cursor.
+    const Placement& a = layout.image[0];
+    POINT gap = {a.x + a.cx / 2, a.y + a.cy + kSplitterGap / 2};
+    dlg_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(gap.x, gap.y));
+    EXPECT_EQ(theApp.m_Design.Move, 1);
+    POINT to = {gap.x, gap.y - 30};
+    POINT screen = to;
+    ::ClientToScreen(dlg_->m_hWnd, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    dlg_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    layout = ComputeMainLayout(dlg_->LayoutInput());
+    EXPECT_EQ(theApp.m_Design.Flg, 0) << "a move of the main dialog itself keeps the orientation";
+    EXPECT_EQ(layout.image[0].y + layout.image[0].cy + kSplitterGap / 2, to.y);
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()), layout.image[0]);
+    dlg_->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(to.x, to.y));
+    EXPECT_EQ(theApp.m_Design.Move, 0) << "the drag ends without the button";
+}
+
+TEST_F(MainDlgWindow, NoSplitterDragWithOneCamera) {
+    Open();
+    dlg_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_EQ(theApp.m_Design.Move, 0);
+}
+
+TEST_F(MainDlgWindow, StatusPanesToggleThePanelAndThumbnailsAndStepTheZoom) {
+    Open();
+    ClickPane(kPaneMenu);
+    EXPECT_EQ(theApp.m_bShowMenu, 0);
+    EXPECT_FALSE(::IsWindowVisible(panel_->Hwnd()));
+    EXPECT_EQ(Pane(kPaneMenu), Text(IDS_PANE_MENU_OFF));
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()).cx, ComputeMainLayout(dlg_->LayoutInput()).imageArea.cx);
+    ClickPane(kPaneThumbnail);
+    EXPECT_EQ(theApp.m_bShowThumbnail, 0);
+    EXPECT_FALSE(::IsWindowVisible(thumb_->Hwnd()));
+    EXPECT_EQ(Pane(kPaneThumbnail), Text(IDS_PANE_THUMBNAIL_OFF));
+    ClickPane(kPaneMenu);
+    EXPECT_TRUE(::IsWindowVisible(panel_->Hwnd()));
+
+    theApp.m_nZoom[0] = 1600;
+    log_.clear();
+    ClickPane(kPaneZoom);
+    EXPECT_EQ(theApp.m_nZoom[0], 0);
+    EXPECT_EQ(Pane(kPaneZoom), L"Fit");
+    EXPECT_EQ(log_, (Log{"w0.UpdateViewLayout"}));
+    ClickPane(kPaneZoom, WM_RBUTTONDOWN);
+    EXPECT_EQ(theApp.m_nZoom[0], 1600);
+    EXPECT_EQ(Pane(kPaneZoom), L"1600%");
+
+    // Help texts of the pane under the cursor in pane 0.
+    const POINT p = PaneCentre(kPaneZoom);
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(Pane(kPaneDescription), Text(IDS_HELP_ZOOM));
+    const POINT q = PaneCentre(kPaneCalibration);
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+    EXPECT_EQ(Pane(kPaneDescription), L"") << "pane 1 has no help text";
+
+    // Other windows set pane texts by message.
+    dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(L"12.5 fps"));
+    EXPECT_EQ(Pane(kPaneDisplayRate), L"12.5 fps");
+}
+
+TEST_F(MainDlgWindow, ZoomStepFollowsTheScaleLinkInTwoCameraMode) {
+    theApp.m_bTwoCameras = 1;
+    theApp.m_nCurCamera = 1;
+    theApp.m_TwoCamMode[kTwoCamScale] = 1;
+    theApp.m_nZoom[0] = 50;
+    theApp.m_nZoom[1] = 100;
+    Open();
+    log_.clear();
+    ClickPane(kPaneZoom);
+    theApp.m_TwoCamMode[kTwoCamScale] = 0;
+    EXPECT_EQ(theApp.m_nZoom[1], 200);
+    EXPECT_EQ(theApp.m_nZoom[0], 200);
+    EXPECT_EQ(log_, (Log{"w1.UpdateViewLayout", "w0.UpdateViewLayout"}));
+    EXPECT_EQ(Pane(kPaneZoom), L"200%");
+}
+
+TEST_F(MainDlgWindow, DeleteActsOnTheFocusedPaneOnly) {
+    Open();
+    Key(thumb_->Hwnd(), VK_DELETE);
+    EXPECT_EQ(log_, (Log{"thumb.Delete"}));
+    Key(w0_->Hwnd(), VK_DELETE);
+    EXPECT_EQ(log_, (Log{"w0.DeleteItemAtCursor"}));
+    Key(panel_->Hwnd(), VK_DELETE);
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(MainDlgWindow, FunctionKeysByDisplayModeAndOncePerPress) {
+    Open();
+    const int savedMode = theApp.m_Camera[0].m_DisplayMode;
+    struct Row {
+        int mode;
+        UINT vk;
+        bool repeat;
+        Log want;
+    } rows[] = {
+        {0, VK_F5, false, {"panel.Live"}},  {1, VK_F5, false, {"panel.Still"}}, {2, VK_F5, false, {}},
+        {0, VK_F5, true, {}},               {1, VK_F12, false, {"panel.Save"}}, {1, VK_F12, true, {}},
+    };
+    for (const Row& r : rows) {
+        theApp.m_Camera[0].m_DisplayMode = r.mode;
+        Key(w0_->Hwnd(), r.vk, r.repeat);
+        EXPECT_EQ(log_, r.want) << "mode " << r.mode << " key " << r.vk << " repeat " << r.repeat;
+    }
+    theApp.m_Camera[0].m_DisplayMode = savedMode;
+    EXPECT_EQ(::SendMessageW(w0_->Hwnd(), WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTALLKEYS);
+}
+
+TEST_F(MainDlgWindow, WindowSectionWrittenOnCloseAndRestoredOnTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Without a section the window keeps its place and grows by one pixel.
+    const RECT first = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(IniInt(ini_, L"Window_Left"), -12345);
+    dlg_->MoveWindow(50, 60, 700, 500);
+    Close();
+    EXPECT_EQ(IniInt(ini_, L"Window_Max"), 0);
+    EXPECT_EQ(IniInt(ini_, L"Window_Left"), 50);
+    EXPECT_EQ(IniInt(ini_, L"Window_Right"), 750);
+    EXPECT_EQ(IniInt(ini_, L"Window_Top"), 60);
+    EXPECT_EQ(IniInt(ini_, L"Window_Bottom"), 560);
+
+    // The next start (the section is read on the first show of a process).
+    CMainDlg::s_bPlacementRead = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const RECT r = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 60);
+    EXPECT_EQ(r.right, 750);
+    EXPECT_EQ(r.bottom, 560);
+    EXPECT_GT(first.right, first.left);
+}
+
+TEST_F(MainDlgWindow, WindowSectionGrowsByOnePixelWithoutASection) {
+    // The rectangle before the first show, then after it.
+    dlg_ = std::make_unique<CMainDlg>();
+    w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
+    panel_ = std::make_unique<FakePanel>(log_);
+    thumb_ = std::make_unique<FakeThumbnails>(log_);
+    dlg_->SetParts(w0_.get(), nullptr, panel_.get(), thumb_.get());
+    ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+    const RECT before = RectOf(dlg_->m_hWnd);
+    dlg_->ShowWindow(SW_SHOW);
+    const RECT after = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right + 1);
+    EXPECT_EQ(after.bottom, before.bottom);
+}
+
+TEST_F(MainDlgWindow, FullScreenAndBackRestoreTheWindowAndTheFlags) {
+    theApp.m_bShowThumbnail = 0;
+    Open();
+    dlg_->MoveWindow(40, 30, 640, 480);
+    const RECT normal = RectOf(dlg_->m_hWnd);
+    dlg_->ToggleFullScreen();
+    EXPECT_EQ(dlg_->m_bWindowed, 0);
+    EXPECT_EQ(dlg_->GetStyle() & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), static_cast<DWORD>(WS_POPUP));
+    EXPECT_EQ(theApp.m_bShowMenu, 0);
+    EXPECT_EQ(dlg_->m_nRestoreMenu, 1);
+    EXPECT_EQ(dlg_->m_nRestoreThumbnail, -1);
+    EXPECT_EQ(Pane(kPaneFullScreen), Text(IDS_PANE_WINDOW));
+    RECT barClient;
+    ::GetClientRect(StatusBar(), &barClient);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const Placement want = FullScreenPlacement(theApp.m_pMonitorRects ? theApp.m_pMonitorRects[dlg_->m_nFullScreenMonitor] : screen,
+                                               barClient.bottom, GetSystemMetrics(SM_CYMENU));
+    const RECT full = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ((Placement{full.left, full.top, full.right - full.left, full.bottom - full.top}), want);
+    EXPECT_EQ(PlacementOf(w0_->Hwnd()), ComputeMainLayout(dlg_->LayoutInput()).image[0]);
+    Pump();
+    ::Sleep(200);
+    // The window reaches past the screen's edges: the screen itself is what shows.
+    testing_support::SaveScreenshot(::GetDesktopWindow(), testing_support::BinDir() + L"\\main_full_screen_fakes.bmp");
+
+    dlg_->ToggleFullScreen();
+    EXPECT_EQ(dlg_->m_bWindowed, 1);
+    EXPECT_EQ(theApp.m_bShowMenu, 1);
+    EXPECT_EQ(theApp.m_bShowThumbnail, 0);
+    const RECT back = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(back.left, normal.left);
+    EXPECT_EQ(back.right, normal.right);
+    EXPECT_EQ(Pane(kPaneFullScreen), Text(IDS_PANE_FULL_SCREEN));
+}
+
+TEST_F(MainDlgWindow, PanelShownInFullScreenStaysShownAfterwards) {
+    theApp.m_bShowMenu = 0;
+    Open();
+    ClickPane(kPaneFullScreen);
+    EXPECT_EQ(dlg_->m_bWindowed, 0);
+    ClickPane(kPaneMenu);
+    EXPECT_EQ(theApp.m_bShowMenu, 1);
+    EXPECT_EQ(dlg_->m_nRestoreMenu, 0) << "the click clears the restore state";
+    dlg_->ToggleFullScreen();
+    EXPECT_EQ(theApp.m_bShowMenu, 1);
+}
+
+TEST_F(MainDlgWindow, ClosingInFullScreenWritesThePlacementAndFlagsFromBefore) {
+    theApp.m_bShowMenu = 1;
+    theApp.m_bShowThumbnail = 1;
+    Open();
+    dlg_->MoveWindow(70, 80, 600, 400);
+    dlg_->ToggleFullScreen();
+    EXPECT_EQ(theApp.m_bShowMenu, 0);
+    Close();
+    EXPECT_EQ(IniInt(ini_, L"Window_Left"), 70);
+    EXPECT_EQ(IniInt(ini_, L"Window_Top"), 80);
+    EXPECT_EQ(IniInt(ini_, L"Window_Right"), 670);
+    EXPECT_EQ(IniInt(ini_, L"Window_Bottom"), 480);
+    EXPECT_EQ(IniInt(ini_, L"Window_Max"), 0);
+    EXPECT_EQ(theApp.m_bShowMenu, 1) << "the settings writer sees the flags from before full screen";
+    EXPECT_EQ(theApp.m_bShowThumbnail, 1);
+}
+
+// The dialog with its own stand-in windows, for the screenshots of the two-camera layouts.
+TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
+    theApp.m_bTwoCameras = 1;
+    const struct {
+        int flg;
+        const wchar_t* file;
+    } shots[] = {{1, L"\\main_two_side_by_side.bmp"}, {0, L"\\main_two_stacked.bmp"}};
+    for (const auto& shot : shots) {
+        theApp.m_Design.Flg = shot.flg;
+        CMainDlg::s_bPlacementRead = 1;
+        CMainDlg dlg;
+        ASSERT_TRUE(dlg.Create(IDD_MAIN));
+        dlg.SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_SHOWWINDOW);
+        ASSERT_NE(dlg.ImageWindow(1), nullptr);
+        ASSERT_NE(dlg.ImageWindow(1)->Hwnd(), nullptr);
+        const MainLayout layout = ComputeMainLayout(dlg.LayoutInput());
+        EXPECT_EQ(PlacementOf(dlg.ImageWindow(0)->Hwnd()), layout.image[0]);
+        EXPECT_EQ(PlacementOf(dlg.ImageWindow(1)->Hwnd()), layout.image[1]);
+        ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        ::Sleep(200);
+        EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::BinDir() + shot.file));
+        dlg.DestroyWindow();
+    }
+}
