@@ -153,6 +153,18 @@ void DrawCrossLine(HDC dc, const TargetSettings& t, int cx, int cy, double px, d
     Line(dc, cx + hx, cy, g.width, cy);
 }
 
+// Whether an ellipse about c touches the picture: not when it lies beside it, nor when the whole
+// picture lies inside it (then GDI would only spend time on a very large curve).
+bool CircleVisible(POINT c, int rx, int ry, const OverlayGeometry& g) {
+    if (rx <= 0 || ry <= 0) return false;
+    if (c.x + rx < 0 || c.y + ry < 0 || c.x - rx > g.width || c.y - ry > g.height) return false;
+    auto inside = [&](double x, double y) {
+        const double u = (x - c.x) / rx, v = (y - c.y) / ry;
+        return u * u + v * v < 0.98;
+    };
+    return !(inside(0, 0) && inside(g.width, 0) && inside(0, g.height) && inside(g.width, g.height));
+}
+
 void DrawSightOverlays(HDC dc, const TargetSettings& t, const SCALEPARAM& entry, const OverlayGeometry& g) {
     double px = 0.0, py = 0.0;
     const bool pitch = SightPitch(t, entry, g, &px, &py);
@@ -163,7 +175,7 @@ void DrawSightOverlays(HDC dc, const TargetSettings& t, const SCALEPARAM& entry,
         Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
         for (int j = 1; j <= t.CircleNum; ++j) {
             const int rx = static_cast<int>(j * px), ry = static_cast<int>(j * py);
-            Ellipse(dc, c.x - rx, c.y - ry, c.x + rx, c.y + ry);
+            if (CircleVisible(c, rx, ry, g)) Ellipse(dc, c.x - rx, c.y - ry, c.x + rx, c.y + ry);
         }
     }
     if (t.ShowCircle && t.ShowPitch) DrawPitchText(dc, t, g);

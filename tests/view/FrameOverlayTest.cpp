@@ -400,3 +400,29 @@ TEST(FrameOverlayTest, SavedGreyPictureIsBinarisedByBrightness) {
 }
 
 }  // namespace
+
+namespace {
+
+// Circles far larger than the picture are left out; the ones that cross it are drawn.
+TEST(FrameOverlayTest, CirclesAroundThePictureAreLeftOut) {
+    CDibImage frame = Flat(100, 100, 24, 100);
+    SCALEPARAM e = Calibration();
+    OverlayInputs in;
+    in.calibration = &e;
+    in.target.ShowCircle = 1;
+    in.target.CircleNum = 3;
+    in.target.Unit = 4;  // pixels
+    in.target.Interval = 30;
+    in.target.Pos = {50, 50};
+    in.target.CircleWidth = 1;
+    in.target.CircleColor = static_cast<int>(kRed);
+    CDibImage picture, work;
+    ASSERT_EQ(1, ComposeFrame(nullptr, RECT{0, 0, 100, 100}, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_EQ(kRed, Probe(picture, 50, 20)) << "radius 30";
+    EXPECT_GT(CountColour(picture, kRed), 100) << "radius 60 crosses the picture's edges";
+    in.target.Interval = 100000;
+    ASSERT_EQ(1, ComposeFrame(nullptr, RECT{0, 0, 100, 100}, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_EQ(0, CountColour(picture, kRed));
+}
+
+}  // namespace
