@@ -426,3 +426,56 @@ TEST(FrameOverlayTest, CirclesAroundThePictureAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+int CountIn(const CDibImage& img, COLORREF c, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += Probe(img, x, y) == c;
+    return n;
+}
+
+TEST(FrameOverlayTest, RecordingTextSitsInItsCornerOnlyWhileRecording) {
+    CDibImage frame = Flat(200, 100, 24, 100);
+    OverlayInputs in;
+    in.texts.recording = L"REC";
+    in.texts.retiming = L"CONV";
+    in.recTextPos = 4;
+    in.recording = 1;
+    CDibImage picture, work;
+    const RECT rect{0, 0, 200, 100};
+    ASSERT_EQ(1, ComposeFrame(nullptr, rect, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_GT(CountIn(picture, kRed, 100, 50, 200, 100), 20) << "bottom-right";
+    EXPECT_EQ(0, CountIn(picture, kRed, 0, 0, 100, 50));
+    in.recTextPos = 1;
+    ASSERT_EQ(1, ComposeFrame(nullptr, rect, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_GT(CountIn(picture, kRed, 0, 0, 100, 50), 20) << "top-left";
+    EXPECT_EQ(0, CountIn(picture, kRed, 100, 50, 200, 100));
+    in.recording = 0;
+    in.grid.ShowFlg = 1;  // still composed, without a recording text
+    ASSERT_EQ(1, ComposeFrame(nullptr, rect, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_EQ(0, CountColour(picture, kRed));
+}
+
+TEST(FrameOverlayTest, LevelLineCrossesAtThePeak) {
+    CDibImage frame = Flat(60, 40, 24, 100);
+    OverlayInputs in;
+    in.levelShow = 1;
+    in.levelPeakX = 30;
+    in.levelTop = 5;
+    in.levelBottom = 35;
+    in.levelPeakY = 20;
+    in.levelLeft = 10;
+    in.levelRight = 50;
+    in.falseColorMode = 1;
+    ASSERT_TRUE(NeedsOverlays(in));
+    CDibImage picture, work;
+    ASSERT_EQ(1, ComposeFrame(nullptr, RECT{0, 0, 60, 40}, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+    EXPECT_NE(kGrey, Probe(picture, 30, 10));
+    EXPECT_NE(kGrey, Probe(picture, 40, 20));
+    EXPECT_EQ(kGrey, Probe(picture, 30, 38)) << "below the bottom end";
+    EXPECT_EQ(kGrey, Probe(picture, 55, 20)) << "right of the right end";
+}
+
+}  // namespace
