@@ -1,10 +1,5 @@
 #include "camera/usb2/FirstLineSmallCmosModels.h"
 
-CModel73Sdk::CModel73Sdk() { InitModel(73); }
-CModel73Sdk::~CModel73Sdk() = default;
-int CModel73Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
-int CModel73Sdk::SetAutoGain(int) { return 0; }
-
 CModel74Sdk::CModel74Sdk() { InitModel(74); }
 CModel74Sdk::~CModel74Sdk() = default;
 int CModel74Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }

@@ -1,18 +1,11 @@
-// First-line USB 2.0 small CMOS camera models of types 73, 74, 76 and 77.
+// First-line USB 2.0 small CMOS camera models of types 74, 76 and 77 (type 73 is with the
+// first-line CMOS models, camera/usb2/FirstLineCmosModels.h).
 // Each class is named after its camera type code. The constructor sets the driver base name,
 // probes the device files and selects device 0; SelectDevice opens a
 // device and programs the sensor. Until the driver transport exists, selection fails as with
 // no device attached.
 #pragma once
 #include "camera/usb2/QVMSdkLib.h"
-
-class CModel73Sdk : public CQVMSdkLib {
-public:
-    CModel73Sdk();
-    ~CModel73Sdk() override;
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
-    int SetAutoGain(int on) override;  // bit 1 of sensor register 0xAF
-};
 
 class CModel74Sdk : public CQVMSdkLib {
 public:

@@ -359,22 +359,9 @@ int CQVMSdkLib::GetFrameStatus() {
     return 3;
 }
 
-int CQVMSdkLib::CopyPicture(const unsigned char* frame, void* buffer, int raw) const {
-    if (!raw || m_nScanMode != 1) return USB2_BAD_WINDOW;
-    const int bytesPerSample = m_bBitMode16 ? 2 : 1;
-    const size_t rowBytes = static_cast<size_t>(m_nPictureWidth) * bytesPerSample;
-    const size_t lineBytes = static_cast<size_t>(m_nLineLength) * bytesPerSample;
-    auto* out = static_cast<unsigned char*>(buffer);
-    for (int i = 0; i < m_nPictureLines; ++i) {
-        const unsigned char* line =
-            frame + (m_nFirstLine + i) * lineBytes + static_cast<size_t>(m_nLineOffset) * bytesPerSample;
-        std::memcpy(out + i * rowBytes, line, rowBytes);
-    }
-    return USB2_OK;
-}
-
-int CQVMSdkLib::ConvertFrame(unsigned char* frame, void* buffer, int, int, int raw) {
-    int result = CopyPicture(frame, buffer, raw);
+int CQVMSdkLib::ConvertFrame(unsigned char* frame, void* buffer, int colour, int measure,
+                             int raw) {
+    int result = ConvertFrameData(frame, buffer, colour, measure, raw);
     if (result != USB2_OK) return result;
     const int next = m_Capture.readIndex.load() + 1;
     m_Capture.readIndex.store(next >= m_nBufferCount ? 0 : next);
@@ -387,10 +374,10 @@ int CQVMSdkLib::GetImage(void* buffer, int colour, int measure, int raw) {
     return ConvertFrame(m_Ring[m_Capture.readIndex.load()].data, buffer, colour, measure, raw);
 }
 
-int CQVMSdkLib::GetLastImage(void* buffer, int, int, int raw) {
+int CQVMSdkLib::GetLastImage(void* buffer, int colour, int measure, int raw) {
     if (!buffer) return USB2_NO_BUFFER;
     if (!m_pTransferBuffer) return USB2_OPEN_FAILED;
-    return CopyPicture(m_pTransferBuffer, buffer, raw);
+    return ConvertFrameData(m_pTransferBuffer, buffer, colour, measure, raw);
 }
 
 int CQVMSdkLib::ReadFrameSync() {
@@ -458,22 +445,10 @@ int CQVMSdkLib::GetClock(unsigned char* selection) {
 int CQVMSdkLib::ApplyClock() { return 0; }
 int CQVMSdkLib::ResyncSensor() { return 0; }
 
-int CQVMSdkLib::ReadRegister(int, int* value) { return NoValue(value); }
-int CQVMSdkLib::WriteRegister(int, int) { return 0; }
-int CQVMSdkLib::ReadRegister16(int, int* value) { return NoValue(value); }
-int CQVMSdkLib::WriteRegister16(int, int) { return 0; }
 int CQVMSdkLib::ReadTimingRegister(int, int* value) { return NoValue(value); }
 int CQVMSdkLib::WriteTimingRegister(int, int) { return 0; }
 int CQVMSdkLib::ReadFpgaRegister(int, int* value) { return NoValue(value); }
 int CQVMSdkLib::WriteFpgaRegister(int, int) { return 0; }
-int CQVMSdkLib::ReadUserData(int, unsigned char* value) {
-    if (value) *value = 0;
-    return 0;
-}
-int CQVMSdkLib::ReadEepromByte(int, unsigned char* value) {
-    if (value) *value = 0;
-    return 0;
-}
 int CQVMSdkLib::ReadI2c(int, int, int, int, unsigned char*) { return 0; }
 
 int CQVMSdkLib::SetBrightness(int) { return 0; }

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "camera/usb2/Usb2FrameConvert.h"
 #include "camera/usb2/Usb2Transport.h"
 
 // Result codes of the USB 2.0 adapters.
@@ -93,9 +94,28 @@ public:
     int GetBayerPhase() const;
     void CloseStreamHandle();
 
-    // The frame at the read index (or the transfer buffer) into the caller's buffer. This base
-    // copies the raw picture of progressive frames; the frame conversions replace it.
+    // The frame at the read index into the caller's buffer, then the read index one on; a frame
+    // it cannot convert (a scan mode other than 1 or 3, a picture outside the frame) fails and
+    // leaves the index.
     virtual int ConvertFrame(unsigned char* frame, void* buffer, int colour, int measure, int raw);
+
+    // Frame conversions (camera/usb2/Usb2FrameConvert.cpp). The two-tap unfold is applied to a
+    // copy, never to the slot itself, so a frame read twice is unfolded once.
+    virtual int ConvertPixel(int word);  // the sample value of one 16-bit word
+    virtual Usb2SampleLayout GetSampleLayout() const { return Usb2SampleLayout::Plain; }
+    int CopyRawFrame(void* destination, const unsigned char* frame);
+    int DeinterlaceRaw(void* destination, const unsigned char* frame);
+    int DeinterlaceToRgb(void* destination, const unsigned char* frame, int colour, int measure,
+                         int left, int top, int right, int bottom);
+    int DeinterlaceFullToRgb(void* destination, const unsigned char* frame, int colour,
+                             int measure);
+    int ConvertToRgb(void* destination, const unsigned char* frame, int colour, int measure);
+    int ConvertRectToRgb(void* destination, const unsigned char* frame, int colour, int measure,
+                         int left, int top, int right, int bottom);
+    int UnfoldTwoTapLines(unsigned char* frame);  // in place, on a frame the caller owns
+    int GetLineChecksumOk() const { return m_bLineChecksumOk; }
+    const std::vector<unsigned short>& GetLineTags() const { return m_LineTags; }
+    double GetWhiteBalanceGain(int channel) const { return m_dWbGain[channel % 3]; }
 
     // State for the camera record and tests.
     float GetFrameRate() const { return m_Capture.framesPerSecond.load(); }
@@ -149,6 +169,11 @@ public:
     virtual int WriteFpgaRegister(int reg, int value);
     virtual int ReadUserData(int index, unsigned char* value);
     virtual int ReadEepromByte(int address, unsigned char* value);
+    // User store and EEPROM (camera/usb2/QVMSdkLibRegisters.cpp): 1 success, 0 failure.
+    virtual int WriteUserData(int address, int value);
+    virtual int ReadUserByte(int index, unsigned char* value);   // user store 8 + index, 0..7
+    virtual int WriteUserByte(int index, int value);
+    virtual int WriteEepromByte(int address, int value);         // from 0x1800
     virtual int ReadI2c(int device, int addressWidth, int address, int length, unsigned char* out);
 
     // Video decoder of the converters (types 101, 102).
@@ -169,8 +194,11 @@ protected:
     int SendCommand(const DriverPacket& packet);
     // A read exchange on a handle of its own: the second reply in `reply`; 1 on success.
     int ExchangeCommand(const DriverPacket& request, DriverPacket& reply);
-    // Copies the raw picture of a progressive frame; 1 for what this base cannot convert.
-    int CopyPicture(const unsigned char* frame, void* buffer, int raw) const;
+    // The geometry of the frames of the current window.
+    Usb2FrameGeometry FrameGeometry() const;
+    // The conversion of a frame by scan mode and raw flag (no index step).
+    int ConvertFrameData(const unsigned char* frame, void* buffer, int colour, int measure,
+                         int raw);
     // Closes the handles of a capture thread that has ended; its end code.
     int CollectCaptureThread();
     bool CaptureThreadAlive() const;
