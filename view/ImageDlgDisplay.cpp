@@ -2,6 +2,7 @@
 // at and above 100 %) when nothing is drawn over the frame, else the composite with the overlays;
 // and the overlays burnt into a picture for saving.
 #include <cstring>
+#include <mutex>
 
 #include "Clock.h"
 #include "app/MeasureApp.h"
@@ -39,10 +40,14 @@ struct PictureTexts {
     }
 };
 
-PictureTexts& Texts() {
+// The texts of the current language: each window's display thread asks per frame, the first
+// asker after a language change loads them.
+const PictureTexts& Texts() {
     static PictureTexts texts;
+    static std::mutex lock;
     // The resource module of the current language (the executable's texts when none is set).
     HINSTANCE module = theApp.m_nLanguage == 1 && theApp.m_hResEnglish ? theApp.m_hResEnglish : theApp.m_hResExe;
+    std::lock_guard<std::mutex> hold(lock);
     texts.Load(module ? module : GetModuleHandleW(nullptr));
     return texts;
 }
@@ -186,9 +191,10 @@ int CImageDlg::DrawFrame(HDC dc, const CDibImage& frame) {
     Locked lock(m_csDraw);
     OverlayInputs in;
     GatherOverlayInputs(in);
-    if (dv::view::NeedsOverlays(in)) return ComposeFrame(dc, frame);
     const RECT r = GetPictureRect();
     if (r.right <= r.left || r.bottom <= r.top) return 1;
+    if (dv::view::NeedsOverlays(in))
+        return dv::view::ComposeFrame(dc, r, frame, CurrentFrameView(r), in, m_composePicture, m_composeWork);
     return DrawFrameDirect(dc, r, frame, CurrentFrameView(r));
 }
 
