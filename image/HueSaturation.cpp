@@ -54,6 +54,13 @@ void BuildHslTables(HslPairTables& t, int32_t scaledSaturation, int32_t scaledLi
     t.keySat = scaledSaturation;
     t.keyLight = scaledLightness;
     t.built = true;
+    // The chroma scale is (k x (scaledSaturation / 256) + 128) >> 8 when the scaled value is a
+    // whole multiple of 256, as AdjustHsl makes it.
+    t.formulas = l >= -255 && l <= 255 && scaledSaturation >= 0 && scaledSaturation <= 32768 * 256 &&
+                 scaledSaturation % 256 == 0;
+    t.weight = w;
+    t.flip = flip;
+    t.satMul = scaledSaturation / 256;
 }
 
 void SplitHslHue(int32_t hueDegrees, int32_t* d, int32_t* e) {
@@ -79,9 +86,13 @@ void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, 
     const int32_t rot = HslRotation(d, e);
     const int32_t wholeSectors = rot / 255;
     const int32_t partSector = rot % 255;
+    // The vector form reads four bytes per pixel: a 24-bit row keeps its last pixel for the tables.
+    const int vectorCount = pair.formulas ? (pixelBytes == 4 ? width : width - 1) : 0;
     for (int y = 0; y < height; ++y) {
         uint8_t* px = pixels + static_cast<intptr_t>(top + y) * stride + static_cast<intptr_t>(left) * pixelBytes;
-        for (int x = 0; x < width; ++x, px += pixelBytes) {
+        const int done = vectorCount > 0 ? RotateHslRowSse2(px, vectorCount, pixelBytes, wholeSectors, partSector, pair) : 0;
+        px += static_cast<intptr_t>(done) * pixelBytes;
+        for (int x = done; x < width; ++x, px += pixelBytes) {
             const int32_t b = px[0], g = px[1], r = px[2];
             // Largest channel and sector (R, then G, then B), written as selects: camera noise
             // makes the order of close channels unpredictable for a branch.

@@ -26,6 +26,11 @@ struct HslPairTables {
     int32_t keySat = 0;    // scaled saturation of the last build
     int32_t keyLight = 0;  // scaled lightness of the last build
     bool built = false;
+    // The same maps as formulas, for the vector path: new sum = (((s ^ flip) x weight + 128) >> 8)
+    // ^ flip, chroma scale = (k x satMul + 128) >> 8. False when the pair lies outside the ranges
+    // the vector arithmetic covers; the table path then converts every pixel.
+    bool formulas = false;
+    int32_t weight = 0, flip = 0, satMul = 0;
 };
 
 // Rebuilds the sum map and the chroma scale for the scaled pair (value x 256).
@@ -39,6 +44,13 @@ int32_t HslRotation(int32_t d, int32_t e);
 // Converts the pixels of the rectangle in place. pixelBytes is 3 or 4 (the fourth byte is kept).
 void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
                      int32_t d, int32_t e, const HslPairTables& pair);
+
+// The vector form of RotateHslPixels over `count` pixels of one row from px (pair.formulas must
+// be set). It reads and writes four bytes per pixel, the fourth written back as read: a 24-bit
+// row needs one more pixel of the row after the last one converted. Returns the pixels converted,
+// a multiple of 8; the caller converts the rest by the table path.
+int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
+                     const HslPairTables& pair);
 
 // The 24/32-bit path: in place on the destination's region; the source is not read. `pair` is
 // the caller's cached pair tables, or null to build them for this call. Returns 0.

@@ -1,0 +1,169 @@
+// The 24/32-bit hue and saturation conversion eight pixels at a time. Every quantity is the one
+// the table path takes from its tables, worked out exactly:
+// - the sum map and chroma scale by their defining formulas (16 x 16-bit products into 32 bits);
+// - the reciprocal step (n x (0xFF0000 / C) + 32768) >> 16 in single precision: the quotient is
+//   truncated and stepped down once when the rounded division overshot (the products of the check
+//   stay below 2^24, so exact), and n x (0xFF0000 / C) + 32768 is below 2^24 as n < C;
+// - the packed word's bytes channel by channel: no channel leaves 0..255, so the word's sum never
+//   carries between bytes.
+// A chroma scale of 32768 is taken as 32767: the two differ only from C = 2 on, where both exceed
+// every limit (255 at most) that the new chroma is capped by.
+#include "image/HueSaturation.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+namespace {
+
+inline __m128i Word(const uint8_t* p) {
+    int32_t w;
+    std::memcpy(&w, p, 4);
+    return _mm_cvtsi32_si128(w);
+}
+
+template <int kPixelBytes>
+inline __m128i Load4(const uint8_t* px) {
+    if constexpr (kPixelBytes == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i a = _mm_unpacklo_epi32(Word(px), Word(px + 3));
+    const __m128i b = _mm_unpacklo_epi32(Word(px + 6), Word(px + 9));
+    return _mm_unpacklo_epi64(a, b);
+}
+
+inline void PutWord(uint8_t* p, __m128i v) {
+    const int32_t w = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &w, 4);
+}
+
+template <int kPixelBytes>
+inline void Store4(uint8_t* px, __m128i v) {
+    if constexpr (kPixelBytes == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px), v);
+    } else {
+        // In order: each store's fourth byte is the next pixel's first as read, rewritten next.
+        PutWord(px, v);
+        PutWord(px + 3, _mm_srli_si128(v, 4));
+        PutWord(px + 6, _mm_srli_si128(v, 8));
+        PutWord(px + 9, _mm_srli_si128(v, 12));
+    }
+}
+
+// (a x b + 128) per 32-bit lane for the eight 16-bit lanes of a, as two vectors; coef holds b in
+// the low and 128 in the high half of each 32-bit lane.
+inline void MulAdd128(__m128i a, __m128i coef, __m128i* lo, __m128i* hi) {
+    const __m128i one = _mm_set1_epi16(1);
+    *lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, one), coef);
+    *hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, one), coef);
+}
+
+inline __m128i Shift8Pack(__m128i lo, __m128i hi) { return _mm_packs_epi32(_mm_srai_epi32(lo, 8), _mm_srai_epi32(hi, 8)); }
+
+// (n x (0xFF0000 / c) + 32768) >> 16 for four lanes of non-negative n < c (or n = 0 = c).
+inline __m128i Position4(__m128i n32, __m128i c32) {
+    const __m128 k = _mm_set1_ps(16711680.0f);
+    const __m128 cf = _mm_cvtepi32_ps(_mm_max_epi16(c32, _mm_set1_epi32(1)));
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(k, cf)));
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmpgt_ps(_mm_mul_ps(q, cf), k), _mm_set1_ps(1.0f)));
+    const __m128 prod = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(n32), q), _mm_set1_ps(32768.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(prod, _mm_set1_ps(1.0f / 65536.0f)));
+}
+
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+// Eight pixels at px. kShifted: the lightness is not 0, so the sum map is worked out (with it 0
+// the new sum is the sum itself).
+template <int kPixelBytes, bool kShifted>
+inline void Convert8(uint8_t* px, const __m128i* k) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i w0 = Load4<kPixelBytes>(px), w1 = Load4<kPixelBytes>(px + 4 * kPixelBytes);
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(w0, byteMask), _mm_and_si128(w1, byteMask));
+    const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, 8), byteMask), _mm_and_si128(_mm_srli_epi32(w1, 8), byteMask));
+    const __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, 16), byteMask), _mm_and_si128(_mm_srli_epi32(w1, 16), byteMask));
+
+    // Largest channel and sector: R, then G when above R, then B when above that.
+    const __m128i gTop = _mm_cmpgt_epi16(g, r);
+    __m128i mx = _mm_max_epi16(g, r);
+    __m128i sector = _mm_sub_epi16(_mm_set1_epi16(1), _mm_add_epi16(gTop, gTop));
+    __m128i n = Select(gTop, _mm_sub_epi16(b, r), _mm_sub_epi16(g, b));
+    const __m128i bTop = _mm_cmpgt_epi16(b, mx);
+    mx = _mm_max_epi16(b, mx);
+    sector = Select(bTop, _mm_set1_epi16(5), sector);
+    n = Select(bTop, _mm_sub_epi16(r, g), n);
+    const __m128i mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
+    const __m128i chroma = _mm_sub_epi16(mx, mn);
+    const __m128i sum = _mm_add_epi16(mx, mn);
+    const __m128i below = _mm_cmpgt_epi16(zero, n);
+    sector = _mm_add_epi16(sector, below);
+    n = _mm_add_epi16(n, _mm_and_si128(below, chroma));
+
+    __m128i newSum = sum;
+    if constexpr (kShifted) {
+        __m128i lo32, hi32;
+        MulAdd128(_mm_xor_si128(sum, k[0]), k[1], &lo32, &hi32);
+        newSum = _mm_xor_si128(Shift8Pack(lo32, hi32), k[0]);
+    }
+    const __m128i limit = _mm_min_epi16(newSum, _mm_sub_epi16(_mm_set1_epi16(511), newSum));
+    // Chroma scale (C x satMul + 128) >> 8 from the 16 x 16-bit product's halves. Where it passes
+    // 255 only "at least 255" matters, as the limit is 255 at most: a carry out of the low half
+    // saturates (its value is then 255 or more either way), and a non-zero high half forces 255.
+    const __m128i prodLo = _mm_mullo_epi16(chroma, k[2]);
+    const __m128i prodHi = _mm_mulhi_epu16(chroma, k[2]);
+    __m128i scaled = _mm_srli_epi16(_mm_adds_epu16(prodLo, _mm_set1_epi16(128)), 8);
+    scaled = _mm_or_si128(scaled, _mm_andnot_si128(_mm_cmpeq_epi16(prodHi, zero), _mm_set1_epi16(255)));
+    const __m128i newChroma = _mm_min_epi16(scaled, limit);
+    const __m128i lo = _mm_srai_epi16(_mm_sub_epi16(newSum, newChroma), 1);
+    const __m128i hc = _mm_sub_epi16(_mm_srai_epi16(_mm_add_epi16(newChroma, newSum), 1), lo);
+
+    __m128i pos = _mm_packs_epi32(Position4(_mm_unpacklo_epi16(n, zero), _mm_unpacklo_epi16(chroma, zero)),
+                                  Position4(_mm_unpackhi_epi16(n, zero), _mm_unpackhi_epi16(chroma, zero)));
+    pos = _mm_add_epi16(pos, k[3]);
+    const __m128i wrap = _mm_cmpgt_epi16(pos, _mm_set1_epi16(254));
+    pos = _mm_sub_epi16(pos, _mm_and_si128(wrap, _mm_set1_epi16(255)));
+    __m128i s = _mm_sub_epi16(_mm_add_epi16(sector, k[4]), wrap);
+    s = _mm_sub_epi16(s, _mm_and_si128(_mm_cmpgt_epi16(s, _mm_set1_epi16(5)), _mm_set1_epi16(6)));
+    const __m128i ramp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hc, pos), _mm_set1_epi16(128)), 8);
+
+    // Each channel by its place in the turn, q = (s - its offset) mod 6: full in q 0 and 1, the
+    // ramp down from full in q 2, empty in q 3 and 4, the ramp up in q 5 (R offset 0, G 2, B 4).
+    auto channel = [&](int offset) {
+        __m128i q = _mm_sub_epi16(s, _mm_set1_epi16(static_cast<int16_t>(offset)));
+        q = _mm_add_epi16(q, _mm_and_si128(_mm_cmpgt_epi16(zero, q), _mm_set1_epi16(6)));
+        const __m128i full = _mm_cmpgt_epi16(_mm_set1_epi16(3), q);
+        const __m128i down = _mm_cmpeq_epi16(q, _mm_set1_epi16(2));
+        const __m128i up = _mm_cmpeq_epi16(q, _mm_set1_epi16(5));
+        const __m128i v = _mm_add_epi16(lo, _mm_and_si128(full, hc));
+        // The ramp, negated where it comes off: (ramp ^ -1) - -1.
+        const __m128i signedRamp = _mm_sub_epi16(_mm_and_si128(_mm_or_si128(down, up), _mm_xor_si128(ramp, down)), down);
+        return _mm_add_epi16(v, signedRamp);
+    };
+    const __m128i outR = channel(0), outG = channel(2), outB = channel(4);
+
+    // Words B | G << 8 | R << 16 with the fourth byte as read.
+    const __m128i highByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i bg = _mm_or_si128(outB, _mm_slli_epi16(outG, 8));
+    Store4<kPixelBytes>(px, _mm_or_si128(_mm_unpacklo_epi16(bg, outR), _mm_and_si128(w0, highByte)));
+    Store4<kPixelBytes>(px + 4 * kPixelBytes, _mm_or_si128(_mm_unpackhi_epi16(bg, outR), _mm_and_si128(w1, highByte)));
+}
+
+template <int kPixelBytes, bool kShifted>
+int ConvertRow(uint8_t* px, int count, const __m128i* k) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) Convert8<kPixelBytes, kShifted>(px + i * kPixelBytes, k);
+    return i;
+}
+
+}  // namespace
+
+int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
+                     const HslPairTables& pair) {
+    const __m128i k[5] = {
+        _mm_set1_epi16(static_cast<int16_t>(pair.flip)),
+        _mm_set1_epi32((128 << 16) | pair.weight),
+        _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(pair.satMul))),
+        _mm_set1_epi16(static_cast<int16_t>(partSector)),
+        _mm_set1_epi16(static_cast<int16_t>(wholeSectors)),
+    };
+    const bool shifted = pair.weight != 256 || pair.flip != 0;
+    if (pixelBytes == 4) return shifted ? ConvertRow<4, true>(px, count, k) : ConvertRow<4, false>(px, count, k);
+    return shifted ? ConvertRow<3, true>(px, count, k) : ConvertRow<3, false>(px, count, k);
+}

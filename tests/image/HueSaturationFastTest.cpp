@@ -1,0 +1,255 @@
+// The vector conversions of hue and saturation against the plain per-pixel forms they replace
+// (copied below as they stood): every 24-bit colour under a spread of settings, and random
+// pictures of odd sizes and regions in every format the operation converts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "image/AdjustImage.h"
+#include "image/AdjustTables.h"
+#include "image/HueSaturation.h"
+#include "tests/image/AdjustTestImage.h"
+
+namespace {
+
+// ---- The reference forms ----
+
+struct RefSector {
+    uint32_t mask;
+    int32_t step;
+};
+constexpr RefSector kRefSectors[12] = {
+    {0xFF00FF, -1}, {0xFF0000, +256}, {0xFFFF00, -65536}, {0x00FF00, +1}, {0x00FFFF, -256}, {0x0000FF, +65536},
+    {0xFF00FF, -1}, {0xFF0000, +256}, {0xFFFF00, -65536}, {0x00FF00, +1}, {0x00FFFF, -256}, {0x0000FF, +65536},
+};
+
+void RefRotate24(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes, int32_t d,
+                 int32_t e, const HslPairTables& pair) {
+    uint32_t grey[256], recip[256];
+    for (uint32_t v = 0; v < 256; ++v) {
+        grey[v] = v * 0x010101u;
+        recip[v] = v ? 0xFF0000u / v : 0;
+    }
+    const int32_t rot = HslRotation(d, e);
+    const int32_t wholeSectors = rot / 255;
+    const int32_t partSector = rot % 255;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* px = pixels + static_cast<intptr_t>(top + y) * stride + static_cast<intptr_t>(left) * pixelBytes;
+        for (int x = 0; x < width; ++x, px += pixelBytes) {
+            const int32_t b = px[0], g = px[1], r = px[2];
+            // Largest channel and sector (R, then G, then B), written as selects: camera noise
+            // makes the order of close channels unpredictable for a branch.
+            const bool gTop = g > r;
+            int32_t mx = gTop ? g : r;
+            int32_t sector = gTop ? 3 : 1;
+            int32_t n = gTop ? b - r : g - b;
+            const bool bTop = b > mx;
+            mx = bTop ? b : mx;
+            sector = bTop ? 5 : sector;
+            n = bTop ? r - g : n;
+            const int32_t mn = std::min(r, std::min(g, b));
+            const int32_t chroma = mx - mn;
+            const HslSumEntry& se = pair.sum[mx + mn];
+            const bool below = n < 0;
+            sector -= below;
+            n += below ? chroma : 0;
+            const int32_t newSum = se.newSum;
+            const int32_t newChroma = std::min(pair.chroma[chroma], se.limit);
+            const int32_t lo = (newSum - newChroma) >> 1;
+            const int32_t hc = ((newChroma + newSum) >> 1) - lo;
+            // A grey pixel (chroma 0) has n 0 and reciprocal 0, so hc and the ramp are 0 and the
+            // word below is grey word[lo]: no separate case.
+            int32_t pos = static_cast<int32_t>((static_cast<uint32_t>(n) * recip[chroma] + 32768u) >> 16) + partSector;
+            int32_t s = sector + wholeSectors;
+            const bool wrap = pos >= 255;
+            pos -= wrap ? 255 : 0;
+            s += wrap;
+            const int32_t ramp = (hc * pos + 128) >> 8;
+            const uint32_t word = grey[lo] + (grey[hc] & kRefSectors[s].mask) +
+                                  static_cast<uint32_t>(ramp) * static_cast<uint32_t>(kRefSectors[s].step);
+            px[0] = static_cast<uint8_t>(word);
+            px[1] = static_cast<uint8_t>(word >> 8);
+            px[2] = static_cast<uint8_t>(word >> 16);
+        }
+    }
+}
+
+// The whole 24/32-bit operation on the destination's region, as AdjustHsl stood.
+void RefAdjustHsl(const ImageDesc& dst, int hue, int sat, int light) {
+    int32_t d, e;
+    SplitHslHue(hue, &d, &e);
+    sat = std::clamp(sat, -256, 32512);
+    light = std::clamp(light, -255, 255);
+    HslPairTables t;
+    BuildHslTables(t, (sat + 256) * 256, light * 256);
+    RefRotate24(dst.pBits, dst.nStride, dst.rcRoi.left, dst.rcRoi.top, RoiWidth(&dst), RoiHeight(&dst), dst.nBitCount / 8,
+                d, e, t);
+}
+
+int RefHslChannel(int32_t h, int32_t m1, int32_t m2) {
+    h %= 360;
+    if (h < 0) h += 360;
+    int32_t v;
+    if (h < 60)
+        v = m1 + (((m2 - m1) * h) >> 6);
+    else if (h < 180)
+        v = m2;
+    else if (h < 240)
+        v = m1 + (((m2 - m1) * (240 - h)) >> 6);
+    else
+        v = m1;
+    return std::clamp(v, 0, 255);
+}
+
+// The 48/64-bit operation over the common work area, as AdjustHsl48 stood.
+void RefAdjustHsl48(const ImageDesc& dst, const ImageDesc& src, int bits, int hue, int sat, int light) {
+    const int width = std::min(RoiWidth(&dst), RoiWidth(&src));
+    const int height = std::min(RoiHeight(&dst), RoiHeight(&src));
+    const int shift = (bits >= 9 && bits <= 16) ? bits - 8 : 2;
+    hue %= 360;
+    sat = std::clamp(sat, -2048, 2048);
+    light = std::clamp(light, -2048, 2048);
+    const int samples = dst.nBitCount / 16;
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<uint16_t*>(PixelAt(&dst, dst.rcRoi.left, dst.rcRoi.top + y));
+        auto* in = reinterpret_cast<const uint16_t*>(PixelAt(&src, src.rcRoi.left, src.rcRoi.top + y));
+        for (int x = 0; x < width; ++x, in += samples, out += samples) {
+            const int32_t b = std::min(in[0] >> shift, 255);
+            const int32_t g = std::min(in[1] >> shift, 255);
+            const int32_t r = std::min(in[2] >> shift, 255);
+            const int32_t mx = std::max(r, std::max(g, b));
+            const int32_t mn = std::min(r, std::min(g, b));
+            int32_t l = (mx + mn) >> 1, s = 0, h = 0;
+            if (mx != mn) {
+                const int32_t c = mx - mn;
+                s = l < 128 ? c * 255 / (mx + mn) : c * 255 / (510 - mx - mn);
+                if (r == mx)
+                    h = ((g - b) * 64) / c;
+                else if (g == mx)
+                    h = ((b - r) * 64) / c + 120;
+                else
+                    h = ((r - g) * 64) / c + 240;
+                if (h < 0) h += 360;
+                if (h >= 360) h -= 360;
+            }
+            s += sat;
+            h += hue;
+            l += light;
+            int32_t outR, outG, outB;
+            if (s <= 0) {
+                outR = outG = outB = std::clamp(l, 0, 255);
+            } else {
+                s = std::min(s, 255);
+                const int32_t m2 = l < 128 ? (l * (s + 255)) >> 8 : l + s - ((l * s) >> 8);
+                const int32_t m1 = 2 * l - m2;
+                outR = RefHslChannel(h + 120, m1, m2);
+                outG = RefHslChannel(h, m1, m2);
+                outB = RefHslChannel(h - 120, m1, m2);
+            }
+            out[0] = static_cast<uint16_t>(outB << shift);
+            out[1] = static_cast<uint16_t>(outG << shift);
+            out[2] = static_cast<uint16_t>(outR << shift);
+        }
+    }
+}
+
+AdjustParams Block(int hue, int sat, int light, int bits = 10) {
+    AdjustParams p;
+    p.nType = ADJUST_HUE_SATURATION;
+    p.nHue = hue;
+    p.nSaturation = sat;
+    p.nLightness = light;
+    p.nBits = bits;
+    return p;
+}
+
+struct Setting {
+    int hue, sat, light;
+};
+
+// The first byte offset where two buffers differ, or -1.
+long long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const auto m = std::mismatch(a.begin(), a.end(), b.begin());
+    return m.first == a.end() ? -1 : m.first - a.begin();
+}
+
+}  // namespace
+
+// Every 24-bit colour, each in a vector lane (the odd width leaves the last column of every row
+// to the table path, whose colour is the next row's first): the vector path equals the reference
+// for the whole input range of each setting, with and without a cache.
+TEST(HueSaturationFast, EveryColourMatchesReference) {
+    const Setting settings[] = {
+        {0, 0, 0},       {20, 20, 0},      {120, 0, 0},     {-60, 40, 0},   {359, -256, 0},  {90, 32512, 0},
+        {45, 5000, 0},   {200, -128, 0},   {30, 40, 100},   {-170, 10, -100}, {10, 300, 255},  {300, -50, -255},
+        {60, 1, 1},      {720, 255, -1},
+    };
+    AdjustTestImage img(4097, 4096, 24);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint32_t c = (uint32_t(y) * 4096 + uint32_t(x)) & 0xFFFFFF;
+            uint8_t* p = img.bits.data() + size_t(y) * img.stride + size_t(x) * 3;
+            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+        }
+    const std::vector<uint8_t> original = img.bits;
+    AdjustCache cache;
+    for (const Setting& s : settings) {
+        img.bits = original;
+        AdjustParamsEx p(Block(s.hue, s.sat, s.light), &cache);
+        ImageDesc d = img.Desc();
+        ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
+        AdjustTestImage ref = img;
+        ref.bits = original;
+        RefAdjustHsl(ref.Desc(), s.hue, s.sat, s.light);
+        EXPECT_EQ(FirstDifference(img.bits, ref.bits), -1) << "hue " << s.hue << " sat " << s.sat << " light " << s.light;
+    }
+}
+
+// Random pictures of odd sizes and regions, 24 and 32 bits, random settings, plain block: the
+// pixels outside the region and every fourth byte stay as they were.
+TEST(HueSaturationFast, RandomPicturesMatchReference) {
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 60; ++round) {
+        const int bpp = round % 2 ? 32 : 24;
+        const int w = 1 + int(rng() % 61), h = 1 + int(rng() % 9);
+        AdjustTestImage img(w, h, bpp);
+        img.Fill(255, rng());
+        const int left = int(rng() % w), top = int(rng() % h);
+        const RECT roi{left, top, left + 1 + int(rng() % (w - left)), top + 1 + int(rng() % (h - top))};
+        const int hue = int(rng() % 1441) - 720, sat = int(rng() % 700) - 300, light = int(rng() % 511) - 255;
+        AdjustTestImage ref = img;
+        AdjustParams p = Block(hue, sat, light);
+        ImageDesc d = img.Desc(roi);
+        ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
+        RefAdjustHsl(ref.Desc(roi), hue, sat, light);
+        EXPECT_EQ(FirstDifference(img.bits, ref.bits), -1)
+            << bpp << "-bit " << w << "x" << h << " hue " << hue << " sat " << sat << " light " << light;
+    }
+}
+
+// 48 and 64 bits, 10 to 16 significant bits, separate source and destination with different
+// regions, samples over the whole 16-bit range (above the significant bits too).
+TEST(HueSaturationFast, Random48And64MatchReference) {
+    std::mt19937 rng(48);
+    const int bitsChoices[] = {10, 12, 14, 16};
+    for (int round = 0; round < 80; ++round) {
+        const int bpp = round % 2 ? 64 : 48;
+        const int bits = bitsChoices[round % 4];
+        const int w = 1 + int(rng() % 45), h = 1 + int(rng() % 7);
+        AdjustTestImage src(w, h, bpp), dst(w + 3, h + 1, bpp);
+        src.Fill(round % 3 ? (1 << bits) - 1 : 65535, rng());
+        dst.Fill(65535, rng());
+        const RECT sroi{int(rng() % 2), 0, w, h};
+        const RECT droi{int(rng() % 4), int(rng() % 2), w + 3, h + 1};
+        const int hue = int(rng() % 1441) - 720, sat = int(rng() % 701) - 350, light = int(rng() % 701) - 350;
+        AdjustTestImage ref = dst;
+        AdjustParams p = Block(hue, sat, light, bits);
+        ImageDesc d = dst.Desc(droi), s = src.Desc(sroi);
+        ASSERT_EQ(AdjustImage(&d, &s, &p, 0, 0), IMG_OK);
+        RefAdjustHsl48(ref.Desc(droi), src.Desc(sroi), bits, hue, sat, light);
+        EXPECT_EQ(FirstDifference(dst.bits, ref.bits), -1)
+            << bpp << "-bit/" << bits << " " << w << "x" << h << " hue " << hue << " sat " << sat << " light " << light;
+    }
+}
