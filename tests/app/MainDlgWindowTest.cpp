@@ -9,6 +9,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgStandIns.h"
 #include "app/MeasureApp.h"
 #include "MainDlgFakes.h"
 #include "res/ids_app.h"
@@ -381,7 +382,7 @@ TEST_F(MainDlgWindow, ClosingInFullScreenWritesThePlacementAndFlagsFromBefore) {
     EXPECT_EQ(theApp.m_bShowThumbnail, 1);
 }
 
-// The dialog with its own stand-in windows, for the screenshots of the two-camera layouts.
+// The dialog with the plain stand-in windows, for the screenshots of the two-camera layouts.
 TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
     theApp.m_bTwoCameras = 1;
     const struct {
@@ -391,7 +392,11 @@ TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
     for (const auto& shot : shots) {
         theApp.m_Design.Flg = shot.flg;
         CMainDlg::s_bPlacementRead = 1;
+        CImageWindowStandIn image0, image1;
+        CControlPanelStandIn panel;
+        CThumbnailPaneStandIn thumbnails;
         CMainDlg dlg;
+        dlg.SetParts(&image0, &image1, &panel, &thumbnails);
         ASSERT_TRUE(dlg.Create(IDD_MAIN));
         dlg.SetWindowPos(nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_SHOWWINDOW);
         ASSERT_NE(dlg.ImageWindow(1), nullptr);
