@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <emmintrin.h>
 
+#include "image/AdjustSse2.h"
 #include "image/AdjustTables.h"
 #include "image/HueSaturation.h"
 
@@ -398,6 +399,8 @@ void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache)
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
     if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
+    else if (sizeof(T) == 1 && SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
+        return;
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius && cache)
         SharpenBytesCached<kPix>(a, r, k, *cache);
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius)

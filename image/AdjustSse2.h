@@ -1,0 +1,31 @@
+// Vector pieces of the picture adjustments, kept apart so that tests can check them over their
+// whole input range.
+#pragma once
+#include <cstdint>
+#include <emmintrin.h>
+
+// Unsigned division of 16-bit lanes by a fixed count as (v x magic) >> (16 + shift).
+struct Divider16 {
+    uint16_t magic = 0;
+    int shift = 0;
+};
+
+// A divider equal to v / count for every v in 0..maxValue, checked value by value; false when
+// none exists (count 1, or no 16-bit multiplier is exact over the range).
+bool FindDivider16(uint32_t count, uint32_t maxValue, Divider16* out);
+
+inline __m128i DivideEpu16(__m128i v, __m128i magic, __m128i shift) { return _mm_srl_epi16(_mm_mulhi_epu16(v, magic), shift); }
+
+// Signed 16-bit lanes divided by 10, truncated toward zero (as C++ integer division).
+inline __m128i DivideBy10Epi16(__m128i x) {
+    const __m128i q = _mm_srai_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(26215)), 2);
+    return _mm_sub_epi16(q, _mm_srai_epi16(x, 15));
+}
+
+// Sharpness of 8-bit samples (grey, 24 and 32-bit colour; the fourth byte of a 32-bit pixel is
+// kept) over the work area from src to dst, which do not overlap: each sample of rows and columns
+// r..height - r - 2 / width - r - 2 becomes clamp(v + trunc(k (v - m) / 10), 0, 255) with m the
+// truncated mean of its (2r + 1)^2 window. Handles radii 1 to 3 and |k| <= 128; returns false
+// and writes nothing otherwise.
+bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                      int pixelBytes, int r, int32_t k);
