@@ -401,6 +401,8 @@ void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
     else if (sizeof(T) == 1 && SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
         return;
+    else if (sizeof(T) == 2 && SharpenWordsSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k))
+        return;
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius && cache)
         SharpenBytesCached<kPix>(a, r, k, *cache);
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius)

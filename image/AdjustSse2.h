@@ -29,3 +29,14 @@ inline __m128i DivideBy10Epi16(__m128i x) {
 // and writes nothing otherwise.
 bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k);
+
+// The same for 16-bit samples (grey, 48 and 64-bit colour; the fourth sample is kept), clamped to
+// 0..top, with 32-bit sums and the two divisions in single precision, exact as every dividend
+// stays below 2^24. Handles radii 1 to 7 and |k| <= 256; returns false and writes nothing
+// otherwise.
+bool SharpenWordsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                      int pixelSamples, int top, int r, int32_t k);
+
+// trunc(n / d) for four lanes of integers in single precision, |n| < 2^24 and 0 < d: the rounded
+// quotient lies nearer to n / d than any integer other than its truncation does.
+inline __m128i DivideExactPs(__m128 n, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(n, d)); }

@@ -14,27 +14,36 @@
 namespace {
 
 // Sharpness as the two passes define it, over the common work area of two regions: box means
-// into the destination, then v + trunc(k (v - m) / 10) clamped.
-void SharpenReference(const ImageDesc& dst, const ImageDesc& src, int r, int k) {
+// into the destination, then v + trunc(k (v - m) / 10) clamped to 0..top.
+void SharpenReference(const ImageDesc& dst, const ImageDesc& src, int r, int k, int top = 255) {
     const int w = std::min(RoiWidth(&dst), RoiWidth(&src)), h = std::min(RoiHeight(&dst), RoiHeight(&src));
-    const int bytes = dst.nBitCount / 8, ch = bytes == 1 ? 1 : 3;
+    const bool words = dst.nBitCount == 16 || dst.nBitCount >= 48;
+    const int samples = dst.nBitCount / (words ? 16 : 8), ch = samples == 1 ? 1 : 3;
     if (w - r - 1 <= r || h - r - 1 <= r) return;
-    const int count = (2 * r + 1) * (2 * r + 1);
-    auto in = [&](int x, int y, int c) { return int(PixelAt(&src, src.rcRoi.left + x, src.rcRoi.top + y)[c]); };
-    auto out = [&](int x, int y, int c) -> uint8_t& { return PixelAt(&dst, dst.rcRoi.left + x, dst.rcRoi.top + y)[c]; };
+    const long long count = (2LL * r + 1) * (2LL * r + 1);
+    auto at = [&](const ImageDesc& d, int x, int y, int c) { return PixelAt(&d, d.rcRoi.left + x, d.rcRoi.top + y) + c * (words ? 2 : 1); };
+    auto get = [&](const ImageDesc& d, int x, int y, int c) {
+        const uint8_t* p = at(d, x, y, c);
+        return words ? int(p[0] | p[1] << 8) : int(p[0]);
+    };
+    auto set = [&](int x, int y, int c, int v) {
+        uint8_t* p = at(dst, x, y, c);
+        p[0] = uint8_t(v);
+        if (words) p[1] = uint8_t(v >> 8);
+    };
     for (int y = r; y <= h - r - 2; ++y)
         for (int x = r; x <= w - r - 2; ++x)
             for (int c = 0; c < ch; ++c) {
-                int s = 0;
+                long long s = 0;
                 for (int yy = y - r; yy <= y + r; ++yy)
-                    for (int xx = x - r; xx <= x + r; ++xx) s += in(xx, yy, c);
-                out(x, y, c) = uint8_t(s / count);
+                    for (int xx = x - r; xx <= x + r; ++xx) s += get(src, xx, yy, c);
+                set(x, y, c, int(s / count));
             }
     for (int y = r; y <= h - r - 2; ++y)
         for (int x = r; x <= w - r - 2; ++x)
             for (int c = 0; c < ch; ++c) {
-                const int v = in(x, y, c), m = out(x, y, c);
-                out(x, y, c) = uint8_t(std::clamp(v + k * (v - m) / 10, 0, 255));
+                const long long v = get(src, x, y, c), m = get(dst, x, y, c);
+                set(x, y, c, int(std::clamp<long long>(v + k * (v - m) / 10, 0, top)));
             }
 }
 
@@ -101,6 +110,67 @@ TEST(AdjustFast, SharpnessOfRandomBytePicturesMatchesDefinition) {
             ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
             EXPECT_EQ(out.bits, expect.bits) << bpp << "-bit " << w << "x" << h << " r " << r << " k " << k
                                              << (block == &p ? "" : " cached");
+        }
+    }
+}
+
+// The single-precision divisions of the 16-bit sharpness over their whole ranges: window sums of
+// every odd window up to 15 x 15 over 16-bit samples, and strength products below 2^24 by 10.
+TEST(AdjustFast, SinglePrecisionDivisionsExactOverTheirRange) {
+    auto check = [](int count, int from, int to) {
+        const __m128 d = _mm_set1_ps(float(count));
+        for (int base = from; base <= to; base += 4) {
+            alignas(16) int32_t in[4], out[4];
+            for (int j = 0; j < 4; ++j) in[j] = std::min(base + j, to);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), DivideExactPs(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in))), d));
+            for (int j = 0; j < 4; ++j)
+                if (out[j] != in[j] / count) return testing::AssertionFailure() << in[j] << " / " << count << " gave " << out[j];
+        }
+        return testing::AssertionSuccess();
+    };
+    for (int r = 1; r <= 7; ++r) EXPECT_TRUE(check((2 * r + 1) * (2 * r + 1), 0, (2 * r + 1) * (2 * r + 1) * 65535)) << "r " << r;
+    EXPECT_TRUE(check(10, -256 * 65535, 256 * 65535));
+}
+
+// 16-bit grey (10, 12, 13 bits and the full range), 48 and 64 bits: random pictures of odd sizes
+// and regions, samples within the format or anywhere in 16 bits, radii 0 to 8 (the vector path
+// takes 1 to 7), strengths on both sides of its +-256.
+TEST(AdjustFast, SharpnessOfRandomWordPicturesMatchesDefinition) {
+    struct Format {
+        int bpp, bits, lsb, top;
+    } formats[] = {
+        {16, 10, 1, 1023}, {16, 12, 1, 4095}, {16, 13, 1, 8191}, {16, 12, 0, 65535}, {16, 16, 1, 65535},
+        {48, 10, 1, 1023}, {48, 12, 1, 4095}, {64, 10, 1, 1023}, {64, 12, 1, 4095},
+    };
+    std::mt19937 rng(1616);
+    const int strengths[] = {1, -1, 30, -30, 256, -256, 257, -257, 1000, 9};
+    for (int round = 0; round < 120; ++round) {
+        const Format& f = formats[round % 9];
+        const int r = int(rng() % 9);
+        const int k = round < 30 ? strengths[round % 10] : int(rng() % 601) - 300;
+        const bool wideStrip = round % 25 == 11;
+        const int w = wideStrip ? 2101 + int(rng() % 40) : 1 + int(rng() % 60), h = 1 + int(rng() % 21);
+        AdjustTestImage src(w + 2, h + 1, f.bpp), dst(w + 3, h + 2, f.bpp);
+        src.Fill(round % 4 == 3 ? 65535 : f.top, rng());
+        dst.Fill(65535, rng());
+        const RECT sroi{int(rng() % 3), int(rng() % 2), w + 2, h + 1};
+        const RECT droi{int(rng() % 4), int(rng() % 3), w + 3, h + 2};
+        AdjustTestImage expect = dst;
+        SharpenReference(expect.Desc(droi), src.Desc(sroi), r, k, f.top);
+        AdjustParams p;
+        p.nType = ADJUST_SHARPNESS;
+        p.nBits = f.bits;
+        p.bLsbAligned = f.lsb;
+        p.nSharpRadius = r;
+        p.nSharpStrength = k;
+        AdjustCache cache;
+        AdjustParamsEx cached(p, &cache);
+        for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
+            AdjustTestImage out = dst;
+            ImageDesc dd = out.Desc(droi), sd = src.Desc(sroi);
+            ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+            EXPECT_EQ(out.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " " << w << "x" << h << " r " << r
+                                             << " k " << k << (block == &p ? "" : " cached");
         }
     }
 }
