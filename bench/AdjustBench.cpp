@@ -102,6 +102,9 @@ DV_BENCH {
     AddSingle(cases, "adjust gamma only, cached", "2592x1944 16-bit/13", 16, 13, true, ADJUST_GAMMA);
     AddSingle(cases, "adjust gamma only, no cache", "2592x1944 16-bit/13", 16, 13, false, ADJUST_GAMMA);
     AddSingle(cases, "adjust sharpness only", "2592x1944 24-bit", 24, 10, true, ADJUST_SHARPNESS);
+    AddSingle(cases, "adjust sharpness only", "2592x1944 16-bit/12", 16, 12, true, ADJUST_SHARPNESS);
+    AddSingle(cases, "adjust gamma only, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_GAMMA);
+    AddSingle(cases, "adjust contrast only, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_CONTRAST);
     AddSingle(cases, "adjust hue/saturation, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_HUE_SATURATION);
     AddSingle(cases, "adjust hue/saturation, no cache", "2592x1944 24-bit", 24, 10, false, ADJUST_HUE_SATURATION);
     AddSingle(cases, "adjust hue/saturation", "2592x1944 48-bit/10", 48, 10, true, ADJUST_HUE_SATURATION);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -172,5 +173,61 @@ TEST(AdjustFast, SharpnessOfRandomWordPicturesMatchesDefinition) {
             EXPECT_EQ(out.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " " << w << "x" << h << " r " << r
                                              << " k " << k << (block == &p ? "" : " cached");
         }
+    }
+}
+
+// The byte formats' point operations (tone tables, gamma, contrast, brightness) against the
+// sample-by-sample application of the tables, on random pictures of odd sizes: in place, from a
+// separate picture, and between shifted overlapping regions of one picture.
+TEST(AdjustFast, BytePointOperationsMatchSampleBySample) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 96; ++round) {
+        const int bpp = round % 2 ? 24 : 8;
+        const int type = std::array<int, 4>{ADJUST_TONE_LUT, ADJUST_GAMMA, ADJUST_CONTRAST, ADJUST_BRIGHTNESS}[round / 2 % 4];
+        const int layout = round / 8 % 3;  // 0 in place, 1 separate, 2 overlapping shifted regions
+        const int w = 1 + int(rng() % 45), h = 1 + int(rng() % 7);
+        AdjustTestImage img(w + 2, h + 1, bpp), other(w + 1, h + 2, bpp);
+        img.Fill(255, rng());
+        other.Fill(255, rng());
+        uint8_t luts[4][256];
+        for (auto& t : luts)
+            for (auto& e : t) e = uint8_t(rng());
+        AdjustParams p;
+        p.nType = type;
+        p.nGamma = 40 + int(rng() % 200);
+        p.nContrastCut = int(rng() % 200) - 60;
+        p.nGain = int(rng() % 511) - 255;
+        p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3];
+        uint16_t table[256];
+        switch (type) {
+            case ADJUST_GAMMA: BuildLogGammaTable(table, 255, p.nGamma); break;
+            case ADJUST_CONTRAST: BuildContrastTable(table, 255, p.nContrastCut, 1, 127); break;
+            case ADJUST_BRIGHTNESS: BuildBrightnessTable(table, 255, p.nGain); break;
+        }
+        auto lookup = [&](int c, int v) -> int {
+            if (type != ADJUST_TONE_LUT) return table[v];
+            return bpp == 8 ? luts[0][v] : luts[1 + c][v];
+        };
+        const RECT droi{int(rng() % 3), int(rng() % 2), w + 2, h + 1};
+        const RECT sroi = layout == 2 ? RECT{0, 0, w + 2, h + 1} : droi;
+        AdjustTestImage* src = layout == 1 ? &other : &img;
+        const RECT sroiUsed = layout == 1 ? RECT{1, 0, w + 1, h + 2} : sroi;
+        // Expected: the samples one after another, as the plain loop reads and writes them.
+        AdjustTestImage expect = img;
+        AdjustTestImage expectSrc = layout == 1 ? other : expect;
+        {
+            ImageDesc ed = expect.Desc(droi), es = (layout == 1 ? expectSrc : expect).Desc(sroiUsed);
+            const int cw = std::min(RoiWidth(&ed), RoiWidth(&es)), ch = std::min(RoiHeight(&ed), RoiHeight(&es));
+            const int bytes = bpp / 8;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    for (int c = 0; c < bytes; ++c) {
+                        const uint8_t* in = PixelAt(&es, es.rcRoi.left + x, es.rcRoi.top + y) + c;
+                        PixelAt(&ed, ed.rcRoi.left + x, ed.rcRoi.top + y)[c] = uint8_t(lookup(c, *in));
+                    }
+        }
+        ImageDesc dd = img.Desc(droi), sd = src->Desc(sroiUsed);
+        ASSERT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
+        EXPECT_EQ(img.bits, expect.bits) << bpp << "-bit type " << type << " layout " << layout << " " << w << "x" << h;
     }
 }
