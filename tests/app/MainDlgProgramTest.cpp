@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -19,6 +23,42 @@ int IniInt(const std::wstring& root, const wchar_t* key) {
 }
 
 HWND StatusBarOf(HWND main) { return FindWindowExW(main, nullptr, STATUSCLASSNAMEW, nullptr); }
+
+void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+    WritePrivateProfileStringW(section, key, value, IniPath(root).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());
+}
+
+// A settings file that starts two simulated type-67 cameras in two-camera mode without the
+// selection dialog, side by side (flg 1) or stacked (0).
+void SeedTwoCameras(const std::wstring& root, int flg) {
+    CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\AppData\\Velmor\\Dravion").c_str(), nullptr);
+    IniWrite(root, L"Design", L"Login", L"0");
+    IniWrite(root, L"Design", L"Flg", flg ? L"1" : L"0");
+    IniWrite(root, L"Camera1", L"Type", L"67");
+    IniWrite(root, L"Camera2", L"Type", L"67");
+    IniWrite(root, L"2CamMode", L"Run", L"1");
+}
+
+// The two largest visible children of the main dialog: its image windows.
+std::vector<RECT> ImageWindowRects(HWND main) {
+    std::vector<RECT> rects;
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        rects.push_back(r);
+    }
+    auto area = [](const RECT& r) { return (r.right - r.left) * (r.bottom - r.top); };
+    std::sort(rects.begin(), rects.end(), [&](const RECT& a, const RECT& b) { return area(a) > area(b); });
+    if (rects.size() > 2) rects.resize(2);
+    std::sort(rects.begin(), rects.end(), [](const RECT& a, const RECT& b) {
+        return a.left != b.left ? a.left < b.left : a.top < b.top;
+    });
+    return rects;
+}
 
 // Waits until `pred` holds or about two seconds have passed.
 template <class Pred>
@@ -83,4 +123,36 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
     EXPECT_EQ(r.right, 930);
     EXPECT_EQ(r.bottom, 690);
     EXPECT_EQ(again.Close(main), 0u);
+}
+
+TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
+    const struct {
+        int flg;
+        const wchar_t* name;
+    } runs[] = {{1, L"main_two_cameras_side_by_side"}, {0, L"main_two_cameras_stacked"}};
+    for (const auto& run : runs) {
+        const std::wstring root = MakeScratchDir(run.name);
+        SeedTwoCameras(root, run.flg);
+        std::vector<std::wstring> env = UserFolders(root);
+        env.push_back(L"DRAVION_SIMULATE=67,67");
+        LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", env);
+        HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+        ASSERT_NE(main, nullptr) << "no main dialog with two simulated cameras";
+        SetWindowPos(main, nullptr, 0, 0, 1000, 750, SWP_NOZORDER);
+        std::vector<RECT> images;
+        const bool laidOut = WaitFor([&] {
+            images = ImageWindowRects(main);
+            if (images.size() != 2) return false;
+            return run.flg ? images[0].top == images[1].top && images[1].left - images[0].right == 10
+                           : images[0].left == images[1].left && images[1].top - images[0].bottom == 10;
+        });
+        EXPECT_TRUE(laidOut) << (run.flg ? "side by side" : "stacked") << ": two image windows 10 pixels apart";
+        if (images.size() == 2 && run.flg)
+            EXPECT_EQ(images[0].bottom - images[0].top, images[1].bottom - images[1].top);
+        if (images.size() == 2 && !run.flg)
+            EXPECT_EQ(images[0].right - images[0].left, images[1].right - images[1].left);
+        Sleep(1500);
+        SaveScreenshot(main, BinDir() + L"\\" + run.name + L".bmp");
+        EXPECT_EQ(prog.Close(main, 30000), 0u);
+    }
 }
