@@ -215,6 +215,20 @@ void Hsl48Area(uint8_t* dstBase, int dstStride, const uint8_t* srcBase, int srcS
     }
 }
 
+// Whether the byte spans of two areas of `rowBytes` x `rows` meet.
+bool SpansOverlap(const uint8_t* a, int aStride, const uint8_t* b, int bStride, int rowBytes, int rows) {
+    auto span = [rowBytes, rows](const uint8_t* p, int stride, uintptr_t* lo, uintptr_t* hi) {
+        const intptr_t last = static_cast<intptr_t>(rows - 1) * stride;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+        *lo = base + static_cast<uintptr_t>(std::min<intptr_t>(0, last));
+        *hi = base + static_cast<uintptr_t>(std::max<intptr_t>(0, last)) + static_cast<uintptr_t>(rowBytes);
+    };
+    uintptr_t aLo, aHi, bLo, bHi;
+    span(a, aStride, &aLo, &aHi);
+    span(b, bStride, &bLo, &bHi);
+    return aLo < bHi && bLo < aHi;
+}
+
 }  // namespace
 
 int AdjustHsl48(const ImageDesc* dst, const ImageDesc* src, const AdjustParams* p) {
@@ -228,6 +242,16 @@ int AdjustHsl48(const ImageDesc* dst, const ImageDesc* src, const AdjustParams* 
     const int32_t light = std::clamp(p->nLightness, -kHsl48Limit, kHsl48Limit);
     uint8_t* d = PixelAt(dst, dst->rcRoi.left, dst->rcRoi.top);
     const uint8_t* s = PixelAt(src, src->rcRoi.left, src->rcRoi.top);
+    const int samples = dst->nBitCount == 64 ? 4 : 3;
+    if (width > 0 && height > 0 && ((d == s && dst->nStride == src->nStride) ||
+                                    !SpansOverlap(d, dst->nStride, s, src->nStride, width * samples * 2, height))) {
+        // Block by block within a row: the same pixels, or separate ones.
+        for (int y = 0; y < height; ++y)
+            Hsl48RowSse2(reinterpret_cast<uint16_t*>(d + static_cast<intptr_t>(y) * dst->nStride),
+                         reinterpret_cast<const uint16_t*>(s + static_cast<intptr_t>(y) * src->nStride), width, samples,
+                         shift, hue, sat, light);
+        return IMG_OK;
+    }
     if (dst->nBitCount == 64)
         Hsl48Area<4>(d, dst->nStride, s, src->nStride, width, height, shift, hue, sat, light);
     else

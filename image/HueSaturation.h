@@ -52,6 +52,12 @@ void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, 
 int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair);
 
+// One row of the 48/64-bit conversion (samples 3 or 4 per pixel), four pixels at a time: a block
+// of pixels is read before any of it is written, so out may equal in, but not overlap it
+// otherwise. hue, sat and light are as AdjustHsl48 holds them.
+void Hsl48RowSse2(uint16_t* out, const uint16_t* in, int width, int samples, int shift, int32_t hue, int32_t sat,
+                  int32_t light);
+
 // The 24/32-bit path: in place on the destination's region; the source is not read. `pair` is
 // the caller's cached pair tables, or null to build them for this call. Returns 0.
 int AdjustHsl(const ImageDesc* dst, const ImageDesc* src, const AdjustParams* p, HslPairTables* pair);

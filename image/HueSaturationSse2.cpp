@@ -10,6 +10,7 @@
 // every limit (255 at most) that the new chroma is capped by.
 #include "image/HueSaturation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -166,4 +167,106 @@ int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
     const bool shifted = pair.weight != 256 || pair.flip != 0;
     if (pixelBytes == 4) return shifted ? ConvertRow<4, true>(px, count, k) : ConvertRow<4, false>(px, count, k);
     return shifted ? ConvertRow<3, true>(px, count, k) : ConvertRow<3, false>(px, count, k);
+}
+
+// ---- 48/64-bit pixels ----
+// In 32-bit lanes. The two divisions (saturation and hue) have dividends below 2^24 in magnitude
+// and positive divisors, so the single-precision quotient truncates to the integer quotient. The
+// products go through _mm_madd_epi16 with both factors within 16 bits and the second one not
+// negative (its upper half zero). A channel is m1 + ((m2 - m1) x f) >> 6 with f the ramp h, 64
+// (exactly m2), 240 - h or 0 by the hue's place.
+
+namespace {
+
+inline __m128i Mul16(__m128i a, __m128i nonNegative) { return _mm_madd_epi16(a, nonNegative); }
+inline __m128i Sel(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+inline __m128i Quotient(__m128i n, __m128i d) { return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_cvtepi32_ps(d))); }
+inline __m128i Clamp255(__m128i v) {
+    v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+    const __m128i top = _mm_set1_epi32(255);
+    return Sel(_mm_cmpgt_epi32(v, top), top, v);
+}
+
+// A hue in -480..839 brought into 0..359, then the channel from it.
+inline __m128i Channel48(__m128i h, __m128i m1, __m128i m2) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(360), last = _mm_set1_epi32(359);
+    for (int k = 0; k < 2; ++k) h = _mm_add_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(zero, h), full));
+    for (int k = 0; k < 2; ++k) h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, last), full));
+    __m128i f = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(240), h), _mm_sub_epi32(_mm_set1_epi32(240), h));
+    f = Sel(_mm_cmpgt_epi32(_mm_set1_epi32(180), h), _mm_set1_epi32(64), f);
+    f = Sel(_mm_cmpgt_epi32(_mm_set1_epi32(60), h), h, f);
+    return Clamp255(_mm_add_epi32(m1, _mm_srai_epi32(Mul16(_mm_sub_epi32(m2, m1), f), 6)));
+}
+
+// Four pixels from 8-bit levels b, g, r to the output levels.
+inline void Convert4(__m128i b, __m128i g, __m128i r, __m128i hue, __m128i sat, __m128i light, __m128i* ob, __m128i* og,
+                     __m128i* orr) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+    const __m128i mx = _mm_max_epi16(r, _mm_max_epi16(g, b));
+    const __m128i mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
+    const __m128i sum = _mm_add_epi32(mx, mn);
+    __m128i l = _mm_srai_epi32(sum, 1);
+    const __m128i c = _mm_sub_epi32(mx, mn);
+    const __m128i dark = _mm_cmpgt_epi32(_mm_set1_epi32(128), l);
+    const __m128i den = _mm_max_epi16(Sel(dark, sum, _mm_sub_epi32(_mm_set1_epi32(510), sum)), one);
+    // c 0 (grey) gives saturation 0, and hue 0 by the first row (r the largest, g - b = 0).
+    __m128i s = Quotient(Mul16(c, _mm_set1_epi32(255)), den);
+    const __m128i rTop = _mm_cmpeq_epi32(r, mx), gTop = _mm_cmpeq_epi32(g, mx);
+    const __m128i num = Sel(rTop, _mm_sub_epi32(g, b), Sel(gTop, _mm_sub_epi32(b, r), _mm_sub_epi32(r, g)));
+    const __m128i base = Sel(rTop, zero, Sel(gTop, _mm_set1_epi32(120), _mm_set1_epi32(240)));
+    __m128i h = _mm_add_epi32(Quotient(_mm_slli_epi32(num, 6), _mm_max_epi16(c, one)), base);
+    h = _mm_add_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(zero, h), _mm_set1_epi32(360)));
+    h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, _mm_set1_epi32(359)), _mm_set1_epi32(360)));
+
+    s = _mm_add_epi32(s, sat);
+    h = _mm_add_epi32(h, hue);
+    l = _mm_add_epi32(l, light);
+    const __m128i grey = _mm_cmpgt_epi32(one, s);  // s <= 0
+    const __m128i greyLevel = Clamp255(l);
+    // s within 0..255 (lanes with s <= 0 are grey and take greyLevel)
+    s = _mm_and_si128(s, _mm_cmpgt_epi32(s, zero));
+    s = Sel(_mm_cmpgt_epi32(s, _mm_set1_epi32(255)), _mm_set1_epi32(255), s);
+    const __m128i lowL = _mm_cmpgt_epi32(_mm_set1_epi32(128), l);
+    const __m128i m2Low = _mm_srai_epi32(Mul16(l, _mm_add_epi32(s, _mm_set1_epi32(255))), 8);
+    const __m128i m2High = _mm_sub_epi32(_mm_add_epi32(l, s), _mm_srai_epi32(Mul16(l, s), 8));
+    const __m128i m2 = Sel(lowL, m2Low, m2High);
+    const __m128i m1 = _mm_sub_epi32(_mm_add_epi32(l, l), m2);
+    *orr = Sel(grey, greyLevel, Channel48(_mm_add_epi32(h, _mm_set1_epi32(120)), m1, m2));
+    *og = Sel(grey, greyLevel, Channel48(h, m1, m2));
+    *ob = Sel(grey, greyLevel, Channel48(_mm_sub_epi32(h, _mm_set1_epi32(120)), m1, m2));
+}
+
+}  // namespace
+
+void Hsl48RowSse2(uint16_t* out, const uint16_t* in, int width, int samples, int shift, int32_t hue, int32_t sat,
+                  int32_t light) {
+    constexpr int kBlock = 64;
+    alignas(16) int32_t b[kBlock], g[kBlock], r[kBlock];
+    const __m128i vHue = _mm_set1_epi32(hue), vSat = _mm_set1_epi32(sat), vLight = _mm_set1_epi32(light);
+    for (int x0 = 0; x0 < width; x0 += kBlock) {
+        const int n = std::min(kBlock, width - x0);
+        const uint16_t* p = in + static_cast<intptr_t>(x0) * samples;
+        for (int i = 0; i < n; ++i, p += samples) {
+            b[i] = std::min(p[0] >> shift, 255);
+            g[i] = std::min(p[1] >> shift, 255);
+            r[i] = std::min(p[2] >> shift, 255);
+        }
+        for (int i = n; i < (n + 3) / 4 * 4; ++i) b[i] = g[i] = r[i] = 0;
+        for (int i = 0; i < n; i += 4) {
+            __m128i* vb = reinterpret_cast<__m128i*>(b + i);
+            __m128i* vg = reinterpret_cast<__m128i*>(g + i);
+            __m128i* vr = reinterpret_cast<__m128i*>(r + i);
+            __m128i ob, og, orr;
+            Convert4(_mm_load_si128(vb), _mm_load_si128(vg), _mm_load_si128(vr), vHue, vSat, vLight, &ob, &og, &orr);
+            _mm_store_si128(vb, ob);
+            _mm_store_si128(vg, og);
+            _mm_store_si128(vr, orr);
+        }
+        uint16_t* q = out + static_cast<intptr_t>(x0) * samples;
+        for (int i = 0; i < n; ++i, q += samples) {
+            q[0] = static_cast<uint16_t>(b[i] << shift);
+            q[1] = static_cast<uint16_t>(g[i] << shift);
+            q[2] = static_cast<uint16_t>(r[i] << shift);
+        }
+    }
 }

@@ -253,3 +253,49 @@ TEST(HueSaturationFast, Random48And64MatchReference) {
             << bpp << "-bit/" << bits << " " << w << "x" << h << " hue " << hue << " sat " << sat << " light " << light;
     }
 }
+
+// 48/64-bit in place, and between overlapping regions of one picture (converted pixel by pixel
+// in order, as the plain loop does).
+TEST(HueSaturationFast, Hsl48InPlaceAndOverlappingRegions) {
+    std::mt19937 rng(4848);
+    for (int round = 0; round < 40; ++round) {
+        const int bpp = round % 2 ? 64 : 48, bits = round % 4 < 2 ? 10 : 12;
+        const int w = 1 + int(rng() % 90), h = 1 + int(rng() % 5);
+        AdjustTestImage img(w + 3, h + 2, bpp);
+        img.Fill((1 << bits) - 1, rng());
+        const bool inPlace = round % 3 != 2;
+        const RECT droi{inPlace ? 1 : int(rng() % 4), inPlace ? 1 : int(rng() % 3), w + 3, h + 2};
+        const RECT sroi = inPlace ? droi : RECT{int(rng() % 4), int(rng() % 3), w + 3, h + 2};
+        const int hue = int(rng() % 719) - 359, sat = int(rng() % 601) - 300, light = int(rng() % 601) - 300;
+        AdjustTestImage ref = img;
+        AdjustParams p = Block(hue, sat, light, bits);
+        ImageDesc d = img.Desc(droi), s = img.Desc(sroi);
+        ASSERT_EQ(AdjustImage(&d, &s, &p, 0, 0), IMG_OK);
+        RefAdjustHsl48(ref.Desc(droi), ref.Desc(sroi), bits, hue, sat, light);
+        EXPECT_EQ(FirstDifference(img.bits, ref.bits), -1)
+            << bpp << "-bit " << w << "x" << h << (inPlace ? " in place" : " overlapping") << " hue " << hue;
+    }
+}
+
+// Every 8-bit level triple through the 48-bit path (10-bit samples, the level times 4 plus a
+// remainder the shift drops), under a spread of settings, against the reference.
+TEST(HueSaturationFast, Every48BitLevelTripleMatchesReference) {
+    const Setting settings[] = {{0, 0, 0}, {20, 20, 0}, {-359, 255, -300}, {170, -100, 2048}, {359, 2048, -2048}, {-90, 60, 77}};
+    AdjustTestImage src(4096, 4096, 48);
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x) {
+            const uint32_t c = uint32_t(y) * 4096 + uint32_t(x);
+            const int rem = int((c * 2654435761u) >> 30);  // 0..3 below the level
+            src.Set(x, y, 0, int(c & 0xFF) * 4 + rem);
+            src.Set(x, y, 1, int((c >> 8) & 0xFF) * 4 + (rem ^ 1));
+            src.Set(x, y, 2, int(c >> 16) * 4 + (3 - rem));
+        }
+    for (const Setting& st : settings) {
+        AdjustTestImage out = src, ref = src;
+        AdjustParams p = Block(st.hue, st.sat, st.light, 10);
+        ImageDesc d = out.Desc();
+        ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
+        RefAdjustHsl48(ref.Desc(), ref.Desc(), 10, st.hue, st.sat, st.light);
+        EXPECT_EQ(FirstDifference(out.bits, ref.bits), -1) << "hue " << st.hue << " sat " << st.sat << " light " << st.light;
+    }
+}
