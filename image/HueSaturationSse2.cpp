@@ -35,7 +35,9 @@ inline void PutWord(uint8_t* p, __m128i v) {
     std::memcpy(p, &w, 4);
 }
 
-template <int kPixelBytes>
+// kLast: the block's last four pixels, whose last one is written as three bytes, so that the next
+// block's loads meet no store half their own.
+template <int kPixelBytes, bool kLast>
 inline void Store4(uint8_t* px, __m128i v) {
     if constexpr (kPixelBytes == 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px), v);
@@ -44,7 +46,14 @@ inline void Store4(uint8_t* px, __m128i v) {
         PutWord(px, v);
         PutWord(px + 3, _mm_srli_si128(v, 4));
         PutWord(px + 6, _mm_srli_si128(v, 8));
-        PutWord(px + 9, _mm_srli_si128(v, 12));
+        if constexpr (kLast) {
+            const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 12)));
+            const uint16_t lowTwo = static_cast<uint16_t>(w);
+            std::memcpy(px + 9, &lowTwo, 2);
+            px[11] = static_cast<uint8_t>(w >> 16);
+        } else {
+            PutWord(px + 9, _mm_srli_si128(v, 12));
+        }
     }
 }
 
@@ -124,26 +133,27 @@ inline void Convert8(uint8_t* px, const __m128i* k) {
     s = _mm_sub_epi16(s, _mm_and_si128(_mm_cmpgt_epi16(s, _mm_set1_epi16(5)), _mm_set1_epi16(6)));
     const __m128i ramp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hc, pos), _mm_set1_epi16(128)), 8);
 
-    // Each channel by its place in the turn, q = (s - its offset) mod 6: full in q 0 and 1, the
-    // ramp down from full in q 2, empty in q 3 and 4, the ramp up in q 5 (R offset 0, G 2, B 4).
-    auto channel = [&](int offset) {
-        __m128i q = _mm_sub_epi16(s, _mm_set1_epi16(static_cast<int16_t>(offset)));
-        q = _mm_add_epi16(q, _mm_and_si128(_mm_cmpgt_epi16(zero, q), _mm_set1_epi16(6)));
-        const __m128i full = _mm_cmpgt_epi16(_mm_set1_epi16(3), q);
-        const __m128i down = _mm_cmpeq_epi16(q, _mm_set1_epi16(2));
-        const __m128i up = _mm_cmpeq_epi16(q, _mm_set1_epi16(5));
-        const __m128i v = _mm_add_epi16(lo, _mm_and_si128(full, hc));
-        // The ramp, negated where it comes off: (ramp ^ -1) - -1.
-        const __m128i signedRamp = _mm_sub_epi16(_mm_and_si128(_mm_or_si128(down, up), _mm_xor_si128(ramp, down)), down);
-        return _mm_add_epi16(v, signedRamp);
-    };
-    const __m128i outR = channel(0), outG = channel(2), outB = channel(4);
+    // Of the three channels one is hi = lo + hc, one lo, and the third (mid) lo + ramp in the odd
+    // sectors and hi - ramp in the even ones. Sector pair s >> 1 names the hi channel (R, G, B),
+    // s mod 3 the mid one (B, G, R).
+    const __m128i hi = _mm_add_epi16(lo, hc);
+    const __m128i odd = _mm_cmpeq_epi16(_mm_and_si128(s, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+    const __m128i mid = Select(odd, _mm_add_epi16(lo, ramp), _mm_sub_epi16(hi, ramp));
+    const __m128i pair = _mm_srli_epi16(s, 1);
+    const __m128i hiR = _mm_cmpeq_epi16(pair, zero), hiG = _mm_cmpeq_epi16(pair, _mm_set1_epi16(1));
+    const __m128i third = _mm_sub_epi16(s, _mm_and_si128(_mm_cmpgt_epi16(s, _mm_set1_epi16(2)), _mm_set1_epi16(3)));
+    const __m128i midR = _mm_cmpeq_epi16(third, _mm_set1_epi16(2)), midG = _mm_cmpeq_epi16(third, _mm_set1_epi16(1));
+    const __m128i hiX = _mm_xor_si128(hi, lo), midX = _mm_xor_si128(mid, lo);
+    const __m128i outR = _mm_xor_si128(lo, _mm_xor_si128(_mm_and_si128(hiR, hiX), _mm_and_si128(midR, midX)));
+    const __m128i outG = _mm_xor_si128(lo, _mm_xor_si128(_mm_and_si128(hiG, hiX), _mm_and_si128(midG, midX)));
+    const __m128i outB = _mm_xor_si128(lo, _mm_xor_si128(_mm_andnot_si128(_mm_or_si128(hiR, hiG), hiX),
+                                                         _mm_andnot_si128(_mm_or_si128(midR, midG), midX)));
 
     // Words B | G << 8 | R << 16 with the fourth byte as read.
     const __m128i highByte = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const __m128i bg = _mm_or_si128(outB, _mm_slli_epi16(outG, 8));
-    Store4<kPixelBytes>(px, _mm_or_si128(_mm_unpacklo_epi16(bg, outR), _mm_and_si128(w0, highByte)));
-    Store4<kPixelBytes>(px + 4 * kPixelBytes, _mm_or_si128(_mm_unpackhi_epi16(bg, outR), _mm_and_si128(w1, highByte)));
+    Store4<kPixelBytes, false>(px, _mm_or_si128(_mm_unpacklo_epi16(bg, outR), _mm_and_si128(w0, highByte)));
+    Store4<kPixelBytes, true>(px + 4 * kPixelBytes, _mm_or_si128(_mm_unpackhi_epi16(bg, outR), _mm_and_si128(w1, highByte)));
 }
 
 template <int kPixelBytes, bool kShifted>
