@@ -42,6 +42,93 @@ bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
     return true;
 }
 
+// Types 68, 91 and 92 read out like type 67 with their own line lengths and window origin.
+// Type 68: 1600 x 1200, lines of p + 358 samples (617 below p = 260) from sample 321.
+bool Type68Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    SimReadout r;
+    if (!Type67Readout(registers, &r)) return false;
+    const int p = r.pictureWidth;
+    *readout = {p >= 260 ? p + 358 : 617, 321, p, r.frameLines, 0, r.lines, r.windowX, r.windowY};
+    return true;
+}
+
+// Types 69 and 93: registers 34 (0x22) and 35 (0x23) subsample (low bits 1, 3, 7: by 2, 4, 8).
+int SkipFactor34(const std::map<int, int>& registers) {
+    switch (Reg(registers, 0x22) & 7) {
+    case 1: return 2;
+    case 3: return 4;
+    case 7: return 8;
+    default: return 1;
+    }
+}
+
+// Type 69: 2048 x 1536; lines of p + 413 (+ 1 for odd p; 649 up to p = 235) from sample 388,
+// q + 20 lines; the window starts at column register 2 - 2f - 30 and row register 1 - 2f - 18.
+bool Type69Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = SkipFactor34(registers);
+    const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
+    if (p < 1 || q < 1) return false;
+    *readout = {p <= 235 ? 649 : p + 413 + (p & 1), 388, p, q + 20, 0, q,
+                Reg(registers, 2) - 2 * f - 30, Reg(registers, 1) - 2 * f - 18};
+    return true;
+}
+
+// Types 70 and 94: registers 34 and 35 subsample as type 69; the line begins with g blanking
+// samples (608 for chip version 0x1800 or revision 7 in bits 5-10 of register 0xFD, else 884),
+// then p + 16 samples (+ 46 subsampled by 8); the window starts at column register 2 - 16 and
+// row register 1 - 54. Type 70 sends q + 10 lines, type 94 q + 4.
+bool Type70FamilyReadout(const std::map<int, int>& registers, SimReadout* readout, int extra) {
+    const int f = SkipFactor34(registers);
+    const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
+    if (p < 1 || q < 1) return false;
+    const int revision = (Reg(registers, 0xFD) >> 5) & 0x3F;
+    const int g = Reg(registers, 0x00) == 0x1800 || revision == 7 ? 608 : 884;
+    *readout = {g + p + 16 + (f == 8 ? 46 : 0), g, p, q + extra, 0, q,
+                Reg(registers, 2) - 16, Reg(registers, 1) - 54};
+    return true;
+}
+bool Type70Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Type70FamilyReadout(registers, readout, 10);
+}
+bool Type94Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Type70FamilyReadout(registers, readout, 4);
+}
+
+// ID registers (chip version and revision; values placeholders where the type has no known
+// one) and power-up values the models read before they write.
+const SimRegisterValue kType68Registers[] = {{0x00, 0x8511, true}, {0x01, 12, false},
+    {0x02, 24, false}, {0x03, 1199, false}, {0x04, 1599, false}, {0x1E, 0x8040, false},
+    {0x20, 0x1104, false}, {0x35, 14, false}};
+const SimRegisterValue kType69Registers[] = {{0x00, 0x1611, true}, {0x01, 20, false},
+    {0x02, 32, false}, {0x03, 1535, false}, {0x04, 2047, false}, {0x09, 1561, false},
+    {0x1E, 0x8000, false}, {0x35, 14, false}};
+const SimRegisterValue kType70Registers[] = {{0x00, 0x1801, true}, {0xFD, 0x00C0, true},
+    {0x01, 54, false}, {0x02, 16, false}, {0x03, 1943, false}, {0x04, 2591, false},
+    {0x09, 1943, false}, {0x1E, 0x8000, false}, {0x35, 14, false}};
+const SimRegisterValue kType94Registers[] = {{0x00, 0x1801, true}, {0xFD, 0x00C0, true},
+    {0x01, 54, false}, {0x02, 16, false}, {0x03, 1919, false}, {0x04, 2559, false},
+    {0x09, 1943, false}, {0x1E, 0x8000, false}, {0x35, 14, false}};
+const SimRegisterValue kType71Registers[] = {{0x3000, 0x2C01, true}, {0x3040, 0x0041, false},
+    {0x301A, 0x10D8, false}, {0x0304, 16, false}, {0x305E, 0x1020, false}};
+const SimRegisterValue kType72Registers[] = {{0x3000, 0x2C02, true}, {0x3040, 0x0241, false},
+    {0x301A, 0x10DC, false}, {0x0302, 4, false}, {0x305E, 0x1140, false}};
+const SimRegisterValue kType73Registers[] = {{0x00, 0x1313, true}, {0x0B, 480, false},
+    {0x0D, 0x0300, false}, {0x35, 32, false}, {0xAF, 0x0003, false}};
+const SimRegisterValue kType75Registers[] = {{0x300A, 0x56, true}, {0x300B, 0x42, true},
+    {0x3818, 0x80, false}, {0x3703, 0x9A, false}};
+const SimRegisterValue kType91Registers[] = {{0x00, 0x8401, true}, {0x01, 12, false},
+    {0x02, 20, false}, {0x03, 1023, false}, {0x04, 1279, false}, {0x1E, 0x8000, false},
+    {0x20, 0x1104, false}, {0x35, 14, false}};
+const SimRegisterValue kType93Registers[] = {{0x00, 0x1611, true}, {0x09, 1561, false},
+    {0x1E, 0x8000, false}, {0x35, 14, false}};
+const SimRegisterValue kType95Registers[] = {{0x0000, 0x2C03, true}, {0x00FD, 0x00E0, true},
+    {0x3040, 0x0041, false}, {0x305E, 0x1080, false}};
+
+template <size_t N>
+constexpr int Count(const SimRegisterValue (&)[N]) {
+    return static_cast<int>(N);
+}
+
 // The generic camera: the adapter base's reset geometry (1280 of 1339 samples from 50, 1028 of
 // 1040 lines from line 10), 8-bit addresses with 16-bit values, plain 16-bit words of 12 bits.
 const SimUsb2Model kGeneric = {
@@ -55,6 +142,37 @@ const SimUsb2Model kModels[] = {
     {67, 10, 0, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
      {1524, 241, 1280, 1044, 0, 1024}, 20, kType67Registers,
      static_cast<int>(std::size(kType67Registers)), Type67Readout},
+    // The readouts below are those of each model's default window.
+    {68, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1958, 321, 1600, 1220, 0, 1200}, 15, kType68Registers, Count(kType68Registers),
+     Type68Readout},
+    {69, 10, 2, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
+     {2461, 388, 2048, 1556, 0, 1536}, 12, kType69Registers, Count(kType69Registers),
+     Type69Readout},
+    {70, 12, 2, SimSampleLayout::TwelveBit, SimRegisterLayout::Addr8Value16,
+     {3492, 884, 2592, 1954, 0, 1944}, 7, kType70Registers, Count(kType70Registers),
+     Type70Readout},
+    {71, 12, 2, SimSampleLayout::TwelveBit, SimRegisterLayout::Addr16Value16,
+     {3548, 5, 3488, 2761, 2, 2616}, 5, kType71Registers, Count(kType71Registers), nullptr},
+    {72, 12, 2, SimSampleLayout::TwelveBit, SimRegisterLayout::Addr16Value16,
+     {3952, 5, 3840, 2891, 2, 2748}, 5, kType72Registers, Count(kType72Registers), nullptr},
+    {73, 10, 0, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
+     {840, 64, 752, 484, 4, 480}, 60, kType73Registers, Count(kType73Registers), nullptr},
+    {75, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value8,
+     {3252, 679, 2592, 1954, 9, 1944}, 7, kType75Registers, Count(kType75Registers), nullptr},
+    {91, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1524, 241, 1280, 1044, 0, 1024}, 20, kType91Registers, Count(kType91Registers),
+     Type67Readout},
+    {92, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1524, 241, 1280, 1044, 0, 1024}, 20, kType91Registers, Count(kType91Registers),
+     Type67Readout},
+    {93, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1672, 388, 1280, 1054, 0, 1024}, 12, kType93Registers, Count(kType93Registers), nullptr},
+    {94, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {3460, 884, 2560, 1924, 0, 1920}, 7, kType94Registers, Count(kType94Registers),
+     Type94Readout},
+    {95, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers), nullptr},
 };
 
 }  // namespace
