@@ -180,70 +180,83 @@ int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
 }
 
 // ---- 48/64-bit pixels ----
-// In 32-bit lanes. The two divisions (saturation and hue) have dividends below 2^24 in magnitude
-// and positive divisors, so the single-precision quotient truncates to the integer quotient. The
-// products go through _mm_madd_epi16 with both factors within 16 bits and the second one not
-// negative (its upper half zero). A channel is m1 + ((m2 - m1) x f) >> 6 with f the ramp h, 64
-// (exactly m2), 240 - h or 0 by the hue's place.
+// Eight pixels in 16-bit lanes; every value stays within 16 bits (levels 0..255, settings clamped
+// to +-2048). The two divisions (saturation and hue) go through single precision: dividends below
+// 2^24 in magnitude and positive divisors, so the rounded quotient truncates to the integer one.
+// Products that pass 16 bits come from both halves of the 16 x 16-bit product, shifted right as a
+// whole (the shifted value fits 16 bits again). A channel is m1 + ((m2 - m1) x f) >> 6 with f the
+// ramp h, 64 (exactly m2), 240 - h or 0 by the hue's place.
 
 namespace {
 
-inline __m128i Mul16(__m128i a, __m128i nonNegative) { return _mm_madd_epi16(a, nonNegative); }
-inline __m128i Sel(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
-inline __m128i Quotient(__m128i n, __m128i d) { return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_cvtepi32_ps(d))); }
-inline __m128i Clamp255(__m128i v) {
-    v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
-    const __m128i top = _mm_set1_epi32(255);
-    return Sel(_mm_cmpgt_epi32(v, top), top, v);
+// (a x b) >> shift for signed a and b >= 0 whose shifted product fits 16 bits.
+template <int kShift>
+inline __m128i MulShift(__m128i a, __m128i b) {
+    const __m128i lo = _mm_mullo_epi16(a, b), hi = _mm_mulhi_epi16(a, b);
+    return _mm_or_si128(_mm_slli_epi16(hi, 16 - kShift), _mm_srli_epi16(lo, kShift));
 }
 
-// A hue in -480..839 brought into 0..359, then the channel from it.
-inline __m128i Channel48(__m128i h, __m128i m1, __m128i m2) {
-    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(360), last = _mm_set1_epi32(359);
-    for (int k = 0; k < 2; ++k) h = _mm_add_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(zero, h), full));
-    for (int k = 0; k < 2; ++k) h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, last), full));
-    __m128i f = _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(240), h), _mm_sub_epi32(_mm_set1_epi32(240), h));
-    f = Sel(_mm_cmpgt_epi32(_mm_set1_epi32(180), h), _mm_set1_epi32(64), f);
-    f = Sel(_mm_cmpgt_epi32(_mm_set1_epi32(60), h), h, f);
-    return Clamp255(_mm_add_epi32(m1, _mm_srai_epi32(Mul16(_mm_sub_epi32(m2, m1), f), 6)));
+inline __m128i Sel16(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+// trunc(n / d) for eight 16-bit lanes, d > 0; n signed, or unsigned when kUnsigned.
+template <bool kUnsigned>
+inline __m128i Quotient16(__m128i n, __m128i d) {
+    const __m128i zero = _mm_setzero_si128();
+    auto half = [](__m128i n32, __m128i d32) { return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n32), _mm_cvtepi32_ps(d32))); };
+    const __m128i nLo = kUnsigned ? _mm_unpacklo_epi16(n, zero) : _mm_srai_epi32(_mm_unpacklo_epi16(zero, n), 16);
+    const __m128i nHi = kUnsigned ? _mm_unpackhi_epi16(n, zero) : _mm_srai_epi32(_mm_unpackhi_epi16(zero, n), 16);
+    return _mm_packs_epi32(half(nLo, _mm_unpacklo_epi16(d, zero)), half(nHi, _mm_unpackhi_epi16(d, zero)));
 }
 
-// Four pixels from 8-bit levels b, g, r to the output levels.
-inline void Convert4(__m128i b, __m128i g, __m128i r, __m128i hue, __m128i sat, __m128i light, __m128i* ob, __m128i* og,
-                     __m128i* orr) {
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+inline __m128i Clamp255(__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255)); }
+
+// A hue in -479..839 brought into 0..359, then the channel from it.
+inline __m128i Channel48(__m128i h, __m128i m1, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(360), last = _mm_set1_epi16(359);
+    for (int k = 0; k < 2; ++k) h = _mm_add_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(zero, h), full));
+    for (int k = 0; k < 2; ++k) h = _mm_sub_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(h, last), full));
+    __m128i f = _mm_max_epi16(_mm_sub_epi16(_mm_set1_epi16(240), h), zero);
+    f = Sel16(_mm_cmpgt_epi16(_mm_set1_epi16(180), h), _mm_set1_epi16(64), f);
+    f = Sel16(_mm_cmpgt_epi16(_mm_set1_epi16(60), h), h, f);
+    return Clamp255(_mm_add_epi16(m1, MulShift<6>(d, f)));
+}
+
+// Eight pixels from 8-bit levels b, g, r to the output levels.
+inline void Convert8(__m128i b, __m128i g, __m128i r, __m128i hue, __m128i sat, __m128i light, __m128i* ob,
+                     __m128i* og, __m128i* orr) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
     const __m128i mx = _mm_max_epi16(r, _mm_max_epi16(g, b));
     const __m128i mn = _mm_min_epi16(r, _mm_min_epi16(g, b));
-    const __m128i sum = _mm_add_epi32(mx, mn);
-    __m128i l = _mm_srai_epi32(sum, 1);
-    const __m128i c = _mm_sub_epi32(mx, mn);
-    const __m128i dark = _mm_cmpgt_epi32(_mm_set1_epi32(128), l);
-    const __m128i den = _mm_max_epi16(Sel(dark, sum, _mm_sub_epi32(_mm_set1_epi32(510), sum)), one);
+    const __m128i sum = _mm_add_epi16(mx, mn);
+    __m128i l = _mm_srai_epi16(sum, 1);
+    const __m128i c = _mm_sub_epi16(mx, mn);
+    const __m128i dark = _mm_cmpgt_epi16(_mm_set1_epi16(128), l);
+    const __m128i den = _mm_max_epi16(Sel16(dark, sum, _mm_sub_epi16(_mm_set1_epi16(510), sum)), one);
     // c 0 (grey) gives saturation 0, and hue 0 by the first row (r the largest, g - b = 0).
-    __m128i s = Quotient(Mul16(c, _mm_set1_epi32(255)), den);
-    const __m128i rTop = _mm_cmpeq_epi32(r, mx), gTop = _mm_cmpeq_epi32(g, mx);
-    const __m128i num = Sel(rTop, _mm_sub_epi32(g, b), Sel(gTop, _mm_sub_epi32(b, r), _mm_sub_epi32(r, g)));
-    const __m128i base = Sel(rTop, zero, Sel(gTop, _mm_set1_epi32(120), _mm_set1_epi32(240)));
-    __m128i h = _mm_add_epi32(Quotient(_mm_slli_epi32(num, 6), _mm_max_epi16(c, one)), base);
-    h = _mm_add_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(zero, h), _mm_set1_epi32(360)));
-    h = _mm_sub_epi32(h, _mm_and_si128(_mm_cmpgt_epi32(h, _mm_set1_epi32(359)), _mm_set1_epi32(360)));
+    // c x 255 (up to 65,025) read as unsigned.
+    __m128i s = Quotient16<true>(_mm_mullo_epi16(c, _mm_set1_epi16(255)), den);
+    const __m128i rTop = _mm_cmpeq_epi16(r, mx), gTop = _mm_cmpeq_epi16(g, mx);
+    const __m128i num = Sel16(rTop, _mm_sub_epi16(g, b), Sel16(gTop, _mm_sub_epi16(b, r), _mm_sub_epi16(r, g)));
+    const __m128i base = Sel16(rTop, zero, Sel16(gTop, _mm_set1_epi16(120), _mm_set1_epi16(240)));
+    __m128i h = _mm_add_epi16(Quotient16<false>(_mm_slli_epi16(num, 6), _mm_max_epi16(c, one)), base);
+    h = _mm_add_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(zero, h), _mm_set1_epi16(360)));
+    h = _mm_sub_epi16(h, _mm_and_si128(_mm_cmpgt_epi16(h, _mm_set1_epi16(359)), _mm_set1_epi16(360)));
 
-    s = _mm_add_epi32(s, sat);
-    h = _mm_add_epi32(h, hue);
-    l = _mm_add_epi32(l, light);
-    const __m128i grey = _mm_cmpgt_epi32(one, s);  // s <= 0
+    s = _mm_add_epi16(s, sat);
+    h = _mm_add_epi16(h, hue);
+    l = _mm_add_epi16(l, light);
+    const __m128i grey = _mm_cmpgt_epi16(one, s);  // s <= 0
     const __m128i greyLevel = Clamp255(l);
-    // s within 0..255 (lanes with s <= 0 are grey and take greyLevel)
-    s = _mm_and_si128(s, _mm_cmpgt_epi32(s, zero));
-    s = Sel(_mm_cmpgt_epi32(s, _mm_set1_epi32(255)), _mm_set1_epi32(255), s);
-    const __m128i lowL = _mm_cmpgt_epi32(_mm_set1_epi32(128), l);
-    const __m128i m2Low = _mm_srai_epi32(Mul16(l, _mm_add_epi32(s, _mm_set1_epi32(255))), 8);
-    const __m128i m2High = _mm_sub_epi32(_mm_add_epi32(l, s), _mm_srai_epi32(Mul16(l, s), 8));
-    const __m128i m2 = Sel(lowL, m2Low, m2High);
-    const __m128i m1 = _mm_sub_epi32(_mm_add_epi32(l, l), m2);
-    *orr = Sel(grey, greyLevel, Channel48(_mm_add_epi32(h, _mm_set1_epi32(120)), m1, m2));
-    *og = Sel(grey, greyLevel, Channel48(h, m1, m2));
-    *ob = Sel(grey, greyLevel, Channel48(_mm_sub_epi32(h, _mm_set1_epi32(120)), m1, m2));
+    s = _mm_min_epi16(_mm_max_epi16(s, zero), _mm_set1_epi16(255));  // grey lanes take greyLevel
+    const __m128i lowL = _mm_cmpgt_epi16(_mm_set1_epi16(128), l);
+    const __m128i m2Low = MulShift<8>(l, _mm_add_epi16(s, _mm_set1_epi16(255)));
+    const __m128i m2High = _mm_sub_epi16(_mm_add_epi16(l, s), MulShift<8>(l, s));
+    const __m128i m2 = Sel16(lowL, m2Low, m2High);
+    const __m128i m1 = _mm_sub_epi16(_mm_add_epi16(l, l), m2);
+    const __m128i d = _mm_sub_epi16(m2, m1);
+    *orr = Sel16(grey, greyLevel, Channel48(_mm_add_epi16(h, _mm_set1_epi16(120)), m1, d));
+    *og = Sel16(grey, greyLevel, Channel48(h, m1, d));
+    *ob = Sel16(grey, greyLevel, Channel48(_mm_sub_epi16(h, _mm_set1_epi16(120)), m1, d));
 }
 
 }  // namespace
@@ -251,23 +264,24 @@ inline void Convert4(__m128i b, __m128i g, __m128i r, __m128i hue, __m128i sat, 
 void Hsl48RowSse2(uint16_t* out, const uint16_t* in, int width, int samples, int shift, int32_t hue, int32_t sat,
                   int32_t light) {
     constexpr int kBlock = 64;
-    alignas(16) int32_t b[kBlock], g[kBlock], r[kBlock];
-    const __m128i vHue = _mm_set1_epi32(hue), vSat = _mm_set1_epi32(sat), vLight = _mm_set1_epi32(light);
+    alignas(16) int16_t b[kBlock], g[kBlock], r[kBlock];
+    const __m128i vHue = _mm_set1_epi16(static_cast<int16_t>(hue)), vSat = _mm_set1_epi16(static_cast<int16_t>(sat));
+    const __m128i vLight = _mm_set1_epi16(static_cast<int16_t>(light));
     for (int x0 = 0; x0 < width; x0 += kBlock) {
         const int n = std::min(kBlock, width - x0);
         const uint16_t* p = in + static_cast<intptr_t>(x0) * samples;
         for (int i = 0; i < n; ++i, p += samples) {
-            b[i] = std::min(p[0] >> shift, 255);
-            g[i] = std::min(p[1] >> shift, 255);
-            r[i] = std::min(p[2] >> shift, 255);
+            b[i] = static_cast<int16_t>(std::min(p[0] >> shift, 255));
+            g[i] = static_cast<int16_t>(std::min(p[1] >> shift, 255));
+            r[i] = static_cast<int16_t>(std::min(p[2] >> shift, 255));
         }
-        for (int i = n; i < (n + 3) / 4 * 4; ++i) b[i] = g[i] = r[i] = 0;
-        for (int i = 0; i < n; i += 4) {
+        for (int i = n; i < (n + 7) / 8 * 8; ++i) b[i] = g[i] = r[i] = 0;
+        for (int i = 0; i < n; i += 8) {
             __m128i* vb = reinterpret_cast<__m128i*>(b + i);
             __m128i* vg = reinterpret_cast<__m128i*>(g + i);
             __m128i* vr = reinterpret_cast<__m128i*>(r + i);
             __m128i ob, og, orr;
-            Convert4(_mm_load_si128(vb), _mm_load_si128(vg), _mm_load_si128(vr), vHue, vSat, vLight, &ob, &og, &orr);
+            Convert8(_mm_load_si128(vb), _mm_load_si128(vg), _mm_load_si128(vr), vHue, vSat, vLight, &ob, &og, &orr);
             _mm_store_si128(vb, ob);
             _mm_store_si128(vg, og);
             _mm_store_si128(vr, orr);
