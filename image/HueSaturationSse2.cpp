@@ -261,13 +261,78 @@ inline void Convert8(__m128i b, __m128i g, __m128i r, __m128i hue, __m128i sat, 
 
 }  // namespace
 
+namespace {
+
+// Eight pixels straight from and to memory. Each pixel is read as 8 bytes (a 48-bit pixel with the
+// next one's first sample, so the caller keeps the row's last pixel out). A 48-bit pixel is
+// written as 8 bytes whose last two the next pixel's store rewrites, the block's last pixel as 6;
+// a 64-bit pixel always as 6, keeping the destination's fourth sample.
+template <int kSamples>
+inline void Direct8(uint16_t* out, const uint16_t* in, __m128i shift, __m128i hue, __m128i sat, __m128i light) {
+    auto pair = [in](int i) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i * kSamples)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + (i + 1) * kSamples)));
+    };
+    const __m128i v0 = pair(0), v1 = pair(2), v2 = pair(4), v3 = pair(6);
+    const __m128i t0 = _mm_unpacklo_epi16(v0, v1), t1 = _mm_unpackhi_epi16(v0, v1);
+    const __m128i t2 = _mm_unpacklo_epi16(v2, v3), t3 = _mm_unpackhi_epi16(v2, v3);
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i top = _mm_set1_epi16(255);
+    // Levels: sample >> shift (shift 1..8, so at most 32,767), at most 255.
+    const __m128i b = _mm_min_epi16(_mm_srl_epi16(_mm_unpacklo_epi64(u0, u2), shift), top);
+    const __m128i g = _mm_min_epi16(_mm_srl_epi16(_mm_unpackhi_epi64(u0, u2), shift), top);
+    const __m128i r = _mm_min_epi16(_mm_srl_epi16(_mm_unpacklo_epi64(u1, u3), shift), top);
+    __m128i ob, og, orr;
+    Convert8(b, g, r, hue, sat, light, &ob, &og, &orr);
+    ob = _mm_sll_epi16(ob, shift);
+    og = _mm_sll_epi16(og, shift);
+    orr = _mm_sll_epi16(orr, shift);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a0 = _mm_unpacklo_epi16(ob, og), a1 = _mm_unpackhi_epi16(ob, og);
+    const __m128i c0 = _mm_unpacklo_epi16(orr, zero), c1 = _mm_unpackhi_epi16(orr, zero);
+    const __m128i px[4] = {_mm_unpacklo_epi32(a0, c0), _mm_unpackhi_epi32(a0, c0), _mm_unpacklo_epi32(a1, c1),
+                           _mm_unpackhi_epi32(a1, c1)};
+    auto six = [](uint16_t* p, __m128i v) {
+        const int32_t lowTwo = _mm_cvtsi128_si32(v);
+        std::memcpy(p, &lowTwo, 4);
+        p[2] = static_cast<uint16_t>(_mm_extract_epi16(v, 2));
+    };
+    for (int k = 0; k < 4; ++k) {
+        uint16_t* p0 = out + (2 * k) * kSamples;
+        uint16_t* p1 = out + (2 * k + 1) * kSamples;
+        if constexpr (kSamples == 3) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p0), px[k]);
+            if (k < 3)
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p1), _mm_srli_si128(px[k], 8));
+            else
+                six(p1, _mm_srli_si128(px[k], 8));
+        } else {
+            six(p0, px[k]);
+            six(p1, _mm_srli_si128(px[k], 8));
+        }
+    }
+}
+
+}  // namespace
+
 void Hsl48RowSse2(uint16_t* out, const uint16_t* in, int width, int samples, int shift, int32_t hue, int32_t sat,
                   int32_t light) {
     constexpr int kBlock = 64;
     alignas(16) int16_t b[kBlock], g[kBlock], r[kBlock];
     const __m128i vHue = _mm_set1_epi16(static_cast<int16_t>(hue)), vSat = _mm_set1_epi16(static_cast<int16_t>(sat));
     const __m128i vLight = _mm_set1_epi16(static_cast<int16_t>(light));
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
+    const __m128i vShift = _mm_cvtsi32_si128(shift);
+    // Straight from memory while the reads stay within the row; the rest block by block.
+    const int direct = samples == 4 ? width : width - 1;
+    int x = 0;
+    for (; x + 8 <= direct; x += 8) {
+        if (samples == 4)
+            Direct8<4>(out + static_cast<intptr_t>(x) * 4, in + static_cast<intptr_t>(x) * 4, vShift, vHue, vSat, vLight);
+        else
+            Direct8<3>(out + static_cast<intptr_t>(x) * 3, in + static_cast<intptr_t>(x) * 3, vShift, vHue, vSat, vLight);
+    }
+    for (int x0 = x; x0 < width; x0 += kBlock) {
         const int n = std::min(kBlock, width - x0);
         const uint16_t* p = in + static_cast<intptr_t>(x0) * samples;
         for (int i = 0; i < n; ++i, p += samples) {
