@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/AboutDlg.h"
+#include "app/ImageWindowPart.h"
 #include "app/LoadingDlg.h"
 #include "app/MainDlgStandIns.h"
 #include "app/MeasureApp.h"
@@ -48,7 +49,7 @@ IImageWindow* CMainDlg::CurrentImageWindow() const { return m_pImage[theApp.m_nC
 void CMainDlg::CreateParts() {
     if (!m_bPartsGiven) {
         for (int i = 0; i < 2; ++i) {
-            m_ownImage[i] = std::make_unique<CImageWindowStandIn>();
+            m_ownImage[i] = std::make_unique<CImageWindowPart>();
             m_pImage[i] = m_ownImage[i].get();
         }
         m_ownPanel = std::make_unique<CControlPanelStandIn>();

@@ -39,9 +39,8 @@ CImageDlg::~CImageDlg() {
     delete m_pUnitOps;
 }
 
-BOOL CImageDlg::OnInitDialog() { return CDialog::OnInitDialog(); }
-
 void CImageDlg::OnDestroy() {
+    KillTimer(kTimerHeartbeat);
     StopCapture();
     CDialog::OnDestroy();
 }

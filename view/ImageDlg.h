@@ -52,6 +52,7 @@ constexpr int kRunStateWorker0 = 2;
 
 // Timers of the window.
 constexpr UINT_PTR kTimerHeartbeat = 1124;
+constexpr UINT kHeartbeatIntervalMs = 100;
 constexpr UINT_PTR kTimerSlideShow = 1224;
 constexpr UINT_PTR kTimerTemperature = 1424;
 constexpr UINT kTemperatureFirstTickMs = 500;
@@ -142,6 +143,13 @@ public:
     void InvalidatePicture();
     void UpdateScrollBars();
     int SetPrimaryView(BOOL force);
+    // The picture control fitted to the window (or the zoomed frame clipped to it), the scroll
+    // bars and the origin after a size, zoom or frame-size change (ImageDlgLayout.cpp).
+    void UpdateViewLayout();
+    // The control's size: fit keeps the frame's aspect inside the client; zoomed, the scaled frame
+    // clipped to the client and rounded down to a multiple of an integer factor; no frame: the client.
+    static SIZE PictureControlSize(int zoomPercent, double zoom, int imageWidth, int imageHeight, int clientWidth,
+                                   int clientHeight);
     // The frame the window shows (the size reference of every geometry operation).
     const CDibImage& DisplayImage() const { return m_ringDisplay[m_nDisplaySlot.load()]; }
 
@@ -246,8 +254,10 @@ public:
     DWORD m_dwThreadExitWaitMs = kThreadExitWaitMs;  // bound of each wait (tests shorten it)
 
 protected:
-    BOOL OnInitDialog() override;
+    BOOL OnInitDialog() override;  // arms the 100 ms timer (ImageDlgTimer.cpp)
     void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnSize(UINT type, int cx, int cy) override;
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
@@ -287,6 +297,11 @@ private:
     // Forgets the remembered threads that have ended meanwhile; true when none is left.
     bool ReapAbandonedThreads();
     void RestartRateCounters();
+    // The 100 ms timer's work: heartbeat, layout after a new frame size, the rate texts of the
+    // current camera.
+    void OnHeartbeatTimer();
+    void PostRateTexts();
+    SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.
     int ApplyShortRoadSettings();
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,13 +39,15 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
 }
 
 // A settings file that starts type-67 cameras without the selection dialog: one, or two in
-// two-camera mode.
+// two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
 void SeedSettings(const std::wstring& root, bool twoCameras) {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
     CreateDirectoryW(IniFolder(root).c_str(), nullptr);
     IniWrite(root, L"Design", L"Login", L"0");
     IniWrite(root, L"Camera1", L"Type", L"67");
+    IniWrite(root, L"Option", L"Scale0", L"0");
+    IniWrite(root, L"Option", L"Scale1", L"0");
     if (!twoCameras) return;
     IniWrite(root, L"Camera2", L"Type", L"67");
     IniWrite(root, L"2CamMode", L"Run", L"1");
@@ -321,6 +322,9 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
     HWND picture = pictures[0];
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
+    const Picture before = Capture(picture);
+    Sleep(500);
+    ASSERT_TRUE(Moves(before, Capture(picture))) << "the picture does not move before the unplug";
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
@@ -339,9 +343,12 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     // One capture thread, six workers and the display thread end.
     EXPECT_LE(threadsAfter, liveThreads - 8) << "live " << liveThreads << ", after " << threadsAfter;
     EXPECT_TRUE(Responsive(main)) << "the main dialog does not answer";
-    if (HWND bar = StatusBarOf(main)) {
-        std::wcout << L"[after unplug] display pane: \"" << StatusPaneText(bar, kPaneDisplayRate)
-                   << L"\", camera pane: \"" << StatusPaneText(bar, kPaneCameraRate) << L"\"\n";
-    }
+    // The rates fall to zero rather than stand over a picture that no longer moves.
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+    std::wstring rate;
+    for (int i = 0; i < 20 && RateOf(rate = StatusPaneText(bar, kPaneDisplayRate)) != 0.0; ++i) Sleep(100);
+    EXPECT_EQ(rate, L"0.0 fps");
+    EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
 }

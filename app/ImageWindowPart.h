@@ -1,0 +1,48 @@
+// The image window as the main dialog holds it: CImageDlg behind the main dialog's face. What the
+// image window cannot do yet (still pictures, slide show, counting, fusion, recording) answers as
+// a window without that content would.
+#pragma once
+#include "app/MainDlgParts.h"
+#include "view/ImageDlg.h"
+
+namespace dv::app {
+
+class CImageWindowPart : public IImageWindow {
+public:
+    bool CreateChild(CWnd* parent, int camera) override;
+    HWND Hwnd() const override { return m_dlg.m_hWnd; }
+    void* ViewIdentity() override { return static_cast<CImageDlg*>(&m_dlg); }
+
+    int StartCapture() override;
+    void StopCapture() override { m_dlg.StopCapture(); }
+    void UpdateViewLayout() override { m_dlg.UpdateViewLayout(); }
+    void UpdateScrollBars() override { m_dlg.UpdateScrollBars(); }
+    void InvalidatePicture() override { m_dlg.InvalidatePicture(); }
+    void SaveStill() override {}
+    void LoadStillFile(const wchar_t*) override {}
+    void StartSlideShow() override {}
+    void StopSlideShow() override {}
+    bool HasSlideShowBar() const override { return m_dlg.m_pSlideShowCtrl != nullptr; }
+    void SlideShowPlayForward() override {}
+    void SlideShowPlayBackward() override {}
+    void SlideShowNext(int) override {}
+    void SlideShowPrev(int) override {}
+    void SlideShowPause() override {}
+    void AutoCountByBrightness(int) override {}
+    void AutoCountByColor(int) override {}
+    int FuseMarkedImages() override { return 0; }
+    int ToggleRecording() override { return 0; }
+    int ReprocessStill() override { return 0; }
+    void DeleteItemAtCursor() override {}
+    void SetScrollOrigin(double x, double y) override;
+    void SetAutoReconnect(int on) override { m_dlg.m_bAutoReconnect = on; }
+    bool DisplayFrameSize(int& width, int& height, int& bpp) override;
+    void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
+
+    CImageDlg& Window() { return m_dlg; }
+
+private:
+    CImageDlg m_dlg;
+};
+
+}  // namespace dv::app

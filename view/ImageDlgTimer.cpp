@@ -1,0 +1,49 @@
+// The image window's 100 ms timer: the heartbeat the capture and processing threads work by, the
+// layout after a new frame size, and the rate texts of the status bar.
+#include "view/ImageDlg.h"
+
+#include <mmsystem.h>
+
+#include "app/AppMessages.h"
+#include "app/MeasureApp.h"
+#include "app/Texts.h"
+
+namespace {
+
+// The rate texts are posted from the window's own buffers: the main window reads them on its
+// thread, which is this window's thread too.
+constexpr int kPaneDisplayRate = 6;
+constexpr int kPaneCameraRate = 7;
+
+}  // namespace
+
+BOOL CImageDlg::OnInitDialog() {
+    const BOOL result = CDialog::OnInitDialog();
+    SetTimer(kTimerHeartbeat, kHeartbeatIntervalMs);
+    return result;
+}
+
+void CImageDlg::OnTimer(UINT_PTR id) {
+    if (id == kTimerHeartbeat) OnHeartbeatTimer();
+    CDialog::OnTimer(id);
+}
+
+void CImageDlg::OnHeartbeatTimer() {
+    m_dwHeartbeat = timeGetTime();
+    // The start may run on another thread: the window follows the new frame size here.
+    const CDibImage& image = DisplayImage();
+    if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
+    if (theApp.m_nCurCamera == CameraIndex()) PostRateTexts();
+}
+
+void CImageDlg::PostRateTexts() {
+    // A capture that has ended (the camera failed or went away) shows no display rate, rather
+    // than the last one over a picture that no longer moves.
+    const double display = IsRunning() ? m_dDisplayFps.load() : 0.0;
+    FormatText(m_szDisplayFps, L"%.1f fps", display);
+    FormatText(m_szCameraFps, L"%.1f fps", IsRunning() ? CameraOps().GetFrameRate() : 0.0);
+    CWnd* main = theApp.m_pMainWnd;
+    if (!main || !::IsWindow(main->m_hWnd)) return;
+    ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(m_szDisplayFps));
+    ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneCameraRate, reinterpret_cast<LPARAM>(m_szCameraFps));
+}
