@@ -37,6 +37,9 @@ const HslTables& GetHslTables() {
             tables.grey[v] = v * 0x010101u;
             tables.recip[v] = v ? 0xFF0000u / v : 0;
         }
+        for (uint32_t c = 0; c < 256; ++c)
+            for (uint32_t n = 0; n < 256; ++n)
+                tables.position[c * 256 + n] = static_cast<uint8_t>(n <= c ? (n * tables.recip[c] + 32768u) >> 16 : 0);
     });
     return tables;
 }

@@ -10,6 +10,9 @@
 struct HslTables {
     uint32_t grey[256];   // v in the three low bytes
     uint32_t recip[256];  // 0xFF0000 / v, entry 0 = 0
+    // The position step (n x recip[c] + 32768) >> 16 at c x 256 + n for n <= c (0 elsewhere),
+    // for the vector path, which has no per-lane table reads of its own.
+    uint8_t position[65536];
 };
 const HslTables& GetHslTables();
 

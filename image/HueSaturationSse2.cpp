@@ -1,13 +1,10 @@
 // The 24/32-bit hue and saturation conversion eight pixels at a time. Every quantity is the one
 // the table path takes from its tables, worked out exactly:
-// - the sum map and chroma scale by their defining formulas (16 x 16-bit products into 32 bits);
-// - the reciprocal step (n x (0xFF0000 / C) + 32768) >> 16 in single precision: the quotient is
-//   truncated and stepped down once when the rounded division overshot (the products of the check
-//   stay below 2^24, so exact), and n x (0xFF0000 / C) + 32768 is below 2^24 as n < C;
+// - the sum map and chroma scale by their defining formulas (16 x 16-bit products);
+// - the reciprocal step (n x (0xFF0000 / C) + 32768) >> 16 from a process-wide table of every
+//   (C, n), read lane by lane;
 // - the packed word's bytes channel by channel: no channel leaves 0..255, so the word's sum never
 //   carries between bytes.
-// A chroma scale of 32768 is taken as 32767: the two differ only from C = 2 on, where both exceed
-// every limit (255 at most) that the new chroma is capped by.
 #include "image/HueSaturation.h"
 
 #include <algorithm>
@@ -67,22 +64,24 @@ inline void MulAdd128(__m128i a, __m128i coef, __m128i* lo, __m128i* hi) {
 
 inline __m128i Shift8Pack(__m128i lo, __m128i hi) { return _mm_packs_epi32(_mm_srai_epi32(lo, 8), _mm_srai_epi32(hi, 8)); }
 
-// (n x (0xFF0000 / c) + 32768) >> 16 for four lanes of non-negative n < c (or n = 0 = c).
-inline __m128i Position4(__m128i n32, __m128i c32) {
-    const __m128 k = _mm_set1_ps(16711680.0f);
-    const __m128 cf = _mm_cvtepi32_ps(_mm_max_epi16(c32, _mm_set1_epi32(1)));
-    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(k, cf)));
-    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmpgt_ps(_mm_mul_ps(q, cf), k), _mm_set1_ps(1.0f)));
-    const __m128 prod = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(n32), q), _mm_set1_ps(32768.0f));
-    return _mm_cvttps_epi32(_mm_mul_ps(prod, _mm_set1_ps(1.0f / 65536.0f)));
-}
-
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
 // Eight pixels at px. kShifted: the lightness is not 0, so the sum map is worked out (with it 0
 // the new sum is the sum itself).
+// position[i] for the eight 16-bit lanes of i.
+inline __m128i Positions(__m128i i, const uint8_t* position) {
+    __m128i out = _mm_cvtsi32_si128(position[_mm_extract_epi16(i, 0)]);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 1)], 1);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 2)], 2);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 3)], 3);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 4)], 4);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 5)], 5);
+    out = _mm_insert_epi16(out, position[_mm_extract_epi16(i, 6)], 6);
+    return _mm_insert_epi16(out, position[_mm_extract_epi16(i, 7)], 7);
+}
+
 template <int kPixelBytes, bool kShifted>
-inline void Convert8(uint8_t* px, const __m128i* k) {
+inline void Convert8(uint8_t* px, const __m128i* k, const uint8_t* position) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     const __m128i w0 = Load4<kPixelBytes>(px), w1 = Load4<kPixelBytes>(px + 4 * kPixelBytes);
@@ -124,8 +123,7 @@ inline void Convert8(uint8_t* px, const __m128i* k) {
     const __m128i lo = _mm_srai_epi16(_mm_sub_epi16(newSum, newChroma), 1);
     const __m128i hc = _mm_sub_epi16(_mm_srai_epi16(_mm_add_epi16(newChroma, newSum), 1), lo);
 
-    __m128i pos = _mm_packs_epi32(Position4(_mm_unpacklo_epi16(n, zero), _mm_unpacklo_epi16(chroma, zero)),
-                                  Position4(_mm_unpackhi_epi16(n, zero), _mm_unpackhi_epi16(chroma, zero)));
+    __m128i pos = Positions(_mm_or_si128(_mm_slli_epi16(chroma, 8), n), position);
     pos = _mm_add_epi16(pos, k[3]);
     const __m128i wrap = _mm_cmpgt_epi16(pos, _mm_set1_epi16(254));
     pos = _mm_sub_epi16(pos, _mm_and_si128(wrap, _mm_set1_epi16(255)));
@@ -159,7 +157,8 @@ inline void Convert8(uint8_t* px, const __m128i* k) {
 template <int kPixelBytes, bool kShifted>
 int ConvertRow(uint8_t* px, int count, const __m128i* k) {
     int i = 0;
-    for (; i + 8 <= count; i += 8) Convert8<kPixelBytes, kShifted>(px + i * kPixelBytes, k);
+    const uint8_t* position = GetHslTables().position;
+    for (; i + 8 <= count; i += 8) Convert8<kPixelBytes, kShifted>(px + i * kPixelBytes, k, position);
     return i;
 }
 
