@@ -67,6 +67,16 @@ bool LineChecks(const Usb2FrameGeometry& g, const unsigned char* line) {
     return (sum & 0xFF) == line[n];
 }
 
+// One row of packed words to sample values: (first byte << shift) + (second byte & mask).
+template <int Shift, unsigned Mask>
+void ConvertRow(const unsigned char* in, unsigned char* out, int width) {
+    for (int x = 0; x < width; ++x, in += 2, out += 2) {
+        const unsigned v = (static_cast<unsigned>(in[0]) << Shift) + (in[1] & Mask);
+        out[0] = static_cast<unsigned char>(v);
+        out[1] = static_cast<unsigned char>(v >> 8);
+    }
+}
+
 template <typename T>
 void UnfoldSamples(const T* s, T* out, int width, bool mirrored, unsigned limit) {
     std::fill(out, out + width, T(0));
@@ -232,15 +242,12 @@ int CopyUsb2RawFrame(const Usb2FrameGeometry& g, const unsigned char* frame, siz
             UnfoldTwoTapLine(picture, unfolded, g.pictureWidth, g.sixteenBit, mirrored);
             picture = unfolded;
         }
-        if (!g.sixteenBit || g.layout == Usb2SampleLayout::Plain) {
+        if (!g.sixteenBit || g.layout == Usb2SampleLayout::Plain)
             std::memcpy(out, picture, rowBytes);
-            continue;
-        }
-        for (int x = 0; x < g.pictureWidth; ++x) {
-            const unsigned v = static_cast<unsigned>(ConvertUsb2Sample(g.layout, WordAt(picture, x)));
-            out[2 * x] = static_cast<unsigned char>(v);
-            out[2 * x + 1] = static_cast<unsigned char>(v >> 8);
-        }
+        else if (g.layout == Usb2SampleLayout::TenBit)
+            ConvertRow<2, 3>(picture, out, g.pictureWidth);
+        else
+            ConvertRow<4, 0x0F>(picture, out, g.pictureWidth);
     }
     return kUsb2ConvertOk;
 }
