@@ -94,6 +94,58 @@ bool Type94Readout(const std::map<int, int>& registers, SimReadout* readout) {
     return Type70FamilyReadout(registers, readout, 4);
 }
 
+// Types 71 and 72 (16-bit addresses): output size in 0x034C and 0x034E, line length in 0x0342
+// (type 71 counts it twice), frame lines in 0x0340; the picture from sample 5 of line 2; the
+// window starts at column 0x0344 - 8 (type 72: - 56) and row 0x0346 - 8.
+bool Type71FamilyReadout(const std::map<int, int>& registers, SimReadout* readout, bool doubled,
+                         int columnStart) {
+    const int p = Reg(registers, 0x034C), q = Reg(registers, 0x034E);
+    const int length = doubled ? Reg(registers, 0x0342) / 2 : Reg(registers, 0x0342);
+    const int frameLines = Reg(registers, 0x0340);
+    if (p < 1 || q < 1 || length < p + 6 || frameLines < q + 2) return false;
+    *readout = {length, 5, p, frameLines, 2, q, Reg(registers, 0x0344) - columnStart,
+                Reg(registers, 0x0346) - 8};
+    return true;
+}
+bool Type71Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Type71FamilyReadout(registers, readout, true, 8);
+}
+bool Type72Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Type71FamilyReadout(registers, readout, false, 56);
+}
+
+// Type 73, full-resolution windows (register 13 low bits 0): column start in register 1, row
+// start in 2, height + 8 in 3 and width + 2 in 4; lines of p + 88 samples from 64 (660 samples
+// from 636 - p below p = 571), h + 4 lines with the picture from line 4.
+bool Type73Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    if ((Reg(registers, 0x0D) & 0x0F) != 0) return false;
+    const int p = Reg(registers, 4) - 2, h = Reg(registers, 3) - 8;
+    if (p < 1 || h < 1) return false;
+    *readout = p >= 571 ? SimReadout{p + 88, 64, p, h + 4, 4, h} : SimReadout{660, 636 - p, p, h + 4, 4, h};
+    readout->windowX = Reg(registers, 1);
+    readout->windowY = Reg(registers, 2);
+    return true;
+}
+
+// Type 95 (16-bit addresses): window registers 1..4 as type 70 but the column start as it is;
+// registers 34 and 35 subsample. 1920 wide: lines of 2032 from sample 86; 1280 x 720: lines of
+// 1520 from 240, 720 lines; other widths: p + 288 samples (+ 46 subsampled by 8) with the
+// picture beginning 3957 samples into the first picture line's block.
+bool Type95Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = SkipFactor34(registers);
+    const int w = Reg(registers, 4) + 1, h = Reg(registers, 3) + 1;
+    const int p = w / f, q = h / f;
+    if (p < 1 || q < 1) return false;
+    const int x = Reg(registers, 2), y = Reg(registers, 1) - 54;
+    if (w == 1920)
+        *readout = {2032, 86, p, q + 4, 1, q, x, y};
+    else if (w == 1280 && h == 720)
+        *readout = {1520, 240, p, 720, 0, q, x, y};
+    else
+        *readout = {p + (f == 8 ? 334 : 288), 3957, p, q + 4, 1, q, x, y};
+    return true;
+}
+
 // ID registers (chip version and revision; values placeholders where the type has no known
 // one) and power-up values the models read before they write.
 const SimRegisterValue kType68Registers[] = {{0x00, 0x8511, true}, {0x01, 12, false},
@@ -139,7 +191,7 @@ const SimUsb2Model kGeneric = {
 // type, bits, phase, 16-bit layout, register bus, readout {length, offset, width, lines,
 // first, picture lines} at power-up, frames per second (placeholder), registers, readout rule.
 const SimUsb2Model kModels[] = {
-    {67, 10, 0, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
+    {67, 10, 2, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
      {1524, 241, 1280, 1044, 0, 1024}, 20, kType67Registers,
      static_cast<int>(std::size(kType67Registers)), Type67Readout},
     // The readouts below are those of each model's default window.
@@ -153,11 +205,14 @@ const SimUsb2Model kModels[] = {
      {3492, 884, 2592, 1954, 0, 1944}, 7, kType70Registers, Count(kType70Registers),
      Type70Readout},
     {71, 12, 2, SimSampleLayout::TwelveBit, SimRegisterLayout::Addr16Value16,
-     {3548, 5, 3488, 2761, 2, 2616}, 5, kType71Registers, Count(kType71Registers), nullptr},
+     {3548, 5, 3488, 2761, 2, 2616}, 5, kType71Registers, Count(kType71Registers),
+     Type71Readout},
     {72, 12, 2, SimSampleLayout::TwelveBit, SimRegisterLayout::Addr16Value16,
-     {3952, 5, 3840, 2891, 2, 2748}, 5, kType72Registers, Count(kType72Registers), nullptr},
+     {3952, 5, 3840, 2891, 2, 2748}, 5, kType72Registers, Count(kType72Registers),
+     Type72Readout},
     {73, 10, 0, SimSampleLayout::TenBit, SimRegisterLayout::Addr8Value16,
-     {840, 64, 752, 484, 4, 480}, 60, kType73Registers, Count(kType73Registers), nullptr},
+     {840, 64, 752, 484, 4, 480}, 60, kType73Registers, Count(kType73Registers),
+     Type73Readout},
     {75, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value8,
      {3252, 679, 2592, 1954, 9, 1944}, 7, kType75Registers, Count(kType75Registers), nullptr},
     {91, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
@@ -172,7 +227,8 @@ const SimUsb2Model kModels[] = {
      {3460, 884, 2560, 1924, 0, 1920}, 7, kType94Registers, Count(kType94Registers),
      Type94Readout},
     {95, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
-     {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers), nullptr},
+     {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers),
+     Type95Readout},
 };
 
 }  // namespace

@@ -503,7 +503,8 @@ class FirstLineStream : public FirstLineModels {
 protected:
     // Streams frames of a simulated camera through the record and checks a whole picture row
     // against the scene the camera renders.
-    void StreamAndCheck(int type, int width, int height, int sixteen) {
+    // originX: the sensor column of the first picture sample (the record may move the window).
+    void StreamAndCheck(int type, int width, int height, int sixteen, int originX = 8) {
         m_camera = m_bus.AddCamera(type, 0);
         CCameraUnit unit;
         ASSERT_EQ(unit.CreateCamera(type), 1);
@@ -534,7 +535,8 @@ protected:
         for (int x = 0; x < width; ++x) {
             int rgb[3];
             dv::sim::SimSceneColour(x, 0, width, height, 0, rgb);
-            const int sample = dv::sim::SimMosaicSample(x + 8, 6, rgb, sim.bayerPhase, sim.bitDepth);
+            const int sample =
+                dv::sim::SimMosaicSample(x + originX, 6, rgb, sim.bayerPhase, sim.bitDepth);
             const int expected = sixteen ? sample : sample >> (sim.bitDepth - 8);
             const int got = sixteen ? picture[2 * x] | picture[2 * x + 1] << 8 : picture[x];
             ASSERT_EQ(got, expected) << x;
@@ -546,5 +548,8 @@ protected:
 
 TEST_F(FirstLineStream, TypeSixtySevenEightBit) { StreamAndCheck(67, 320, 240, 0); }
 TEST_F(FirstLineStream, TypeSeventyTwelveBitWords) { StreamAndCheck(70, 320, 240, 1); }
+TEST_F(FirstLineStream, TypeSeventyOneSixteenBitAddresses) { StreamAndCheck(71, 320, 240, 1); }
+// The record moves this sensor's window past its 56 hidden columns.
+TEST_F(FirstLineStream, TypeSeventyThree) { StreamAndCheck(73, 320, 240, 0, 8 + 56); }
 
 }  // namespace
