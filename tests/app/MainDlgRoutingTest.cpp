@@ -263,3 +263,18 @@ TEST_F(MainDlgRouting, StartCameraRunsTheThreadOrRelaunchesANoxCamera) {
     Send(WM_APP_START_CAMERA);
     EXPECT_EQ(log_, (Log{"w0.StartCapture", "w0.UpdateViewLayout", "w1.StartCapture", "w1.UpdateViewLayout"}));
 }
+
+TEST(MainDlgHooks, AnswerBeforeTheMainDialogAndForWindowsNotHooked) {
+    ASSERT_EQ(g_pMainDlg, nullptr);
+    EXPECT_EQ(CMainDlg::StatusBarProc(nullptr, WM_MOUSEMOVE, 0, 0), -1);
+    EXPECT_EQ(CMainDlg::ChildKeyProc(nullptr, WM_KEYDOWN, VK_F5, 0), -1);
+    {
+        CMainDlg dlg;
+        HWND stranger = main_dlg_test::MakeChild(nullptr);
+        EXPECT_EQ(CMainDlg::StatusBarProc(stranger, WM_MOUSEMOVE, 0, 0), 0);
+        EXPECT_EQ(CMainDlg::ChildKeyProc(stranger, WM_KEYDOWN, VK_DELETE, 0), 0);
+        EXPECT_EQ(CMainDlg::ChildKeyProc(stranger, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTALLKEYS);
+        ::DestroyWindow(stranger);
+    }
+    EXPECT_EQ(g_pMainDlg, nullptr) << "the pointer goes with the dialog";
+}

@@ -382,6 +382,35 @@ TEST_F(MainDlgWindow, ClosingInFullScreenWritesThePlacementAndFlagsFromBefore) {
     EXPECT_EQ(theApp.m_bShowThumbnail, 1);
 }
 
+TEST_F(MainDlgWindow, ModelessDialogsStillOpenCloseAtTheEndInOrder) {
+    static Log* closed = nullptr;
+    closed = &log_;
+    CMainDlg::s_pfnCloseTargetSet = [](CMeasureApp& app) { closed->push_back("target"); app.m_pTargetSetDlg = nullptr; };
+    CMainDlg::s_pfnCloseMeasureSet = [](CMeasureApp& app) { closed->push_back("measure"); app.m_pMeasureSetDlg = nullptr; };
+    CMainDlg::s_pfnCloseCounterSet = [](CMeasureApp& app) { closed->push_back("counter"); app.m_pCounterSetDlg = nullptr; };
+    CMainDlg::s_pfnCloseCalibSet = [](CMeasureApp& app) { closed->push_back("calib"); app.m_pCalibSetDlg = nullptr; };
+    Open();
+    int dummy = 0;
+    theApp.m_pTargetSetDlg = reinterpret_cast<CTargetSetDlg*>(&dummy);
+    theApp.m_pMeasureSetDlg = reinterpret_cast<CMeasureSetDlg*>(&dummy);
+    theApp.m_pCounterSetDlg = reinterpret_cast<CCounterSetDlg*>(&dummy);
+    theApp.m_pCalibSetDlg = reinterpret_cast<CCalibSetDlg*>(&dummy);
+    log_.clear();
+    dlg_->DestroyWindow();
+    EXPECT_EQ(log_, (Log{"target", "measure", "counter", "calib"}));
+    EXPECT_EQ(theApp.m_pTargetSetDlg, nullptr);
+    EXPECT_EQ(theApp.m_pCalibSetDlg, nullptr);
+    CMainDlg::s_pfnCloseTargetSet = CMainDlg::s_pfnCloseMeasureSet = nullptr;
+    CMainDlg::s_pfnCloseCounterSet = CMainDlg::s_pfnCloseCalibSet = nullptr;
+}
+
+TEST_F(MainDlgWindow, StatusBarSwallowsSystemCommandsInFullScreen) {
+    Open();
+    dlg_->ToggleFullScreen();
+    EXPECT_EQ(::SendMessageW(StatusBar(), WM_SYSCOMMAND, SC_KEYMENU, 0), 1);
+    dlg_->ToggleFullScreen();
+}
+
 // The dialog with the plain stand-in windows, for the screenshots of the two-camera layouts.
 TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
     theApp.m_bTwoCameras = 1;
