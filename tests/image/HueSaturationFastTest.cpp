@@ -299,3 +299,23 @@ TEST(HueSaturationFast, Every48BitLevelTripleMatchesReference) {
         EXPECT_EQ(FirstDifference(out.bits, ref.bits), -1) << "hue " << st.hue << " sat " << st.sat << " light " << st.light;
     }
 }
+
+// Every hue from -360 to 360 degrees, every saturation from -256 to 1,200 and every lightness
+// from -255 to 255 (one varied, the others at a spread of values) on a random 24-bit picture
+// whose rows hold vector blocks and a tail.
+TEST(HueSaturationFast, SettingSweepsMatchReference) {
+    AdjustTestImage base(67, 5, 24);
+    base.Fill(255, 9);
+    AdjustCache cache;
+    auto check = [&](int hue, int sat, int light) {
+        AdjustTestImage img = base, ref = base;
+        AdjustParamsEx p(Block(hue, sat, light), &cache);
+        ImageDesc d = img.Desc();
+        if (AdjustImage(&d, &d, &p, 0, 0) != IMG_OK) return false;
+        RefAdjustHsl(ref.Desc(), hue, sat, light);
+        return img.bits == ref.bits;
+    };
+    for (int hue = -360; hue <= 360; ++hue) ASSERT_TRUE(check(hue, (hue * 7) % 300, (hue * 3) % 200)) << "hue " << hue;
+    for (int sat = -256; sat <= 1200; ++sat) ASSERT_TRUE(check(37 + sat % 90, sat, (sat * 5) % 255)) << "sat " << sat;
+    for (int light = -255; light <= 255; ++light) ASSERT_TRUE(check(light, light / 2, light)) << "light " << light;
+}
