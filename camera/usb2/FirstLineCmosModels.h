@@ -334,6 +334,7 @@ public:
     CModel91Sdk();
     ~CModel91Sdk() override;
     int SetExposure(int value) override;
+    int GetExposure() override { return Read(0x09) & 0x3FFF; }
     int SetGain(int value) override;
     int ReadFpgaRegister(int reg, int* value) override;
     int WriteFpgaRegister(int reg, int value) override;

@@ -132,6 +132,33 @@ TEST_F(FirstLineModels, FirstUseTypesInitialiseOncePerDeviceNumber) {
     EXPECT_EQ(model->SelectDevice(9), USB2_BAD_DEVICE_NUMBER);
 }
 
+// The whole exchange of a selection: 8-bit transfers, command 6, the sensor's initialisation,
+// the default window with the transfer size, then the type's mirror and trigger resets.
+TEST_F(FirstLineModels, SelectionPackets) {
+    auto m67 = Make<CModel67Sdk>(67);
+    auto second = m_bus.AddCamera(67, 1);
+    ASSERT_EQ(m67->SelectDevice(1), 0);
+    std::swap(m_camera, second);
+    EXPECT_EQ(Commands(), (std::vector<int>{10, 6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 12, 12, 9,
+                                            4, 4, 4, 4, 4, 4, 12, 4}));
+    EXPECT_EQ(RegisterWrites(),
+              (Writes{{0x0D, 1}, {0x0D, 0}, {0x2B, 14}, {0x2C, 14}, {0x2D, 14}, {0x2E, 14},
+                      {0x35, 14}, {0x29, 1}, {0x3F, 0}, {0x40, 6}, {0x4A, 96}, {0x4E, 12},
+                      {1, 12}, {2, 20}, {3, 1023}, {4, 1279}, {0x1E, 0x8000}, {0x20, 0x1104},
+                      {0x1E, 0x8000}}));
+    std::swap(m_camera, second);
+    m67.reset();
+
+    auto m70 = Make<CModel70Sdk>(70);
+    ASSERT_EQ(m70->SelectDevice(0), 0);
+    EXPECT_EQ(Commands(), (std::vector<int>{10, 6, 4, 12, 12, 4, 4, 4, 4, 4, 12, 12, 9, 4, 4, 4,
+                                            4, 4, 4, 12, 4, 12, 12, 4}));
+    EXPECT_EQ(RegisterWrites(),
+              (Writes{{0x0D, 0}, {0x2B, 14}, {0x2C, 14}, {0x2D, 14}, {0x2E, 14}, {0x35, 14},
+                      {1, 54}, {2, 16}, {3, 1943}, {4, 2591}, {0x22, 0}, {0x23, 0}, {0x20, 0},
+                      {0x1E, 0x8000}}));
+}
+
 TEST_F(FirstLineModels, EverySelectionInitialisesTheOtherTypes) {
     auto model = Make<CModel68Sdk>(68);
     ASSERT_EQ(model->SelectDevice(0), 0);
