@@ -14,7 +14,7 @@ using Layout = Usb2SampleLayout;
 
 // type, sensor, default window, 16-bit layout, ring, init on every selection, second pair,
 // read guard, write guard.
-const FirstLineCmosSpec kSpecs[] = {
+const FirstLineCmosModel kModels[] = {
     {67, 1280, 1024, 1280, 1024, Layout::TenBit, 10, false, true, Guard::None, Guard::Table},
     {68, 1600, 1200, 1600, 1200, Layout::Plain, 10, true, true, Guard::Table, Guard::Table},
     {69, 2048, 1536, 2048, 1536, Layout::TenBit, 10, true, true, Guard::Table, Guard::Table},
@@ -103,16 +103,16 @@ int WriteFpgaWord(const char* path, int reg, int value) {
 
 }  // namespace
 
-const FirstLineCmosSpec* FindFirstLineCmosSpec(int type) {
-    for (const FirstLineCmosSpec& spec : kSpecs)
-        if (spec.type == type) return &spec;
+const FirstLineCmosModel* FindFirstLineCmosModel(int type) {
+    for (const FirstLineCmosModel& row : kModels)
+        if (row.type == type) return &row;
     return nullptr;
 }
 
 // ---- shared ----------------------------------------------------------------------------------
 
-CFirstLineCmosSdk::CFirstLineCmosSdk(int type) : m_Spec(*FindFirstLineCmosSpec(type)) {
-    m_bSecondPair = m_bSyncSecondPair = m_Spec.secondPair ? 1 : 0;
+CFirstLineCmosSdk::CFirstLineCmosSdk(int type) : m_Model(*FindFirstLineCmosModel(type)) {
+    m_bSecondPair = m_bSyncSecondPair = m_Model.secondPair ? 1 : 0;
 }
 
 void CFirstLineCmosSdk::ClearFirstUse() { std::fill(std::begin(m_FirstUse), std::end(m_FirstUse), 0); }
@@ -130,12 +130,12 @@ int CFirstLineCmosSdk::SelectDevice(int deviceNumber, int) {
     HANDLE probe = nullptr;
     if (!OpenDriver(&probe, m_szDevicePath)) return USB2_OPEN_FAILED;
     CloseDriver(&probe);
-    if (m_Spec.initEverySelection || !m_FirstUse[deviceNumber]) {
+    if (m_Model.initEverySelection || !m_FirstUse[deviceNumber]) {
         SendInitCommand();
         InitSensor();
-        if (!m_Spec.initEverySelection) m_FirstUse[deviceNumber] = 1;
+        if (!m_Model.initEverySelection) m_FirstUse[deviceNumber] = 1;
     }
-    SetCaptureWindow(0, 0, m_Spec.defaultWidth, m_Spec.defaultHeight, 0);
+    SetCaptureWindow(0, 0, m_Model.defaultWidth, m_Model.defaultHeight, 0);
     ResetAfterSelect();
     return USB2_OK;
 }
@@ -150,12 +150,12 @@ static bool RegisterAllowed(RegisterGuard guard, const RegisterAccess* table, in
 
 int CFirstLineCmosSdk::ReadRegister(int address, int* value) {
     if (value) *value = 0;
-    if (!RegisterAllowed(m_Spec.readGuard, m_Access.data(), address, true)) return 0;
+    if (!RegisterAllowed(m_Model.readGuard, m_Access.data(), address, true)) return 0;
     return CQVMSdkLib::ReadRegister(address, value);
 }
 
 int CFirstLineCmosSdk::WriteRegister(int address, int value) {
-    if (!RegisterAllowed(m_Spec.writeGuard, m_Access.data(), address, false)) return 0;
+    if (!RegisterAllowed(m_Model.writeGuard, m_Access.data(), address, false)) return 0;
     return CQVMSdkLib::WriteRegister(address, value);
 }
 
@@ -195,8 +195,8 @@ void CFirstLineCmosSdk::FillAccessFromSets(const uint8_t (*ranges)[2], int range
 }
 
 bool CFirstLineCmosSdk::WindowInsideSensor(int x, int y, int width, int height) const {
-    return x >= 0 && y >= 0 && width >= 4 && height >= 3 && x + width <= m_Spec.sensorWidth &&
-           y + height <= m_Spec.sensorHeight;
+    return x >= 0 && y >= 0 && width >= 4 && height >= 3 && x + width <= m_Model.sensorWidth &&
+           y + height <= m_Model.sensorHeight;
 }
 
 void CFirstLineCmosSdk::StoreWindow(int x, int y, int width, int height, int skip) {
@@ -206,7 +206,7 @@ void CFirstLineCmosSdk::StoreWindow(int x, int y, int width, int height, int ski
 
 int CFirstLineCmosSdk::Layout(int lineLength, int offset, int width, int frameLines, int start,
                               int lines) {
-    return AllocFrameBuffers(lineLength, offset, width, frameLines, start, lines, m_Spec.ringCount);
+    return AllocFrameBuffers(lineLength, offset, width, frameLines, start, lines, m_Model.ringCount);
 }
 
 int CFirstLineCmosSdk::SetClock(int selection) {
@@ -349,7 +349,7 @@ void CModel67Sdk::ResetAfterSelect() {
 }
 
 int CModel67Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip) {
-    const WindowFamilyRow* row = FindWindowFamily(m_Spec.type);
+    const WindowFamilyRow* row = FindWindowFamily(m_Model.type);
     if (!row || !WindowInsideSensor(x, y, width, height) || skip < 0 || skip > 3)
         return USB2_BAD_WINDOW;
     const SkipBits& bits = row->skip[skip];
@@ -567,7 +567,7 @@ int CModel70Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip)
     const int f = 1 << skip, p = width / f, q = height / f;
     const int g = (m_nChipVersion == 0x1800 || m_nRevision == 7) ? 608 : 884;
     const int lineLength = g + p + 16 + (skip == 3 ? 46 : 0);
-    const int extraLines = m_Spec.type == 70 ? 10 : 4;
+    const int extraLines = m_Model.type == 70 ? 10 : 4;
     if (const int result = Layout(lineLength, g, p, q + extraLines, 0, q)) return result;
     StoreWindow(x, y, width, height, skip);
     const int window[4] = {y + 54, x + 16, height - 1, width - 1};
@@ -937,7 +937,7 @@ int CModel72Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip)
     if (!WindowInsideSensor(x, y, width, height) || skip < 0 || skip > kMaxSkip71)
         return USB2_BAD_WINDOW;
     const ReadModeRow* mode = FindReadMode(skip);
-    if (!mode) x = 0, y = 0, width = m_Spec.sensorWidth, height = m_Spec.sensorHeight;
+    if (!mode) x = 0, y = 0, width = m_Model.sensorWidth, height = m_Model.sensorHeight;
     const int f = mode ? mode->factor : 1;
     const int p = width / f, q = height / f;
     constexpr int c = 1080, b = 112;
@@ -1145,7 +1145,7 @@ int CModel73Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip)
     if (skip == 3) skip = 0;
     static const int kModeBits[3] = {0, 5, 10};
     const int f = 1 << skip;
-    if (f > 1) x = 0, y = 0, width = m_Spec.sensorWidth, height = m_Spec.sensorHeight;
+    if (f > 1) x = 0, y = 0, width = m_Model.sensorWidth, height = m_Model.sensorHeight;
     const int p = width / f, q = height / f;
     const int r13 = (RawRead(kReg73Mode) & ~0xF) | kModeBits[skip];
     int result;

@@ -35,7 +35,7 @@ enum class RegisterGuard {
     TableNotLow,    // addresses the table allows, never 0..4 (the window registers)
 };
 
-struct FirstLineCmosSpec {
+struct FirstLineCmosModel {
     int type;
     int sensorWidth, sensorHeight;
     int defaultWidth, defaultHeight;
@@ -48,7 +48,7 @@ struct FirstLineCmosSpec {
 };
 
 // The row of a type code (null for other codes).
-const FirstLineCmosSpec* FindFirstLineCmosSpec(int type);
+const FirstLineCmosModel* FindFirstLineCmosModel(int type);
 
 class CFirstLineCmosSdk : public CQVMSdkLib {
 public:
@@ -60,7 +60,7 @@ public:
     };
 
     int SelectDevice(int deviceNumber, int videoStandard = 0) override;
-    Usb2SampleLayout GetSampleLayout() const override { return m_Spec.layout; }
+    Usb2SampleLayout GetSampleLayout() const override { return m_Model.layout; }
 
     // The type's raw register access (guarded by the access table where the type has one).
     int ReadRegister(int address, int* value) override;
@@ -72,7 +72,7 @@ public:
     int GetClock(unsigned char* selection) override;
 
     // State for the record and tests.
-    const FirstLineCmosSpec& Spec() const { return m_Spec; }
+    const FirstLineCmosModel& Model() const { return m_Model; }
     const RegisterAccess& Access(int address) const { return m_Access[address & 0xFF]; }
     int IsDeviceInitialised(int deviceNumber) const;
     int GetSkipMode() const { return m_nSkipMode; }
@@ -115,7 +115,7 @@ protected:
     // Allocation of the frame layout; the window is stored only when it succeeds.
     int Layout(int lineLength, int offset, int width, int frameLines, int start, int lines);
 
-    const FirstLineCmosSpec& m_Spec;
+    const FirstLineCmosModel& m_Model;
     std::array<RegisterAccess, 256> m_Access{};
     int m_FirstUse[kMaxDeviceCount + 1] = {};
 };

@@ -104,7 +104,7 @@ TEST_F(FirstLineModels, ConstructionSelectsDeviceZeroWithTheDefaultWindow) {
         SCOPED_TRACE(row.type);
         auto camera = m_bus.AddCamera(row.type, 0);
         auto model = MakeModel(row.type);
-        EXPECT_EQ(model->Spec().type, row.type);
+        EXPECT_EQ(model->Model().type, row.type);
         EXPECT_EQ(model->GetLineLength(), row.lineLength);
         EXPECT_EQ(model->GetLineOffset(), row.offset);
         EXPECT_EQ(model->GetFrameLines(), row.frameLines);
