@@ -62,6 +62,7 @@ struct Pass {
         block.nSharpStrength = 30;
         block.nHue = 30;
         block.nSaturation = 40;
+        block.nGain = 10;
         if (!cached) block.nSize = 76;  // the plain block: tables built on every call
     }
     void Run(int type) {
@@ -105,6 +106,7 @@ DV_BENCH {
     AddSingle(cases, "adjust sharpness only", "2592x1944 16-bit/12", 16, 12, true, ADJUST_SHARPNESS);
     AddSingle(cases, "adjust gamma only, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_GAMMA);
     AddSingle(cases, "adjust contrast only, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_CONTRAST);
+    AddSingle(cases, "adjust brightness only, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_BRIGHTNESS);
     AddSingle(cases, "adjust hue/saturation, cached", "2592x1944 24-bit", 24, 10, true, ADJUST_HUE_SATURATION);
     AddSingle(cases, "adjust hue/saturation, no cache", "2592x1944 24-bit", 24, 10, false, ADJUST_HUE_SATURATION);
     AddSingle(cases, "adjust hue/saturation", "2592x1944 48-bit/10", 48, 10, true, ADJUST_HUE_SATURATION);

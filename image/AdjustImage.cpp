@@ -182,8 +182,21 @@ __attribute__((noinline)) void RunPointOpOnStack(const Area& a, const AdjustForm
     ApplyTablesFor<uint16_t>(a, f.bpp, f.top, table, table, table);
 }
 
+// Brightness of grey and 24-bit bytes by arithmetic, on the same pixels or separate ones.
+bool RunBrightnessBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p, const uint16_t* table) {
+    if (p.nType != ADJUST_BRIGHTNESS || (f.bpp != 8 && f.bpp != 24)) return false;
+    if (!(a.dst == a.src && a.dstStride == a.srcStride) && AreasOverlap(a, f.bpp / 8)) return false;
+    return ScaleBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width * (f.bpp / 8), a.height,
+                          BrightnessFactor(p.nGain), table);
+}
+
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
+    if (p.nType == ADJUST_BRIGHTNESS && (f.bpp == 8 || f.bpp == 24)) {
+        uint16_t table[256];
+        pt.Build(table);
+        if (RunBrightnessBytes(a, f, p, table)) return 1;
+    }
     if (!cache) {
         RunPointOpOnStack(a, f, pt);
         return 1;

@@ -40,3 +40,10 @@ bool SharpenWordsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcSt
 // trunc(n / d) for four lanes of integers in single precision, |n| < 2^24 and 0 < d: the rounded
 // quotient lies nearer to n / d than any integer other than its truncation does.
 inline __m128i DivideExactPs(__m128 n, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(n, d)); }
+
+// Brightness of byte samples: clamp(trunc(v x factor), 0, 255) with the product in single
+// precision, as its table is built, over `rowBytes` bytes of `height` rows from src to dst (the
+// same rows, or separate ones). First checks the vector form against `table` at every one of the
+// 256 values; returns false and writes nothing when they differ anywhere.
+bool ScaleBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int rowBytes, int height,
+                    float factor, const uint16_t* table);

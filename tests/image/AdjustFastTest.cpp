@@ -231,3 +231,30 @@ TEST(AdjustFast, BytePointOperationsMatchSampleBySample) {
         EXPECT_EQ(img.bits, expect.bits) << bpp << "-bit type " << type << " layout " << layout << " " << w << "x" << h;
     }
 }
+
+// Brightness of 8 and 24-bit pictures at every gain from -300 to 300 and at far gains (whose
+// products leave 32 bits), against the table applied sample by sample.
+TEST(AdjustFast, BrightnessOfBytesAtEveryGainMatchesTable) {
+    std::vector<int> gains;
+    for (int g = -300; g <= 300; ++g) gains.push_back(g);
+    for (int g : {100000, -100000, 2000000000, -2000000000, 0x7FFFFFFF}) gains.push_back(g);
+    for (int bpp : {8, 24}) {
+        AdjustTestImage base(37, 3, bpp);
+        base.Fill(255, 31);
+        for (int g : gains) {
+            uint16_t table[256];
+            BuildBrightnessTable(table, 255, g);
+            AdjustTestImage img = base, expect = base;
+            for (auto& byte : expect.bits) byte = uint8_t(table[byte]);  // padding bytes too: compare the area only
+            AdjustParams p;
+            p.nType = ADJUST_BRIGHTNESS;
+            p.nGain = g;
+            ImageDesc d = img.Desc();
+            ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), 1);
+            for (int y = 0; y < base.height; ++y)
+                for (int x = 0; x < base.width; ++x)
+                    for (int c = 0; c < base.Samples(); ++c)
+                        ASSERT_EQ(img.Get(x, y, c), expect.Get(x, y, c)) << bpp << "-bit gain " << g << " at " << x << "," << y;
+        }
+    }
+}
