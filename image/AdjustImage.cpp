@@ -182,20 +182,26 @@ __attribute__((noinline)) void RunPointOpOnStack(const Area& a, const AdjustForm
     ApplyTablesFor<uint16_t>(a, f.bpp, f.top, table, table, table);
 }
 
-// Brightness of grey and 24-bit bytes by arithmetic, on the same pixels or separate ones.
-bool RunBrightnessBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p, const uint16_t* table) {
-    if (p.nType != ADJUST_BRIGHTNESS || (f.bpp != 8 && f.bpp != 24)) return false;
+// Brightness and contrast of grey and 24-bit bytes by arithmetic (the same single-precision
+// product as the brightness table; the contrast's in single instead of double precision, used
+// only where every value agrees), on the same pixels or separate ones.
+bool RunScaledBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p, const uint16_t* table) {
     if (!(a.dst == a.src && a.dstStride == a.srcStride) && AreasOverlap(a, f.bpp / 8)) return false;
-    return ScaleBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width * (f.bpp / 8), a.height,
-                          BrightnessFactor(p.nGain), table);
+    float offset = 0, factor = BrightnessFactor(p.nGain);
+    if (p.nType == ADJUST_CONTRAST) {
+        const double cut = static_cast<double>(p.nContrastCut) * f.contrastScale;
+        offset = p.nContrastCut > f.contrastLimit ? 0.0f : static_cast<float>(cut);
+        factor = p.nContrastCut > f.contrastLimit ? 0.0f : static_cast<float>((f.top + 1.0) / (f.top + 1.0 - 2.0 * cut));
+    }
+    return ScaleBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width * (f.bpp / 8), a.height, offset, factor, table);
 }
 
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
-    if (p.nType == ADJUST_BRIGHTNESS && (f.bpp == 8 || f.bpp == 24)) {
+    if ((p.nType == ADJUST_BRIGHTNESS || p.nType == ADJUST_CONTRAST) && (f.bpp == 8 || f.bpp == 24)) {
         uint16_t table[256];
         pt.Build(table);
-        if (RunBrightnessBytes(a, f, p, table)) return 1;
+        if (RunScaledBytes(a, f, p, table)) return 1;
     }
     if (!cache) {
         RunPointOpOnStack(a, f, pt);

@@ -41,9 +41,9 @@ bool SharpenWordsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcSt
 // quotient lies nearer to n / d than any integer other than its truncation does.
 inline __m128i DivideExactPs(__m128 n, __m128 d) { return _mm_cvttps_epi32(_mm_div_ps(n, d)); }
 
-// Brightness of byte samples: clamp(trunc(v x factor), 0, 255) with the product in single
-// precision, as its table is built, over `rowBytes` bytes of `height` rows from src to dst (the
-// same rows, or separate ones). First checks the vector form against `table` at every one of the
-// 256 values; returns false and writes nothing when they differ anywhere.
+// Byte point operations: clamp(trunc((v - offset) x factor), 0, 255) in single precision over
+// `rowBytes` bytes of `height` rows from src to dst (the same rows, or separate ones). First checks
+// that form against `table` at every one of the 256 values: up to four values where they differ
+// take the table's entry; with more, returns false and writes nothing.
 bool ScaleBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int rowBytes, int height,
-                    float factor, const uint16_t* table);
+                    float offset, float factor, const uint16_t* table);

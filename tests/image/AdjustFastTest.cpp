@@ -258,3 +258,29 @@ TEST(AdjustFast, BrightnessOfBytesAtEveryGainMatchesTable) {
         }
     }
 }
+
+// Contrast of 8 and 24-bit pictures at every cut from -400 to 300 and at far cuts, against the
+// table applied sample by sample (the vector form runs only where it equals the table).
+TEST(AdjustFast, ContrastOfBytesAtEveryCutMatchesTable) {
+    std::vector<int> cuts;
+    for (int c = -400; c <= 300; ++c) cuts.push_back(c);
+    for (int c : {100000, -100000, 2000000000, -2000000000, 0x7FFFFFFF}) cuts.push_back(c);
+    for (int bpp : {8, 24}) {
+        AdjustTestImage base(41, 3, bpp);
+        base.Fill(255, 41);
+        for (int c : cuts) {
+            uint16_t table[256];
+            BuildContrastTable(table, 255, c, 1, 127);
+            AdjustTestImage img = base;
+            AdjustParams p;
+            p.nType = ADJUST_CONTRAST;
+            p.nContrastCut = c;
+            ImageDesc d = img.Desc();
+            ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), 1);
+            for (int y = 0; y < base.height; ++y)
+                for (int x = 0; x < base.width; ++x)
+                    for (int ch = 0; ch < base.Samples(); ++ch)
+                        ASSERT_EQ(img.Get(x, y, ch), table[base.Get(x, y, ch)]) << bpp << "-bit cut " << c << " at " << x << "," << y;
+        }
+    }
+}
