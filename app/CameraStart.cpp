@@ -116,8 +116,17 @@ StartSize LoadStartSize(const CCameraUnit& camera) {
 }
 
 // IMAGE SETTINGS DIALOG: CImageSetDlg::LoadFilterSettings (the camera model's stored picture and
-// gain values, applied to the opened camera) joins here.
-void LoadStartPictureSettings(CCameraUnit&) {}
+// gain values, applied to the opened camera) joins here. Until it does, a camera whose settings
+// file holds no Bayer phase yet (its first start) takes its type's own phase, so that its first
+// picture shows true colours.
+void LoadStartPictureSettings(CMeasureApp& app, int index) {
+    CCameraUnit& camera = app.m_Camera[index];
+    wchar_t section[16];
+    FormatText(section, L"Filter%d", index + 1);
+    constexpr int kAbsent = -1;
+    if (static_cast<int>(GetPrivateProfileIntW(section, L"Bayer.Mode", kAbsent, app.m_szIniPath)) != kAbsent) return;
+    camera.m_BayerMode = camera.GetDefaultBayerMode();
+}
 
 // Output size, then the device of camera `index`: 1 when the device opened.
 int OpenCamera(CMeasureApp& app, int index) {
@@ -130,7 +139,7 @@ int OpenCamera(CMeasureApp& app, int index) {
     camera.m_SizeEHS = size.x;
     camera.m_SizeEVS = size.y;
     if (camera.SelectDevice(camera.m_SettingDevice, size.entry) != 0) return 0;
-    LoadStartPictureSettings(camera);
+    LoadStartPictureSettings(app, index);
     return 1;
 }
 

@@ -150,6 +150,32 @@ size_t Differing(const Picture& a, const Picture& b) {
 
 bool Moves(const Picture& a, const Picture& b) { return Differing(a, b) > a.bgr.size() / 100; }
 
+// The scene's colour bars run white, yellow, cyan, green, magenta, red, blue, black along the top
+// sixth of the picture: bar k's centre, a twelfth of the height down, as blue, green, red.
+void BarColour(const Picture& p, int bar, int bgr[3]) {
+    const int x = (2 * bar + 1) * p.width / 16, y = p.height / 12;
+    const unsigned char* px = &p.bgr[(static_cast<size_t>(y) * p.width + x) * 3];
+    for (int c = 0; c < 3; ++c) bgr[c] = px[c];
+}
+
+// True colours: yellow has red and green without blue, cyan green and blue without red, red and
+// blue are themselves (a swapped or shifted Bayer phase breaks each of these).
+void ExpectTrueColours(const Picture& p, size_t camera) {
+    ASSERT_GT(p.width, 16);
+    ASSERT_GT(p.height, 12);
+    struct Bar { int index; bool b, g, r; const char* name; };
+    const Bar bars[] = {{1, false, true, true, "yellow"}, {2, true, true, false, "cyan"},
+                        {5, false, false, true, "red"}, {6, true, false, false, "blue"}};
+    for (const Bar& bar : bars) {
+        int bgr[3];
+        BarColour(p, bar.index, bgr);
+        const bool want[3] = {bar.b, bar.g, bar.r};
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(want[c] ? bgr[c] > 150 : bgr[c] < 100)
+                << "camera " << camera << ", " << bar.name << " bar: B " << bgr[0] << " G " << bgr[1] << " R " << bgr[2];
+    }
+}
+
 // Waits until the control shows a picture that is not uniform.
 bool WaitForPicture(HWND control, DWORD timeoutMs) {
     for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100))
@@ -241,6 +267,7 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir) 
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
         EXPECT_TRUE(Moves(first, second)) << "camera " << i + 1 << ": the picture does not move";
+        ExpectTrueColours(second, i + 1);
     }
     SaveScreenshot(main, shotDir + L"\\main.bmp");
     HWND bar = StatusBarOf(main);
