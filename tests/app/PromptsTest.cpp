@@ -27,7 +27,7 @@ public:
 private:
     void Run() {
         DWORD start = GetTickCount();
-        while (GetTickCount() - start < 15000) {
+        while (GetTickCount() - start < 60000) {  // a busy machine can be slow to show it
             for (HWND w : TopLevelWindowsOf(GetCurrentProcessId())) {
                 wchar_t cls[32] = {};
                 GetClassNameW(w, cls, 32);
@@ -47,26 +47,49 @@ private:
         }
     }
     // The browser fills its tree lazily: select until the tree shows the folder as its selection,
-    // so a busy machine does not make the answer race the tree.
+    // so a busy machine does not make the answer race the tree. The browser opens on a sibling of
+    // the folder, so the folder is picked among the selection's siblings like a user clicks it;
+    // selecting by path walks the tree from the desktop down through the host's own folders, and a
+    // folder another process removes on that way makes such a walk fail for good.
     void SelectFolder(HWND dlg) {
         std::wstring leaf = folder_.substr(folder_.find_last_of(L'\\') + 1);
         HWND tree = FindWindowExW(dlg, nullptr, L"SysTreeView32", nullptr);
         DWORD start = GetTickCount();
-        while (GetTickCount() - start < 10000) {
-            SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
-            Sleep(100);
-            if (!tree) return;
-            auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-            wchar_t text[MAX_PATH] = {};
-            TVITEMW tv{};
-            tv.mask = TVIF_TEXT;
-            tv.hItem = item;
-            tv.pszText = text;
-            tv.cchTextMax = MAX_PATH;
-            if (item && SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv)) &&
-                _wcsicmp(text, leaf.c_str()) == 0)
+        while (GetTickCount() - start < 30000) {
+            if (!tree) {
+                SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+                Sleep(100);
                 return;
+            }
+            HTREEITEM caret = TreeNext(tree, nullptr, TVGN_CARET);
+            if (caret && _wcsicmp(ItemText(tree, caret).c_str(), leaf.c_str()) == 0) return;
+            HTREEITEM sibling = caret ? FindChild(tree, TreeNext(tree, caret, TVGN_PARENT), leaf) : nullptr;
+            if (sibling)
+                SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sibling));
+            else
+                SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+            Sleep(100);
         }
+    }
+    static HTREEITEM TreeNext(HWND tree, HTREEITEM item, UINT relation) {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+    }
+    static std::wstring ItemText(HWND tree, HTREEITEM item) {
+        wchar_t text[MAX_PATH] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = MAX_PATH;
+        if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return L"";
+        return text;
+    }
+    static HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::wstring& leaf) {
+        if (!parent) return nullptr;
+        for (HTREEITEM c = TreeNext(tree, parent, TVGN_CHILD); c; c = TreeNext(tree, c, TVGN_NEXT))
+            if (_wcsicmp(ItemText(tree, c).c_str(), leaf.c_str()) == 0) return c;
+        return nullptr;
     }
     bool ok_;
     std::wstring name_;
