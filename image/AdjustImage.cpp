@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <emmintrin.h>
 
 #include "image/AdjustSse2.h"
@@ -130,7 +132,52 @@ void ApplyTablesFor(const Area& a, int bpp, int top, const E* tb, const E* tg, c
     }
 }
 
+// Whether entries 0..top of each given table hold their own index.
+template <typename E>
+bool Identity(int top, std::initializer_list<const E*> tables) {
+    for (const E* t : tables)
+        for (int v = 0; v <= top; ++v)
+            if (t[v] != v) return false;
+    return true;
+}
+
+// Tone tables that change nothing (the usual curve), over the same pixels or separate ones:
+// bytes stay (or are copied); 16-bit samples become min(v, top), as a sample above the top reads
+// the top entry. False for the layouts that go through the tables (32/64-bit pixels between
+// pictures, whose fourth sample the tables leave, and overlapping regions).
+bool RunIdentityTone(const Area& a, const AdjustFormat& f) {
+    const bool samePixels = a.dst == a.src && a.dstStride == a.srcStride;
+    if (f.bpp == 8 || f.bpp == 24 || f.bpp == 32) {
+        if (samePixels) return true;
+        if (f.bpp == 32 || AreasOverlap(a, f.bpp / 8)) return false;
+        for (int y = 0; y < a.height; ++y)
+            std::memcpy(a.dst + static_cast<intptr_t>(y) * a.dstStride, a.src + static_cast<intptr_t>(y) * a.srcStride,
+                        static_cast<size_t>(a.width) * (f.bpp / 8));
+        return true;
+    }
+    if (f.bpp == 64 || (!samePixels && AreasOverlap(a, f.bpp / 8))) return false;
+    const int n = a.width * (f.bpp / 16);
+    const __m128i top = _mm_set1_epi16(static_cast<int16_t>(f.top));
+    for (int y = 0; y < a.height; ++y) {
+        const auto* in = reinterpret_cast<const uint16_t*>(a.src + static_cast<intptr_t>(y) * a.srcStride);
+        auto* out = reinterpret_cast<uint16_t*>(a.dst + static_cast<intptr_t>(y) * a.dstStride);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            // min(v, top) unsigned: v - max(v - top, 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi16(v, _mm_subs_epu16(v, top)));
+        }
+        for (; i < n; ++i) out[i] = static_cast<uint16_t>(std::min<int>(in[i], f.top));
+    }
+    return true;
+}
+
 int RunToneLut(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
+    if (f.bpp == 8 && p.pLut && Identity<uint8_t>(255, {p.pLut}) && RunIdentityTone(a, f)) return 1;
+    if ((f.bpp == 24 || f.bpp == 32) && p.pLutB && p.pLutG && p.pLutR && Identity<uint8_t>(255, {p.pLutB, p.pLutG, p.pLutR}) &&
+        RunIdentityTone(a, f))
+        return 1;
+    if ((f.bpp == 16 || f.bpp == 48) && p.pLut16 && Identity<uint16_t>(f.top, {p.pLut16}) && RunIdentityTone(a, f)) return 1;
     if (f.bpp == 8) {
         if (!p.pLut) return IMG_ERR_NOT_SUPPORTED;
         ApplyTablesFor<uint8_t>(a, f.bpp, f.top, p.pLut, p.pLut, p.pLut);

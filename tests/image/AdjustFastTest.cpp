@@ -284,3 +284,65 @@ TEST(AdjustFast, ContrastOfBytesAtEveryCutMatchesTable) {
         }
     }
 }
+
+// Tone tables that map every value to itself (and the same with one entry changed) in every
+// format, in place, between pictures and between overlapping regions of one picture, with 16-bit
+// samples above the top too: equal to the tables applied sample by sample (a sample above the
+// top reads the top entry; the fourth sample of 32/64-bit pixels stays).
+TEST(AdjustFast, IdentityToneTablesMatchSampleBySample) {
+    struct Format {
+        int bpp, bits, lsb, top;
+    } formats[] = {{8, 10, 1, 255},   {24, 10, 1, 255},  {32, 10, 1, 255},    {16, 10, 1, 1023}, {16, 12, 1, 4095},
+                   {16, 13, 1, 8191}, {16, 12, 0, 65535}, {48, 10, 1, 1023}, {48, 12, 1, 4095}, {64, 12, 1, 4095}};
+    std::vector<uint16_t> lut16(65536);
+    uint8_t lut8[3][256];
+    std::mt19937 rng(303);
+    for (int round = 0; round < 120; ++round) {
+        const Format& f = formats[round % 10];
+        const bool changed = round / 10 % 2 == 1;
+        const int layout = round / 20 % 3;  // 0 in place, 1 separate, 2 overlapping
+        for (int v = 0; v < 65536; ++v) lut16[v] = uint16_t(std::min(v, f.top));
+        for (auto& t : lut8)
+            for (int v = 0; v < 256; ++v) t[v] = uint8_t(v);
+        if (changed) {
+            lut16[f.top / 3] = uint16_t(f.top / 3 + 1);
+            lut8[round % 3][77] = 78;
+        }
+        const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 5);
+        AdjustTestImage img(w + 2, h + 2, f.bpp), other(w + 2, h + 2, f.bpp);
+        img.Fill(round % 4 == 1 ? 65535 : f.top, rng());
+        other.Fill(f.top, rng());
+        const RECT droi{int(rng() % 3), int(rng() % 3), w + 2, h + 2};
+        const RECT sroi = layout == 2 ? RECT{0, 0, w + 2, h + 2} : droi;
+        AdjustTestImage* src = layout == 1 ? &other : &img;
+        AdjustTestImage expect = img, expectOther = other;
+        {
+            ImageDesc ed = expect.Desc(droi), es = (layout == 1 ? expectOther : expect).Desc(sroi);
+            const int cw = std::min(RoiWidth(&ed), RoiWidth(&es)), ch = std::min(RoiHeight(&ed), RoiHeight(&es));
+            const bool words = !img.ByteSamples();
+            const int channels = f.bpp == 8 || f.bpp == 16 ? 1 : 3;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x)
+                    for (int c = 0; c < channels; ++c) {
+                        uint8_t* in = PixelAt(&es, es.rcRoi.left + x, es.rcRoi.top + y) + c * (words ? 2 : 1);
+                        uint8_t* out = PixelAt(&ed, ed.rcRoi.left + x, ed.rcRoi.top + y) + c * (words ? 2 : 1);
+                        if (words) {
+                            const int v = std::min(in[0] | in[1] << 8, f.top), r = lut16[v];
+                            out[0] = uint8_t(r), out[1] = uint8_t(r >> 8);
+                        } else {
+                            out[0] = f.bpp == 8 ? lut8[0][in[0]] : lut8[c][in[0]];
+                        }
+                    }
+        }
+        AdjustParams p;
+        p.nType = ADJUST_TONE_LUT;
+        p.nBits = f.bits;
+        p.bLsbAligned = f.lsb;
+        p.pLut = lut8[0], p.pLutB = lut8[0], p.pLutG = lut8[1], p.pLutR = lut8[2];
+        p.pLut16 = lut16.data();
+        ImageDesc dd = img.Desc(droi), sd = src->Desc(sroi);
+        ASSERT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
+        EXPECT_EQ(img.bits, expect.bits) << f.bpp << "-bit/" << f.bits << (changed ? " changed" : " identity") << " layout "
+                                         << layout << " " << w << "x" << h;
+    }
+}
