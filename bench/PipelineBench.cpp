@@ -1,0 +1,194 @@
+// The whole live pipeline for one 5-megapixel colour camera: a simulated type-70 camera (2592 x
+// 1944, 12-bit Bayer) through the USB 2.0 adapter and the camera record into an image window,
+// whose capture thread, six workers and display thread fill, demosaic and draw each frame into a
+// 640 x 480 picture control, fitted. One run waits for the next displayed frame, so the median is
+// the frame interval; each case ends with a line of displayed frames per second and the
+// processor time of the whole process per displayed frame.
+//   paced: the camera at its own rate (the simulation's 7 frames per second);
+//   unpaced: the simulated camera's waits take no time, so frames come as fast as the adapter
+//            renders and transfers them (the processor time then includes that rendering).
+#include "Bench.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Clock.h"
+#include "Usb2DriverIo.h"
+#include "app/MeasureApp.h"
+#include "camera/CameraUnit.h"
+#include "res/ids_view.h"
+#include "sim/SimScene.h"
+#include "sim/SimUsb2Bus.h"
+#include "sim/SimUsb2Models.h"
+#include "view/ImageDlg.h"
+
+namespace {
+
+constexpr int kType = 70;
+constexpr int kPictureW = 640, kPictureH = 480;
+constexpr double kMegapixels = 2592.0 * 1944.0 / 1e6;
+
+class BenchImageDlg : public CImageDlg {
+protected:
+    void ShowStartMessage(UINT stringId) override { std::printf("start message %u\n", stringId); }
+};
+
+double ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto ms = [](const FILETIME& t) {
+        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// One running pipeline; made by the case's setup, kept until the next case replaces it.
+struct Pipeline {
+    std::unique_ptr<dv::ManualClock> manual;
+    std::unique_ptr<dv::ScopedClock> clockScope;
+    dv::sim::SimUsb2Bus bus;
+    std::unique_ptr<dv::ScopedUsb2DriverIo> ioScope;
+    BenchImageDlg dlg;
+    std::atomic<bool> stop{false};
+    std::thread ticker;
+    bool ok = false;
+    const char* name;
+    // Totals of the timed runs.
+    uint64_t lastCount = 0;
+    int frames = 0;
+    double wallMs = 0, cpuMs = 0;
+    bool reported = false;
+
+    explicit Pipeline(bool paced, const char* caseName) : name(caseName) {
+        if (!paced) {
+            manual = std::make_unique<dv::ManualClock>();
+            clockScope = std::make_unique<dv::ScopedClock>(*manual);
+        }
+        bus.AddCamera(kType);
+        ioScope = std::make_unique<dv::ScopedUsb2DriverIo>(bus);
+        CCameraUnit& unit = theApp.m_Camera[0];
+        unit.CreateCamera(kType, 0.0, 1);
+        unit.m_SizeEH = unit.GetDefaultWidth();
+        unit.m_SizeEV = unit.GetDefaultHeight();
+        unit.m_SizeEHS = unit.m_SizeEVS = 0;
+        unit.m_BayerMode = unit.GetDefaultBayerMode();
+        unit.m_DisplayMode = 1;
+        unit.m_Color = -1;
+        if (!unit.IsCreated() || unit.SelectDevice(0, 0) != 0) {
+            std::printf("%s: the simulated type-%d camera did not open\n", name, kType);
+            return;
+        }
+        theApp.m_nZoom[0] = 0;  // fitted
+        if (!dlg.CreateEx(0, nullptr, L"pipeline", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW, kPictureH, nullptr,
+                          nullptr)) {
+            std::printf("%s: no window (no display?)\n", name);
+            return;
+        }
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, kPictureW, kPictureH, dlg.m_hWnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr);
+        Pump();
+        // The window's 100 ms timer keeps the heartbeat in the program; a thread does it here.
+        ticker = std::thread([this] {
+            while (!stop) {
+                dlg.m_dwHeartbeat = timeGetTime();
+                Sleep(50);
+            }
+        });
+        if (dlg.StartCapture() != 1) {
+            std::printf("%s: the capture did not start\n", name);
+            return;
+        }
+        ok = WaitFrames(3, 20000);
+        if (!ok) std::printf("%s: no frames\n", name);
+        lastCount = dlg.m_nProcessedCount.load();
+    }
+
+    ~Pipeline() {
+        dlg.StopCapture();
+        stop = true;
+        if (ticker.joinable()) ticker.join();
+        if (dlg.m_hWnd) dlg.DestroyWindow();
+        theApp.m_Camera[0].DestroyAdapter();
+        ioScope.reset();
+        clockScope.reset();
+    }
+
+    bool WaitFrames(uint64_t n, DWORD timeoutMs) {
+        const uint64_t target = dlg.m_nProcessedCount.load() + n;
+        const DWORD start = GetTickCount();
+        while (dlg.m_nProcessedCount.load() < target) {
+            if (GetTickCount() - start > timeoutMs) return false;
+            Pump();
+            Sleep(1);
+        }
+        return true;
+    }
+
+    // One displayed frame; after a second of them, the rates.
+    void Run() {
+        if (!ok) return;
+        const double cpu0 = ProcessCpuMs();
+        LARGE_INTEGER f, t0, t1;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        WaitFrames(1, 5000);
+        QueryPerformanceCounter(&t1);
+        const uint64_t count = dlg.m_nProcessedCount.load();
+        frames += static_cast<int>(count - lastCount);
+        lastCount = count;
+        wallMs += 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(f.QuadPart);
+        cpuMs += ProcessCpuMs() - cpu0;
+        if (reported || wallMs < 1400 || frames == 0) return;
+        reported = true;
+        std::printf("  -> %s: %.1f frames/s displayed (window's own rate %.1f), %.1f ms processor time per frame"
+                    " (%.2f cores busy)\n",
+                    name, frames * 1000.0 / wallMs, dlg.m_dDisplayFps.load(), cpuMs / frames, cpuMs / wallMs);
+    }
+};
+
+std::unique_ptr<Pipeline>& Current() {
+    static std::unique_ptr<Pipeline> p;
+    return p;
+}
+
+void Start(bool paced, const char* name) {
+    Current().reset();
+    Current() = std::make_unique<Pipeline>(paced, name);
+}
+
+// The simulated camera's own share of the unpaced case: rendering one 12-bit frame.
+struct SimFrame {
+    dv::sim::SimFrameFormat format{};
+    std::vector<unsigned char> out;
+    uint32_t frame = 0;
+    SimFrame() {
+        const dv::sim::SimUsb2Model& m = dv::sim::FindSimUsb2Model(kType);
+        format = {m.readout, m.bitDepth, m.bayerPhase, m.sampleLayout, true};
+        out.resize(2 * static_cast<size_t>(m.readout.lineLength) * m.readout.frameLines);
+    }
+};
+
+}  // namespace
+
+DV_BENCH {
+    cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
+                     [] { Start(true, "paced"); }, [] { Current()->Run(); }});
+    cases.push_back({"pipeline sim camera to display, unpaced", "2592x1944 12-bit Bayer", kMegapixels,
+                     [] { Start(false, "unpaced"); }, [] { Current()->Run(); }});
+    cases.push_back({"pipeline: sim frame render alone", "3492x1954 16-bit", kMegapixels,
+                     [] { Current().reset(); }, [] {
+                         static SimFrame s;
+                         dv::sim::RenderSimFrame(s.format, s.frame++, s.out.data(), s.out.size());
+                     }});
+});
