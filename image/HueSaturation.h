@@ -49,8 +49,8 @@ void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, 
                      int32_t d, int32_t e, const HslPairTables& pair);
 
 // The vector form of RotateHslPixels over `count` pixels of one row from px (pair.formulas must
-// be set). It reads and writes four bytes per pixel, the fourth written back as read: a 24-bit
-// row needs one more pixel of the row after the last one converted. Returns the pixels converted,
+// be set). It reads four bytes per pixel and writes the fourth back as read: a 24-bit row needs
+// one more pixel of the row after the last one converted, which is read but never written. Returns the pixels converted,
 // a multiple of 8; the caller converts the rest by the table path.
 int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair);

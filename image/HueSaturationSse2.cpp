@@ -66,8 +66,6 @@ inline __m128i Shift8Pack(__m128i lo, __m128i hi) { return _mm_packs_epi32(_mm_s
 
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
 
-// Eight pixels at px. kShifted: the lightness is not 0, so the sum map is worked out (with it 0
-// the new sum is the sum itself).
 // position[i] for the eight 16-bit lanes of i.
 inline __m128i Positions(__m128i i, const uint8_t* position) {
     __m128i out = _mm_cvtsi32_si128(position[_mm_extract_epi16(i, 0)]);
@@ -80,6 +78,8 @@ inline __m128i Positions(__m128i i, const uint8_t* position) {
     return _mm_insert_epi16(out, position[_mm_extract_epi16(i, 7)], 7);
 }
 
+// Eight pixels at px. kShifted: the lightness is not 0, so the sum map is worked out (with it 0
+// the new sum is the sum itself).
 template <int kPixelBytes, bool kShifted>
 inline void Convert8(uint8_t* px, const __m128i* k, const uint8_t* position) {
     const __m128i zero = _mm_setzero_si128();
