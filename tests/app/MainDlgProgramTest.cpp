@@ -29,17 +29,24 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());
 }
 
-// A settings file that starts two simulated type-67 cameras in two-camera mode without the
-// selection dialog, side by side (flg 1) or stacked (0).
-void SeedTwoCameras(const std::wstring& root, int flg) {
+// A settings file that starts simulated type-67 cameras without the selection dialog: one, or two
+// in two-camera mode side by side (flg 1) or stacked (0).
+void SeedCameras(const std::wstring& root, int cameras, int flg = 1) {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor\\Dravion").c_str(), nullptr);
     IniWrite(root, L"Design", L"Login", L"0");
     IniWrite(root, L"Design", L"Flg", flg ? L"1" : L"0");
     IniWrite(root, L"Camera1", L"Type", L"67");
+    if (cameras < 2) return;
     IniWrite(root, L"Camera2", L"Type", L"67");
     IniWrite(root, L"2CamMode", L"Run", L"1");
+}
+
+std::vector<std::wstring> CameraEnvironment(const std::wstring& root, const wchar_t* cameras) {
+    std::vector<std::wstring> env = UserFolders(root);
+    env.push_back(std::wstring(L"DRAVION_SIMULATE=") + cameras);
+    return env;
 }
 
 // The two largest visible children of the main dialog: its image windows.
@@ -74,16 +81,17 @@ bool WaitFor(Pred pred) {
 
 TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
     const std::wstring root = MakeScratchDir(L"main_program");
+    SeedCameras(root, 1);
     {
-        LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", UserFolders(root));
-        HWND main = prog.WaitForWindow(L"Dravion Version ");
+        LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67"));
+        HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
         ASSERT_NE(main, nullptr);
         HWND bar = StatusBarOf(main);
         ASSERT_NE(bar, nullptr) << "no status bar";
         EXPECT_EQ(GetDlgCtrlID(bar), 59393);
         EXPECT_EQ(SendMessageW(bar, SB_GETPARTS, 0, 0), 12);
         SetWindowPos(main, nullptr, 30, 40, 900, 650, SWP_NOZORDER);
-        Sleep(300);
+        Sleep(1500);
         SaveScreenshot(main, BinDir() + L"\\main_one_camera.bmp");
 
         // Pane 11 is the last pane, at the bar's right end: full screen.
@@ -98,7 +106,7 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
         EXPECT_EQ(full.left, 0);
         EXPECT_EQ(full.right, GetSystemMetrics(SM_CXSCREEN));
         EXPECT_GT(full.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the status bar lies below the screen";
-        Sleep(300);
+        Sleep(1500);
         // The window reaches past the screen's edges: the screen itself is what shows.
         SaveScreenshot(GetDesktopWindow(), BinDir() + L"\\main_full_screen.bmp");
         // Closing in full screen keeps the rectangle from before it.
@@ -110,8 +118,8 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
     EXPECT_EQ(IniInt(root, L"Window_Bottom"), 690);
     EXPECT_EQ(IniInt(root, L"Window_Max"), 0);
 
-    LaunchedProgram again(BinDir() + L"\\Dravion.exe", L"", UserFolders(root));
-    HWND main = again.WaitForWindow(L"Dravion Version ");
+    LaunchedProgram again(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67"));
+    HWND main = again.WaitForWindow(L"Dravion Version ", 40000);
     ASSERT_NE(main, nullptr);
     RECT r;
     EXPECT_TRUE(WaitFor([&] {
@@ -132,10 +140,8 @@ TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
     } runs[] = {{1, L"main_two_cameras_side_by_side"}, {0, L"main_two_cameras_stacked"}};
     for (const auto& run : runs) {
         const std::wstring root = MakeScratchDir(run.name);
-        SeedTwoCameras(root, run.flg);
-        std::vector<std::wstring> env = UserFolders(root);
-        env.push_back(L"DRAVION_SIMULATE=67,67");
-        LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", env);
+        SeedCameras(root, 2, run.flg);
+        LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67,67"));
         HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
         ASSERT_NE(main, nullptr) << "no main dialog with two simulated cameras";
         SetWindowPos(main, nullptr, 0, 0, 1000, 750, SWP_NOZORDER);
