@@ -132,6 +132,50 @@ void ApplyTablesFor(const Area& a, int bpp, int top, const E* tb, const E* tg, c
     }
 }
 
+// One table for every byte of grey or 24-bit pixels through a table of byte pairs (entry
+// a | b << 8 holds t[a] | t[b] << 8): one read per two bytes instead of one per byte.
+constexpr int kPairEntries = 65536;
+
+template <typename E>
+void BuildBytePairs(uint16_t* pairs, const E* table) {
+    for (int hi = 0; hi < 256; ++hi)
+        for (int lo = 0; lo < 256; ++lo)
+            pairs[hi << 8 | lo] = static_cast<uint16_t>(static_cast<uint8_t>(table[hi]) << 8 | static_cast<uint8_t>(table[lo]));
+}
+
+// Whether the byte-pair form may run: grey or 24-bit, on the same pixels or separate ones.
+bool BytePairsFit(const Area& a, const AdjustFormat& f) {
+    if (f.bpp != 8 && f.bpp != 24) return false;
+    return (a.dst == a.src && a.dstStride == a.srcStride) || !AreasOverlap(a, f.bpp / 8);
+}
+
+void ApplyBytePairs(const Area& a, int pixelBytes, const uint16_t* pairs) {
+    const int n = a.width * pixelBytes;
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* in = a.src + static_cast<intptr_t>(y) * a.srcStride;
+        uint8_t* out = a.dst + static_cast<intptr_t>(y) * a.dstStride;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint32_t w0, w1;
+            std::memcpy(&w0, in + i, 4);
+            std::memcpy(&w1, in + i + 4, 4);
+            w0 = pairs[w0 & 0xFFFF] | static_cast<uint32_t>(pairs[w0 >> 16]) << 16;
+            w1 = pairs[w1 & 0xFFFF] | static_cast<uint32_t>(pairs[w1 >> 16]) << 16;
+            std::memcpy(out + i, &w0, 4);
+            std::memcpy(out + i + 4, &w1, 4);
+        }
+        for (; i < n; ++i) out[i] = static_cast<uint8_t>(pairs[in[i]]);  // entry v holds t[v] low
+    }
+}
+
+// Without a cache the pair table lives on this call's stack (128 KB), as the point tables do.
+template <typename E>
+__attribute__((noinline)) void ApplyBytePairsOnStack(const Area& a, int pixelBytes, const E* table) {
+    uint16_t pairs[kPairEntries];
+    BuildBytePairs(pairs, table);
+    ApplyBytePairs(a, pixelBytes, pairs);
+}
+
 // Whether entries 0..top of each given table hold their own index.
 template <typename E>
 bool Identity(int top, std::initializer_list<const E*> tables) {
@@ -178,6 +222,14 @@ int RunToneLut(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
         RunIdentityTone(a, f))
         return 1;
     if ((f.bpp == 16 || f.bpp == 48) && p.pLut16 && Identity<uint16_t>(f.top, {p.pLut16}) && RunIdentityTone(a, f)) return 1;
+    // One curve for every byte (grey, or the same three colour curves): through byte pairs.
+    const bool oneCurve = f.bpp == 8 || (f.bpp == 24 && p.pLutB && p.pLutG && p.pLutR &&
+                                         std::memcmp(p.pLutB, p.pLutG, 256) == 0 && std::memcmp(p.pLutB, p.pLutR, 256) == 0);
+    const uint8_t* curve = f.bpp == 8 ? p.pLut : p.pLutB;
+    if (oneCurve && curve && BytePairsFit(a, f)) {
+        ApplyBytePairsOnStack(a, f.bpp / 8, curve);
+        return 1;
+    }
     if (f.bpp == 8) {
         if (!p.pLut) return IMG_ERR_NOT_SUPPORTED;
         ApplyTablesFor<uint8_t>(a, f.bpp, f.top, p.pLut, p.pLut, p.pLut);
@@ -243,8 +295,24 @@ bool RunScaledBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p,
     return ScaleBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width * (f.bpp / 8), a.height, offset, factor, table);
 }
 
+
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
+    if (p.nType == ADJUST_GAMMA && BytePairsFit(a, f)) {
+        if (!cache) {
+            uint16_t table[256];
+            pt.Build(table);
+            ApplyBytePairsOnStack(a, f.bpp / 8, table);
+            return 1;
+        }
+        const uint16_t* pairs = cache->Table(AdjustCache::kGammaBytePairs, pt.key, kPairEntries, [&pt](uint16_t* t) {
+            uint16_t table[256];
+            pt.Build(table);
+            BuildBytePairs(t, table);
+        });
+        ApplyBytePairs(a, f.bpp / 8, pairs);
+        return 1;
+    }
     if ((p.nType == ADJUST_BRIGHTNESS || p.nType == ADJUST_CONTRAST) && (f.bpp == 8 || f.bpp == 24)) {
         uint16_t table[256];
         pt.Build(table);

@@ -29,7 +29,8 @@ float BrightnessFactor(int32_t gain);
 // blocks); memory is taken when a larger format first needs it, never per frame.
 class AdjustCache {
 public:
-    enum Slot { kGamma, kContrast, kBrightness, kSlotCount };
+    // kGammaBytePairs: the gamma of byte pictures as a table of byte pairs (65,536 entries).
+    enum Slot { kGamma, kContrast, kBrightness, kGammaBytePairs, kSlotCount };
     enum ByteSlot { kSharpMeans, kSharpResults, kByteSlotCount };
     struct Key {
         int32_t a, b, c, d;

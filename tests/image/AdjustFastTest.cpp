@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -192,6 +193,7 @@ TEST(AdjustFast, BytePointOperationsMatchSampleBySample) {
         uint8_t luts[4][256];
         for (auto& t : luts)
             for (auto& e : t) e = uint8_t(rng());
+        if (round % 3 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
         AdjustParams p;
         p.nType = type;
         p.nGamma = 40 + int(rng() % 200);
@@ -226,9 +228,16 @@ TEST(AdjustFast, BytePointOperationsMatchSampleBySample) {
                         PixelAt(&ed, ed.rcRoi.left + x, ed.rcRoi.top + y)[c] = uint8_t(lookup(c, *in));
                     }
         }
-        ImageDesc dd = img.Desc(droi), sd = src->Desc(sroiUsed);
-        ASSERT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
-        EXPECT_EQ(img.bits, expect.bits) << bpp << "-bit type " << type << " layout " << layout << " " << w << "x" << h;
+        AdjustCache cache;
+        AdjustParamsEx cached(p, &cache);
+        const AdjustTestImage before = img, beforeOther = other;
+        for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
+            img = before, other = beforeOther;
+            ImageDesc dd = img.Desc(droi), sd = src->Desc(sroiUsed);
+            ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+            EXPECT_EQ(img.bits, expect.bits) << bpp << "-bit type " << type << " layout " << layout << " " << w << "x" << h
+                                             << (block == &p ? "" : " cached");
+        }
     }
 }
 
