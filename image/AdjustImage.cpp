@@ -317,6 +317,10 @@ int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, Adju
         uint16_t table[256];
         pt.Build(table);
         if (RunScaledBytes(a, f, p, table)) return 1;
+        if (BytePairsFit(a, f)) {
+            ApplyBytePairsOnStack(a, f.bpp / 8, table);
+            return 1;
+        }
     }
     if (!cache) {
         RunPointOpOnStack(a, f, pt);
