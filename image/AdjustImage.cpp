@@ -295,7 +295,6 @@ bool RunScaledBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p,
     return ScaleBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width * (f.bpp / 8), a.height, offset, factor, table);
 }
 
-
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
     if (p.nType == ADJUST_GAMMA && BytePairsFit(a, f)) {
