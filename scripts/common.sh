@@ -54,10 +54,14 @@ start_xvfb() {
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
-    # Another Xvfb may have taken the number at the same moment: ours must be the one alive.
+    # Another Xvfb may have taken the number at the same moment: ours must be the one alive and
+    # the one holding the lock, or the tests would run on (and outlive) someone else's display.
     for _ in $(seq 50); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
-      xdpyinfo >/dev/null 2>&1 && return
+      if xdpyinfo >/dev/null 2>&1; then
+        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] && return
+        break
+      fi
       sleep 0.1
     done
     kill "$XVFB_PID" 2>/dev/null; XVFB_PID=""
