@@ -117,15 +117,19 @@ StartSize LoadStartSize(const CCameraUnit& camera) {
 
 // IMAGE SETTINGS DIALOG: CImageSetDlg::LoadFilterSettings (the camera model's stored picture and
 // gain values, applied to the opened camera) joins here. Until it does, a camera whose settings
-// file holds no Bayer phase yet (its first start) takes its type's own phase, so that its first
-// picture shows true colours.
+// file holds no vertical mirror or no Bayer phase yet (its first start) takes its type's own, so
+// that its first picture stands upright in true colours. The phase of a type goes with its
+// mirror, so the mirror comes first.
 void LoadStartPictureSettings(CMeasureApp& app, int index) {
     CCameraUnit& camera = app.m_Camera[index];
     wchar_t section[16];
     FormatText(section, L"Filter%d", index + 1);
     constexpr int kAbsent = -1;
-    if (static_cast<int>(GetPrivateProfileIntW(section, L"Bayer.Mode", kAbsent, app.m_szIniPath)) != kAbsent) return;
-    camera.m_BayerMode = camera.GetDefaultBayerMode();
+    auto absent = [&](const wchar_t* key) {
+        return static_cast<int>(GetPrivateProfileIntW(section, key, kAbsent, app.m_szIniPath)) == kAbsent;
+    };
+    if (absent(L"MirrorV")) camera.m_MirrorV = camera.GetDefaultMirrorV();
+    if (absent(L"Bayer.Mode")) camera.m_BayerMode = camera.GetDefaultBayerMode();
 }
 
 // Output size, then the device of camera `index`: 1 when the device opened.
