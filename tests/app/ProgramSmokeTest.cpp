@@ -66,13 +66,14 @@ TEST(ProgramSmoke, SecondStartBringsTheFirstWindowToTheFront) {
     HWND main = first.WaitForWindow(L"Dravion Version ");
     ASSERT_NE(main, nullptr);
     ShowWindow(main, SW_MINIMIZE);
-    for (int i = 0; i < 50 && !IsIconic(main); ++i) Sleep(50);
+    // Bounds for a busy machine: Wine changes window states asynchronously.
+    for (int i = 0; i < 400 && !IsIconic(main); ++i) Sleep(50);
     ASSERT_TRUE(IsIconic(main));
 
     LaunchedProgram second(BinDir() + L"\\Dravion.exe", L"", UserFolders(root));
     ASSERT_TRUE(second.Started());
     EXPECT_NE(second.WaitForExit(20000), static_cast<DWORD>(STILL_ACTIVE)) << "the second start did not end";
-    for (int i = 0; i < 50 && IsIconic(main); ++i) Sleep(50);
+    for (int i = 0; i < 400 && IsIconic(main); ++i) Sleep(50);
     EXPECT_FALSE(IsIconic(main)) << "the first window was not restored";
     EXPECT_EQ(GetForegroundWindow(), main) << "the first window was not brought to the front";
     EXPECT_EQ(VisibleMainWindows(), 1);
