@@ -312,7 +312,8 @@ TEST(LoadingDialog, IgnoresEnterAndEscapeAndClosesOnceTheWorkerIsDone) {
     Stopwatch clock;
     std::thread worker([&] {
         HWND h = nullptr;
-        for (int i = 0; i < 500 && !h; ++i, Sleep(10)) h = DialogOfThread(uiThread);
+        // Generous bound: a busy machine can take seconds to show the dialog.
+        for (int i = 0; i < 3000 && !h; ++i, Sleep(10)) h = DialogOfThread(uiThread);
         if (!h) return;
         wchar_t buf[64] = {};
         GetDlgItemTextW(h, IDC_LOADING_TEXT, buf, 64);
