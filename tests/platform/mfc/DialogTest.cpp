@@ -315,7 +315,7 @@ void DriveTestDialog(TestDlg& dlg) {
     PostMessageW(GetDlgItem(childDlg, IDC_C_EDIT), WM_CHAR, L'q', 1);
     Click(GetDlgItem(childDlg, IDC_C_BUTTON));
     InvalidateRect(h, nullptr, TRUE);
-    for (int i = 0; i < 300 && dlg.timerTicks < 2; ++i) Sleep(10);
+    for (int i = 0; i < 2000 && dlg.timerTicks < 2; ++i) Sleep(10);  // timers lag on a busy machine
     Sync(h);
     Click(item(IDOK));
 }

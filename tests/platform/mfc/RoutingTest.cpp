@@ -232,7 +232,7 @@ TEST(MfcThreads, BeginThreadRunsTheProcedureWithItsParameter) {
     // The usual form: started at once, deletes itself.
     flag = 0;
     ASSERT_NE(AfxBeginThread(&WorkerProc, &flag), nullptr);
-    for (int i = 0; i < 500 && flag != 7; ++i) Sleep(5);
+    for (int i = 0; i < 4000 && flag != 7; ++i) Sleep(5);  // a busy machine starts threads late
     EXPECT_EQ(flag, 7);
 }
 
