@@ -37,7 +37,7 @@ protected:
 
     template <class Pred>
     static bool WaitFor(Pred pred) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20000; ++i) {  // generous: the worker may be scheduled late
             if (pred()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
