@@ -209,6 +209,18 @@ int ThreadCount(DWORD pid) {
     return n;
 }
 
+// Window tests of other executables run at the same time and put their windows at the screen's
+// top left: the program's main window goes to the bottom right, above the others, so the screen
+// captures see its own pictures.
+void PlaceAside(HWND main) {
+    RECT r;
+    if (!GetWindowRect(main, &r)) return;
+    const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(r.right - r.left));
+    const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(r.bottom - r.top));
+    SetWindowPos(main, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(300);  // the move repaints the window
+}
+
 bool StartFailed(DWORD pid) {
     for (HWND top : TopLevelWindowsOf(pid))
         for (HWND child : Descendants(top))
@@ -231,7 +243,10 @@ public:
         }
         for (DWORD waited = 0; waited < kStartMs; waited += 200) {
             for (HWND top : TopLevelWindowsOf(m_program.ProcessId()))
-                if (IsWindowVisible(top) && WindowText(top).rfind(L"Dravion Version ", 0) == 0) return m_main = top;
+                if (IsWindowVisible(top) && WindowText(top).rfind(L"Dravion Version ", 0) == 0) {
+                    PlaceAside(top);
+                    return m_main = top;
+                }
             if (StartFailed(m_program.ProcessId())) {
                 why = "start failed";
                 return nullptr;
