@@ -258,6 +258,8 @@ protected:
     void OnDestroy() override;
     void OnTimer(UINT_PTR id) override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;  // ImageDlgPaint.cpp
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);

@@ -380,6 +380,10 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     }
     EXPECT_TRUE(frozen) << "the picture still moves";
     EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
+    // And it stays when the window is painted again (another window passed over it).
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(500);
+    EXPECT_GT(LevelSpread(Capture(picture)), 40) << "a repaint wipes the last frame";
     SaveScreenshot(main, root + L"\\after_unplug.bmp");
     const int threadsAfter = ThreadCount(run.Pid());
     // One capture thread, six workers and the display thread end.
