@@ -263,6 +263,10 @@ int CDibImage::CreatePixels(HDC tableSource) {
             return 1;
         }
     }
+    return AllocateHeapPixels();
+}
+
+int CDibImage::AllocateHeapPixels() {
     m_pBits = new (std::nothrow) BYTE[BufferSize()]();
     if (!m_pBits) {
         Destroy();
@@ -271,9 +275,7 @@ int CDibImage::CreatePixels(HDC tableSource) {
     return 1;
 }
 
-int CDibImage::Create(int width, int height, int bpp) {
-    if (!ValidGeometry(width, height, bpp)) return 0;
-    Destroy();
+void CDibImage::SetGeometry(int width, int height, int bpp) {
     m_bmih.biWidth = width;
     m_bmih.biHeight = height;
     m_bmih.biPlanes = 1;
@@ -283,27 +285,20 @@ int CDibImage::Create(int width, int height, int bpp) {
     m_nHeight = height;
     m_nBpp = static_cast<WORD>(bpp);
     m_nStride = DibStride(width, bpp);
+}
+
+int CDibImage::Create(int width, int height, int bpp) {
+    if (!ValidGeometry(width, height, bpp)) return 0;
+    Destroy();
+    SetGeometry(width, height, bpp);
     return CreatePixels(nullptr);
 }
 
 int CDibImage::CreateBuffer(int width, int height, int bpp) {
     if (!ValidGeometry(width, height, bpp)) return 0;
     Destroy();
-    m_bmih.biWidth = width;
-    m_bmih.biHeight = height;
-    m_bmih.biPlanes = 1;
-    m_bmih.biBitCount = static_cast<WORD>(bpp);
-    m_bmih.biCompression = BI_RGB;
-    m_nWidth = width;
-    m_nHeight = height;
-    m_nBpp = static_cast<WORD>(bpp);
-    m_nStride = DibStride(width, bpp);
-    m_pBits = new (std::nothrow) BYTE[BufferSize()]();
-    if (!m_pBits) {
-        Destroy();
-        return 0;
-    }
-    return 1;
+    SetGeometry(width, height, bpp);
+    return AllocateHeapPixels();
 }
 
 int CDibImage::CreateFromInfo(const BITMAPINFOHEADER* header) {

@@ -107,7 +107,11 @@ public:
     void Describe(ImageDesc* desc, const RECT* roi) const;
 
 private:
+    // Header and sizes of a new image of this geometry (after Destroy).
+    void SetGeometry(int width, int height, int bpp);
     int CreatePixels(HDC tableSource);
+    // A zeroed heap buffer for the current geometry; on failure the image is emptied.
+    int AllocateHeapPixels();
     void ReleaseObject(HGDIOBJ* held, HGDIOBJ* old);
     int HoldObject(HGDIOBJ obj, HGDIOBJ* held, HGDIOBJ* old);
 };
