@@ -15,18 +15,22 @@ double LogGammaExponent(int32_t gamma) {
 // t = log10 of x = top * (v / top)^g, worked the way the table is defined.
 inline double LogGammaLevel(int v, double logTop, double g) { return (std::log10(static_cast<double>(v)) - logTop) * g + logTop; }
 
-}  // namespace
-
-void BuildLogGammaTable(uint16_t* table, int top, int32_t gamma) {
+// Entry 0 is 0 and a level below 0 gives 1; every other entry is level(t) of its level t.
+template <class Level>
+void FillLogGammaTable(uint16_t* table, int top, int32_t gamma, Level level) {
     const double g = LogGammaExponent(gamma);
     const double logTop = std::log10(static_cast<double>(top));
     table[0] = 0;
     for (int v = 1; v <= top; ++v) {
         const double t = LogGammaLevel(v, logTop, g);
-        if (t < 0) {
-            table[v] = 1;
-            continue;
-        }
+        table[v] = static_cast<uint16_t>(t < 0 ? 1 : level(t));
+    }
+}
+
+}  // namespace
+
+void BuildLogGammaTable(uint16_t* table, int top, int32_t gamma) {
+    FillLogGammaTable(table, top, gamma, [top](double t) {
         // The k with log10(k) >= t form a run up to top, and log10 rises strictly over the
         // integers, so the first such k is found by stepping from a guess near 10^t; the scan's
         // other condition, log10(k - 2) <= t, holds at that k or at no later one.
@@ -35,29 +39,17 @@ void BuildLogGammaTable(uint16_t* table, int top, int32_t gamma) {
         while (k > 3 && std::log10(static_cast<double>(k - 1)) >= t) --k;
         while (k <= top && std::log10(static_cast<double>(k)) < t) ++k;
         const bool found = k <= top && std::log10(static_cast<double>(k - 2)) <= t;
-        table[v] = static_cast<uint16_t>(found ? k - 1 : top);
-    }
+        return found ? k - 1 : top;
+    });
 }
 
 void BuildLogGammaTableByScan(uint16_t* table, int top, int32_t gamma) {
-    const double g = LogGammaExponent(gamma);
-    const double logTop = std::log10(static_cast<double>(top));
-    table[0] = 0;
-    for (int v = 1; v <= top; ++v) {
-        const double t = LogGammaLevel(v, logTop, g);
-        if (t < 0) {
-            table[v] = 1;
-            continue;
-        }
-        int value = top;
+    FillLogGammaTable(table, top, gamma, [top](double t) {
         for (int k = 3; k <= top; ++k) {
-            if (std::log10(static_cast<double>(k - 2)) <= t && std::log10(static_cast<double>(k)) >= t) {
-                value = k - 1;
-                break;
-            }
+            if (std::log10(static_cast<double>(k - 2)) <= t && std::log10(static_cast<double>(k)) >= t) return k - 1;
         }
-        table[v] = static_cast<uint16_t>(value);
-    }
+        return top;
+    });
 }
 
 void BuildPowerGammaTable(uint16_t* table, int32_t gamma) {
