@@ -162,6 +162,18 @@ void RowsAround(const ImageDesc* src, int r, const uint8_t* rows[3]) {
     for (int k = 0; k < 3; ++k) rows[k] = PixelAt(src, src->rcRoi.left, src->rcRoi.top + r - 1 + k);
 }
 
+// row(rows, e) for each interior row of the area: the three source rows around it, and the edge
+// image's pixel of its column 1 (null without an edge image).
+template <class Row>
+void ForEachInteriorRow(const ImageDesc* src, const ImageDesc* edges, const FocusArea& a, Row row) {
+    for (int r = 1; r < a.h - 1; ++r) {
+        const uint8_t* rows[3];
+        RowsAround(src, r, rows);
+        uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
+        row(rows, e);
+    }
+}
+
 // Small kernels: squared sums a chunk at a time, the root only where it is needed. The running
 // sum still grows pixel by pixel in scan order.
 void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisParams& p, FocusResult& out) {
@@ -177,10 +189,7 @@ void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
     int32_t sq[kChunk];
     float sum = 0.0f;
     int count = 0;
-    for (int r = 1; r < a.h - 1; ++r) {
-        const uint8_t* rows[3];
-        RowsAround(src, r, rows);
-        uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
+    ForEachInteriorRow(src, edges, a, [&](const uint8_t* const rows[3], uint8_t* e) {
         for (int c = 1; c < a.w - 1; c += kChunk) {
             const int n = std::min(kChunk, a.w - 1 - c);
             SquaredGradients(rows, c, n, kx, ky, sq);
@@ -192,7 +201,7 @@ void MeasureSmall(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
                 if (e) PutEdge(e + (c - 1 + i) * edgeStep, edgeStep, m);
             }
         }
-    }
+    });
     out.sum = sum;
     out.count = count;
 }
@@ -204,10 +213,7 @@ void MeasureLarge(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
     const int edgeStep = edges ? edges->nBitCount / 8 : 0;
     float sum = 0.0f;
     int count = 0;
-    for (int r = 1; r < a.h - 1; ++r) {
-        const uint8_t* rows[3];
-        RowsAround(src, r, rows);
-        uint8_t* e = edges ? PixelAt(edges, edges->rcRoi.left + 1, edges->rcRoi.top + r) : nullptr;
+    ForEachInteriorRow(src, edges, a, [&](const uint8_t* const rows[3], uint8_t* e) {
         for (int c = 1; c < a.w - 1; ++c) {
             int64_t gx = 0, gy = 0;
             for (int k = 0; k < 9; ++k) {
@@ -219,7 +225,7 @@ void MeasureLarge(const ImageDesc* src, const ImageDesc* edges, const AnalysisPa
             if (p.fMagMin < m && m < p.fMagMax) sum += m, ++count;
             if (e) PutEdge(e + (c - 1) * edgeStep, edgeStep, m);
         }
-    }
+    });
     out.sum = sum;
     out.count = count;
 }
