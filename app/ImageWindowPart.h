@@ -7,7 +7,7 @@
 
 namespace dv::app {
 
-class CImageWindowPart : public IImageWindow {
+class CImageWindowPart : public CImageWindowWithoutStills {
 public:
     bool CreateChild(CWnd* parent, int camera) override;
     HWND Hwnd() const override { return m_dlg.m_hWnd; }
@@ -18,22 +18,7 @@ public:
     void UpdateViewLayout() override { m_dlg.UpdateViewLayout(); }
     void UpdateScrollBars() override { m_dlg.UpdateScrollBars(); }
     void InvalidatePicture() override { m_dlg.InvalidatePicture(); }
-    void SaveStill() override {}
-    void LoadStillFile(const wchar_t*) override {}
-    void StartSlideShow() override {}
-    void StopSlideShow() override {}
     bool HasSlideShowBar() const override { return m_dlg.m_pSlideShowCtrl != nullptr; }
-    void SlideShowPlayForward() override {}
-    void SlideShowPlayBackward() override {}
-    void SlideShowNext(int) override {}
-    void SlideShowPrev(int) override {}
-    void SlideShowPause() override {}
-    void AutoCountByBrightness(int) override {}
-    void AutoCountByColor(int) override {}
-    int FuseMarkedImages() override { return 0; }
-    int ToggleRecording() override { return 0; }
-    int ReprocessStill() override { return 0; }
-    void DeleteItemAtCursor() override {}
     void SetScrollOrigin(double x, double y) override;
     void SetAutoReconnect(int on) override { m_dlg.m_bAutoReconnect = on; }
     bool DisplayFrameSize(int& width, int& height, int& bpp) override;

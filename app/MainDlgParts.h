@@ -49,6 +49,27 @@ public:
     virtual void SetPrimaryView() = 0;
 };
 
+// The answers of an image window without still pictures, slide show, counting, fusion or
+// recording: nothing is done, and 0 where a result is asked.
+class CImageWindowWithoutStills : public IImageWindow {
+public:
+    void SaveStill() override {}
+    void LoadStillFile(const wchar_t*) override {}
+    void StartSlideShow() override {}
+    void StopSlideShow() override {}
+    void SlideShowPlayForward() override {}
+    void SlideShowPlayBackward() override {}
+    void SlideShowNext(int) override {}
+    void SlideShowPrev(int) override {}
+    void SlideShowPause() override {}
+    void AutoCountByBrightness(int) override {}
+    void AutoCountByColor(int) override {}
+    int FuseMarkedImages() override { return 0; }
+    int ToggleRecording() override { return 0; }
+    int ReprocessStill() override { return 0; }
+    void DeleteItemAtCursor() override {}
+};
+
 // The side control panel.
 class IControlPanel {
 public:

@@ -22,7 +22,7 @@ private:
     COLORREF m_text;
 };
 
-class CImageWindowStandIn : public IImageWindow {
+class CImageWindowStandIn : public CImageWindowWithoutStills {
 public:
     bool CreateChild(CWnd* parent, int camera) override;
     HWND Hwnd() const override { return m_wnd.m_hWnd; }
@@ -34,22 +34,7 @@ public:
     void InvalidatePicture() override {
         if (m_wnd.IsWindow()) m_wnd.Invalidate(FALSE);
     }
-    void SaveStill() override {}
-    void LoadStillFile(const wchar_t*) override {}
-    void StartSlideShow() override {}
-    void StopSlideShow() override {}
     bool HasSlideShowBar() const override { return false; }
-    void SlideShowPlayForward() override {}
-    void SlideShowPlayBackward() override {}
-    void SlideShowNext(int) override {}
-    void SlideShowPrev(int) override {}
-    void SlideShowPause() override {}
-    void AutoCountByBrightness(int) override {}
-    void AutoCountByColor(int) override {}
-    int FuseMarkedImages() override { return 0; }
-    int ToggleRecording() override { return 0; }
-    int ReprocessStill() override { return 0; }
-    void DeleteItemAtCursor() override {}
     void SetScrollOrigin(double, double) override {}
     void SetAutoReconnect(int) override {}
     bool DisplayFrameSize(int&, int&, int&) override { return false; }
