@@ -1,10 +1,11 @@
-// Small pixel buffers with descriptors for the adjustment tests.
+// Small pixel buffers with descriptors, and parameter blocks, for the adjustment tests.
 #pragma once
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "image/AdjustParams.h"
 #include "image/ImageDesc.h"
 
 struct AdjustTestImage {
@@ -47,3 +48,14 @@ struct AdjustTestImage {
                 for (int c = 0; c < Samples(); ++c) Set(x, y, c, dist(rng));
     }
 };
+
+// A hue and saturation parameter block.
+inline AdjustParams HslBlock(int hue, int sat, int light = 0, int bits = 10) {
+    AdjustParams p;
+    p.nType = ADJUST_HUE_SATURATION;
+    p.nHue = hue;
+    p.nSaturation = sat;
+    p.nLightness = light;
+    p.nBits = bits;
+    return p;
+}

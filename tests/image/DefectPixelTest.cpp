@@ -3,20 +3,9 @@
 #include <vector>
 
 #include "image/DefectPixel.h"
+#include "tests/image/ImageTestUtil.h"
 
 namespace {
-
-template <typename T>
-struct Frame {
-    std::vector<T> px;
-    int w, h;
-    ImageDesc d{};
-    Frame(int w_, int h_, T fill) : px(static_cast<size_t>(w_) * h_, fill), w(w_), h(h_) {
-        d = {40, w, h, static_cast<int32_t>(w * sizeof(T)), static_cast<int32_t>(8 * sizeof(T)),
-             reinterpret_cast<uint8_t*>(px.data()), {0, 0, w, h}};
-    }
-    T& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-};
 
 CameraRawParams Block(int threshold, bool color, bool mosaic, int mode = DEFECT_MODE_CORRECT) {
     CameraRawParams p;
@@ -32,7 +21,7 @@ CameraRawParams Block(int threshold, bool color, bool mosaic, int mode = DEFECT_
 TEST(DefectPixel, EightBitThresholdIsInclusive) {
     struct Case { int threshold; int expect; int found; } cases[] = {{50, 100, 1}, {100, 100, 1}, {101, 200, 0}};
     for (const Case& c : cases) {
-        Frame<uint8_t> f(8, 8, 100);
+        SampleFrame<uint8_t> f(8, 8, 100);
         f.at(4, 3) = 200;
         CameraRawParams p = Block(c.threshold, false, false);
         ASSERT_EQ(CorrectDefectPixels(&f.d, nullptr, &p, 0, 0), IMG_OK);
@@ -47,7 +36,7 @@ TEST(DefectPixel, ColourMosaicComparesSameColourNeighbours) {
     struct Case { bool color, mosaic; int centre; } cases[] = {
         {true, false, 100}, {false, true, 100}, {true, true, 100}, {false, false, 200}};
     for (const Case& c : cases) {
-        Frame<uint8_t> f(11, 11, 100);
+        SampleFrame<uint8_t> f(11, 11, 100);
         f.at(5, 5) = f.at(4, 5) = f.at(6, 5) = f.at(5, 4) = f.at(5, 6) = 200;
         CameraRawParams p = Block(80, c.color, c.mosaic);
         ASSERT_EQ(CorrectDefectPixels(&f.d, nullptr, &p, 0, 0), IMG_OK);
@@ -61,7 +50,7 @@ TEST(DefectPixel, SixteenBitThresholdScales) {
     struct Case { bool shift8; int deviation; bool corrected; } cases[] = {
         {false, 800, true}, {false, 799, false}, {true, 12800, true}, {true, 12799, false}};
     for (const Case& c : cases) {
-        Frame<uint16_t> f(7, 7, 1000);
+        SampleFrame<uint16_t> f(7, 7, 1000);
         f.at(3, 3) = static_cast<uint16_t>(1000 + c.deviation);
         CameraRawParams p = Block(50, true, false);  // the colour flag means nothing at 16 bits
         p.bThresholdShift8 = c.shift8;
@@ -74,7 +63,7 @@ TEST(DefectPixel, SixteenBitThresholdScales) {
 TEST(DefectPixel, BordersOfTheRegionAreNeverChanged) {
     for (bool mosaic : {false, true}) {
         const int d = mosaic ? 2 : 1;
-        Frame<uint16_t> f(12, 10, 1000);
+        SampleFrame<uint16_t> f(12, 10, 1000);
         f.d.rcRoi = {1, 2, 11, 9};
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 12; ++x) {
@@ -92,7 +81,7 @@ TEST(DefectPixel, BordersOfTheRegionAreNeverChanged) {
         EXPECT_EQ(f.px[0], 60000);
         EXPECT_EQ(f.at(1 + d, 2 + d), (60000 * 2 + 1000 * 2) / 4);
     }
-    Frame<uint8_t> narrow(4, 9, 100);  // narrower than 2d + 1 for d = 2: nothing is done
+    SampleFrame<uint8_t> narrow(4, 9, 100);  // narrower than 2d + 1 for d = 2: nothing is done
     narrow.at(2, 4) = 0;
     CameraRawParams p = Block(10, true, false);
     CorrectDefectPixels(&narrow.d, nullptr, &p, 0, 0);
@@ -101,7 +90,7 @@ TEST(DefectPixel, BordersOfTheRegionAreNeverChanged) {
 
 TEST(DefectPixel, LearnThenApplyTheList) {
     // Learn on a region starting at (1, 1): positions are counted from it, scan order kept.
-    Frame<uint8_t> learnt(10, 8, 100);
+    SampleFrame<uint8_t> learnt(10, 8, 100);
     learnt.d.rcRoi = {1, 1, 10, 8};
     learnt.at(2, 2) = 255;  // first interior pixel of the region
     learnt.at(6, 4) = 0;
@@ -116,7 +105,7 @@ TEST(DefectPixel, LearnThenApplyTheList) {
     EXPECT_EQ(p.nDefectsFound, 3);
 
     // Apply on a checkerboard that deviates nowhere: exactly those three take the neighbour mean.
-    Frame<uint8_t> next(10, 8, 0);
+    SampleFrame<uint8_t> next(10, 8, 0);
     next.d.rcRoi = learnt.d.rcRoi;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 10; ++x) next.at(x, y) = ((x + y) & 1) ? 70 : 50;
@@ -141,7 +130,7 @@ TEST(DefectPixel, LearnThenApplyTheList) {
 }
 
 TEST(DefectPixel, EntryChecks) {
-    Frame<uint8_t> f(6, 6, 100);
+    SampleFrame<uint8_t> f(6, 6, 100);
     f.at(3, 3) = 0;
     CameraRawParams p = Block(50, false, false);
     std::vector<uint8_t> rgb(6 * 6 * 3);

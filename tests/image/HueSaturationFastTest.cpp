@@ -155,16 +155,6 @@ void RefAdjustHsl48(const ImageDesc& dst, const ImageDesc& src, int bits, int hu
     }
 }
 
-AdjustParams Block(int hue, int sat, int light, int bits = 10) {
-    AdjustParams p;
-    p.nType = ADJUST_HUE_SATURATION;
-    p.nHue = hue;
-    p.nSaturation = sat;
-    p.nLightness = light;
-    p.nBits = bits;
-    return p;
-}
-
 struct Setting {
     int hue, sat, light;
 };
@@ -197,7 +187,7 @@ TEST(HueSaturationFast, EveryColourMatchesReference) {
     AdjustCache cache;
     for (const Setting& s : settings) {
         img.bits = original;
-        AdjustParamsEx p(Block(s.hue, s.sat, s.light), &cache);
+        AdjustParamsEx p(HslBlock(s.hue, s.sat, s.light), &cache);
         ImageDesc d = img.Desc();
         ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
         AdjustTestImage ref = img;
@@ -220,7 +210,7 @@ TEST(HueSaturationFast, RandomPicturesMatchReference) {
         const RECT roi{left, top, left + 1 + int(rng() % (w - left)), top + 1 + int(rng() % (h - top))};
         const int hue = int(rng() % 1441) - 720, sat = int(rng() % 700) - 300, light = int(rng() % 511) - 255;
         AdjustTestImage ref = img;
-        AdjustParams p = Block(hue, sat, light);
+        AdjustParams p = HslBlock(hue, sat, light);
         ImageDesc d = img.Desc(roi);
         ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
         RefAdjustHsl(ref.Desc(roi), hue, sat, light);
@@ -245,7 +235,7 @@ TEST(HueSaturationFast, Random48And64MatchReference) {
         const RECT droi{int(rng() % 4), int(rng() % 2), w + 3, h + 1};
         const int hue = int(rng() % 1441) - 720, sat = int(rng() % 701) - 350, light = int(rng() % 701) - 350;
         AdjustTestImage ref = dst;
-        AdjustParams p = Block(hue, sat, light, bits);
+        AdjustParams p = HslBlock(hue, sat, light, bits);
         ImageDesc d = dst.Desc(droi), s = src.Desc(sroi);
         ASSERT_EQ(AdjustImage(&d, &s, &p, 0, 0), IMG_OK);
         RefAdjustHsl48(ref.Desc(droi), src.Desc(sroi), bits, hue, sat, light);
@@ -268,7 +258,7 @@ TEST(HueSaturationFast, Hsl48InPlaceAndOverlappingRegions) {
         const RECT sroi = inPlace ? droi : RECT{int(rng() % 4), int(rng() % 3), w + 3, h + 2};
         const int hue = int(rng() % 719) - 359, sat = int(rng() % 601) - 300, light = int(rng() % 601) - 300;
         AdjustTestImage ref = img;
-        AdjustParams p = Block(hue, sat, light, bits);
+        AdjustParams p = HslBlock(hue, sat, light, bits);
         ImageDesc d = img.Desc(droi), s = img.Desc(sroi);
         ASSERT_EQ(AdjustImage(&d, &s, &p, 0, 0), IMG_OK);
         RefAdjustHsl48(ref.Desc(droi), ref.Desc(sroi), bits, hue, sat, light);
@@ -292,7 +282,7 @@ TEST(HueSaturationFast, Every48BitLevelTripleMatchesReference) {
         }
     for (const Setting& st : settings) {
         AdjustTestImage out = src, ref = src;
-        AdjustParams p = Block(st.hue, st.sat, st.light, 10);
+        AdjustParams p = HslBlock(st.hue, st.sat, st.light, 10);
         ImageDesc d = out.Desc();
         ASSERT_EQ(AdjustImage(&d, &d, &p, 0, 0), IMG_OK);
         RefAdjustHsl48(ref.Desc(), ref.Desc(), 10, st.hue, st.sat, st.light);
@@ -309,7 +299,7 @@ TEST(HueSaturationFast, SettingSweepsMatchReference) {
     AdjustCache cache;
     auto check = [&](int hue, int sat, int light) {
         AdjustTestImage img = base, ref = base;
-        AdjustParamsEx p(Block(hue, sat, light), &cache);
+        AdjustParamsEx p(HslBlock(hue, sat, light), &cache);
         ImageDesc d = img.Desc();
         if (AdjustImage(&d, &d, &p, 0, 0) != IMG_OK) return false;
         RefAdjustHsl(ref.Desc(), hue, sat, light);

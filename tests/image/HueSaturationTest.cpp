@@ -17,16 +17,6 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(R " << c.r << ", G " << c.g << ", B " << c.b << ")"; }
 
-AdjustParams HslBlock(int hue, int sat, int light = 0, int bits = 10) {
-    AdjustParams p;
-    p.nType = ADJUST_HUE_SATURATION;
-    p.nHue = hue;
-    p.nSaturation = sat;
-    p.nLightness = light;
-    p.nBits = bits;
-    return p;
-}
-
 // One pixel through the whole operation, 24-bit (or 48-bit with samples as given).
 Rgb Convert(Rgb in, const AdjustParams& p, int bpp = 24) {
     AdjustTestImage img(1, 1, bpp);

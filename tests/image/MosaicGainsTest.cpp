@@ -3,20 +3,9 @@
 #include <vector>
 
 #include "image/MosaicGains.h"
+#include "tests/image/ImageTestUtil.h"
 
 namespace {
-
-template <typename T>
-struct Frame {
-    std::vector<T> px;
-    int w, h;
-    ImageDesc d{};
-    Frame(int w_, int h_, T fill) : px(static_cast<size_t>(w_) * h_, fill), w(w_), h(h_) {
-        d = {40, w, h, static_cast<int32_t>(w * sizeof(T)), static_cast<int32_t>(8 * sizeof(T)),
-             reinterpret_cast<uint8_t*>(px.data()), {0, 0, w, h}};
-    }
-    T& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
-};
 
 struct Block {
     SiteGains g{};
@@ -34,7 +23,7 @@ struct Block {
 }  // namespace
 
 TEST(MosaicGains, UnitCoefficientsChangeNothing) {
-    Frame<uint16_t> f(7, 5, 0);
+    SampleFrame<uint16_t> f(7, 5, 0);
     for (size_t i = 0; i < f.px.size(); ++i) f.px[i] = static_cast<uint16_t>(i * 977);
     const std::vector<uint16_t> before = f.px;
     Block four(1, 0, {128, 128, 128, 128, 128, 128, 128, 128});
@@ -49,7 +38,7 @@ TEST(MosaicGains, FourRowPatternPerPhase) {
     // c[k] = 128 + 16 (k + 1) on a uniform 100: per row state, the parity-0 then parity-1 value.
     const int byState[4][2] = {{125, 112}, {150, 137}, {175, 162}, {200, 187}};
     for (int phase = 0; phase < 5; ++phase) {
-        Frame<uint8_t> f(5, 9, 100);
+        SampleFrame<uint8_t> f(5, 9, 100);
         Block b(7, phase, {144, 160, 176, 192, 208, 224, 240, 256});
         ASSERT_EQ(ApplyMosaicGains(&f.d, &f.d, &b.p, 0, 0), IMG_OK);
         const int k0 = phase == 1 || phase == 3 ? 1 : 0, q0 = phase == 2 || phase == 3 ? 1 : 0;
@@ -61,7 +50,7 @@ TEST(MosaicGains, FourRowPatternPerPhase) {
 
 TEST(MosaicGains, TwoRowPatternWithOffsets) {
     for (int phase = 0; phase < 4; ++phase) {
-        Frame<uint16_t> f(4, 4, 100);
+        SampleFrame<uint16_t> f(4, 4, 100);
         Block b(0, phase, {128, 160, 192, 224, 1, 2, 3, 4});
         ASSERT_EQ(ApplyMosaicGains(&f.d, &f.d, &b.p, 0, 0), IMG_OK);
         const int byState[2][2] = {{127, 101}, {179, 153}};
@@ -74,27 +63,27 @@ TEST(MosaicGains, TwoRowPatternWithOffsets) {
 TEST(MosaicGains, TopValuesAndFloor) {
     struct Case { int bits; int expect; } cases[] = {{10, 1023}, {12, 4095}, {13, 65535}, {14, 16383}, {16, 65535}};
     for (const Case& c : cases) {
-        Frame<uint16_t> f(2, 2, 60000);
+        SampleFrame<uint16_t> f(2, 2, 60000);
         Block b(1, 0, {200, 200, 200, 200, 200, 200, 200, 200}, c.bits);
         ASSERT_EQ(ApplyMosaicGains(&f.d, &f.d, &b.p, 0, 0), IMG_OK);
         EXPECT_EQ(f.at(1, 1), c.expect) << c.bits;
     }
-    Frame<uint8_t> f(2, 2, 200);
+    SampleFrame<uint8_t> f(2, 2, 200);
     Block bright(1, 0, {256, 256, 256, 256, 256, 256, 256, 256});
     ASSERT_EQ(ApplyMosaicGains(&f.d, &f.d, &bright.p, 0, 0), IMG_OK);
     EXPECT_EQ(f.at(0, 0), 255);
     Block negative(0, 0, {128, 128, 128, 128, -500, -500, -500, -500});
     ASSERT_EQ(ApplyMosaicGains(&f.d, &f.d, &negative.p, 0, 0), IMG_OK);
     EXPECT_EQ(f.at(0, 0), 0);  // below zero is stored as 0
-    Frame<uint16_t> big(2, 1, 65535);
+    SampleFrame<uint16_t> big(2, 1, 65535);
     Block huge(1, 0, {1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20}, 16);
     ASSERT_EQ(ApplyMosaicGains(&big.d, &big.d, &huge.p, 0, 0), IMG_OK);  // no 32-bit overflow
     EXPECT_EQ(big.at(0, 0), 65535);
 }
 
 TEST(MosaicGains, RegionsOfBothDepths) {
-    Frame<uint8_t> f8(8, 3, 100);
-    Frame<uint16_t> f16(8, 3, 100);
+    SampleFrame<uint8_t> f8(8, 3, 100);
+    SampleFrame<uint16_t> f16(8, 3, 100);
     Block b(1, 0, {256, 256, 256, 256, 256, 256, 256, 256});
     f8.d.rcRoi = f16.d.rcRoi = {2, 1, 6, 3};
     ASSERT_EQ(ApplyMosaicGains(&f8.d, &f8.d, &b.p, 0, 0), IMG_OK);
@@ -107,7 +96,7 @@ TEST(MosaicGains, RegionsOfBothDepths) {
         }
 
     // Separate images: the smaller area, each from its own corner; the pattern counts from it.
-    Frame<uint8_t> src(6, 4, 100), dst(5, 5, 0);
+    SampleFrame<uint8_t> src(6, 4, 100), dst(5, 5, 0);
     src.d.rcRoi = {1, 1, 6, 4};  // 5 x 3
     dst.d.rcRoi = {2, 0, 5, 5};  // 3 x 5
     Block c(1, 0, {144, 160, 176, 192, 208, 224, 240, 256});
@@ -120,12 +109,12 @@ TEST(MosaicGains, RegionsOfBothDepths) {
 }
 
 TEST(MosaicGains, Refusals) {
-    Frame<uint8_t> f(4, 4, 100);
+    SampleFrame<uint8_t> f(4, 4, 100);
     Block b(1, 0, {256, 256, 256, 256, 256, 256, 256, 256});
     std::vector<uint8_t> rgb(48);
     ImageDesc d24{40, 4, 4, 12, 24, rgb.data(), {0, 0, 4, 4}};
     EXPECT_EQ(ApplyMosaicGains(&d24, &d24, &b.p, 0, 0), IMG_ERR_FORMAT);
-    Frame<uint16_t> deep(4, 4, 100);
+    SampleFrame<uint16_t> deep(4, 4, 100);
     EXPECT_EQ(ApplyMosaicGains(&f.d, &deep.d, &b.p, 0, 0), IMG_ERR_FORMAT);  // depths differ
     ImageDesc badSrc = f.d;
     badSrc.rcRoi = {0, 0, 5, 4};
