@@ -13,25 +13,17 @@
 #include <vector>
 
 #include "support/WindowHarness.h"
-#include "camera/usb2/Usb2SimFixture.h"
 #include "res/ids_view.h"
-#include "tests/view/ImageDlgFixture.h"
+#include "tests/view/SimCameraFixture.h"
 
 namespace {
 
 constexpr int kPictureW = 320, kPictureH = 240;
 
-class DisplayWindowTest : public usb2test::Usb2SimTest {
+class DisplayWindowTest : public SimType67Test {
 protected:
     void SetUp() override {
-        AddCamera(0);
-        CCameraUnit& unit = theApp.m_Camera[0];
-        ResetCameraRecord(unit);
-        unit.m_pUsb2Camera = new usb2test::TestAdapter;
-        unit.m_Type = 67;
-        unit.m_SizeEH = 160;
-        unit.m_SizeEV = 120;
-        unit.m_Color = 0;
+        CCameraUnit& unit = AddType67Record();
         unit.m_Gamma = 100;  // processing that leaves the levels as they are
         for (auto& lut : unit.m_ToneLut8)
             for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
@@ -60,9 +52,7 @@ protected:
         if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
         if (dlg.m_hWnd) dlg.DestroyWindow();
         dv::view::ZoomPercent(0) = savedZoom;
-        CCameraUnit& unit = theApp.m_Camera[0];
-        unit.DestroyAdapter();
-        ResetCameraRecord(unit);
+        ReleaseRecord();
     }
     static void Pump() {
         MSG msg;

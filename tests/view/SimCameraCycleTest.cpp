@@ -2,31 +2,17 @@
 // record's own calls: no hang, no handle or simulated driver handle left open.
 #include <gtest/gtest.h>
 
-#include "camera/usb2/Usb2SimFixture.h"
-#include "tests/view/ImageDlgFixture.h"
+#include "tests/view/SimCameraFixture.h"
 
 namespace {
 
-class SimCameraCycle : public usb2test::Usb2SimTest {
+class SimCameraCycle : public SimType67Test {
 protected:
-    void SetUp() override {
-        AddCamera(0);
-        CCameraUnit& unit = theApp.m_Camera[0];
-        ResetCameraRecord(unit);
-        // Type 67 with an adapter that selects the small readout of the simulated camera.
-        unit.m_pUsb2Camera = new usb2test::TestAdapter;
-        unit.m_Type = 67;
-        unit.m_SizeEH = 160;
-        unit.m_SizeEV = 120;
-        unit.m_Color = 0;
-        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
-    }
+    void SetUp() override { ASSERT_EQ(AddType67Record().SelectDevice(0, 0), 0); }
     void TearDown() override {
         dlg.StopCapture();
         if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
-        CCameraUnit& unit = theApp.m_Camera[0];
-        unit.DestroyAdapter();
-        ResetCameraRecord(unit);
+        ReleaseRecord();
     }
     // Waits (bounded) for a streamed frame through the record.
     bool WaitForFrame() {
