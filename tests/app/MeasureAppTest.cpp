@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <string>
 #include "app/MeasureApp.h"
+#include "tests/app/AppTestUtil.h"
 #include "support/WindowHarness.h"
 #include "version.h"
 
@@ -20,14 +21,6 @@ BOOL FakeUserFolder(int csidl, LPWSTR path) {
     CreateDirectoryW(p.c_str(), nullptr);
     wcscpy(path, p.c_str());
     return TRUE;
-}
-
-void WriteAll(const std::wstring& path, const char* text) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD put = 0;
-    WriteFile(h, text, static_cast<DWORD>(strlen(text)), &put, nullptr);
-    CloseHandle(h);
 }
 
 std::string ReadAll(const std::wstring& path) {

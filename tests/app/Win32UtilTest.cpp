@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 #include "app/Win32Util.h"
+#include "tests/app/AppTestUtil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -17,14 +18,6 @@ std::wstring ReadAll(const std::wstring& path) {
     ReadFile(h, buf, sizeof(buf), &got, nullptr);
     CloseHandle(h);
     return std::wstring(buf, buf + got);
-}
-
-void WriteAll(const std::wstring& path, const char* text) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD put = 0;
-    WriteFile(h, text, static_cast<DWORD>(strlen(text)), &put, nullptr);
-    CloseHandle(h);
 }
 
 bool IsDir(const std::wstring& p) {
