@@ -8,12 +8,6 @@
 
 namespace {
 
-bool In(int code, std::initializer_list<std::pair<int, int>> ranges) {
-    for (auto [from, to] : ranges)
-        if (code >= from && code <= to) return true;
-    return false;
-}
-
 // Sites in the order G1, R, B, G2.
 int RegisterOf(int code, int site) {
     static const int eightBit[4] = {0x2B, 0x2D, 0x2C, 0x2E};

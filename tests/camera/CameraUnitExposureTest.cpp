@@ -6,14 +6,6 @@
 
 namespace {
 
-bool In(int code, std::initializer_list<std::pair<int, int>> ranges) {
-    for (auto [from, to] : ranges)
-        if (code >= from && code <= to) return true;
-    return false;
-}
-
-bool IsT2(int code) { return code >= 18 && code <= 43; }
-
 // The exposure setter call of the text's table for a value of 0x12345 (low 16 bits 0x2345).
 std::vector<std::string> ExposureSetCall(int code) {
     const std::string whole = std::to_string(0x12345), low16 = std::to_string(0x2345);

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingAdapters.h"
@@ -44,3 +46,11 @@ protected:
 };
 
 inline std::vector<std::string> Calls(std::initializer_list<std::string> calls) { return calls; }
+
+// Whether the type code lies in one of the inclusive ranges.
+inline bool In(int code, std::initializer_list<std::pair<int, int>> ranges) {
+    for (auto [from, to] : ranges)
+        if (code >= from && code <= to) return true;
+    return false;
+}
+inline bool IsT2(int code) { return code >= 18 && code <= 43; }

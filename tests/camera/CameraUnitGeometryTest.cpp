@@ -6,13 +6,6 @@
 
 namespace {
 
-bool In(int code, std::initializer_list<std::pair<int, int>> ranges) {
-    for (auto [from, to] : ranges)
-        if (code >= from && code <= to) return true;
-    return false;
-}
-bool IsT2(int code) { return code >= 18 && code <= 43; }
-
 std::string Window(const char* who, int x, int y, int w, int h, int mode) {
     return std::string(who) + "::SetCaptureWindow " + std::to_string(x) + " " + std::to_string(y) +
            " " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(mode);

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool In(int code, std::initializer_list<std::pair<int, int>> ranges) {
-    for (auto [from, to] : ranges)
-        if (code >= from && code <= to) return true;
-    return false;
-}
-bool IsT2(int code) { return code >= 18 && code <= 43; }
 std::string N(int v) { return std::to_string(v); }
 
 void PutText(std::map<int, int>& memory, int address, const char* text) {
