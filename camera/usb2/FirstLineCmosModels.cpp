@@ -13,21 +13,21 @@ using Guard = RegisterGuard;
 using Layout = Usb2SampleLayout;
 
 // type, sensor, default window, 16-bit layout, ring, init on every selection, second pair,
-// read guard, write guard.
+// read guard, write guard, monitor output.
 const FirstLineCmosModel kModels[] = {
-    {67, 1280, 1024, 1280, 1024, Layout::TenBit, 10, false, true, Guard::None, Guard::Table},
-    {68, 1600, 1200, 1600, 1200, Layout::Plain, 10, true, true, Guard::Table, Guard::Table},
-    {69, 2048, 1536, 2048, 1536, Layout::TenBit, 10, true, true, Guard::Table, Guard::Table},
-    {70, 2592, 1944, 2592, 1944, Layout::TwelveBit, 5, true, true, Guard::None, Guard::None},
-    {71, 3488, 2616, 3488, 2616, Layout::TwelveBit, 4, true, true, Guard::None, Guard::None},
-    {72, 3840, 2748, 3840, 2748, Layout::TwelveBit, 4, true, true, Guard::None, Guard::None},
-    {73, 752, 480, 752, 480, Layout::TenBit, 10, true, false, Guard::None, Guard::None},
-    {75, 2592, 1944, 2592, 1944, Layout::Plain, 5, true, true, Guard::None, Guard::None},
-    {91, 1280, 1024, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow},
-    {92, 1280, 1024, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow},
-    {93, 2048, 1536, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow},
-    {94, 2560, 1920, 2560, 1920, Layout::Plain, 5, false, true, Guard::None, Guard::None},
-    {95, 3664, 2748, 3664, 2748, Layout::Plain, 5, false, true, Guard::None, Guard::None},
+    {67, 1280, 1024, 1280, 1024, Layout::TenBit, 10, false, true, Guard::None, Guard::Table, false},
+    {68, 1600, 1200, 1600, 1200, Layout::Plain, 10, true, true, Guard::Table, Guard::Table, false},
+    {69, 2048, 1536, 2048, 1536, Layout::TenBit, 10, true, true, Guard::Table, Guard::Table, false},
+    {70, 2592, 1944, 2592, 1944, Layout::TwelveBit, 5, true, true, Guard::None, Guard::None, false},
+    {71, 3488, 2616, 3488, 2616, Layout::TwelveBit, 4, true, true, Guard::None, Guard::None, false},
+    {72, 3840, 2748, 3840, 2748, Layout::TwelveBit, 4, true, true, Guard::None, Guard::None, false},
+    {73, 752, 480, 752, 480, Layout::TenBit, 10, true, false, Guard::None, Guard::None, false},
+    {75, 2592, 1944, 2592, 1944, Layout::Plain, 5, true, true, Guard::None, Guard::None, false},
+    {91, 1280, 1024, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow, true},
+    {92, 1280, 1024, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow, true},
+    {93, 2048, 1536, 1280, 1024, Layout::Plain, 10, false, true, Guard::Table, Guard::TableNotLow, true},
+    {94, 2560, 1920, 2560, 1920, Layout::Plain, 5, false, true, Guard::None, Guard::None, true},
+    {95, 3664, 2748, 3664, 2748, Layout::Plain, 5, false, true, Guard::None, Guard::None, true},
 };
 
 // Registers of the 8-bit-address sensors.
@@ -218,6 +218,16 @@ int CFirstLineCmosSdk::SetClock(int selection) {
     return sent;
 }
 
+int CFirstLineCmosSdk::ReadFpgaRegister(int reg, int* value) {
+    if (!m_Model.monitorOutput) return CQVMSdkLib::ReadFpgaRegister(reg, value);
+    return ReadFpgaWord(m_szDevicePath, reg, value);
+}
+
+int CFirstLineCmosSdk::WriteFpgaRegister(int reg, int value) {
+    if (!m_Model.monitorOutput) return CQVMSdkLib::WriteFpgaRegister(reg, value);
+    return WriteFpgaWord(m_szDevicePath, reg, value);
+}
+
 int CFirstLineCmosSdk::GetClock(unsigned char* selection) {
     if (selection) *selection = 0;
     DriverPacket request{}, reply{};
@@ -328,19 +338,26 @@ CModel67Sdk::CModel67Sdk(int type) : CFirstLineCmosSdk(type) {}
 CModel67Sdk::~CModel67Sdk() = default;
 
 int CModel67Sdk::InitSensor() {
+    return InitWithTableA(kTableA67Defaults, static_cast<int>(std::size(kTableA67Defaults)));
+}
+
+int CModel67Sdk::InitWithTableA(const AccessEntry* defaults, int defaultCount) {
     // The reset pulse goes through the guarded write: it reaches the sensor once the table
     // allows register 13 (every initialisation after the first of this object).
     Write(kRegReset, 1);
     Wait(kResetWaitMs);
     Write(kRegReset, 0);
     Wait(kResetWaitMs);
-    FillAccessFromSets(kTableARanges, static_cast<int>(std::size(kTableARanges)),
-                       kTableA67Defaults, static_cast<int>(std::size(kTableA67Defaults)));
+    FillAccessFromSets(kTableARanges, static_cast<int>(std::size(kTableARanges)), defaults, defaultCount);
+    WriteSetupRegisters();
+    return 1;
+}
+
+void CModel67Sdk::WriteSetupRegisters() {
     for (const RegisterValue& r : kSetup67) {
         Write(r.address, r.value);
         Wait(kSetupWaitMs);
     }
-    return 1;
 }
 
 void CModel67Sdk::ResetAfterSelect() {
@@ -460,18 +477,17 @@ void ChipVersionWrites(CFirstLineCmosSdk& sdk, int chipVersion) {
 }
 }  // namespace
 
-int CModel69Sdk::InitSensor() {
+int CModel68Sdk::InitWithTable69(bool everyRegister) {
     Write(kRegReset, 0);
     Wait(kResetWaitMs);
-    FillAccess(kTable69, static_cast<int>(std::size(kTable69)), false);
+    FillAccess(kTable69, static_cast<int>(std::size(kTable69)), everyRegister);
     const int chip = Read(0x00);
     ChipVersionWrites(*this, chip);
-    for (const RegisterValue& r : kSetup67) {
-        Write(r.address, r.value);
-        Wait(kSetupWaitMs);
-    }
+    WriteSetupRegisters();
     return 1;
 }
+
+int CModel69Sdk::InitSensor() { return InitWithTable69(false); }
 
 void CModel69Sdk::ResetAfterSelect() { SetTriggerMode(0, 0); }
 
@@ -649,15 +665,6 @@ int CModel94Sdk::GetDefaultExposure() {
            m_Access[kRegExposure].defaultValue;
 }
 
-// ---- FPGA registers of the models with a monitor output -------------------------------------
-
-int CModel94Sdk::ReadFpgaRegister(int reg, int* value) {
-    return ReadFpgaWord(m_szDevicePath, reg, value);
-}
-int CModel94Sdk::WriteFpgaRegister(int reg, int value) {
-    return WriteFpgaWord(m_szDevicePath, reg, value);
-}
-
 // ---- 91, 92, 93 ----------------------------------------------------------------------------
 
 CModel91Sdk::CModel91Sdk() : CModel91Sdk(91) {
@@ -668,17 +675,7 @@ CModel91Sdk::CModel91Sdk(int type) : CModel68Sdk(type) {}
 CModel91Sdk::~CModel91Sdk() = default;
 
 int CModel91Sdk::InitSensor() {
-    Write(kRegReset, 1);
-    Wait(kResetWaitMs);
-    Write(kRegReset, 0);
-    Wait(kResetWaitMs);
-    FillAccessFromSets(kTableARanges, static_cast<int>(std::size(kTableARanges)),
-                       kTableA91Defaults, static_cast<int>(std::size(kTableA91Defaults)));
-    for (const RegisterValue& r : kSetup67) {
-        Write(r.address, r.value);
-        Wait(kSetupWaitMs);
-    }
-    return 1;
+    return InitWithTableA(kTableA91Defaults, static_cast<int>(std::size(kTableA91Defaults)));
 }
 
 int CModel91Sdk::SetExposure(int value) {
@@ -689,13 +686,6 @@ int CModel91Sdk::SetExposure(int value) {
 int CModel91Sdk::SetGain(int value) {
     m_nStoredGain = value & 0xFF;
     return Write(kRegGain, value & 0x7F);
-}
-
-int CModel91Sdk::ReadFpgaRegister(int reg, int* value) {
-    return ReadFpgaWord(m_szDevicePath, reg, value);
-}
-int CModel91Sdk::WriteFpgaRegister(int reg, int value) {
-    return WriteFpgaWord(m_szDevicePath, reg, value);
 }
 
 CModel92Sdk::CModel92Sdk() : CModel91Sdk(92) {
@@ -723,18 +713,7 @@ CModel93Sdk::CModel93Sdk() : CModel91Sdk(93) {
 }
 CModel93Sdk::~CModel93Sdk() = default;
 
-int CModel93Sdk::InitSensor() {
-    Write(kRegReset, 0);
-    Wait(kResetWaitMs);
-    FillAccess(kTable69, static_cast<int>(std::size(kTable69)), true);
-    const int chip = Read(0x00);
-    ChipVersionWrites(*this, chip);
-    for (const RegisterValue& r : kSetup67) {
-        Write(r.address, r.value);
-        Wait(kSetupWaitMs);
-    }
-    return 1;
-}
+int CModel93Sdk::InitSensor() { return InitWithTable69(true); }
 
 // Rows and columns are rounded up to the subsampling's step; registers 1..4 never reach the
 // sensor through this type's write, so only the blanking, 6 and the subsampling do.
@@ -1103,13 +1082,6 @@ int CModel95Sdk::ReadControl(int* value) {
     int byte = 0;
     if (!CModel72Sdk::ReadControl(&byte)) return NoAnswer(value);
     return Answer(value, (byte >> 3) & 3);
-}
-
-int CModel95Sdk::ReadFpgaRegister(int reg, int* value) {
-    return ReadFpgaWord(m_szDevicePath, reg, value);
-}
-int CModel95Sdk::WriteFpgaRegister(int reg, int value) {
-    return WriteFpgaWord(m_szDevicePath, reg, value);
 }
 
 // ---- 73 ------------------------------------------------------------------------------------

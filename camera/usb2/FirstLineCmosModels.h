@@ -6,10 +6,10 @@
 //
 // What the models share lives in CFirstLineCmosSdk, driven by one row per type (sensor size,
 // default window, sample layout, ring, when the sensor is initialised, which register accesses
-// go through the access table). The constructor sets the driver base name, probes the device
-// files and selects device 0. SelectDevice opens the device number, initialises the sensor (on
-// every selection or on the first selection of that number), sets the default window and resets
-// mirror and trigger as the type does.
+// go through the access table, whether there are FPGA registers). The constructor sets the
+// driver base name, probes the device files and selects device 0. SelectDevice opens the device
+// number, initialises the sensor (on every selection or on the first selection of that number),
+// sets the default window and resets mirror and trigger as the type does.
 //
 // Setters limit out-of-range values to the model's range; a stored copy of a value follows a
 // successful write. A window whose buffers cannot be allocated is refused with the allocation's
@@ -45,6 +45,7 @@ struct FirstLineCmosModel {
     bool secondPair;          // image reads with the second IOCTL pair
     RegisterGuard readGuard;
     RegisterGuard writeGuard;
+    bool monitorOutput;       // has FPGA registers (commands 38 and 37)
 };
 
 // The row of a type code (null for other codes).
@@ -70,6 +71,11 @@ public:
     // to the default); the clock byte back through command 36.
     int SetClock(int selection) override;
     int GetClock(unsigned char* selection) override;
+
+    // FPGA registers of the models with a monitor output; the others answer as the adapter
+    // base does.
+    int ReadFpgaRegister(int reg, int* value) override;
+    int WriteFpgaRegister(int reg, int value) override;
 
     // State for the record and tests.
     const FirstLineCmosModel& Model() const { return m_Model; }
@@ -144,6 +150,11 @@ protected:
     explicit CModel67Sdk(int type);
     int InitSensor() override;
     void ResetAfterSelect() override;
+    // First use with table A (types 67, 91 and 92, each with its own defaults): the reset pulse,
+    // the table and the set-up writes.
+    int InitWithTableA(const AccessEntry* defaults, int defaultCount);
+    // The set-up writes after the table fill (types 67, 69 and 91..93), 30 ms each.
+    void WriteSetupRegisters();
 };
 
 class CModel68Sdk : public CModel67Sdk {
@@ -158,6 +169,9 @@ protected:
     void ResetAfterSelect() override;
     // Register 32 for a vertical mirror (the row bits depend on the window height's parity).
     int WriteMirrorV(int on);
+    // First use with the 39-register table (types 69 and 93; 93 opens every other register
+    // too): the reset, the table, the chip version's writes and the set-up writes.
+    int InitWithTable69(bool everyRegister);
 };
 
 class CModel69Sdk : public CModel68Sdk {
@@ -336,8 +350,6 @@ public:
     int SetExposure(int value) override;
     int GetExposure() override { return Read(0x09) & 0x3FFF; }
     int SetGain(int value) override;
-    int ReadFpgaRegister(int reg, int* value) override;
-    int WriteFpgaRegister(int reg, int value) override;
     int GetStoredGain() const { return m_nStoredGain; }
     int GetStoredExposure() const { return m_nStoredExposure; }
 
@@ -372,8 +384,6 @@ public:
     CModel94Sdk();
     ~CModel94Sdk() override;
     int GetDefaultExposure() override;
-    int ReadFpgaRegister(int reg, int* value) override;
-    int WriteFpgaRegister(int reg, int value) override;
 };
 
 class CModel95Sdk : public CModel72Sdk {
@@ -387,8 +397,6 @@ public:
     }
     int SetGain(int value) override;
     int GetDefaultColorGain(int colourRegister, int* value) override;
-    int ReadFpgaRegister(int reg, int* value) override;
-    int WriteFpgaRegister(int reg, int value) override;
 
 protected:
     int InitSensor() override;

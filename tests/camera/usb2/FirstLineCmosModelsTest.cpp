@@ -378,6 +378,29 @@ TEST_F(FirstLineModels, SixtySevenFamilySettings) {
     EXPECT_EQ(m92->GetBayerStart(), bayer);
 }
 
+// FPGA registers are reached only on the models with a monitor output; the others refuse them
+// without sending anything.
+TEST_F(FirstLineModels, OnlyMonitorModelsHaveFpgaRegisters) {
+    using MakeModel = std::function<std::unique_ptr<CFirstLineCmosSdk>()>;
+    const std::pair<MakeModel, bool> cases[] = {
+        {[&] { return Make<CModel67Sdk>(67); }, false}, {[&] { return Make<CModel70Sdk>(70); }, false},
+        {[&] { return Make<CModel72Sdk>(72); }, false}, {[&] { return Make<CModel92Sdk>(92); }, true},
+        {[&] { return Make<CModel94Sdk>(94); }, true},  {[&] { return Make<CModel95Sdk>(95); }, true},
+    };
+    for (const auto& [make, monitor] : cases) {
+        const std::unique_ptr<CFirstLineCmosSdk> model = make();
+        SCOPED_TRACE(model->Model().type);
+        EXPECT_EQ(model->WriteFpgaRegister(7, 0x0201), monitor ? 1 : 0);
+        int value = -1;
+        EXPECT_EQ(model->ReadFpgaRegister(7, &value), monitor ? 1 : 0);
+        EXPECT_EQ(value, monitor ? 0x0201 : 0);
+        if (monitor)
+            EXPECT_EQ(m_camera->FpgaRegister(7), 0x0201);
+        else
+            EXPECT_TRUE(m_camera->SentPackets().empty());
+    }
+}
+
 TEST_F(FirstLineModels, MonitorModelsKeepTheirSettingsAndReadFpgaWords) {
     auto m91 = Make<CModel91Sdk>(91);
     EXPECT_EQ(After([&] { EXPECT_EQ(m91->WriteRegister(3, 1), 0); }), Writes{});
