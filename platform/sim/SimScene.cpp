@@ -112,11 +112,15 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
         std::fill(line.begin(), line.end(), 0);
         const int row = y - r.firstLine;
         if (row >= 0 && row < r.lines) {
+            // A mirrored readout sends the window's far row / column first: the scene point
+            // and the sensor site of a sample both come from the mirrored position.
+            const int sy = r.mirrorV ? r.lines - 1 - row : row;
             for (int x = 0; x < r.pictureWidth && r.lineOffset + x < r.lineLength; ++x) {
+                const int sx = r.mirrorH ? r.pictureWidth - 1 - x : x;
                 int rgb[3];
-                ChartColour(x, row, r.pictureWidth, r.lines, shapes, rgb);
+                ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
                 PutSample(line.data(), r.lineOffset + x,
-                          SimMosaicSample(x + r.windowX, row + r.windowY, rgb, f.bayerPhase,
+                          SimMosaicSample(sx + r.windowX, sy + r.windowY, rgb, f.bayerPhase,
                                           f.bitDepth),
                           f);
             }

@@ -76,15 +76,18 @@ bool Type69Readout(const std::map<int, int>& registers, SimReadout* readout) {
 // Types 70 and 94: registers 34 and 35 subsample as type 69; the line begins with g blanking
 // samples (608 for chip version 0x1800 or revision 7 in bits 5-10 of register 0xFD, else 884),
 // then p + 16 samples (+ 46 subsampled by 8); the window starts at column register 2 - 16 and
-// row register 1 - 54. Type 70 sends q + 10 lines, type 94 q + 4.
+// row register 1 - 54. Type 70 sends q + 10 lines, type 94 q + 4. Register 32 (0x20) bit 14
+// reads the columns right to left, bit 15 the rows bottom to top.
 bool Type70FamilyReadout(const std::map<int, int>& registers, SimReadout* readout, int extra) {
     const int f = SkipFactor34(registers);
     const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
     if (p < 1 || q < 1) return false;
     const int revision = (Reg(registers, 0xFD) >> 5) & 0x3F;
     const int g = Reg(registers, 0x00) == 0x1800 || revision == 7 ? 608 : 884;
+    const int r32 = Reg(registers, 0x20);
     *readout = {g + p + 16 + (f == 8 ? 46 : 0), g, p, q + extra, 0, q,
-                Reg(registers, 2) - 16, Reg(registers, 1) - 54};
+                Reg(registers, 2) - 16, Reg(registers, 1) - 54, (r32 & 0x4000) != 0,
+                (r32 & 0x8000) != 0};
     return true;
 }
 bool Type70Readout(const std::map<int, int>& registers, SimReadout* readout) {

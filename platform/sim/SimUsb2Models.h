@@ -29,8 +29,12 @@ struct SimReadout {
     int frameLines;    // lines per frame
     int firstLine;     // first picture line
     int lines;         // picture lines
-    int windowX = 0;   // sensor column and row of the first picture sample: they set the
-    int windowY = 0;   // colour of that sample in the mosaic
+    int windowX = 0;   // sensor column and row of the window's top-left site: they set the
+    int windowY = 0;   // mosaic colours of the picture samples
+    // The sensor reads the window right to left / bottom to top: the first picture sample is
+    // then the window's last column / row, which also sets its mosaic colour.
+    bool mirrorH = false;
+    bool mirrorV = false;
 };
 
 struct SimRegisterValue {
