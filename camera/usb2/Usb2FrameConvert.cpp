@@ -104,7 +104,7 @@ unsigned char Clamp255(double v) {
 unsigned char ClampInt255(int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); }
 
 // Picture geometry of a Bayer parameter block, for the bound check.
-Usb2FrameGeometry GeometryOf(const BayerParams& p, bool sixteen) {
+Usb2FrameGeometry GeometryOf(const Usb2BayerJob& p, bool sixteen) {
     return {p.lineLength, p.lineOffset, p.pictureWidth, p.frameLines, p.firstLine,
             p.pictureLines, 0, 0, 0, sixteen, Usb2SampleLayout::TenBit};
 }
@@ -120,20 +120,20 @@ struct BayerReader {
     }
 };
 
-BayerReader ReaderOf(const BayerParams& p, bool sixteen) {
+BayerReader ReaderOf(const Usb2BayerJob& p, bool sixteen) {
     const int bps = sixteen ? 2 : 1;
     const size_t start =
         (static_cast<size_t>(p.firstLine) * p.lineLength + p.lineOffset) * bps;
     return {p.source + start, p.lineLength, sixteen};
 }
 
-int CheckBayer(const BayerParams& p, bool sixteen) {
+int CheckBayer(const Usb2BayerJob& p, bool sixteen) {
     if (!p.source || !p.destination) return kUsb2ConvertNoBuffer;
     if (!ProgressiveFits(GeometryOf(p, sixteen), p.sourceBytes)) return kUsb2ConvertBadGeometry;
     return kUsb2ConvertOk;
 }
 
-int MeasureBalance(const BayerParams& p, bool sixteen, double gains[3]) {
+int MeasureBalance(const Usb2BayerJob& p, bool sixteen, double gains[3]) {
     if (!p.source) return kUsb2ConvertNoBuffer;
     if (!ProgressiveFits(GeometryOf(p, sixteen), p.sourceBytes)) return kUsb2ConvertBadGeometry;
     const int left = std::max(0, p.left), top = std::max(0, p.top);
@@ -156,7 +156,7 @@ int MeasureBalance(const BayerParams& p, bool sixteen, double gains[3]) {
     return kUsb2ConvertOk;
 }
 
-int Demosaic(const BayerParams& p, bool sixteen) {
+int Demosaic(const Usb2BayerJob& p, bool sixteen) {
     if (const int result = CheckBayer(p, sixteen)) return result;
     const BayerReader at = ReaderOf(p, sixteen);
     const int redGain = static_cast<int>(std::lround(p.redGain * 128.0));
@@ -312,14 +312,14 @@ int BayerSiteColour(int x, int y, int bayerStart) {
     return px ? 2 : 0;
 }
 
-int MeasureBayerBalance8(const BayerParams& p, double gains[3]) {
+int MeasureBayerBalance8(const Usb2BayerJob& p, double gains[3]) {
     return MeasureBalance(p, false, gains);
 }
-int MeasureBayerBalance16(const BayerParams& p, double gains[3]) {
+int MeasureBayerBalance16(const Usb2BayerJob& p, double gains[3]) {
     return MeasureBalance(p, true, gains);
 }
-int DemosaicBayer8(const BayerParams& p) { return Demosaic(p, false); }
-int DemosaicBayer16(const BayerParams& p) { return Demosaic(p, true); }
+int DemosaicBayer8(const Usb2BayerJob& p) { return Demosaic(p, false); }
+int DemosaicBayer16(const Usb2BayerJob& p) { return Demosaic(p, true); }
 
 int ConvertUsb2GreyRect(const Usb2FrameGeometry& g, const unsigned char* frame, size_t frameBytes,
                         unsigned char* destination, int left, int top, int right, int bottom,
@@ -452,7 +452,7 @@ int CQVMSdkLib::ConvertRectToRgb(void* destination, const unsigned char* frame, 
     if (!colour)
         return ConvertUsb2GreyRect(g, frame, m_nSlotSize, out, left, top, right, bottom, false);
     const bool sixteen = m_bBitMode16 != 0;
-    BayerParams p{m_nLineOffset, m_nPictureWidth, m_nLineLength, m_nFirstLine, m_nPictureLines,
+    Usb2BayerJob p{m_nLineOffset, m_nPictureWidth, m_nLineLength, m_nFirstLine, m_nPictureLines,
                   m_nFrameLines, m_nBayerStart, frame, static_cast<size_t>(m_nSlotSize), out,
                   1.0, 1.0, 1.0, m_nSkipMode, 0, 0, 0, m_nPictureWidth - 1, m_nPictureLines - 1};
     if (measure) {

@@ -86,7 +86,7 @@ int UnfoldUsb2TwoTapFrame(const Usb2FrameGeometry& g, unsigned char* frame, size
 int CheckUsb2Rect(const Usb2FrameGeometry& g, int left, int top, int right, int bottom);
 
 // Parameter block of the Bayer helpers.
-struct BayerParams {
+struct Usb2BayerJob {
     int lineOffset, pictureWidth, lineLength, firstLine, pictureLines, frameLines;
     int bayerStart;  // 0..3: bit 1 the first column is odd, bit 0 the first row is odd
     const unsigned char* source;
@@ -105,13 +105,13 @@ int BayerSiteColour(int x, int y, int bayerStart);
 // White-balance gains over the rectangle: gains[0] red = green average / red average, gains[1]
 // green = 1.0, gains[2] blue = green average / blue average (1.0 for a colour that is absent or
 // black). The 16-bit variant reads each word with the 10-bit layout. 0, 3 or 14.
-int MeasureBayerBalance8(const BayerParams& p, double gains[3]);
-int MeasureBayerBalance16(const BayerParams& p, double gains[3]);
+int MeasureBayerBalance8(const Usb2BayerJob& p, double gains[3]);
+int MeasureBayerBalance16(const Usb2BayerJob& p, double gains[3]);
 
 // Demosaicing into 24-bit output for rows 2 .. lines - 3 and columns 2 .. width - 3 (a two-pixel
 // border stays as it was), red and blue times their gains in fixed point (gain x 128). 0, 3, 14.
-int DemosaicBayer8(const BayerParams& p);
-int DemosaicBayer16(const BayerParams& p);
+int DemosaicBayer8(const Usb2BayerJob& p);
+int DemosaicBayer16(const Usb2BayerJob& p);
 
 // Grey 24-bit output of a rectangle (16-bit frames: the first byte of each word), rows packed,
 // rect width x 3 bytes each. interlaced: rows alternately from the two fields. 0, 3, 5 or 14.

@@ -212,7 +212,7 @@ TestFrame BayerFrame(int width, int lines, int phase, int r, int g, int b, bool 
     return f;
 }
 
-BayerParams ParamsOf(const TestFrame& f, unsigned char* out, int phase, int skip) {
+Usb2BayerJob ParamsOf(const TestFrame& f, unsigned char* out, int phase, int skip) {
     return {f.g.lineOffset, f.g.pictureWidth, f.g.lineLength, f.g.firstLine, f.g.pictureLines,
             f.g.frameLines, phase, f.data(), f.size(), out, 1.0, 1.0, 1.0, skip, 0, 0, 0,
             f.g.pictureWidth - 1, f.g.pictureLines - 1};
@@ -252,7 +252,7 @@ TEST(Usb2Bayer, FlatColourComesBackInsideTheBorderForEveryStartAndSkip) {
 TEST(Usb2Bayer, WhiteBalanceGainsAndTheirEffect) {
     const TestFrame f = BayerFrame(8, 8, 1, 50, 100, 25);
     std::vector<unsigned char> out(8 * 8 * 3, 0);
-    BayerParams p = ParamsOf(f, out.data(), 1, 0);
+    Usb2BayerJob p = ParamsOf(f, out.data(), 1, 0);
     double gains[3] = {};
     ASSERT_EQ(MeasureBayerBalance8(p, gains), 0);
     EXPECT_DOUBLE_EQ(gains[0], 2.0);
@@ -280,7 +280,7 @@ TEST(Usb2Bayer, WhiteBalanceGainsAndTheirEffect) {
 TEST(Usb2Bayer, SixteenBitWordsAreTenBitSamples) {
     const TestFrame f = BayerFrame(8, 7, 0, 800, 400, 160, true);
     std::vector<unsigned char> out(8 * 7 * 3, 0);
-    BayerParams p = ParamsOf(f, out.data(), 0, 0);
+    Usb2BayerJob p = ParamsOf(f, out.data(), 0, 0);
     double gains[3];
     ASSERT_EQ(MeasureBayerBalance16(p, gains), 0);
     EXPECT_DOUBLE_EQ(gains[0], 0.5);
