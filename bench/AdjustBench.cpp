@@ -45,7 +45,7 @@ struct Frame {
         }
     }
     ImageDesc Desc(std::vector<uint8_t>& buf) {
-        return ImageDesc{40, kWidth, kHeight, stride, bpp, buf.data(), RECT{0, 0, kWidth, kHeight}};
+        return ImageDesc{kImageDescSize, kWidth, kHeight, stride, bpp, buf.data(), RECT{0, 0, kWidth, kHeight}};
     }
 };
 
@@ -63,7 +63,7 @@ struct Pass {
         block.nHue = 30;
         block.nSaturation = 40;
         block.nGain = 10;
-        if (!cached) block.nSize = 76;  // the plain block: tables built on every call
+        if (!cached) block.nSize = kParamKindSize[PARAM_KIND_ADJUST];  // the plain block: tables built on every call
     }
     void Run(int type) {
         ImageDesc d = frame.Desc(frame.bits);

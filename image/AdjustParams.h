@@ -32,7 +32,7 @@ struct AdjustParams : ImgParams {
     int32_t nGain;           // brightness, -255..255
 
     AdjustParams()
-        : ImgParams{76, PARAM_KIND_ADJUST, 0},
+        : ImgParams{kParamKindSize[PARAM_KIND_ADJUST], PARAM_KIND_ADJUST, 0},
           nType(0),
           nBits(10),
           bLsbAligned(1),
@@ -51,7 +51,7 @@ struct AdjustParams : ImgParams {
           nGain(0) {}
 };
 static_assert(sizeof(AdjustParams) == 76 || sizeof(void*) != 4, "AdjustParams is 76 bytes on 32-bit Windows");
-static_assert(kParamKindSize[PARAM_KIND_ADJUST] == 76);
+static_assert(kParamKindSize[PARAM_KIND_ADJUST] == sizeof(AdjustParams));
 
 class AdjustCache;
 

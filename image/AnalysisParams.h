@@ -59,3 +59,4 @@ struct AnalysisParams : ImgParams {
     }
 };
 static_assert(sizeof(AnalysisParams) == 320 || sizeof(void*) != 4, "analysis block is 320 bytes on 32-bit");
+static_assert(kParamKindSize[PARAM_KIND_ANALYSIS] == sizeof(AnalysisParams));

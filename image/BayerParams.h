@@ -36,4 +36,4 @@ struct BayerParams : ImgParams {
           nSiteMode(0) {}
 };
 static_assert(sizeof(BayerParams) == 60 || sizeof(void*) != 4, "BayerParams is 60 bytes on 32-bit Windows");
-static_assert(kParamKindSize[PARAM_KIND_BAYER] == 60);
+static_assert(kParamKindSize[PARAM_KIND_BAYER] == sizeof(BayerParams));

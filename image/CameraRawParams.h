@@ -31,6 +31,7 @@ struct CameraRawParams : ImgParams {
 };
 
 static_assert(sizeof(CameraRawParams) == 68 || sizeof(void*) != 4, "camera-raw block is 68 bytes on 32-bit");
+static_assert(kParamKindSize[PARAM_KIND_CAMERA_RAW] == sizeof(CameraRawParams));
 
 enum DefectMode : int32_t {
     DEFECT_MODE_CORRECT = 0,

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct ImageDesc {
-    int32_t nSize;       // 40, never less
+    int32_t nSize;       // kImageDescSize, never less
     int32_t nWidth;
     int32_t nHeight;
     int32_t nStride;     // bytes from one row to the next
@@ -15,6 +15,8 @@ struct ImageDesc {
     RECT rcRoi;          // right and bottom exclusive
 };
 static_assert(sizeof(ImageDesc) == 40 || sizeof(void*) != 4, "ImageDesc is 40 bytes on 32-bit Windows");
+// The descriptor size callers put in nSize: 40 in the 32-bit program, 48 in the 64-bit one.
+inline constexpr int32_t kImageDescSize = sizeof(ImageDesc);
 
 struct ImgParams {
     int32_t nSize;  // size of the whole block
@@ -36,8 +38,11 @@ enum ParamKind : int32_t {
     PARAM_KIND_BIT_DEPTH = 10,
 };
 
-// Size in bytes of each block kind as stored (32-bit layout); index = kind.
-inline constexpr int32_t kParamKindSize[] = {0, 12, 60, 28, 76, 24, 68, 320, 24, 20, 20};
+// Size in bytes of each block kind; index = kind. The Bayer, adjustment and camera-raw blocks hold
+// pointers, so they are larger in the 64-bit program; each block's header asserts its entry.
+inline constexpr bool kPointers64 = sizeof(void*) == 8;
+inline constexpr int32_t kParamKindSize[] = {
+    0, 12, kPointers64 ? 72 : 60, 28, kPointers64 ? 96 : 76, 24, kPointers64 ? 80 : 68, 320, 24, 20, 20};
 
 enum ImgStatus : int {
     IMG_OK = 0,

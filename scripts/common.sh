@@ -1,19 +1,55 @@
 # Shared paths for the project's scripts (sourced, not run).
+# DRAVION_ARCH picks the target: x86_64 (the default, a 64-bit Windows program) or i686 (32-bit).
+# Each target has its own build folder, Wine prefix and dependency cache.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD=${DRAVION_BUILD:-$ROOT/build}
+ARCH=${DRAVION_ARCH:-x86_64}
+case "$ARCH" in
+  x86_64) WINEARCH=win64; WINE_LOADER=/usr/lib/wine/wine64; WINE_SERVER=/usr/lib/wine/wineserver64 ;;
+  i686)   WINEARCH=win32; WINE_LOADER=/usr/lib/wine/wine;   WINE_SERVER=/usr/lib/wine/wineserver32 ;;
+  *) echo "DRAVION_ARCH must be x86_64 or i686, not '$ARCH'" >&2; exit 2 ;;
+esac
+TRIPLE=$ARCH-w64-mingw32
+BUILD=${DRAVION_BUILD:-$ROOT/build/$ARCH}
 CACHE=${DRAVION_CACHE:-/var/cache/dravion}
 JPEG_VER=2.1.5
 PNG_VER=1.6.39
 TIFF_VER=4.5.0
-DEPS=$CACHE/deps-jpeg$JPEG_VER-png$PNG_VER-tiff$TIFF_VER-v1
-export DRAVION_DEPS=$DEPS
-export WINEARCH=win32 WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$BUILD/wineprefix}
+DEPS=$CACHE/deps-$ARCH-jpeg$JPEG_VER-png$PNG_VER-tiff$TIFF_VER-v2
+export DRAVION_DEPS=$DEPS DRAVION_ARCH=$ARCH
+# Debian's `wine` wrapper prefers the 32-bit loader whenever it is installed: every call names the
+# target's own loader and server.
+export WINEARCH WINEDEBUG=-all WINELOADER=$WINE_LOADER WINESERVER=$WINE_SERVER
+export WINEPREFIX=$BUILD/wineprefix
+
+wine_run() { "$WINE_LOADER" "$@"; }
+wine_server() { "$WINE_SERVER" "$@"; }
+
+# True when this machine's kernel runs 32-bit x86 programs: a 96-byte static ELF that exits with 7.
+host_runs_32bit() {
+  local probe rc=0
+  probe=$(mktemp)
+  printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08'`
+        `'\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00'`
+        `'\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x60\x00\x00\x00\x60\x00\x00\x00'`
+        `'\x05\x00\x00\x00\x00\x10\x00\x00\xb8\x01\x00\x00\x00\xbb\x07\x00\x00\x00\xcd\x80' >"$probe"
+  chmod +x "$probe"
+  "$probe" 2>/dev/null || rc=$?
+  rm -f "$probe"
+  [ "$rc" = 7 ]
+}
+
+# The 32-bit target needs a host that runs 32-bit programs (32-bit Wine is one).
+require_runnable_target() {
+  if [ "$ARCH" = i686 ] && ! host_runs_32bit; then
+    echo "DRAVION_ARCH=i686: this machine's kernel runs no 32-bit program, so 32-bit Wine cannot start here; use the default 64-bit target" >&2
+    exit 3
+  fi
+}
 
 # Runs scripts/setup unless every tool and the dependency cache are present.
 ensure_setup() {
-  if [ -f "$DEPS/.done" ] && command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null \
-     && command -v Xvfb >/dev/null && command -v ninja >/dev/null; then
+  if [ -f "$DEPS/.done" ] && command -v "$TRIPLE-g++-posix" >/dev/null && [ -x "$WINE_LOADER" ] \
+     && [ -x "$WINE_SERVER" ] && command -v Xvfb >/dev/null && command -v ninja >/dev/null; then
     return
   fi
   "$ROOT/scripts/setup"
@@ -21,25 +57,26 @@ ensure_setup() {
 
 configure_and_build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DDRAVION_DEPS="$DEPS" >/dev/null
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$ARCH.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DDRAVION_DEPS="$DEPS" -DDRAVION_WINELOADER="$WINE_LOADER" \
+      -DDRAVION_WINESERVER="$WINE_SERVER" >/dev/null
   fi
-  cmake --build "$BUILD" "$@"
+  cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
-# The build's own 32-bit Wine prefix, made once, with the Japanese font substitutes.
+# The build's own Wine prefix, made once, with the Japanese font substitutes.
 ensure_wineprefix() {
   if [ ! -f "$WINEPREFIX/.dravion-ready" ]; then
-    echo "[wine] creating prefix $WINEPREFIX"
+    echo "[wine] creating $WINEARCH prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
+    wine_run wineboot -i >/dev/null 2>&1 || true
+    wine_server -w
     local key='HKCU\Software\Wine\Fonts\Replacements'
-    wine reg add "$key" /v "MS UI Gothic" /d "IPAGothic" /f >/dev/null 2>&1
-    wine reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
+    wine_run reg add "$key" /v "MS UI Gothic" /d "IPAGothic" /f >/dev/null 2>&1
+    wine_run reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
     # No crash dialog: a crashing test must end, not wait for a click.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
+    wine_run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    wine_server -w
     touch "$WINEPREFIX/.dravion-ready"
   fi
 }
@@ -77,10 +114,10 @@ stop_xvfb() {
 # Starts a persistent wineserver and Wine's background services with their output detached, so that
 # they do not hold the pipes of the programs (ctest) that run Windows programs later.
 start_wine_services() {
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1 || true
+  wine_server -p </dev/null >/dev/null 2>&1 || true  # a server already running is fine
+  wine_run wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 stop_wine_services() {
-  wineserver -k >/dev/null 2>&1 || true
+  wine_server -k >/dev/null 2>&1 || true
 }

@@ -41,7 +41,7 @@ AdjustParams Block(int type, int bits = 10, int lsb = 1) {
 
 TEST(AdjustParams, DefaultBlock) {
     AdjustParams p;
-    EXPECT_EQ(p.nSize, 76);
+    EXPECT_EQ(p.nSize, static_cast<int32_t>(sizeof(AdjustParams)));
     EXPECT_EQ(p.nKind, PARAM_KIND_ADJUST);
     EXPECT_EQ(p.bFlip, 0);
     EXPECT_EQ(p.nType, 0);
@@ -54,7 +54,7 @@ TEST(AdjustParams, DefaultBlock) {
     EXPECT_EQ(p.nSharpRadius, 2);
     EXPECT_EQ(p.nSharpStrength, 0);
     EXPECT_EQ(p.nGain, 0);
-    EXPECT_EQ(sizeof(AdjustParams), 76u);
+    EXPECT_EQ(sizeof(AdjustParams), sizeof(void*) == 4 ? 76u : 96u);  // four table pointers
     ImageProcFn fn = AdjustImage;  // callable through CDibImage::Process
     EXPECT_NE(fn, nullptr);
 }
@@ -477,7 +477,7 @@ TEST(AdjustImage, CacheBuildsOnSettingChangeOnly) {
     ex.nContrastCut = 40;
     ex.nGain = 30;
     AdjustParams plain = ex;
-    plain.nSize = 76;
+    plain.nSize = kParamKindSize[PARAM_KIND_ADJUST];
 
     AdjustTestImage src(64, 48, 16);
     src.Fill(8191, 41);

@@ -16,7 +16,7 @@ struct AdjustTestImage {
         : width(w), height(h), bpp(bitCount), stride(((w * bitCount / 8) + 3) & ~3), bits(size_t(stride) * h) {}
 
     ImageDesc Desc() { return Desc(RECT{0, 0, width, height}); }
-    ImageDesc Desc(RECT roi) { return ImageDesc{40, width, height, stride, bpp, bits.data(), roi}; }
+    ImageDesc Desc(RECT roi) { return ImageDesc{kImageDescSize, width, height, stride, bpp, bits.data(), roi}; }
 
     // Sample c of pixel (x, y): bytes for 8/24/32-bit images, 16-bit words for the others.
     int Get(int x, int y, int c = 0) const {

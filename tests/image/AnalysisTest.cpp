@@ -14,7 +14,7 @@ struct Pic {
     ImageDesc d{};
     Pic(int w_, int h_, int channels_ = 1, T fill = 0)
         : px(static_cast<size_t>(w_) * h_ * channels_, fill), w(w_), h(h_), channels(channels_) {
-        d = {40, w, h, static_cast<int32_t>(w * channels * sizeof(T)), static_cast<int32_t>(8 * sizeof(T) * channels),
+        d = {kImageDescSize, w, h, static_cast<int32_t>(w * channels * sizeof(T)), static_cast<int32_t>(8 * sizeof(T) * channels),
              reinterpret_cast<uint8_t*>(px.data()), {0, 0, w, h}};
     }
     T& at(int x, int y, int k = 0) { return px[(static_cast<size_t>(y) * w + x) * channels + k]; }

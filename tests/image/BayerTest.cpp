@@ -17,7 +17,7 @@ struct Img {
     Img(int w, int h, int bpp, uint8_t fill = 0) {
         const int stride = ((w * bpp + 31) / 32) * 4;
         buf.assign(static_cast<size_t>(stride) * h, fill);
-        d = {40, w, h, stride, bpp, buf.data(), {0, 0, w, h}};
+        d = {kImageDescSize, w, h, stride, bpp, buf.data(), {0, 0, w, h}};
     }
     int Bytes() const { return d.nBitCount / 8; }
     uint8_t* At(int x, int y) { return buf.data() + static_cast<size_t>(y) * d.nStride + x * Bytes(); }

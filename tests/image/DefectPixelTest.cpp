@@ -134,7 +134,7 @@ TEST(DefectPixel, EntryChecks) {
     f.at(3, 3) = 0;
     CameraRawParams p = Block(50, false, false);
     std::vector<uint8_t> rgb(6 * 6 * 3);
-    ImageDesc rgbDesc{40, 6, 6, 18, 24, rgb.data(), {0, 0, 6, 6}};
+    ImageDesc rgbDesc{kImageDescSize, 6, 6, 18, 24, rgb.data(), {0, 0, 6, 6}};
     EXPECT_EQ(CorrectDefectPixels(&rgbDesc, nullptr, &p, 0, 0), IMG_ERR_FORMAT);
     ImageDesc smallSrc = f.d;
     smallSrc.nSize = 36;

@@ -424,7 +424,7 @@ TEST(DibImage, ProcessBuildsDescriptors) {
 
     g_calls = 0;
     EXPECT_EQ(dst.Process(Capture), 3);
-    EXPECT_EQ(g_dst.nSize, 40);
+    EXPECT_EQ(g_dst.nSize, kImageDescSize);
     EXPECT_EQ(g_dst.nWidth, 10);
     EXPECT_EQ(g_dst.nStride, 32);
     EXPECT_EQ(g_dst.nBitCount, 24);

@@ -3,16 +3,16 @@
 
 namespace {
 uint8_t g_pixels[16 * 10];
-ImageDesc Desc(int w, int h, RECT roi) { return ImageDesc{40, w, h, 16, 8, g_pixels, roi}; }
+ImageDesc Desc(int w, int h, RECT roi) { return ImageDesc{kImageDescSize, w, h, 16, 8, g_pixels, roi}; }
 }  // namespace
 
 TEST(ImageDesc, CheckOrderAndRegions) {
     struct Row { ImageDesc d; int expect; } rows[] = {
         {Desc(0, 0, {0, 0, 1, 1}), IMG_ERR_WIDTH},          // width 0 reported before height 0
         {Desc(16, 0, {0, 0, 1, 1}), IMG_ERR_HEIGHT},
-        {{40, 16, 10, 0, 8, g_pixels, {0, 0, 16, 10}}, IMG_ERR_STRIDE},
-        {{40, 16, 10, 16, 0, g_pixels, {0, 0, 16, 10}}, IMG_ERR_FORMAT},
-        {{40, 16, 10, 16, 8, nullptr, {0, 0, 16, 10}}, IMG_ERR_PIXELS},
+        {{kImageDescSize, 16, 10, 0, 8, g_pixels, {0, 0, 16, 10}}, IMG_ERR_STRIDE},
+        {{kImageDescSize, 16, 10, 16, 0, g_pixels, {0, 0, 16, 10}}, IMG_ERR_FORMAT},
+        {{kImageDescSize, 16, 10, 16, 8, nullptr, {0, 0, 16, 10}}, IMG_ERR_PIXELS},
         {Desc(16, 10, {0, 0, 0, 10}), IMG_ERR_ROI},
         {Desc(16, 10, {0, 0, 17, 10}), IMG_ERR_ROI},
         {Desc(16, 10, {0, 0, 16, 11}), IMG_ERR_ROI},

@@ -13,7 +13,7 @@ struct SampleFrame {
     int w, h;
     ImageDesc d{};
     SampleFrame(int w_, int h_, T fill) : px(static_cast<size_t>(w_) * h_, fill), w(w_), h(h_) {
-        d = {40, w, h, static_cast<int32_t>(w * sizeof(T)), static_cast<int32_t>(8 * sizeof(T)),
+        d = {kImageDescSize, w, h, static_cast<int32_t>(w * sizeof(T)), static_cast<int32_t>(8 * sizeof(T)),
              reinterpret_cast<uint8_t*>(px.data()), {0, 0, w, h}};
     }
     T& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }

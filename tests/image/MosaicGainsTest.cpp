@@ -112,7 +112,7 @@ TEST(MosaicGains, Refusals) {
     SampleFrame<uint8_t> f(4, 4, 100);
     Block b(1, 0, {256, 256, 256, 256, 256, 256, 256, 256});
     std::vector<uint8_t> rgb(48);
-    ImageDesc d24{40, 4, 4, 12, 24, rgb.data(), {0, 0, 4, 4}};
+    ImageDesc d24{kImageDescSize, 4, 4, 12, 24, rgb.data(), {0, 0, 4, 4}};
     EXPECT_EQ(ApplyMosaicGains(&d24, &d24, &b.p, 0, 0), IMG_ERR_FORMAT);
     SampleFrame<uint16_t> deep(4, 4, 100);
     EXPECT_EQ(ApplyMosaicGains(&f.d, &deep.d, &b.p, 0, 0), IMG_ERR_FORMAT);  // depths differ

@@ -14,7 +14,7 @@ struct Img {
     Img(int w, int h, int bpp, int stride = 0, uint8_t fill = 0) {
         if (!stride) stride = ((w * bpp + 31) / 32) * 4;
         buf.assign(static_cast<size_t>(stride) * h, fill);
-        d = {40, w, h, stride, bpp, buf.data(), {0, 0, w, h}};
+        d = {kImageDescSize, w, h, stride, bpp, buf.data(), {0, 0, w, h}};
     }
     uint8_t* Row(int y) { return buf.data() + static_cast<size_t>(y) * d.nStride; }
 };
@@ -29,7 +29,7 @@ CameraRawParams Raw(int format, int flip = 0) {
 
 TEST(CameraRawParams, DefaultsAndReset) {
     CameraRawParams p;
-    EXPECT_EQ(p.nSize, 68);
+    EXPECT_EQ(p.nSize, static_cast<int32_t>(sizeof(CameraRawParams)));
     EXPECT_EQ(p.nKind, PARAM_KIND_CAMERA_RAW);
     EXPECT_EQ(p.bFlip, 0);
     EXPECT_EQ(p.nRawFormat, 0);
@@ -258,7 +258,7 @@ TEST(RawFrame, FieldLayoutOffsetsOfEveryFormatAndDepth) {
     for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
     for (const Case& c : cases) {
         const int s = c.bits / 8;
-        ImageDesc src{40, 4096 / s, 2048, 4096, c.bits, raw.data(), {2, 2, 10, 8}};
+        ImageDesc src{kImageDescSize, 4096 / s, 2048, 4096, c.bits, raw.data(), {2, 2, 10, 8}};
         Img dst(10, 10, c.bits, 0, 0xEE);
         CameraRawParams p = Raw(c.format);
         ASSERT_EQ(ConvertRawFrame(&dst.d, &src, &p, 0, 0), IMG_OK);

@@ -11,7 +11,7 @@ struct Mosaic {
     int w, h;
     ImageDesc d{};
     Mosaic(int w_, int h_) : px(static_cast<size_t>(w_) * h_), w(w_), h(h_) {
-        d = {40, w, h, w, 8, px.data(), {0, 0, w, h}};
+        d = {kImageDescSize, w, h, w, 8, px.data(), {0, 0, w, h}};
     }
     uint8_t& at(int x, int y) { return px[static_cast<size_t>(y) * w + x]; }
     // Fills every site by its colour in the layout of `phase` (rows counted from memory row 0).
@@ -124,13 +124,13 @@ TEST(WhiteBalance, FlipOddWidthAndRegion) {
 
 TEST(WhiteBalance, Refusals) {
     std::vector<uint16_t> deep(16, 500);
-    ImageDesc d16{40, 4, 4, 8, 16, reinterpret_cast<uint8_t*>(deep.data()), {0, 0, 4, 4}};
+    ImageDesc d16{kImageDescSize, 4, 4, 8, 16, reinterpret_cast<uint8_t*>(deep.data()), {0, 0, 4, 4}};
     BayerParams p = Block();
     p.nGainB = 111;
     EXPECT_EQ(AutoWhiteBalance(&d16, nullptr, &p, 0, 0), IMG_ERR_NOT_SUPPORTED);
     EXPECT_EQ(p.nGainB, 111);
     std::vector<uint8_t> rgb(48);
-    ImageDesc d24{40, 4, 4, 12, 24, rgb.data(), {0, 0, 4, 4}};
+    ImageDesc d24{kImageDescSize, 4, 4, 12, 24, rgb.data(), {0, 0, 4, 4}};
     EXPECT_EQ(AutoWhiteBalance(&d24, nullptr, &p, 0, 0), IMG_ERR_FORMAT);
     EXPECT_EQ(p.nGainB, 111);
 
