@@ -94,13 +94,19 @@ struct SuperIndexEntry {
 };
 static_assert(sizeof(SuperIndexEntry) == 16);
 
-struct SuperIndex {  // "indx", index of indexes
+// The head every OpenDML index starts with.
+struct IndexHead {
     ChunkHeader header;
     uint16_t wLongsPerEntry;
     uint8_t bIndexSubType;
     uint8_t bIndexType;
     uint32_t nEntriesInUse;
     uint32_t dwChunkId;
+};
+static_assert(sizeof(IndexHead) == 20);
+
+struct SuperIndex {  // "indx", index of indexes
+    IndexHead head;
     uint32_t dwReserved[3];
     SuperIndexEntry aIndex[kSuperIndexEntries];
 };
@@ -130,12 +136,7 @@ static_assert(sizeof(HeaderBlock) == 16852);
 
 // The head of the "ix00" standard index of one segment's chunks.
 struct StdIndexHeader {
-    ChunkHeader header;
-    uint16_t wLongsPerEntry;
-    uint8_t bIndexSubType;
-    uint8_t bIndexType;
-    uint32_t nEntriesInUse;
-    uint32_t dwChunkId;
+    IndexHead head;
     uint64_t qwBaseOffset;  // file offset the entries' offsets count from
     uint32_t dwReserved;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 using namespace dv::avi;
 
@@ -50,7 +52,7 @@ uint32_t FramesPerRiff(uint32_t frameBytes, const SegmentLimits& limits) {
     if (frameBytes == 0 || limits.riffBytes < kFirstRiffFixedBytes) return 0;
     const uint64_t byBudget = limits.frameBytes / frameBytes;
     const uint64_t bySize = (limits.riffBytes - kFirstRiffFixedBytes) / (frameBytes + kBytesPerFrameBesidesPixels);
-    return static_cast<uint32_t>(std::min(byBudget, bySize));
+    return static_cast<uint32_t>(std::min({byBudget, bySize, uint64_t{limits.maxFrames}}));
 }
 
 }  // namespace dv::avi
@@ -120,11 +122,8 @@ void CAviWriter::FillHeader() {
     h.strf.biBitCount = m_nBitCount;
     h.strf.biSizeImage = m_nFrameBytes;
 
-    h.indx.header = {FourCC("indx"), sizeof(SuperIndex) - sizeof(ChunkHeader)};
-    h.indx.wLongsPerEntry = sizeof(SuperIndexEntry) / 4;
-    h.indx.bIndexType = kIndexOfIndexes;
-    h.indx.nEntriesInUse = 1;
-    h.indx.dwChunkId = kFrameChunk;
+    h.indx.head = {{FourCC("indx"), sizeof(SuperIndex) - sizeof(ChunkHeader)}, sizeof(SuperIndexEntry) / 4, 0,
+                   kIndexOfIndexes, 1, kFrameChunk};
 
     h.odml = {kList, sizeof(HeaderBlock) - offsetof(HeaderBlock, odml) - sizeof(ChunkHeader), FourCC("odml")};
     h.dmlhHeader = {FourCC("dmlh"), sizeof(ExtendedHeader)};
@@ -154,12 +153,17 @@ int CAviWriter::Open(LPCWSTR path) {
     const uint32_t frameBytes = FrameBytesOf(m_nWidth, m_nHeight, m_nBitCount);
     const uint32_t perRiff = FramesPerRiff(frameBytes, m_limits);
     if (!path || perRiff == 0 || m_nRate == 0) return 0;
+    // The whole segment's index is held from the start, so adding a frame never allocates.
+    try {
+        m_Index.reserve(perRiff);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     if (!OpenWrite(path)) return 0;
     m_nFrameBytes = frameBytes;
     m_nFramesPerRiff = perRiff;
     m_nRiffNumber = 0;
     m_nTotalFrames = 0;
-    m_Index.reserve(perRiff);
     FillHeader();
 
     const ListHeader riff{kRiff, 0, FourCC("AVI ")};
@@ -188,7 +192,11 @@ int CAviWriter::AddFrame(const void* pixels) {
             Finish(0);
             return 0;
         }
-        if (!FlushIndex(1)) return 0;
+        // The file can take no more: it keeps the segments it has.
+        if (!FlushIndex(1)) {
+            WriteHeaderAndClose(0);
+            return 0;
+        }
     }
     const int64_t start = End();
     const ChunkHeader header{kFrameChunk, m_nFrameBytes};
@@ -212,17 +220,21 @@ int CAviWriter::FlushIndex(int newSegment) {
     const uint32_t ixBytes = sizeof(StdIndexHeader) + n * sizeof(StdIndexEntry);
     m_Header.indx.aIndex[m_nRiffNumber] = {static_cast<uint64_t>(at), ixBytes, n};
 
-    std::vector<uint8_t> ix(ixBytes);
-    const StdIndexHeader ixHeader{{FourCC("ix00"), ixBytes - static_cast<uint32_t>(sizeof(ChunkHeader))},
-                                  sizeof(StdIndexEntry) / 4, 0, kIndexOfChunks, n, kFrameChunk,
+    const StdIndexHeader ixHeader{{{FourCC("ix00"), ixBytes - static_cast<uint32_t>(sizeof(ChunkHeader))},
+                                   sizeof(StdIndexEntry) / 4, 0, kIndexOfChunks, n, kFrameChunk},
                                   static_cast<uint64_t>(m_nMoviBase), 0};
-    std::memcpy(ix.data(), &ixHeader, sizeof(ixHeader));
-    auto* entries = reinterpret_cast<StdIndexEntry*>(ix.data() + sizeof(ixHeader));
-    for (uint32_t i = 0; i < n; ++i) {
-        // From the chunk header at its "movi" offset to its pixels, counted from the movi base.
-        entries[i] = {m_Index[i].dwChunkOffset + static_cast<uint32_t>(sizeof(ChunkHeader)) - 4, m_Index[i].dwChunkLength};
+    bool ok = Put(&ixHeader, sizeof(ixHeader));
+    // The entries go out in batches from a buffer of their own, so ending a segment allocates nothing.
+    StdIndexEntry batch[512];
+    for (uint32_t first = 0; ok && first < n; first += std::size(batch)) {
+        const uint32_t count = std::min<uint32_t>(n - first, std::size(batch));
+        for (uint32_t i = 0; i < count; ++i) {
+            // From the chunk header at its "movi" offset to its pixels, counted from the movi base.
+            const OldIndexEntry& e = m_Index[first + i];
+            batch[i] = {e.dwChunkOffset + static_cast<uint32_t>(sizeof(ChunkHeader)) - 4, e.dwChunkLength};
+        }
+        ok = Put(batch, count * sizeof(StdIndexEntry));
     }
-    bool ok = Put(ix.data(), ixBytes);
     m_nRiffBytes += ixBytes;
     m_nMoviBytes += ixBytes;
 
@@ -239,21 +251,33 @@ int CAviWriter::FlushIndex(int newSegment) {
     if (m_nRiffNumber + 1 >= kSuperIndexEntries) return 0;
 
     const int64_t riffAt = End();
+    const int64_t endedSizeOffset = m_nRiffSizeOffset;
+    const uint32_t endedBytes = m_nRiffBytes;
     const ListHeader riff{kRiff, 0, FourCC("AVIX")};
-    if (!Put(&riff, sizeof(riff))) return 0;
     m_nRiffSizeOffset = riffAt + sizeof(uint32_t);
     m_nRiffBytes = sizeof(uint32_t);
-    ++m_nRiffNumber;
-    return WriteMoviStart() ? 1 : 0;
+    if (Put(&riff, sizeof(riff)) && WriteMoviStart()) {
+        ++m_nRiffNumber;
+        return 1;
+    }
+    // A segment that cannot be started is cut off again: the file ends with the one just completed.
+    m_nRiffSizeOffset = endedSizeOffset;
+    m_nRiffBytes = endedBytes;
+    if (SeekTo(riffAt)) SetEndOfFile(m_hFile);
+    return 0;
 }
 
 void CAviWriter::Finish(uint32_t rateX100) {
     if (!m_hFile) return;
     FlushIndex(0);
+    WriteHeaderAndClose(rateX100);
+}
+
+void CAviWriter::WriteHeaderAndClose(uint32_t rateX100) {
     m_Header.avih.dwTotalFrames = m_nTotalFrames;
     m_Header.strh.dwLength = m_nTotalFrames;
     m_Header.dmlh.dwTotalFrames = m_nTotalFrames;
-    m_Header.indx.nEntriesInUse = m_nRiffNumber + 1;
+    m_Header.indx.head.nEntriesInUse = m_nRiffNumber + 1;
     // Without a measured rate (or with one no scale can express) the open-time rate stays.
     if (rateX100 != 0 && 1000000000u / rateX100 != 0) {
         m_Header.avih.dwMicroSecPerFrame = 100000000u / rateX100;

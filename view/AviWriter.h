@@ -21,6 +21,7 @@ namespace dv::avi {
 struct SegmentLimits {
     uint32_t frameBytes = 2140000000;  // pixel bytes of one segment's frames
     uint32_t riffBytes = 0x7fffffff;   // a whole RIFF with headers and indexes: readers take sizes as signed
+    uint32_t maxFrames = 1 << 20;      // frames of one segment: its index is held in memory until it ends
 };
 
 // Bytes a frame of this format takes in the file (rows padded to 4), or 0 when the format cannot
@@ -29,8 +30,8 @@ struct SegmentLimits {
 uint32_t FrameBytesOf(int width, int height, int bitCount);
 
 // Frames of `frameBytes` each that one segment holds: as many as the pixel budget allows, but never
-// so many that a RIFF with its chunk headers, index entries and fixed headers passes riffBytes.
-// 0 when not even one frame fits.
+// so many that a RIFF with its chunk headers, index entries and fixed headers passes riffBytes, nor
+// more than maxFrames. 0 when not even one frame fits.
 uint32_t FramesPerRiff(uint32_t frameBytes, const SegmentLimits& limits);
 
 }  // namespace dv::avi
@@ -81,6 +82,9 @@ private:
     // Completes the open file (indexes, sizes, frame counts, the rate when rateX100 is not 0) and
     // closes its handle.
     void Finish(uint32_t rateX100);
+    // The frame counts, the super index and the rate (unless rateX100 is 0) into the header block
+    // in the file; then the handle is closed.
+    void WriteHeaderAndClose(uint32_t rateX100);
     void FillHeader();
     bool Put(const void* data, DWORD size);  // at the file position; false unless all of it was written
     bool WriteAt(int64_t offset, const void* data, DWORD size);

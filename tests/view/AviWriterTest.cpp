@@ -175,7 +175,7 @@ TEST(AviWriterFormatTest, FrameBytesArePaddedRowsAndSegmentsStayUnderTheRiffBoun
         {2448, 2048, 24, 15040512, 142},
         {1001, 10, 24, 3004 * 10, 71238},  // rows padded from 3003 to 3004 bytes
         {32, 24, 24, 2304, 919291},       // tiny frames: the RIFF bound decides, not the budget
-        {1, 1, 24, 4, 59651810},
+        {1, 1, 24, 4, 1 << 20},           // the index held in memory decides
         {640, 480, 32, 1228800, 1741},
         {641, 480, 16, 1284 * 480, 3472},
         {0, 480, 24, 0, 0},
