@@ -46,8 +46,9 @@ public:
     // cannot be recorded or the file cannot be opened or written; a refused open leaves no handle.
     int Open(LPCWSTR path);
     // Writes one frame of FrameBytes() bytes: the rows of a DIB, bottom-up, each padded to 4 bytes.
-    // 1 when written; 0 on a failed write (the frame is not counted) or when the super index is
-    // full, in which case the file is completed and closed.
+    // 1 when written; 0 on a failed write (the frame is not counted, the file stays open), or when
+    // the super index is full or the next segment cannot be started: then the file is completed
+    // with the segments it has and closed.
     int AddFrame(const void* pixels);
     // Ends the current segment: its "ix00" (and in the first RIFF the "idx1"), its super index
     // entry and both size fields; with newSegment, starts the next "AVIX" segment. 1 when written.
