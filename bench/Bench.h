@@ -13,6 +13,8 @@ struct Case {
     double megapixels;    // pixels handled per run, for the rate column (0: no rate)
     std::function<void()> setup;  // once, before timing (may be empty)
     std::function<void()> run;    // the timed operation
+    double megabytes = 0;         // bytes written or read per run in millions, for the MB/s column (0: none)
+    std::function<void()> teardown;  // once, after timing (may be empty): e.g. removes big files
 };
 
 std::vector<Case>& Registry();

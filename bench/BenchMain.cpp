@@ -24,7 +24,7 @@ static double NowMs() {
 // Usage: dravion_bench [filter]   (runs the cases whose name contains the filter)
 int main(int argc, char** argv) {
     const char* filter = argc > 1 ? argv[1] : "";
-    std::printf("%-44s %-22s %12s %12s\n", "operation", "size", "median ms", "MP/s");
+    std::printf("%-44s %-22s %12s %12s %12s\n", "operation", "size", "median ms", "MP/s", "MB/s");
     for (auto& c : bench::Registry()) {
         if (!strstr(c.name.c_str(), filter)) continue;
         if (c.setup) c.setup();
@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
         }
         std::sort(times.begin(), times.end());
         double med = times[times.size() / 2];
-        if (c.megapixels > 0)
-            std::printf("%-44s %-22s %12.3f %12.1f\n", c.name.c_str(), c.size.c_str(), med, c.megapixels / (med / 1000.0));
-        else
-            std::printf("%-44s %-22s %12.3f %12s\n", c.name.c_str(), c.size.c_str(), med, "-");
+        char mps[32] = "-", mbs[32] = "-";
+        if (c.megapixels > 0) std::snprintf(mps, sizeof(mps), "%.1f", c.megapixels / (med / 1000.0));
+        if (c.megabytes > 0) std::snprintf(mbs, sizeof(mbs), "%.1f", c.megabytes / (med / 1000.0));
+        std::printf("%-44s %-22s %12.3f %12s %12s\n", c.name.c_str(), c.size.c_str(), med, mps, mbs);
+        if (c.teardown) c.teardown();
     }
     return 0;
 }

@@ -49,7 +49,8 @@ require_runnable_target() {
 # Runs scripts/setup unless every tool and the dependency cache are present.
 ensure_setup() {
   if [ -f "$DEPS/.done" ] && command -v "$TRIPLE-g++-posix" >/dev/null && [ -x "$WINE_LOADER" ] \
-     && [ -x "$WINE_SERVER" ] && command -v Xvfb >/dev/null && command -v ninja >/dev/null; then
+     && [ -x "$WINE_SERVER" ] && command -v Xvfb >/dev/null && command -v ninja >/dev/null \
+     && command -v ffprobe >/dev/null; then
     return
   fi
   "$ROOT/scripts/setup"

@@ -1,0 +1,98 @@
+// The recording writer: uncompressed frames into an AVI file with the OpenDML extensions, so a
+// recording can pass 2 GB. The first RIFF "AVI " holds the headers, the 16 KB super index, the first
+// frames and a classic "idx1"; each further RIFF "AVIX" holds the next frames. Every segment's
+// "movi" list starts its frames on a 2048-byte boundary and ends with an "ix00" index of them.
+//
+// Frames are DIB rows as they lie in memory: bottom-up, each row padded to 4 bytes. The frame size
+// in the headers and the indexes is that padded size, so readers step through the rows exactly as
+// they were written.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/FileData.h"
+#include "view/AviRecords.h"
+
+namespace dv::avi {
+
+// When a segment is full. Tests shrink these to reach further segments with a few frames.
+struct SegmentLimits {
+    uint32_t frameBytes = 2140000000;  // pixel bytes of one segment's frames
+    uint32_t riffBytes = 0x7fffffff;   // a whole RIFF with headers and indexes: readers take sizes as signed
+    uint32_t maxFrames = 1 << 20;      // frames of one segment: its index is held in memory until it ends
+};
+
+// Bytes a frame of this format takes in the file (rows padded to 4), or 0 when the format cannot
+// be recorded: sizes not positive, or bits per pixel other than 16, 24 or 32 (those need no
+// colour table), or a frame past 4 GB.
+uint32_t FrameBytesOf(int width, int height, int bitCount);
+
+// Frames of `frameBytes` each that one segment holds: as many as the pixel budget allows, but never
+// so many that a RIFF with its chunk headers, index entries and fixed headers passes riffBytes, nor
+// more than maxFrames. 0 when not even one frame fits.
+uint32_t FramesPerRiff(uint32_t frameBytes, const SegmentLimits& limits);
+
+}  // namespace dv::avi
+
+class CAviWriter : public CFileData {
+public:
+    explicit CAviWriter(const dv::avi::SegmentLimits& limits = {});
+    ~CAviWriter() override;
+
+    // Creates the file (an existing one is emptied) and writes the headers for the format set in
+    // m_nWidth, m_nHeight, m_nBitCount and m_nRate (frames per second). 1, or 0 when the format
+    // cannot be recorded or the file cannot be opened or written; a refused open leaves no handle.
+    int Open(LPCWSTR path);
+    // Writes one frame of FrameBytes() bytes: the rows of a DIB, bottom-up, each padded to 4 bytes.
+    // 1 when written; 0 on a failed write (the frame is not counted, the file stays open), or when
+    // the super index is full or the next segment cannot be started: then the file is completed
+    // with the segments it has and closed.
+    int AddFrame(const void* pixels);
+    // Ends the current segment: its "ix00" (and in the first RIFF the "idx1"), its super index
+    // entry and both size fields; with newSegment, starts the next "AVIX" segment. 1 when written.
+    int FlushIndex(int newSegment);
+    // Completes and closes the file; m_nRate is then the measured frames per second x 100. A rate of
+    // 0 keeps the rate the file was opened with. Nothing happens without an open file. Returns 0.
+    int Close();
+    // Completes an open file with its open-time rate, closes it and clears the index and headers.
+    void Reset();
+    void ResetHeaders();
+
+    uint32_t FrameBytes() const { return m_nFrameBytes; }
+
+    dv::avi::HeaderBlock m_Header;  // file offsets 12 to 16864, written at open and patched at close
+    uint32_t m_nRiffBytes = 0;      // bytes of the current RIFF after its size field
+    uint32_t m_nMoviBytes = 0;      // bytes of the current "movi" list after its size field
+    uint32_t m_nSuperIndexOffset = 0;
+    int64_t m_nRiffSizeOffset = 0;
+    int64_t m_nMoviSizeOffset = 0;
+    int64_t m_nMoviBase = 0;        // file offset just after the current "movi" fourcc
+    uint32_t m_nFramesPerRiff = 0;
+    uint32_t m_nRiffNumber = 0;
+    uint32_t m_nTotalFrames = 0;
+    std::vector<dv::avi::OldIndexEntry> m_Index;  // the current segment's frames
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    uint16_t m_nBitCount = 0;
+    uint32_t m_nRate = 0;       // frames per second while open; the measured rate x 100 when closing
+    uint32_t m_nStartTime = 0;  // timeGetTime at the start, kept by the recording control
+
+private:
+    // Completes the open file (indexes, sizes, frame counts, the rate when rateX100 is not 0) and
+    // closes its handle.
+    void Finish(uint32_t rateX100);
+    // The frame counts, the super index and the rate (unless rateX100 is 0) into the header block
+    // in the file; then the handle is closed.
+    void WriteHeaderAndClose(uint32_t rateX100);
+    void FillHeader();
+    bool Put(const void* data, DWORD size);  // at the file position; false unless all of it was written
+    bool WriteAt(int64_t offset, const void* data, DWORD size);
+    bool WriteMoviStart();
+    int64_t End() const { return m_nRiffSizeOffset + 4 + m_nRiffBytes; }
+    bool SeekTo(int64_t offset);
+
+    dv::avi::SegmentLimits m_limits;
+    uint32_t m_nFrameBytes = 0;
+};
