@@ -99,6 +99,7 @@ CFx3Api::CFx3Api(const wchar_t* mappingName)
     if (table.copy.count < 0 || table.copy.count > kFx3MaxDevices || table.copy.users < 0)
         table.copy.users = 0;
     if (table.copy.users == 0) ClearTable(table.copy);
+    for (Fx3DeviceEntry& e : table.copy.entries) e.path[259] = L'\0';
     ++table.copy.users;
     if (m_pView) std::memcpy(m_pView, &table.copy, sizeof(Fx3SharedTable));
 }

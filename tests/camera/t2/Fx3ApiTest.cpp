@@ -268,6 +268,17 @@ TEST(Fx3ApiPaths, IdsComeFromTheVidAndPidTokens) {
     }
 }
 
+// The system's own calls, on an interface class that nothing has and a path that does not exist.
+TEST(Fx3ApiWin32, TheSystemListsNothingOfAnUnknownClassAndOpensNoMissingPath) {
+    dv::ScopedFx3DriverIo io(dv::Win32Fx3Driver());
+    CFx3Api api(UniqueMappingName().c_str());
+    const GUID nobody = {0x5F1C0D2A, 0x7E33, 0x4B1D, {0x9A, 0x41, 0x0C, 0x6E, 0x52, 0x13, 0x88, 0x07}};
+    ASSERT_EQ(api.SetInterfaceGuid(&nobody), 1);
+    EXPECT_EQ(api.EnumerateDevices(), 0);
+    HANDLE h = dv::Win32Fx3Driver().Open(L"\\\\?\\usb#vid_d5a0&pid_0001#none#{nobody}", true);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+}
+
 // A camera in the table and an overlapped handle on it, for the transfer operations.
 class Fx3Transfer : public Fx3Api {
 protected:
