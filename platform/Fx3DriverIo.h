@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <setupapi.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dv {
@@ -49,6 +50,13 @@ struct Fx3TransferHeader {
 };
 #pragma pack(pop)
 static_assert(sizeof(Fx3TransferHeader) == 38, "the driver's transfer header is 38 bytes");
+static_assert(offsetof(Fx3TransferHeader, timeoutSeconds) == 8 &&
+                  offsetof(Fx3TransferHeader, endpoint) == 13 &&
+                  offsetof(Fx3TransferHeader, status) == 14 &&
+                  offsetof(Fx3TransferHeader, usbStatus) == 18 &&
+                  offsetof(Fx3TransferHeader, dataOffset) == 30 &&
+                  offsetof(Fx3TransferHeader, dataLength) == 34,
+              "the driver's header fields sit where the driver reads them");
 inline constexpr DWORD kFx3HeaderBytes = sizeof(Fx3TransferHeader);
 
 class IFx3DriverIo {

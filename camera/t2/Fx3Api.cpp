@@ -195,7 +195,7 @@ int CFx3Api::FindDeviceIndex(int productId, int instance) {
     std::lock_guard<std::mutex> hold(table.lock);
     for (int i = 0; i < kFx3MaxDevices; ++i) {
         const Fx3DeviceEntry& e = table.copy.entries[i];
-        if (e.productId == productId && e.instance == instance) return i;
+        if (e.productId != 0 && e.productId == productId && e.instance == instance) return i;
     }
     return -1;
 }

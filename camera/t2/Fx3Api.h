@@ -10,6 +10,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,9 @@ struct Fx3SharedTable {
     int32_t count;  // entries in use
 };
 static_assert(sizeof(Fx3SharedTable) == 16904, "the shared device table is 16,904 bytes");
+static_assert(offsetof(Fx3DeviceEntry, instance) == 4 && offsetof(Fx3DeviceEntry, path) == 8 &&
+                  offsetof(Fx3SharedTable, entries) == 4 && offsetof(Fx3SharedTable, count) == 16900,
+              "the table's fields sit where other processes read them");
 
 inline constexpr wchar_t kFx3MappingName[] = L"U3T2-MemMap";
 

@@ -167,6 +167,7 @@ TEST_F(Fx3Api, CamerasOfOneModelGetInstancesInTheOrderFoundAndAreAddedOnce) {
     EXPECT_EQ(api.FindDeviceIndex(kPid18, 1), 2);
     EXPECT_EQ(api.FindDeviceIndex(kPid18, 2), -1);
     EXPECT_EQ(api.FindDeviceIndex(0x3030, 0), -1);
+    EXPECT_EQ(api.FindDeviceIndex(0, -1), -1);  // free entries are nobody's
     Fx3SharedTable shared{};
     ASSERT_TRUE(ReadMapping(m_name, &shared));
     EXPECT_EQ(shared.count, 3);
@@ -380,6 +381,7 @@ TEST_F(Fx3Transfer, AStuckTransferIsAbortedAfterThreeSeconds) {
     h->endpoint = 0x81;
     h->dataOffset = 38;
     h->dataLength = 64;
+    const std::vector<uint8_t> sent = buffer;
     DWORD moved = 12345;
     const DWORD start = m_clock.TimeGetTime();
     EXPECT_EQ(m_api.TransferWithTimeout(m_handle, buffer.data(), 102, &moved), 0);
@@ -390,6 +392,8 @@ TEST_F(Fx3Transfer, AStuckTransferIsAbortedAfterThreeSeconds) {
     const auto log = m_camera->Requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].code, dv::kFx3IoctlBufferedTransfer);
+    EXPECT_EQ(std::memcmp(log[0].header.data(), sent.data(), 38), 0);
+    EXPECT_EQ(log[0].outSize, 102u);
     EXPECT_EQ(log[1].code, dv::kFx3IoctlAbortPipe);
     EXPECT_EQ(log[1].data, std::vector<uint8_t>{0x81});
     // The pipe works again after the abort.
