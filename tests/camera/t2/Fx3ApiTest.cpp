@@ -3,7 +3,9 @@
 // and the transfer operations with their headers, completions, time-outs and aborts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -411,6 +413,35 @@ TEST_F(Fx3Transfer, AStuckDirectTransferFailsItsWaitAndEndsWithTheAbort) {
     ASSERT_EQ(m_api.AbortPipe(m_handle, 0x81), 1);
     EXPECT_EQ(m_api.WaitTransfer(&m_overlapped, 0), 1);
     EXPECT_EQ(m_api.FinishTransfer(m_handle, std::move(pending), &m_overlapped, &moved), 0);
+}
+
+// On the system clock: the capture side waits for a transfer that never comes while the calling
+// side aborts the pipe, as a stop does.
+TEST(Fx3ApiThreads, AnAbortFromAnotherThreadEndsAPendingWait) {
+    SimFx3Bus bus;
+    dv::ScopedFx3DriverIo io(bus);
+    auto camera = bus.AddCamera(18);
+    camera->Faults().stuckTransfers = 1;
+    CFx3Api api(UniqueMappingName().c_str());
+    ASSERT_EQ(api.EnumerateDevices(), 1);
+    HANDLE handle = nullptr;
+    ASSERT_EQ(api.OpenDevice(&handle, 0, 1), 1);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    uint8_t header[64];
+    DWORD moved = 0;
+    Fx3HeaderPtr pending = api.BeginTransfer(handle, header, 64, 0x81, &moved, &overlapped);
+    std::atomic<int> waited{-1};
+    std::thread capture([&] { waited = api.WaitTransfer(&overlapped, 60000); });
+    ASSERT_TRUE(camera->IsPending(&overlapped));
+    CFx3Api caller(UniqueMappingName().c_str());
+    EXPECT_EQ(caller.AbortPipe(handle, 0x81), 1);
+    capture.join();
+    EXPECT_EQ(waited.load(), 1);
+    EXPECT_EQ(api.FinishTransfer(handle, std::move(pending), &overlapped, &moved), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    api.CloseDeviceHandle(&handle);
+    CloseHandle(overlapped.hEvent);
 }
 
 TEST_F(Fx3Transfer, ANonZeroStatusFailsTheTransferAfterAPause) {
