@@ -83,83 +83,100 @@ BOOL SimFx3Camera::Control(int session, DWORD code, void* in, DWORD inSize, void
                            DWORD outSize, DWORD* returned, OVERLAPPED* overlapped) {
     if (returned) *returned = 0;
     if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED);
-    auto* bytesIn = static_cast<uint8_t*>(in);
+    const Io io{session, static_cast<uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
+                returned, overlapped};
     switch (code) {
-    case kFx3IoctlControlTransfer: {
-        if (!in || !out || inSize < kFx3HeaderBytes || outSize < inSize)
-            return Fail(ERROR_INVALID_PARAMETER);
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            const auto* h = static_cast<const Fx3TransferHeader*>(in);
-            const DWORD sent = h->dataOffset >= kFx3HeaderBytes && h->dataOffset <= inSize
-                                   ? std::min<DWORD>(h->dataLength, inSize - h->dataOffset)
-                                   : 0;
-            Log(session, code, in, bytesIn + (sent ? h->dataOffset : 0), sent, outSize);
-        }
-        if (out != in) std::memcpy(out, in, inSize);
-        DWORD moved = 0;
-        if (!ControlTransfer(static_cast<uint8_t*>(out), outSize, &moved)) return FALSE;
-        if (returned) *returned = moved;
-        CompleteOverlapped(overlapped, 0, moved);
-        return TRUE;
-    }
-    case kFx3IoctlBufferedTransfer: {
-        if (!in || !out || inSize < kFx3HeaderBytes || outSize < kFx3HeaderBytes)
-            return Fail(ERROR_INVALID_PARAMETER);
-        if (out != in) std::memcpy(out, in, std::min(inSize, outSize));
-        auto* header = static_cast<Fx3TransferHeader*>(out);
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            const DWORD sent = std::min<DWORD>(header->dataLength, inSize - kFx3HeaderBytes);
-            Log(session, code, in, bytesIn + kFx3HeaderBytes,
-                header->endpoint & 0x80 ? 0 : std::min<DWORD>(sent, 64), outSize);
-        }
-        Pending p{session, overlapped, header, static_cast<uint8_t*>(out),
-                  std::min<DWORD>(header->dataLength, outSize - kFx3HeaderBytes),
-                  kFx3HeaderBytes, header->endpoint, false};
-        return EndpointTransfer(session, p, returned);
-    }
-    case kFx3IoctlDirectTransfer: {
-        if (!in || inSize < kFx3HeaderBytes || (!out && outSize)) return Fail(ERROR_INVALID_PARAMETER);
-        auto* header = static_cast<Fx3TransferHeader*>(in);
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            Log(session, code, in,
-                header->endpoint & 0x80 ? nullptr : out,
-                header->endpoint & 0x80 ? 0 : std::min<DWORD>(outSize, 64), outSize);
-        }
-        Pending p{session, overlapped, header, static_cast<uint8_t*>(out), outSize, 0,
-                  header->endpoint, false};
-        return EndpointTransfer(session, p, returned);
-    }
+    case kFx3IoctlControlTransfer: return ControlIoctl(io);
+    case kFx3IoctlBufferedTransfer: return BufferedIoctl(io);
+    case kFx3IoctlDirectTransfer: return DirectIoctl(io);
     case kFx3IoctlResetPipe:
     case kFx3IoctlAbortPipe:
-    case kFx3IoctlResetPort: {
-        const bool withEndpoint = code != kFx3IoctlResetPort;
-        if (withEndpoint && (!in || inSize < 1)) return Fail(ERROR_INVALID_PARAMETER);
-        const uint8_t endpoint = withEndpoint ? bytesIn[0] : 0x81;
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            Log(session, code, nullptr, withEndpoint ? in : nullptr, withEndpoint ? 1 : 0, outSize);
-            if (endpoint == 0x81) DropPartialFrameLocked();
-            if (code == kFx3IoctlResetPort) m_paced = false;
-        }
-        if (code == kFx3IoctlAbortPipe) AbortEndpoint(endpoint);
-        CompleteOverlapped(overlapped, 0, 0);
-        return TRUE;
+    case kFx3IoctlResetPort: return PipeIoctl(code, io);
+    case kFx3IoctlQuery: return QueryIoctl(io);
+    default: return Fail(ERROR_INVALID_FUNCTION);
     }
-    case kFx3IoctlQuery: {
-        if (!out || outSize < 4) return Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL SimFx3Camera::ControlIoctl(const Io& io) {
+    if (!io.in || !io.out || io.inSize < kFx3HeaderBytes || io.outSize < io.inSize)
+        return Fail(ERROR_INVALID_PARAMETER);
+    {
         std::lock_guard<std::mutex> hold(m_lock);
-        Log(session, code, nullptr, in, in ? std::min<DWORD>(inSize, 4) : 0, outSize);
-        PutLe(static_cast<uint8_t*>(out), m_queryWord, 4);
-        if (returned) *returned = 4;
-        CompleteOverlapped(overlapped, 0, 4);
-        return TRUE;
+        const auto* h = reinterpret_cast<const Fx3TransferHeader*>(io.in);
+        const DWORD sent = h->dataOffset >= kFx3HeaderBytes && h->dataOffset <= io.inSize
+                               ? std::min<DWORD>(h->dataLength, io.inSize - h->dataOffset)
+                               : 0;
+        Log(io.session, kFx3IoctlControlTransfer, io.in, io.in + (sent ? h->dataOffset : 0), sent,
+            io.outSize);
     }
-    default:
-        return Fail(ERROR_INVALID_FUNCTION);
+    if (io.out != io.in) std::memcpy(io.out, io.in, io.inSize);
+    DWORD moved = 0;
+    if (!ControlTransfer(io.out, io.outSize, &moved)) return FALSE;
+    if (io.returned) *io.returned = moved;
+    CompleteOverlapped(io.overlapped, 0, moved);
+    return TRUE;
+}
+
+// Header and data in one buffer; the byte count includes the header.
+BOOL SimFx3Camera::BufferedIoctl(const Io& io) {
+    if (!io.in || !io.out || io.inSize < kFx3HeaderBytes || io.outSize < kFx3HeaderBytes)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (io.out != io.in) std::memcpy(io.out, io.in, std::min(io.inSize, io.outSize));
+    auto* header = reinterpret_cast<Fx3TransferHeader*>(io.out);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const DWORD sent = std::min<DWORD>(header->dataLength, io.inSize - kFx3HeaderBytes);
+        Log(io.session, kFx3IoctlBufferedTransfer, io.in, io.in + kFx3HeaderBytes,
+            header->endpoint & 0x80 ? 0 : std::min<DWORD>(sent, 64), io.outSize);
     }
+    Pending p{io.session, io.overlapped, header, io.out,
+              std::min<DWORD>(header->dataLength, io.outSize - kFx3HeaderBytes), kFx3HeaderBytes,
+              header->endpoint, false};
+    return EndpointTransfer(io.session, p, io.returned);
+}
+
+// The header in, the caller's buffer out; the byte count is the data alone.
+BOOL SimFx3Camera::DirectIoctl(const Io& io) {
+    if (!io.in || io.inSize < kFx3HeaderBytes || (!io.out && io.outSize))
+        return Fail(ERROR_INVALID_PARAMETER);
+    auto* header = reinterpret_cast<Fx3TransferHeader*>(io.in);
+    const bool toHost = header->endpoint & 0x80;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Log(io.session, kFx3IoctlDirectTransfer, io.in, toHost ? nullptr : io.out,
+            toHost ? 0 : std::min<DWORD>(io.outSize, 64), io.outSize);
+    }
+    Pending p{io.session, io.overlapped, header, io.out, io.outSize, 0, header->endpoint, false};
+    return EndpointTransfer(io.session, p, io.returned);
+}
+
+// Pipe reset and abort take the endpoint byte; a port reset takes nothing. Each drops a frame
+// that was on its way.
+BOOL SimFx3Camera::PipeIoctl(DWORD code, const Io& io) {
+    const bool withEndpoint = code != kFx3IoctlResetPort;
+    if (withEndpoint && (!io.in || io.inSize < 1)) return Fail(ERROR_INVALID_PARAMETER);
+    const uint8_t endpoint = withEndpoint ? io.in[0] : 0x81;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Log(io.session, code, nullptr, withEndpoint ? io.in : nullptr, withEndpoint ? 1 : 0,
+            io.outSize);
+        if (endpoint == 0x81) DropPartialFrameLocked();
+        if (code == kFx3IoctlResetPort) m_paced = false;
+    }
+    if (code == kFx3IoctlAbortPipe) AbortEndpoint(endpoint);
+    CompleteOverlapped(io.overlapped, 0, 0);
+    return TRUE;
+}
+
+BOOL SimFx3Camera::QueryIoctl(const Io& io) {
+    if (!io.out || io.outSize < 4) return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> hold(m_lock);
+    Log(io.session, kFx3IoctlQuery, nullptr, io.in, io.in ? std::min<DWORD>(io.inSize, 4) : 0,
+        io.outSize);
+    PutLe(io.out, m_queryWord, 4);
+    if (io.returned) *io.returned = 4;
+    CompleteOverlapped(io.overlapped, 0, 4);
+    return TRUE;
 }
 
 // A control transfer in place: the header and the data stage; the byte count includes the header.

@@ -115,8 +115,23 @@ private:
         uint8_t endpoint;
         bool stuck;
     };
+    // One driver call's arguments.
+    struct Io {
+        int session;
+        uint8_t* in;
+        DWORD inSize;
+        uint8_t* out;
+        DWORD outSize;
+        DWORD* returned;
+        OVERLAPPED* overlapped;
+    };
     static bool Take(std::atomic<int>& counter);
     BOOL Fail(DWORD error);
+    BOOL ControlIoctl(const Io& io);
+    BOOL BufferedIoctl(const Io& io);
+    BOOL DirectIoctl(const Io& io);
+    BOOL PipeIoctl(DWORD code, const Io& io);
+    BOOL QueryIoctl(const Io& io);
     BOOL ControlTransfer(uint8_t* buffer, DWORD size, DWORD* returned);
     bool VendorRequest(const dv::Fx3TransferHeader& setup, uint8_t* data, DWORD capacity,
                        DWORD* dataBytes);
