@@ -80,28 +80,32 @@ CFx3Api::ProcessTable* CFx3Api::ProcessTableOf(const wchar_t* name) {
 
 CFx3Api::CFx3Api(const wchar_t* mappingName)
     : m_pTable(ProcessTableOf(mappingName ? mappingName : kFx3MappingName)) {
-    const wchar_t* name = mappingName ? mappingName : kFx3MappingName;
     ProcessTable& table = Table();
     std::lock_guard<std::mutex> hold(table.lock);
-    m_hMapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name);
-    if (m_hMapping) {
-        m_pView = static_cast<Fx3SharedTable*>(
-            MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Fx3SharedTable)));
-        if (m_pView) std::memcpy(&table.copy, m_pView, sizeof(Fx3SharedTable));
-    } else {
-        m_hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(Fx3SharedTable), name);
-        if (m_hMapping)
-            m_pView = static_cast<Fx3SharedTable*>(
-                MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Fx3SharedTable)));
-    }
+    AttachMapping(mappingName ? mappingName : kFx3MappingName, table.copy);
     // A table read from another process is bounded before this process indexes with it.
     if (table.copy.count < 0 || table.copy.count > kFx3MaxDevices || table.copy.users < 0)
         table.copy.users = 0;
     if (table.copy.users == 0) ClearTable(table.copy);
     for (Fx3DeviceEntry& e : table.copy.entries) e.path[259] = L'\0';
     ++table.copy.users;
-    if (m_pView) std::memcpy(m_pView, &table.copy, sizeof(Fx3SharedTable));
+    WriteSharedLocked();
+}
+
+// Opens the mapping and takes its contents into the process copy, or creates it. A mapping that
+// another process created between the two steps is taken as opened.
+void CFx3Api::AttachMapping(const wchar_t* name, Fx3SharedTable& copy) {
+    bool existed = true;
+    m_hMapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name);
+    if (!m_hMapping) {
+        m_hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(Fx3SharedTable), name);
+        existed = m_hMapping && GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    if (!m_hMapping) return;
+    m_pView = static_cast<Fx3SharedTable*>(
+        MapViewOfFile(m_hMapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Fx3SharedTable)));
+    if (m_pView && existed) std::memcpy(&copy, m_pView, sizeof(Fx3SharedTable));
 }
 
 CFx3Api::~CFx3Api() {
@@ -109,13 +113,13 @@ CFx3Api::~CFx3Api() {
         ProcessTable& table = Table();
         std::lock_guard<std::mutex> hold(table.lock);
         --table.copy.users;
-        if (m_pView) std::memcpy(m_pView, &table.copy, sizeof(Fx3SharedTable));
+        WriteSharedLocked();
     }
     if (m_pView) UnmapViewOfFile(m_pView);
     if (m_hMapping) CloseHandle(m_hMapping);
 }
 
-void CFx3Api::WriteShared() {
+void CFx3Api::WriteSharedLocked() {
     if (m_pView) std::memcpy(m_pView, &Table().copy, sizeof(Fx3SharedTable));
 }
 
@@ -186,7 +190,7 @@ int CFx3Api::EnumerateDevices() {
         AddInterface(path);
     }
     io.DestroyInterfaceList(list);
-    WriteShared();
+    WriteSharedLocked();
     return table.copy.count;
 }
 

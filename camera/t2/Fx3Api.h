@@ -103,7 +103,9 @@ public:
 protected:
     struct ProcessTable;
     ProcessTable& Table() const { return *m_pTable; }
-    void WriteShared();
+    void AttachMapping(const wchar_t* name, Fx3SharedTable& copy);
+    // Writes the process copy into the mapping; the caller holds the process table's lock.
+    void WriteSharedLocked();
     bool AddInterface(const wchar_t* path);
     bool ReadInterfacePath(HDEVINFO list, DWORD index, std::unique_ptr<BYTE[]>* detail);
 
