@@ -1,0 +1,554 @@
+#include "sim/SimFx3Camera.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Clock.h"
+#include "WideFormat.h"
+#include "camera/CameraModelTable.h"
+#include "sim/SimScene.h"
+
+namespace dv::sim {
+namespace {
+
+// Placeholders: the simulated cameras' default window, depth and device information values.
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 960;
+constexpr int kDefaultBits = 8;
+constexpr uint16_t kControllerVersion = 0x1200;
+constexpr uint16_t kReleaseYear = 2024;
+constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
+constexpr int kMaxI2cBytes = 64;
+
+std::wstring PathOf(uint16_t productId, int serial) {
+    wchar_t path[160];
+    FormatWide(path, L"\\\\?\\usb#vid_%04x&pid_%04x#sim%06d#{328184c5-93e6-49b7-94b8-2ada13aabb39}",
+               SimFx3Camera::kVendorId, productId, serial);
+    return path;
+}
+
+// Line-sensor types and unknown ids send monochrome frames; the others a colour mosaic.
+int BayerPhaseOf(int type) { return (type >= 38 && type <= 41) || type == 0 ? -1 : 0; }
+
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void CompleteOverlapped(OVERLAPPED* overlapped, DWORD error, DWORD moved) {
+    if (!overlapped) return;
+    overlapped->Internal = error;
+    overlapped->InternalHigh = moved;
+    if (overlapped->hEvent) SetEvent(overlapped->hEvent);
+}
+
+}  // namespace
+
+SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
+    : m_type(type),
+      m_productId(productId),
+      m_path(PathOf(productId, serial)),
+      m_bayerPhase(BayerPhaseOf(type)),
+      m_eeprom(kEepromBytes, 0xFF),
+      m_width(kDefaultWidth),
+      m_height(kDefaultHeight),
+      m_bits(kDefaultBits) {}
+
+bool SimFx3Camera::Take(std::atomic<int>& counter) {
+    int n = counter.load();
+    while (n > 0)
+        if (counter.compare_exchange_weak(n, n - 1)) return true;
+    return false;
+}
+
+BOOL SimFx3Camera::Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+void SimFx3Camera::Log(int session, DWORD code, const void* header, const void* data,
+                       DWORD dataBytes, DWORD outSize) {
+    SimFx3Request r;
+    r.session = session;
+    r.code = code;
+    if (header) std::memcpy(r.header.data(), header, r.header.size());
+    if (data && dataBytes) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        r.data.assign(bytes, bytes + dataBytes);
+    }
+    r.outSize = outSize;
+    m_requests.push_back(std::move(r));
+}
+
+BOOL SimFx3Camera::Control(int session, DWORD code, void* in, DWORD inSize, void* out,
+                           DWORD outSize, DWORD* returned, OVERLAPPED* overlapped) {
+    if (returned) *returned = 0;
+    if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED);
+    const Io io{session, static_cast<uint8_t*>(in), inSize, static_cast<uint8_t*>(out), outSize,
+                returned, overlapped};
+    switch (code) {
+    case kFx3IoctlControlTransfer: return ControlIoctl(io);
+    case kFx3IoctlBufferedTransfer: return BufferedIoctl(io);
+    case kFx3IoctlDirectTransfer: return DirectIoctl(io);
+    case kFx3IoctlResetPipe:
+    case kFx3IoctlAbortPipe:
+    case kFx3IoctlResetPort: return PipeIoctl(code, io);
+    case kFx3IoctlQuery: return QueryIoctl(io);
+    default: return Fail(ERROR_INVALID_FUNCTION);
+    }
+}
+
+BOOL SimFx3Camera::ControlIoctl(const Io& io) {
+    if (!io.in || !io.out || io.inSize < kFx3HeaderBytes || io.outSize < io.inSize)
+        return Fail(ERROR_INVALID_PARAMETER);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto* h = reinterpret_cast<const Fx3TransferHeader*>(io.in);
+        const DWORD sent = h->dataOffset >= kFx3HeaderBytes && h->dataOffset <= io.inSize
+                               ? std::min<DWORD>(h->dataLength, io.inSize - h->dataOffset)
+                               : 0;
+        Log(io.session, kFx3IoctlControlTransfer, io.in, io.in + (sent ? h->dataOffset : 0), sent,
+            io.outSize);
+    }
+    if (io.out != io.in) std::memcpy(io.out, io.in, io.inSize);
+    DWORD moved = 0;
+    if (!ControlTransfer(io.out, io.outSize, &moved)) return FALSE;
+    if (io.returned) *io.returned = moved;
+    CompleteOverlapped(io.overlapped, 0, moved);
+    return TRUE;
+}
+
+// Header and data in one buffer; the byte count includes the header.
+BOOL SimFx3Camera::BufferedIoctl(const Io& io) {
+    if (!io.in || !io.out || io.inSize < kFx3HeaderBytes || io.outSize < kFx3HeaderBytes)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (io.out != io.in) std::memcpy(io.out, io.in, std::min(io.inSize, io.outSize));
+    auto* header = reinterpret_cast<Fx3TransferHeader*>(io.out);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const DWORD sent = std::min<DWORD>(header->dataLength, io.inSize - kFx3HeaderBytes);
+        Log(io.session, kFx3IoctlBufferedTransfer, io.in, io.in + kFx3HeaderBytes,
+            header->endpoint & 0x80 ? 0 : std::min<DWORD>(sent, 64), io.outSize);
+    }
+    Pending p{io.session, io.overlapped, header, io.out,
+              std::min<DWORD>(header->dataLength, io.outSize - kFx3HeaderBytes), kFx3HeaderBytes,
+              header->endpoint, false};
+    return EndpointTransfer(io.session, p, io.returned);
+}
+
+// The header in, the caller's buffer out; the byte count is the data alone.
+BOOL SimFx3Camera::DirectIoctl(const Io& io) {
+    if (!io.in || io.inSize < kFx3HeaderBytes || (!io.out && io.outSize))
+        return Fail(ERROR_INVALID_PARAMETER);
+    auto* header = reinterpret_cast<Fx3TransferHeader*>(io.in);
+    const bool toHost = header->endpoint & 0x80;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Log(io.session, kFx3IoctlDirectTransfer, io.in, toHost ? nullptr : io.out,
+            toHost ? 0 : std::min<DWORD>(io.outSize, 64), io.outSize);
+    }
+    Pending p{io.session, io.overlapped, header, io.out, io.outSize, 0, header->endpoint, false};
+    return EndpointTransfer(io.session, p, io.returned);
+}
+
+// Pipe reset and abort take the endpoint byte; a port reset takes nothing. Each drops a frame
+// that was on its way.
+BOOL SimFx3Camera::PipeIoctl(DWORD code, const Io& io) {
+    const bool withEndpoint = code != kFx3IoctlResetPort;
+    if (withEndpoint && (!io.in || io.inSize < 1)) return Fail(ERROR_INVALID_PARAMETER);
+    const uint8_t endpoint = withEndpoint ? io.in[0] : 0x81;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Log(io.session, code, nullptr, withEndpoint ? io.in : nullptr, withEndpoint ? 1 : 0,
+            io.outSize);
+        if (endpoint == 0x81) DropPartialFrameLocked();
+        if (code == kFx3IoctlResetPort) m_paced = false;
+    }
+    if (code == kFx3IoctlAbortPipe) AbortEndpoint(endpoint);
+    CompleteOverlapped(io.overlapped, 0, 0);
+    return TRUE;
+}
+
+BOOL SimFx3Camera::QueryIoctl(const Io& io) {
+    if (!io.out || io.outSize < 4) return Fail(ERROR_INVALID_PARAMETER);
+    std::lock_guard<std::mutex> hold(m_lock);
+    Log(io.session, kFx3IoctlQuery, nullptr, io.in, io.in ? std::min<DWORD>(io.inSize, 4) : 0,
+        io.outSize);
+    PutLe(io.out, m_queryWord, 4);
+    if (io.returned) *io.returned = 4;
+    CompleteOverlapped(io.overlapped, 0, 4);
+    return TRUE;
+}
+
+// A control transfer in place: the header and the data stage; the byte count includes the header.
+BOOL SimFx3Camera::ControlTransfer(uint8_t* buffer, DWORD size, DWORD* returned) {
+    if (Take(m_faults.failControls)) return Fail(ERROR_GEN_FAILURE);
+    auto* header = reinterpret_cast<Fx3TransferHeader*>(buffer);
+    if (Take(m_faults.silentReplies)) {
+        *returned = kFx3HeaderBytes;
+        return TRUE;
+    }
+    if (header->dataOffset != kFx3HeaderBytes) return Fail(ERROR_INVALID_PARAMETER);
+    const DWORD capacity = std::min<DWORD>(header->dataLength, size - kFx3HeaderBytes);
+    DWORD dataBytes = 0;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ok = VendorRequest(*header, buffer + kFx3HeaderBytes, capacity, &dataBytes);
+    }
+    if (!ok) {
+        header->status = kStatusNotReady;
+        header->usbStatus = kStatusNotReady;
+        return Fail(ERROR_GEN_FAILURE);
+    }
+    header->status = 0;
+    header->usbStatus = 0;
+    if (dataBytes > 0 && (header->requestType & 0x80) && Take(m_faults.shortReplies)) --dataBytes;
+    *returned = kFx3HeaderBytes + dataBytes;
+    return TRUE;
+}
+
+bool SimFx3Camera::VendorRequest(const Fx3TransferHeader& setup, uint8_t* data, DWORD capacity,
+                                 DWORD* dataBytes) {
+    const bool in = setup.requestType == 0xC0;
+    *dataBytes = in ? 0 : capacity;  // what goes out is the whole data stage as sent
+    switch (setup.request) {
+    case 0xB0:
+    case 0xB1: {
+        if (!in || capacity < 64) return false;
+        const std::array<uint8_t, 64> info = DeviceInfo();
+        std::memcpy(data, info.data(), info.size());
+        *dataBytes = 64;
+        return true;
+    }
+    case 0xC0:
+        if (setup.requestType != 0x40) return false;
+        DropPartialFrameLocked();
+        return true;
+    case 0xC2:
+    case 0xCC:
+        return setup.requestType == 0x42;
+    case 0xC3:
+        if (!in || capacity < 64) return false;
+        std::memset(data, 0, 64);
+        data[0] = m_fpgaReady ? 1 : 0;
+        *dataBytes = 64;
+        return true;
+    case 0x30:
+        if (setup.requestType != 0x40 || setup.value < 1 || setup.value > kMaxI2cBytes ||
+            setup.value > capacity)
+            return false;
+        return I2cWrite(static_cast<uint8_t>(setup.index), data, setup.value);
+    case 0x31:
+        if (!in || setup.value < 1 || setup.value > kMaxI2cBytes || setup.value > capacity)
+            return false;
+        if (!I2cRead(static_cast<uint8_t>(setup.index), data, setup.value)) return false;
+        *dataBytes = setup.value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// I2C writes: the FPGA takes "register, 0, value" (one byte: the register to read next), the
+// EEPROM two address bytes then values, the status device a register then values.
+bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
+    switch (address) {
+    case kFpgaDevice:
+        m_fpgaPointer = bytes[0];
+        if (count >= 3) m_fpga[bytes[0]] = bytes[2];
+        break;
+    case kEepromDevice:
+        if (count < 2) return false;
+        m_eepromPointer = bytes[0] << 8 | bytes[1];
+        for (int i = 2; i < count; ++i) {
+            m_eeprom[m_eepromPointer] = bytes[i];
+            m_eepromPointer = (m_eepromPointer + 1) % kEepromBytes;
+        }
+        break;
+    case kStatusDevice:
+        m_statusPointer = bytes[0];
+        for (int i = 1; i < count; ++i) m_status[(m_statusPointer + i - 1) & 0xFF] = bytes[i];
+        break;
+    default:
+        return false;  // nobody answers at that address
+    }
+    m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+    return true;
+}
+
+// I2C reads: the FPGA gives the register address, then its value; the EEPROM reads on from its
+// address; the status device gives its registers from the one last written.
+bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
+    switch (address) {
+    case kFpgaDevice | 1:
+        bytes[0] = m_fpgaPointer;
+        for (int i = 1; i < count; ++i) bytes[i] = m_fpga[(m_fpgaPointer + i - 1) & 0xFF];
+        break;
+    case kEepromDevice | 1:
+        for (int i = 0; i < count; ++i) {
+            bytes[i] = m_eeprom[m_eepromPointer];
+            m_eepromPointer = (m_eepromPointer + 1) % kEepromBytes;
+        }
+        break;
+    case kStatusDevice | 1:
+        for (int i = 0; i < count; ++i) bytes[i] = m_status[(m_statusPointer + i) & 0xFF];
+        break;
+    default:
+        return false;
+    }
+    m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+    return true;
+}
+
+// Transfers on endpoints: 0x01 takes what it is given, 0x81 gives the frame stream.
+BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
+    if (p.endpoint != 0x01 && p.endpoint != 0x81) return Fail(ERROR_INVALID_PARAMETER);
+    p.stuck = Take(m_faults.stuckTransfers);
+    for (;;) {
+        DWORD nextDue;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!p.stuck) {
+                DWORD moved = 0;
+                if (p.endpoint == 0x01) moved = p.size;
+                if (p.endpoint == 0x01 || ServeLocked(p, CurrentClock().TimeGetTime(), &moved)) {
+                    const bool bad = Take(m_faults.badStatus);
+                    Finish(p, 0, moved, bad);
+                    if (returned) *returned = moved + p.dataOffset;
+                    return TRUE;
+                }
+            }
+            if (p.overlapped) {
+                p.session = session;
+                m_pending.push_back(p);
+                return Fail(ERROR_IO_PENDING);
+            }
+            if (p.stuck) return Fail(ERROR_SEM_TIMEOUT);
+            nextDue = m_nextFrameTime;
+        }
+        // A handle without overlapped I/O blocks until the frame is due.
+        if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED);
+        const DWORD now = CurrentClock().TimeGetTime();
+        CurrentClock().Sleep(std::max<DWORD>(1, nextDue - now));
+    }
+}
+
+bool SimFx3Camera::ServeLocked(const Pending& p, DWORD now, DWORD* moved) {
+    uint8_t* destination = p.out + p.dataOffset;
+    if (m_frameRemaining == 0) {
+        if (m_paced && static_cast<LONG>(now - m_nextFrameTime) < 0) return false;
+        // Late by more than a frame: the camera does not send the missed frames in a burst.
+        if (!m_paced || now - m_nextFrameTime > m_periodMs) m_nextFrameTime = now;
+        m_nextFrameTime += m_periodMs;
+        m_paced = true;
+        ++m_counter;
+        RenderFrameLocked(m_counter, &m_frame);
+        uint8_t header[kFrameHeaderBytes] = {};
+        PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
+        PutLe(header + 32, m_counter, 4);
+        DWORD n = std::min<DWORD>(p.size, kFrameHeaderBytes);
+        if (n > 0 && Take(m_faults.shortReplies)) --n;
+        if (n) std::memcpy(destination, header, n);
+        m_frameRemaining = static_cast<DWORD>(m_frame.size());
+        *moved = n;
+        return true;
+    }
+    DWORD n = std::min(p.size, m_frameRemaining);
+    if (n > 0 && Take(m_faults.shortReplies)) --n;
+    const size_t offset = m_frame.size() - m_frameRemaining;
+    if (n) std::memcpy(destination, m_frame.data() + offset, n);
+    m_frameRemaining -= n;
+    if (m_frameRemaining == 0) m_framesSent.fetch_add(1);
+    *moved = n;
+    return true;
+}
+
+void SimFx3Camera::Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus) {
+    if (p.header) {
+        p.header->status = badStatus || error ? kStatusNotReady : 0;
+        p.header->usbStatus = badStatus || error ? kStatusNotReady : 0;
+    }
+    CompleteOverlapped(p.overlapped, error, moved + p.dataOffset);
+}
+
+DWORD SimFx3Camera::CompleteDue() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const DWORD now = CurrentClock().TimeGetTime();
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        DWORD moved = 0;
+        if (it->stuck || !ServeLocked(*it, now, &moved)) {
+            ++it;
+            continue;
+        }
+        Finish(*it, 0, moved, Take(m_faults.badStatus));
+        it = m_pending.erase(it);
+    }
+    for (const Pending& p : m_pending)
+        if (!p.stuck) return m_nextFrameTime;
+    return 0;
+}
+
+bool SimFx3Camera::IsPending(const OVERLAPPED* overlapped) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const Pending& p : m_pending)
+        if (p.overlapped == overlapped) return true;
+    return false;
+}
+
+void SimFx3Camera::AbortEndpoint(uint8_t endpoint) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->endpoint != endpoint) {
+            ++it;
+            continue;
+        }
+        Finish(*it, ERROR_OPERATION_ABORTED, 0, false);
+        it = m_pending.erase(it);
+    }
+}
+
+void SimFx3Camera::AbortSession(int session) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (it->session != session) {
+            ++it;
+            continue;
+        }
+        Finish(*it, ERROR_OPERATION_ABORTED, 0, false);
+        it = m_pending.erase(it);
+    }
+}
+
+void SimFx3Camera::Unplug() {
+    m_plugged = false;
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const Pending& p : m_pending) Finish(p, ERROR_DEVICE_NOT_CONNECTED, 0, false);
+    m_pending.clear();
+}
+
+void SimFx3Camera::RenderFrame(uint32_t counter, std::vector<uint8_t>* out) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    RenderFrameLocked(counter, out);
+}
+
+void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
+    const int bytesPerSample = m_bits > 8 ? 2 : 1;
+    out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
+    uint8_t* at = out->data();
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            int rgb[3];
+            SimSceneColour(x, y, m_width, m_height, counter, rgb);
+            const int sample = SimMosaicSample(x, y, rgb, m_bayerPhase, m_bits);
+            PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);
+            at += bytesPerSample;
+        }
+}
+
+std::array<uint8_t, 64> SimFx3Camera::DeviceInfo() const {
+    std::array<uint8_t, 64> info{};
+    PutLe(&info[2], m_productId, 2);
+    if (const CameraModelInfo* row = FindCameraModel(m_type))
+        for (int i = 0; i < 16 && row->shortName[i]; ++i)
+            info[8 + i] = static_cast<uint8_t>(row->shortName[i] & 0x7F);
+    PutLe(&info[24], kControllerVersion, 2);
+    PutLe(&info[26], kReleaseYear, 2);
+    info[28] = kReleaseMonth;
+    info[29] = kReleaseDay;
+    info[52] = m_boardFlag;
+    return info;
+}
+
+uint8_t SimFx3Camera::FpgaRegister(int reg) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_fpga[reg & 0xFF];
+}
+
+void SimFx3Camera::SetFpgaRegister(int reg, uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_fpga[reg & 0xFF] = value;
+}
+
+uint8_t SimFx3Camera::EepromByte(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_eeprom[static_cast<size_t>(address) % kEepromBytes];
+}
+
+void SimFx3Camera::SetStatusByte(int reg, uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_status[reg & 0xFF] = value;
+}
+
+uint8_t SimFx3Camera::StatusByte(int reg) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_status[reg & 0xFF];
+}
+
+void SimFx3Camera::SetFpgaReady(bool ready) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_fpgaReady = ready;
+}
+
+void SimFx3Camera::SetBoardFlag(uint8_t flag) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_boardFlag = flag;
+}
+
+void SimFx3Camera::SetQueryWord(DWORD word) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_queryWord = word;
+}
+
+void SimFx3Camera::SetWindow(int width, int height) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_width = std::max(1, width);
+    m_height = std::max(1, height);
+}
+
+void SimFx3Camera::SetBitDepth(int bits) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_bits = std::clamp(bits, 8, 16);
+}
+
+void SimFx3Camera::SetFramePeriodMs(DWORD milliseconds) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_periodMs = std::max<DWORD>(1, milliseconds);
+}
+
+int SimFx3Camera::Width() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_width;
+}
+
+int SimFx3Camera::Height() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_height;
+}
+
+int SimFx3Camera::BitDepth() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bits;
+}
+
+DWORD SimFx3Camera::FrameBytes() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1);
+}
+
+std::vector<SimFx3Request> SimFx3Camera::Requests() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_requests;
+}
+
+std::vector<SimFx3I2c> SimFx3Camera::I2cLog() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_i2c;
+}
+
+void SimFx3Camera::ClearLogs() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_requests.clear();
+    m_i2c.clear();
+}
+
+}  // namespace dv::sim

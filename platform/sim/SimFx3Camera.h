@@ -1,0 +1,180 @@
+// A simulated T2 camera behind the FX3 USB driver. It answers the driver's operations the way the
+// camera does: vendor requests on endpoint 0 (device information 0xB0, 0xC0, 0xC2, the FPGA-ready
+// flag 0xC3, 0xCC, I2C writes 0x30 and reads 0x31 of at most 64 bytes), the I2C devices behind
+// them (the FPGA register file at 0x40/0x41, a 64 KB EEPROM at 0xA2/0xA3, the status device at
+// 0x5E/0x5F), frames on endpoint 0x81 (a 64-byte header with the byte count at 16 and the frame
+// counter at 32, then the synthetic moving scene as the sensor's mosaic at the window and depth,
+// paced through the injectable clock), pipe and port resets, pipe aborts and the driver query.
+// Transfers whose data is not there yet stay pending until it is, or until an abort. Every
+// operation and every I2C access is logged for tests, and faults can be injected.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Fx3DriverIo.h"
+
+namespace dv::sim {
+
+// One driver operation the camera saw.
+struct SimFx3Request {
+    int session;                       // the handle's session id
+    DWORD code;                        // operation code
+    std::array<uint8_t, 38> header{};  // the transfer header (control, buffered, direct)
+    std::vector<uint8_t> data;         // data sent: control data stage, endpoint byte, query word
+    DWORD outSize = 0;                 // size of the output buffer
+};
+
+// One I2C access behind vendor requests 0x30 / 0x31.
+struct SimFx3I2c {
+    uint8_t address;             // 8-bit address: bit 0 set for reads
+    std::vector<uint8_t> bytes;  // written, or read back
+};
+
+// Faults for tests. Each counter acts on that many of the next matching operations.
+struct SimFx3Faults {
+    std::atomic<int> failOpens{0};       // opening the device fails
+    std::atomic<int> failControls{0};    // control transfers fail at the driver
+    std::atomic<int> silentReplies{0};   // control transfers come back with the header only
+    std::atomic<int> shortReplies{0};    // data coming back is one byte short
+    std::atomic<int> stuckTransfers{0};  // endpoint transfers stay pending until aborted
+    std::atomic<int> badStatus{0};       // endpoint transfers end with a non-zero status word
+};
+
+class SimFx3Camera {
+public:
+    static constexpr uint16_t kVendorId = 0xD5A0;  // the simulation's own vendor id (placeholder)
+    static constexpr int kEepromBytes = 0x10000;
+    static constexpr int kFrameHeaderBytes = 64;
+    static constexpr uint8_t kFpgaDevice = 0x40;
+    static constexpr uint8_t kEepromDevice = 0xA2;
+    static constexpr uint8_t kStatusDevice = 0x5E;
+    static constexpr DWORD kStatusNotReady = 0xC0000001;  // status word of a failed transfer
+
+    SimFx3Camera(int type, uint16_t productId, int serial);
+
+    int Type() const { return m_type; }
+    uint16_t ProductId() const { return m_productId; }
+    const std::wstring& Path() const { return m_path; }  // "\\?\usb#vid_XXXX&pid_XXXX#..."
+
+    // Driver side (the bus calls these).
+    bool Plugged() const { return m_plugged.load(); }
+    BOOL Control(int session, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                 DWORD* returned, OVERLAPPED* overlapped);
+    // Completes the pending transfers whose data is due; the time of the next one, or 0 if none.
+    DWORD CompleteDue();
+    bool IsPending(const OVERLAPPED* overlapped) const;
+    bool TakeOpenFault() { return Take(m_faults.failOpens); }
+    // Ends every pending transfer of a handle (it was closed) with ERROR_OPERATION_ABORTED.
+    void AbortSession(int session);
+
+    // Test side.
+    void Unplug();
+    void Plug() { m_plugged = true; }
+    SimFx3Faults& Faults() { return m_faults; }
+    uint8_t FpgaRegister(int reg) const;
+    void SetFpgaRegister(int reg, uint8_t value);
+    uint8_t EepromByte(int address) const;
+    void SetStatusByte(int reg, uint8_t value);
+    uint8_t StatusByte(int reg) const;
+    void SetFpgaReady(bool ready);
+    void SetBoardFlag(uint8_t flag);
+    void SetQueryWord(DWORD word);
+    // The frame window and depth (two bytes per sample when above 8 bits); the frame period.
+    void SetWindow(int width, int height);
+    void SetBitDepth(int bits);
+    void SetFramePeriodMs(DWORD milliseconds);
+    int Width() const;
+    int Height() const;
+    int BitDepth() const;
+    int BayerPhase() const { return m_bayerPhase; }
+    DWORD FrameBytes() const;
+    uint32_t FramesSent() const { return m_framesSent.load(); }
+    std::array<uint8_t, 64> DeviceInfo() const;
+    std::vector<SimFx3Request> Requests() const;
+    std::vector<SimFx3I2c> I2cLog() const;
+    void ClearLogs();
+
+    // One frame as the camera sends it after its header: the scene of frame `counter` at the
+    // window and depth.
+    void RenderFrame(uint32_t counter, std::vector<uint8_t>* out) const;
+
+private:
+    struct Pending {
+        int session;
+        OVERLAPPED* overlapped;
+        dv::Fx3TransferHeader* header;
+        uint8_t* out;
+        DWORD size;
+        DWORD dataOffset;  // bytes before the data in `out` (38 for a buffered transfer)
+        uint8_t endpoint;
+        bool stuck;
+    };
+    // One driver call's arguments.
+    struct Io {
+        int session;
+        uint8_t* in;
+        DWORD inSize;
+        uint8_t* out;
+        DWORD outSize;
+        DWORD* returned;
+        OVERLAPPED* overlapped;
+    };
+    static bool Take(std::atomic<int>& counter);
+    BOOL Fail(DWORD error);
+    BOOL ControlIoctl(const Io& io);
+    BOOL BufferedIoctl(const Io& io);
+    BOOL DirectIoctl(const Io& io);
+    BOOL PipeIoctl(DWORD code, const Io& io);
+    BOOL QueryIoctl(const Io& io);
+    BOOL ControlTransfer(uint8_t* buffer, DWORD size, DWORD* returned);
+    bool VendorRequest(const dv::Fx3TransferHeader& setup, uint8_t* data, DWORD capacity,
+                       DWORD* dataBytes);
+    bool I2cWrite(uint8_t address, const uint8_t* bytes, int count);
+    bool I2cRead(uint8_t address, uint8_t* bytes, int count);
+    BOOL EndpointTransfer(int session, Pending p, DWORD* returned);
+    // Moves stream bytes into a transfer when they are there; false when it must wait.
+    bool ServeLocked(const Pending& p, DWORD now, DWORD* moved);
+    void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
+    void AbortEndpoint(uint8_t endpoint);
+    void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    void DropPartialFrameLocked() { m_frameRemaining = 0; }
+    void Log(int session, DWORD code, const void* header, const void* data, DWORD dataBytes,
+             DWORD outSize);
+
+    const int m_type;
+    const uint16_t m_productId;
+    const std::wstring m_path;
+    const int m_bayerPhase;
+    std::atomic<bool> m_plugged{true};
+    SimFx3Faults m_faults;
+
+    mutable std::mutex m_lock;  // everything below
+    std::array<uint8_t, 256> m_fpga{};
+    std::vector<uint8_t> m_eeprom;
+    std::array<uint8_t, 256> m_status{};
+    uint8_t m_fpgaPointer = 0;
+    int m_eepromPointer = 0;
+    uint8_t m_statusPointer = 0;
+    bool m_fpgaReady = true;
+    uint8_t m_boardFlag = 0;
+    DWORD m_queryWord = 0x00010000;
+    int m_width, m_height, m_bits;
+    DWORD m_periodMs = 33;
+    bool m_paced = false;
+    DWORD m_nextFrameTime = 0;
+    uint32_t m_counter = 0;
+    std::vector<uint8_t> m_frame;
+    DWORD m_frameRemaining = 0;
+    std::atomic<uint32_t> m_framesSent{0};
+    std::vector<Pending> m_pending;
+    std::vector<SimFx3Request> m_requests;
+    std::vector<SimFx3I2c> m_i2c;
+};
+
+}  // namespace dv::sim
