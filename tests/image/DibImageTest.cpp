@@ -395,7 +395,7 @@ int Capture(const ImageDesc* d, const ImageDesc* s, void* p, int a, int b) {
 }
 RECT g_rect;
 int g_x, g_y, g_dbpp, g_sbpp;
-int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int sbpp, int, int, int, int) {
+int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int sbpp, int, int, intptr_t, intptr_t) {
     ++g_calls;
     g_rect = *r;
     g_x = x;
@@ -406,10 +406,10 @@ int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int 
 }
 RECT g_dr, g_sr;
 int CaptureResize(uint8_t*, uint8_t*, const RECT* d, const RECT* s, int dw, int dh, int sw, int sh, int, int, int,
-                  int, int a, int) {
+                  int, intptr_t a, intptr_t) {
     g_dr = *d;
     g_sr = *s;
-    return dw * 1000 + sw + a;
+    return dw * 1000 + sw + static_cast<int>(a);
 }
 bool operator==(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
