@@ -63,7 +63,9 @@ void LocalMean(const Walk& w, int d, int limit, Value value) {
     }
 }
 
-int GreyValue(const uint8_t* p) { return p[0]; }
+// Value readers as function objects, so the per-pixel calls inline.
+constexpr auto GreyValue = [](const uint8_t* p) { return int{p[0]}; };
+constexpr auto BrightnessValue = [](const uint8_t* p) { return WeightedBrightness(p); };
 int Sample16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
 int Binarize16(const Walk& w, int t) {
@@ -97,7 +99,7 @@ int BinarizeColour(const Walk& w, const ThresholdParams& p) {
         EachPixel(w, [t](const uint8_t* s) { return WeightedBrightness(s) > 100 * t; });
         return IMG_OK;
     case THRESHOLD_LOCAL_MEAN:
-        LocalMean(w, p.nDistance, 100 * t, WeightedBrightness);
+        LocalMean(w, p.nDistance, 100 * t, BrightnessValue);
         return IMG_OK;
     default:
         return IMG_ERR_MODE;

@@ -25,20 +25,21 @@ DiagonalRows DiagonalRowsOf(RowAt rowAt, int i, int d, int rows) {
 }
 
 // Integer mean of the qualifying neighbours of column j (pixels `step` bytes apart, `value` read
-// from a pixel's first byte); false when none qualifies.
+// from a pixel's first byte); false when none qualifies. The neighbours taken are every pairing of
+// the qualifying rows (up to 2) with the qualifying columns (up to 2), so their number is 1, 2 or 4
+// and the mean of the non-negative values is a shift: no division per pixel.
 template <typename Value>
 bool DiagonalMean(const DiagonalRows& r, int j, int d, int cols, int step, Value value, int* mean) {
     const bool left = j > d, right = j + d < cols;
-    const intptr_t l = static_cast<intptr_t>(j - d) * step, rt = static_cast<intptr_t>(j + d) * step;
-    int sum = 0, n = 0;
-    auto take = [&](const uint8_t* row, bool ok, intptr_t at) {
-        if (row && ok) sum += value(row + at), ++n;
+    const int nRows = (r.up != nullptr) + (r.down != nullptr), nCols = left + right;
+    if (!nRows || !nCols) return false;
+    int sum = 0;
+    auto column = [&](intptr_t at) {
+        if (r.up) sum += value(r.up + at);
+        if (r.down) sum += value(r.down + at);
     };
-    take(r.up, left, l);
-    take(r.down, left, l);
-    take(r.up, right, rt);
-    take(r.down, right, rt);
-    if (!n) return false;
-    *mean = sum / n;
+    if (left) column(static_cast<intptr_t>(j - d) * step);
+    if (right) column(static_cast<intptr_t>(j + d) * step);
+    *mean = sum >> (nRows + nCols - 2);
     return true;
 }

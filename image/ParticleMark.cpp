@@ -49,7 +49,7 @@ void MarkEach(const MarkWalk& w, Hit hit) {
     }
 }
 
-int FirstByte(const uint8_t* p) { return p[0]; }
+constexpr auto FirstByte = [](const uint8_t* p) { return int{p[0]}; };
 
 int MarkNeighbourMean(uint8_t* dst, uint8_t* src, const RECT* srcRect, int x, int y, int dstBpp, int srcBpp,
                       int dstStride, int srcStride, intptr_t a) {
