@@ -49,7 +49,7 @@ void EachPixel(const Walk& w, Rule rule) {
 // (values: the byte of a grey source, the weighted brightness of a colour one). A pixel with no
 // qualifying neighbour has nothing to be darker than: white.
 template <typename Value>
-void LocalMean(const Walk& w, int d, int limit, Value value) {
+void LocalMean(const Walk& w, int d, int64_t limit, Value value) {
     d = DiagonalDistance(d, w.rows, w.cols);
     for (int i = 0; i < w.rows; ++i) {
         const DiagonalRows around = DiagonalRowsOf([&w](int k) { return w.SrcRow(k); }, i, d, w.rows);
@@ -69,7 +69,8 @@ constexpr auto BrightnessValue = [](const uint8_t* p) { return WeightedBrightnes
 int Sample16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
 int Binarize16(const Walk& w, int t) {
-    EachPixel(w, [t](const uint8_t* s) { return Sample16(s) > 4 * t; });
+    const int64_t limit = 4 * int64_t{t};  // wide, so no threshold overflows
+    EachPixel(w, [limit](const uint8_t* s) { return Sample16(s) > limit; });
     return IMG_OK;
 }
 
@@ -96,10 +97,10 @@ int BinarizeColour(const Walk& w, const ThresholdParams& p) {
         EachPixel(w, [t, m = p.nMethod](const uint8_t* s) { return s[m] > t; });
         return IMG_OK;
     case THRESHOLD_BRIGHTNESS:
-        EachPixel(w, [t](const uint8_t* s) { return WeightedBrightness(s) > 100 * t; });
+        EachPixel(w, [limit = 100 * int64_t{t}](const uint8_t* s) { return WeightedBrightness(s) > limit; });
         return IMG_OK;
     case THRESHOLD_LOCAL_MEAN:
-        LocalMean(w, p.nDistance, 100 * t, BrightnessValue);
+        LocalMean(w, p.nDistance, 100 * int64_t{t}, BrightnessValue);
         return IMG_OK;
     default:
         return IMG_ERR_MODE;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "image/Binarize.h"
@@ -204,6 +205,18 @@ TEST(BinarizeTest, LocalMeanOnColourUsesBrightness) {
     EXPECT_EQ(255, dst.At(3, 2)[0]);
     ASSERT_EQ(IMG_OK, Binarize(dst, src, Params(59, 4, 2)));
     EXPECT_EQ(255, dst.At(3, 3)[0]);
+}
+
+// Thresholds are scaled (4 t, 100 t) without wrapping: the largest threshold leaves everything black.
+TEST(BinarizeTest, ExtremeThresholdsDoNotWrap) {
+    struct Case { int bits, method, t, white; } cases[] = {
+        {16, 3, INT_MAX, 0}, {16, 3, INT_MIN, 255}, {24, 3, INT_MAX, 0}, {24, 3, INT_MIN, 255}, {24, 4, INT_MAX, 255},
+    };
+    for (const auto& c : cases) {
+        Buf src(5, 5, c.bits, 0xFF), dst(5, 5, 8, 7);
+        ASSERT_EQ(IMG_OK, Binarize(dst, src, Params(c.t, c.method)));
+        EXPECT_EQ(c.white, dst.At(2, 2)[0]) << c.bits << " m" << c.method << " t" << c.t;
+    }
 }
 
 }  // namespace
