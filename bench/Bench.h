@@ -1,6 +1,8 @@
 // Small in-process benchmark runner: each case is warmed up, then timed over repeated runs; the
 // table shows the median. Register cases with DV_BENCH in any file of this folder.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +20,13 @@ struct Case {
 };
 
 std::vector<Case>& Registry();
+
+// Ends the run when a benched call fails, so a failing operation never shows a time.
+inline void Require(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "benchmark call failed: %s\n", what);
+    std::exit(1);
+}
 
 struct Registrar {
     explicit Registrar(std::function<void(std::vector<Case>&)> add) { add(Registry()); }

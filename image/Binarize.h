@@ -28,9 +28,12 @@ inline constexpr ThresholdParams kThresholdDefaults{{sizeof(ThresholdParams), PA
 // Weighted brightness in hundredths of a pixel's first three bytes (blue, green, red).
 inline int WeightedBrightness(const uint8_t* px) { return 30 * px[2] + 59 * px[1] + 11 * px[0]; }
 
-// Destination 8, 24 or 32 bpp; source 8, 16, 24 or 32 bpp (white 255, black 0 in the first three
-// bytes). 16-bit samples: white when above 4 t whatever the method. Unknown method: IMG_ERR_MODE.
-// Source and destination may be the same image except for the local mean.
+// Destination 8, 24 or 32 bpp; source 8, 16, 24 or 32 bpp, else IMG_ERR_FORMAT (white 255, black 0
+// in the first three bytes; a 32-bit destination's fourth byte is not written). 16-bit samples:
+// white when above 4 t whatever the method. A channel method on a grey source, or an unknown
+// method: IMG_ERR_MODE. Local mean: black when the mean of the diagonal neighbours at distance d
+// exceeds the pixel by more than t (100 t in brightness units); a pixel with no neighbour inside
+// the grid stays white. Source and destination may be the same image except for the local mean.
 int BinarizeImage(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
 
 // A 24- or 32-bit source into 8-bit grey, or grey into the first three bytes of a 24/32-bit

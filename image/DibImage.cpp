@@ -685,8 +685,8 @@ int CDibImage::ClipRects(const CDibImage& src, RECT* srcRect, int* x, int* y) co
     return 1;
 }
 
-int CDibImage::ProcessClipped(PixelBlockFn fn, const CDibImage* src, const RECT* srcRect, int x, int y, int a,
-                              int b) {
+int CDibImage::ProcessClipped(PixelBlockFn fn, const CDibImage* src, const RECT* srcRect, int x, int y, intptr_t a,
+                              intptr_t b) {
     if (!src || !m_pBits || !src->m_pBits) return 0;
     RECT r;
     RectOrFull(*src, srcRect, &r);
@@ -695,8 +695,8 @@ int CDibImage::ProcessClipped(PixelBlockFn fn, const CDibImage* src, const RECT*
     return fn(m_pBits, src->m_pBits, &r, x, y, m_nBpp / 8, src->m_nBpp / 8, m_nStride, src->m_nStride, a, b);
 }
 
-int CDibImage::ProcessResize(ResizeBlockFn fn, const CDibImage* src, const RECT* srcRect, const RECT* dstRect, int a,
-                             int b) {
+int CDibImage::ProcessResize(ResizeBlockFn fn, const CDibImage* src, const RECT* srcRect, const RECT* dstRect,
+                             intptr_t a, intptr_t b) {
     if (!fn || !src) return 0;
     RECT s, d;
     RectOrFull(*src, srcRect, &s);

@@ -87,10 +87,10 @@ public:
     // NULL block = the bare header {12, 1, 0}. No operation: 1.
     int Process(ImageProcFn op, const CDibImage* src = nullptr, void* params = nullptr, const RECT* dstRoi = nullptr,
                 const RECT* srcRoi = nullptr, int a = 0, int b = 0);
-    int ProcessClipped(PixelBlockFn fn, const CDibImage* src, const RECT* srcRect, int x, int y, int a = 0,
-                       int b = 0);
-    int ProcessResize(ResizeBlockFn fn, const CDibImage* src, const RECT* srcRect, const RECT* dstRect, int a = 0,
-                      int b = 0);
+    int ProcessClipped(PixelBlockFn fn, const CDibImage* src, const RECT* srcRect, int x, int y, intptr_t a = 0,
+                       intptr_t b = 0);
+    int ProcessResize(ResizeBlockFn fn, const CDibImage* src, const RECT* srcRect, const RECT* dstRect,
+                      intptr_t a = 0, intptr_t b = 0);
 
     // Clips a source rectangle placed at (x, y) of this image (top-down in) and turns both into
     // memory rows (out). 0 with an empty rectangle and x = y = 0 when nothing remains.

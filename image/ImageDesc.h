@@ -62,12 +62,14 @@ enum ImgStatus : int {
 // Every library operation has this shape: destination, optional source, block, two pass-through ints.
 using ImageProcFn = int (*)(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
 
-// Per-pixel-block callbacks of CDibImage::ProcessClipped and CDibImage::ProcessResize.
+// Per-pixel-block callbacks of CDibImage::ProcessClipped and CDibImage::ProcessResize. The two
+// pass-through values are pointer-wide: the marking callbacks receive the address of a pointer to
+// their parameter record in `a`, which an int cannot hold in the 64-bit program.
 using PixelBlockFn = int (*)(uint8_t* dst, uint8_t* src, const RECT* srcRect, int x, int y, int dstBpp, int srcBpp,
-                             int dstStride, int srcStride, int a, int b);
+                             int dstStride, int srcStride, intptr_t a, intptr_t b);
 using ResizeBlockFn = int (*)(uint8_t* dst, uint8_t* src, const RECT* dstRect, const RECT* srcRect, int dstWidth,
                               int dstHeight, int srcWidth, int srcHeight, int dstBpp, int srcBpp, int dstStride,
-                              int srcStride, int a, int b);
+                              int srcStride, intptr_t a, intptr_t b);
 
 // Width, height, stride, bit count, pixels, region: the first failing check's status, else IMG_OK.
 int CheckImageDesc(const ImageDesc* d);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,8 +396,12 @@ int Capture(const ImageDesc* d, const ImageDesc* s, void* p, int a, int b) {
 }
 RECT g_rect;
 int g_x, g_y, g_dbpp, g_sbpp;
-int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int sbpp, int, int, int, int) {
+intptr_t g_passA, g_passB;
+int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int sbpp, int, int, intptr_t a,
+                 intptr_t b) {
     ++g_calls;
+    g_passA = a;
+    g_passB = b;
     g_rect = *r;
     g_x = x;
     g_y = y;
@@ -406,10 +411,10 @@ int CaptureBlock(uint8_t*, uint8_t*, const RECT* r, int x, int y, int dbpp, int 
 }
 RECT g_dr, g_sr;
 int CaptureResize(uint8_t*, uint8_t*, const RECT* d, const RECT* s, int dw, int dh, int sw, int sh, int, int, int,
-                  int, int a, int) {
+                  int, intptr_t a, intptr_t) {
     g_dr = *d;
     g_sr = *s;
-    return dw * 1000 + sw + a;
+    return dw * 1000 + sw + static_cast<int>(a);
 }
 bool operator==(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -482,6 +487,8 @@ TEST(DibImage, ProcessClippedAndResizeCallbacks) {
     EXPECT_EQ(g_y, 0);
     EXPECT_EQ(g_dbpp, 1);
     EXPECT_EQ(g_sbpp, 3);
+    EXPECT_EQ(g_passA, 0);
+    EXPECT_EQ(g_passB, 0);
     EXPECT_EQ(dst.ProcessClipped(CaptureBlock, &big, nullptr, 25, 0), 0);
     EXPECT_EQ(dst.ProcessClipped(nullptr, &big, nullptr, 0, 0), 0);
     EXPECT_EQ(g_calls, 1);
@@ -490,4 +497,16 @@ TEST(DibImage, ProcessClippedAndResizeCallbacks) {
     EXPECT_TRUE(g_dr == (RECT{0, 0, 20, 10}));
     EXPECT_TRUE(g_sr == (RECT{0, 0, 30, 15}));
     EXPECT_EQ(dst.ProcessResize(nullptr, &big, nullptr, nullptr), 0);
+}
+
+// The pass-through values reach a callback whole: a pointer-wide value (a parameter record's
+// address) is not cut to 32 bits in the 64-bit program.
+TEST(DibImage, ProcessClippedPassesPointerWideValues) {
+    CDibImage dst, src;
+    ASSERT_TRUE(dst.Create(4, 4, 8));
+    ASSERT_TRUE(src.Create(4, 4, 8));
+    const intptr_t wide = INTPTR_MAX - 5, low = INTPTR_MIN + 3;
+    ASSERT_EQ(dst.ProcessClipped(CaptureBlock, &src, nullptr, 0, 0, wide, low), 42);
+    EXPECT_EQ(g_passA, wide);
+    EXPECT_EQ(g_passB, low);
 }
