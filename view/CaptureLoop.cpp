@@ -37,10 +37,14 @@ void EndAllThreads(const CaptureShared& s) {
 
 bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), PipelineClock(s.clock).TimeGetTime()); }
 
-void AdvanceWriteSlot(const CaptureShared& s, int filled) {
-    s.frameCount->fetch_add(1);
+// The slot and the counter move on; then the filled slot and its count are published to the
+// workers in one store (release: the slot's pixels are complete before a worker sees it).
+void AdvanceWriteSlot(const CaptureShared& s, int filled, ICaptureWork& work) {
     const int next = filled + 1;
-    *s.writeSlot = next >= s.ringSize->load() ? 0 : next;
+    s.writeSlot->store(next >= s.ringSize->load() ? 0 : next);
+    const uint64_t count = s.frameCount->fetch_add(1) + 1;
+    work.FrameCounted();
+    if (s.newestFrame) s.newestFrame->store(PackNewestFrame(count, filled), std::memory_order_release);
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
         const int slot = s.writeSlot->load();
         if (!work.FillSlot(slot)) continue;
         lock.Leave();
-        AdvanceWriteSlot(s, slot);
+        AdvanceWriteSlot(s, slot, work);
     }
     return 1;
 }

@@ -416,7 +416,8 @@ int CImageDlg::StartCapture() {
     }
     bool refused = false;
     ApplyOutputWindow(refused);
-    if (refused) return FailStart(IDS_VIEW_BAD_IMAGE_SIZE);
+    // A window the camera refused leaves its old geometry: its frames would not fit the rings.
+    if (refused || !CameraGeometryFitsRings()) return FailStart(IDS_VIEW_BAD_IMAGE_SIZE);
 
     // 19-21. Picture settings, exposure, CCD taps.
     cam.SetMirrorV(unit.m_MirrorV);
@@ -478,6 +479,7 @@ int CImageDlg::StartCapture() {
     // 34-35. Run, and start the threads: workers from the highest down, display, capture.
     for (auto& claim : s_nWorkerClaims[CameraIndex()]) claim = 0;
     m_nFrameCount = 0;
+    m_nNewestFrame = 0;
     m_nProcessedCount = 0;
     MoveRunStates(kRunPause, kRunGo);
     if (!StartThreads()) {
@@ -579,11 +581,13 @@ void CImageDlg::EndThreadsAndStopCamera() {
 // --- Short roads ---
 
 int CImageDlg::StopCamera() {
+    m_bShortRoadLive = 0;
     CameraOps().StopCapture();
     return 1;
 }
 
 int CImageDlg::StopCameraResetTrigger() {
+    m_bShortRoadLive = 0;
     CameraOps().StopCapture();
     m_bTriggerArmed = 0;
     return 1;
@@ -601,6 +605,7 @@ int CImageDlg::StartLive() {
                       unit.m_SubType);
     SetPrimaryView(TRUE);
     cam.StartCapture();
+    m_bShortRoadLive = 1;
     return 1;
 }
 
@@ -624,6 +629,7 @@ int CImageDlg::ApplyCameraSettingsLive() {
     cam.StartCapture();
     cam.SetGain(unit.m_GlobalGain);
     cam.SetExposure(unit.m_Exposure);
+    m_bShortRoadLive = 1;
     return 1;
 }
 
@@ -647,5 +653,6 @@ int CImageDlg::ApplyCameraSettingsAndRun() {
         cam.SetGain(unit.m_GlobalGain);
         cam.SetExposure(unit.m_Exposure);
     }
+    m_bShortRoadLive = 1;
     return 1;
 }

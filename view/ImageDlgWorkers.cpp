@@ -13,6 +13,7 @@
 #include "camera/CameraUnit.h"
 #include "platform/Clock.h"
 #include "view/AutoExposure.h"
+#include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
@@ -92,12 +93,17 @@ void CImageDlg::WorkerLoop(int k) {
     const std::atomic<int>& state = m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)];
     std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
     while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd) WorkerSleep(kFirstHeartbeatPollMs);
-    claim = m_nFrameCount.load();  // frames from before the start are not processed
+    // Frames from before the start are not processed.
+    claim = dv::view::NewestFrameCount(m_nNewestFrame.load(std::memory_order_acquire));
     while (state.load() != kRunEnd) {
-        const int n = NewestSlot(m_nWriteSlot.load(), m_nRingSize.load());
+        // The newest slot and its count come in one word: a count is never paired with another
+        // frame's slot.
+        const uint64_t newest = m_nNewestFrame.load(std::memory_order_acquire);
+        const int n = dv::view::NewestFrameSlot(newest);
         uint64_t mine = claim.load();
         // A paused pipeline (a start preparing, a still being saved) leaves the slots alone.
-        if (state.load() != kRunGo || !ClaimFrame(k, m_nWorkers.load(), m_nFrameCount.load(), n, mine)) {
+        if (state.load() != kRunGo ||
+            !ClaimFrame(k, m_nWorkers.load(), dv::view::NewestFrameCount(newest), n, mine)) {
             WorkerSleep(kIdleTurnMs);
             continue;
         }

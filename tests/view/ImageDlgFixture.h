@@ -12,6 +12,8 @@
 class TestImageDlg : public CImageDlg {
 public:
     std::vector<UINT> messages;
+    // One tick of the window's 100 ms timer.
+    void HeartbeatTick() { OnTimer(kTimerHeartbeat); }
 
 protected:
     void ShowStartMessage(UINT stringId) override { messages.push_back(stringId); }
