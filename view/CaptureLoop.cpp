@@ -39,11 +39,10 @@ bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), 
 
 // The slot and the counter move on; then the filled slot and its count are published to the
 // workers in one store (release: the slot's pixels are complete before a worker sees it).
-void AdvanceWriteSlot(const CaptureShared& s, int filled, ICaptureWork& work) {
+void AdvanceWriteSlot(const CaptureShared& s, int filled) {
     const int next = filled + 1;
     s.writeSlot->store(next >= s.ringSize->load() ? 0 : next);
     const uint64_t count = s.frameCount->fetch_add(1) + 1;
-    work.FrameCounted();
     if (s.newestFrame) s.newestFrame->store(PackNewestFrame(count, filled), std::memory_order_release);
 }
 
@@ -94,7 +93,7 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
         const int slot = s.writeSlot->load();
         if (!work.FillSlot(slot)) continue;
         lock.Leave();
-        AdvanceWriteSlot(s, slot, work);
+        AdvanceWriteSlot(s, slot);
     }
     return 1;
 }

@@ -66,8 +66,6 @@ public:
     virtual int FrameStatus() = 0;                // kFrameStopped, kFrameNone or kFrameNew
     virtual bool DropsStartFrames() { return false; }  // camera type 25
     virtual int FillSlot(int slot) = 0;           // 1: the slot holds a frame (advance), 0: dropped
-    // After the counter and the write slot moved on, before the frame is published to the workers.
-    virtual void FrameCounted() {}
     // Trigger mode.
     virtual int RearmTrigger() { return 1; }
     virtual int WaitTriggerFrame() { return kTriggerTimeout; }

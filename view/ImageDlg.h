@@ -277,6 +277,9 @@ protected:
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
+    // Called by worker k each turn once it has read which slot is the newest, before it claims
+    // it (tests hold a worker up here).
+    virtual void AfterNewestFrameRead(int /*k*/) {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     // Arms (500 ms first tick) or kills timer 1424, posting to the window from other threads.
     void SetTemperatureTimer(bool on);

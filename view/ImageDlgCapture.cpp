@@ -14,6 +14,7 @@
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
+#include "view/ScopedCriticalSection.h"
 
 using namespace dv::view;
 
@@ -598,7 +599,10 @@ int CImageDlg::StartLive() {
     IImageCamera& cam = CameraOps();
     StopCamera();
     cam.SelectDevice(unit.m_SettingDevice, 1);
-    m_ringDisplay[m_nDisplaySlot].Create(unit.m_SizeEH, unit.m_SizeEV, 24);
+    {
+        ScopedCriticalSection lock(m_csDraw);  // the window may be painting the slot meanwhile
+        m_ringDisplay[m_nDisplaySlot].Create(unit.m_SizeEH, unit.m_SizeEV, 24);
+    }
     const RECT none = {};
     cam.SetDirectShowClient(m_hWnd, static_cast<ISampleGrabberCB*>(this), none);
     cam.SetOutputSize(unit.m_SizeEHS, unit.m_SizeEVS, unit.m_SizeEH, unit.m_SizeEV, unit.m_SubSample, 0,

@@ -100,6 +100,7 @@ void CImageDlg::WorkerLoop(int k) {
         // frame's slot.
         const uint64_t newest = m_nNewestFrame.load(std::memory_order_acquire);
         const int n = dv::view::NewestFrameSlot(newest);
+        AfterNewestFrameRead(k);
         uint64_t mine = claim.load();
         // A paused pipeline (a start preparing, a still being saved) leaves the slots alone.
         if (state.load() != kRunGo ||

@@ -82,12 +82,12 @@ TEST_F(WorkerTest, AWorkerTakesOnlyTheNewestSlotOfItsOwn) {
     EXPECT_EQ(CImageDlg::s_nWorkerClaims[0][1].load(), 7u);
 }
 
-// The live capture loop over the window's ring: each new frame is a slot of zeros, and before
-// refilling a slot it notes what the worker made of the slot's last frame (with a tone curve of
-// v + 1: 1 after one processing, 2 or more after two).
+// The live capture loop over the window's ring: each new frame is a slot of zeros, taking
+// `fillMs` to arrive, and before refilling a slot it notes what the worker made of the slot's
+// last frame (with a tone curve of v + 1: 1 after one processing, 2 or more after two).
 class ZeroFrames final : public dv::view::ICaptureWork {
 public:
-    ZeroFrames(CImageDlg& dlg, int frames, DWORD countedPauseMs) : m_dlg(dlg), m_frames(frames), m_pause(countedPauseMs) {}
+    ZeroFrames(CImageDlg& dlg, int frames, DWORD fillMs) : m_dlg(dlg), m_frames(frames), m_fill(fillMs) {}
     int FrameStatus() override { return m_filled < m_frames ? dv::view::kFrameNew : dv::view::kFrameStopped; }
     int FillSlot(int slot) override {
         CDibImage& image = m_dlg.m_ringDisplay[slot];
@@ -95,18 +95,17 @@ public:
         if (left == 1) ++once;
         if (left >= 2) ++twice;
         std::memset(image.m_pBits, 0, image.BufferSize());
+        Sleep(m_fill);
         ++m_filled;
         m_dlg.m_dwHeartbeat = timeGetTime();
         return 1;
     }
-    // A capture thread held up between counting a frame and handing it on.
-    void FrameCounted() override { Sleep(m_pause); }
     int once = 0, twice = 0;
 
 private:
     CImageDlg& m_dlg;
     int m_frames, m_filled = 0;
-    DWORD m_pause;
+    DWORD m_fill;
 };
 
 TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
@@ -129,14 +128,17 @@ TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
     shared.skipNextTrigger = &dlg.m_bSkipNextTrigger;
     shared.ringLock = &dlg.m_csRing;
     shared.newestFrame = &dlg.m_nNewestFrame;
-    ZeroFrames frames(dlg, 90, 4);
+    // Frames every 10 ms or so; the worker takes 3 ms from reading the newest slot to claiming
+    // it, so new frames are published while it looks, time and again.
+    ZeroFrames frames(dlg, 60, 8);
+    dlg.workerReadPauseMs = 3;
     std::thread worker([&] { dlg.WorkerLoop(0); });
     std::thread capture([&] { dv::view::RunCaptureLoop(shared, frames); });
     capture.join();  // the last frame stops the camera, and with it the worker
     worker.join();
     EXPECT_EQ(frames.twice, 0);
     EXPECT_GT(frames.once, 0) << "the worker processed frames";
-    EXPECT_EQ(dlg.m_nFrameCount.load(), 90u);
+    EXPECT_EQ(dlg.m_nFrameCount.load(), 60u);
 }
 
 TEST_F(WorkerTest, APausedWorkerLeavesTheSlots) {

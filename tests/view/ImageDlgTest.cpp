@@ -277,21 +277,32 @@ TEST_F(ImageDlgTest, FrameCopiesThatWouldNotFitTheSlotAreDropped) {
 // The start runs on the loading worker while the window's thread may be painting the display
 // slot: the rings are rebuilt only under the drawing lock that every drawing holds.
 TEST_F(ImageDlgTest, AStartWaitsForAPaintBeforeRebuildingTheRings) {
-    CDibImage& shown = dlg.m_ringDisplay[0];
-    ASSERT_EQ(shown.Create(64, 48, 8), 1);
-    std::memset(shown.m_pBits, 77, shown.BufferSize());
-    const BYTE* bits = shown.m_pBits;
-    EnterCriticalSection(&dlg.m_csDraw);  // a paint of the shown slot in progress
-    std::atomic<int> started{-1};
-    std::thread loader([&] { started = dlg.StartCapture(); });
-    Sleep(200);  // time enough for a start that does not wait
-    const bool intact = shown.m_pBits == bits && shown.m_pBits[0] == 77;
-    const bool cameraUntouched = cam.IndexOf("GetColorType") < 0;
-    LeaveCriticalSection(&dlg.m_csDraw);
-    loader.join();
-    EXPECT_TRUE(intact) << "the slot being painted was released";
-    EXPECT_TRUE(cameraUntouched);
-    EXPECT_EQ(started.load(), 1);
+    struct Case {
+        int type;
+        const char* callAfterRebuild;  // the first camera call after the slot is made anew
+    } cases[] = {{67, "GetColorType"}, {1, "SetDirectShowClient"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = 1;
+        cam.Clear();
+        CDibImage& shown = dlg.m_ringDisplay[0];
+        ASSERT_EQ(shown.Create(64, 48, 8), 1);
+        std::memset(shown.m_pBits, 77, shown.BufferSize());
+        const BYTE* bits = shown.m_pBits;
+        EnterCriticalSection(&dlg.m_csDraw);  // a paint of the shown slot in progress
+        std::atomic<int> started{-1};
+        std::thread loader([&] { started = dlg.StartCapture(); });
+        Sleep(200);  // time enough for a start that does not wait
+        const bool intact = shown.m_pBits == bits && shown.m_pBits[0] == 77;
+        const bool rebuilt = cam.IndexOf(c.callAfterRebuild) >= 0;
+        LeaveCriticalSection(&dlg.m_csDraw);
+        loader.join();
+        EXPECT_TRUE(intact) << "the slot being painted was released";
+        EXPECT_FALSE(rebuilt);
+        EXPECT_EQ(started.load(), 1);
+        dlg.StopCapture();
+    }
 }
 
 TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {
