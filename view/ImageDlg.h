@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,34 @@
 
 class CCameraUnit;
 class CSlideShowCtrl;
+
+// Work memory of a thread that processes frames (adjustment tables, work pictures), so frames
+// allocate nothing. Each pipeline loop owns one for its life and lends it to its thread; the
+// DirectShow callback lends the window's own for each frame.
+class FrameWorkMemory {
+public:
+    FrameWorkMemory();
+    ~FrameWorkMemory();
+    FrameWorkMemory(const FrameWorkMemory&) = delete;
+    FrameWorkMemory& operator=(const FrameWorkMemory&) = delete;
+
+    // The memory lent to the calling thread for the life of the scope.
+    class Lend {
+    public:
+        explicit Lend(FrameWorkMemory& memory);
+        ~Lend();
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+    private:
+        void* m_previous;
+    };
+
+    struct Memory;
+
+private:
+    std::unique_ptr<Memory> m_memory;
+};
 
 // Sizes of the pipeline tables.
 constexpr int kRingSlots = 18;         // slots of each ring
@@ -343,6 +372,7 @@ private:
     // 1 from a short road's start until its stop: those roads run no pipeline thread, so the run
     // states cannot tell that they are live.
     std::atomic<int> m_bShortRoadLive{0};
+    FrameWorkMemory m_callbackMemory;  // the DirectShow streaming thread's, lent for each frame
 };
 
 // Application settings the window reads and writes (view/ImageDlgAppLink.cpp).

@@ -78,6 +78,8 @@ void CImageDlg::CaptureLoop() {
 }
 
 void CImageDlg::TriggerCaptureLoop() {
+    FrameWorkMemory memory;  // triggered frames are processed on this thread
+    FrameWorkMemory::Lend lend(memory);
     HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn
     WindowCaptureWork work(*this, dc);
     dv::view::RunTriggerCaptureLoop(SharedOf(*this), work);

@@ -235,6 +235,8 @@ void CImageDlg::CopyToNavigator(const CDibImage& shown) {
 
 void CImageDlg::DisplayLoop() {
     std::atomic<int>& state = m_nRunState[kRunStateDisplay];
+    FrameWorkMemory memory;  // the once-a-second processing of the whole frame
+    FrameWorkMemory::Lend lend(memory);
     dv::view::WaitForFirstHeartbeat(m_dwHeartbeat, state);
     uint64_t lastShown = m_nProcessedCount.load();
     HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn

@@ -33,7 +33,14 @@ struct ThreadScratch {
     std::vector<int32_t> histogram = std::vector<int32_t>(kHistogramEntries);
 };
 
+// The work memory lent to this thread (FrameWorkMemory). A plain pointer: this runtime runs the
+// destructor of a thread_local object after the thread's own storage is gone, which crashed
+// every pipeline thread at its end.
+thread_local ThreadScratch* t_lentScratch = nullptr;
+
 ThreadScratch& Scratch() {
+    if (t_lentScratch) return *t_lentScratch;
+    // A thread that borrows none (the window's own thread): its own, kept for its life.
     thread_local std::unique_ptr<ThreadScratch> scratch;
     if (!scratch) scratch = std::make_unique<ThreadScratch>();
     return *scratch;
@@ -87,11 +94,23 @@ private:
 
 }  // namespace
 
+struct FrameWorkMemory::Memory : ThreadScratch {};
+
+FrameWorkMemory::FrameWorkMemory() : m_memory(std::make_unique<Memory>()) {}
+FrameWorkMemory::~FrameWorkMemory() = default;
+
+FrameWorkMemory::Lend::Lend(FrameWorkMemory& memory) : m_previous(t_lentScratch) {
+    t_lentScratch = memory.m_memory.get();
+}
+FrameWorkMemory::Lend::~Lend() { t_lentScratch = static_cast<ThreadScratch*>(m_previous); }
+
 void CImageDlg::WorkerLoop(int k) {
     // Workers above the sixth have no run state of their own and follow the sixth's (they are
     // never started).
     const std::atomic<int>& state = m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)];
     std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
+    FrameWorkMemory memory;
+    FrameWorkMemory::Lend lend(memory);
     while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd) WorkerSleep(kFirstHeartbeatPollMs);
     // Frames from before the start are not processed.
     claim = dv::view::NewestFrameCount(m_nNewestFrame.load(std::memory_order_acquire));
