@@ -24,9 +24,9 @@ constexpr DWORD kFirstHeartbeatPollMs = 100;
 constexpr DWORD kIdleTurnMs = 1;
 constexpr DWORD kProcessRateWindowMs = 1000;
 
-// Work memory of a thread that processes frames. Each worker (and each other thread that calls
-// ProcessFrame: the trigger loop, the DirectShow callback, the still save) gets its own on first
-// use and keeps it for its life, so the frames themselves allocate nothing.
+// Work memory of a thread that processes frames, so the frames themselves allocate nothing. The
+// pipeline loops (workers, display, trigger) and the DirectShow callback lend their thread one of
+// their own (FrameWorkMemory); any other caller gets its own on first use.
 struct ThreadScratch {
     FrameScratch frame;
     CDibImage focusWork;
