@@ -37,10 +37,13 @@ void EndAllThreads(const CaptureShared& s) {
 
 bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), PipelineClock(s.clock).TimeGetTime()); }
 
+// The slot and the counter move on; then the filled slot and its count are published to the
+// workers in one store (release: the slot's pixels are complete before a worker sees it).
 void AdvanceWriteSlot(const CaptureShared& s, int filled) {
-    s.frameCount->fetch_add(1);
     const int next = filled + 1;
-    *s.writeSlot = next >= s.ringSize->load() ? 0 : next;
+    s.writeSlot->store(next >= s.ringSize->load() ? 0 : next);
+    const uint64_t count = s.frameCount->fetch_add(1) + 1;
+    if (s.newestFrame) s.newestFrame->store(PackNewestFrame(count, filled), std::memory_order_release);
 }
 
 }  // namespace

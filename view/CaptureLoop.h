@@ -29,6 +29,16 @@ constexpr DWORD kStaleHeartbeatMs = 501;
 // Camera type 25 drops this many new frames after each start.
 constexpr int kStartFramesDropped = 2;
 
+// The newest complete frame as one word: its frame count above, its ring slot in the low byte.
+// The capture thread publishes count and slot with one store, so a worker never pairs a new count
+// with the slot of an older frame (which it would then process in place a second time).
+constexpr int kNewestFrameSlotBits = 8;
+inline uint64_t PackNewestFrame(uint64_t count, int slot) {
+    return count << kNewestFrameSlotBits | static_cast<uint8_t>(slot);
+}
+inline uint64_t NewestFrameCount(uint64_t word) { return word >> kNewestFrameSlotBits; }
+inline int NewestFrameSlot(uint64_t word) { return static_cast<int>(word & ((1u << kNewestFrameSlotBits) - 1)); }
+
 // The window's members the loops read and write.
 struct CaptureShared {
     std::atomic<DWORD>* heartbeat = nullptr;
@@ -43,6 +53,9 @@ struct CaptureShared {
     // The pipeline's time: the window's timer stamps the heartbeat with the system's multimedia
     // timer, so the loops read the same one. Null: the system clock.
     dv::IClock* clock = nullptr;
+    // Count and slot of the newest filled slot in one word (PackNewestFrame), stored after the
+    // counter and the write slot; the workers read only this. Null: not published.
+    std::atomic<uint64_t>* newestFrame = nullptr;
 };
 
 // The per-frame work the loops hand out.

@@ -18,6 +18,8 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr int kTickPixels = 5;       // end ticks of the scale bar, image pixels
 constexpr int kPitchFontHeight = 15;
 constexpr int kMaxPenWidth = 100;
+// Sight circles and the cross line are drawn one pixel wide, whatever width the settings keep.
+constexpr int kSightPenWidth = 1;
 
 // A GDI object selected into a device context for one drawing step, deleted afterwards.
 class Selected {
@@ -140,7 +142,7 @@ void DrawPitchText(HDC dc, const TargetSettings& t, const OverlayGeometry& g) {
 
 void DrawCrossLine(HDC dc, const TargetSettings& t, int cx, int cy, double px, double py, bool gap,
                    const OverlayGeometry& g) {
-    Selected pen(dc, MakePen(t.LinePenStyle, t.LineWidth, static_cast<COLORREF>(t.LineColor)));
+    Selected pen(dc, MakePen(t.LinePenStyle, kSightPenWidth, static_cast<COLORREF>(t.LineColor)));
     if (!t.DrawCenter || !gap) {
         Line(dc, cx, 0, cx, g.height);
         Line(dc, 0, cy, g.width, cy);
@@ -171,7 +173,7 @@ void DrawSightOverlays(HDC dc, const TargetSettings& t, const SCALEPARAM& entry,
     const POINT c = g.Map(t.Pos.x, t.Pos.y);
     SetBkMode(dc, TRANSPARENT);
     if (t.ShowCircle && pitch) {
-        Selected pen(dc, MakePen(t.CirclePenStyle, t.CircleWidth, static_cast<COLORREF>(t.CircleColor)));
+        Selected pen(dc, MakePen(t.CirclePenStyle, kSightPenWidth, static_cast<COLORREF>(t.CircleColor)));
         Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
         for (int j = 1; j <= t.CircleNum; ++j) {
             const int rx = static_cast<int>(j * px), ry = static_cast<int>(j * py);

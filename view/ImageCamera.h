@@ -9,7 +9,21 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+
 struct ISampleGrabberCB;
+
+// The frames a camera delivers at its present window: what GetImage and GetSnapshot copy into the
+// caller's buffer, rows packed. All 0 where the camera does not tell.
+struct ImageFrameGeometry {
+    int width = 0;
+    int height = 0;
+    int bytesPerSample = 0;
+    bool Known() const { return width > 0 && height > 0 && bytesPerSample > 0; }
+    size_t Bytes() const {
+        return Known() ? static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerSample) : 0;
+    }
+};
 
 class IImageCamera {
 public:
@@ -47,6 +61,8 @@ public:
     virtual int SetOutputSize(int x, int y, int width, int height, int binning, int unused, const GUID& subType) = 0;
     virtual int GetSubSampleCount() = 0;
     virtual int GetBinningStepCount() = 0;  // T2 binning steps; 0 when the adapter has none
+    // The geometry the camera delivers now, which a refused window change leaves as it was.
+    virtual ImageFrameGeometry GetFrameGeometry() { return {}; }
 
     // Picture settings.
     virtual int SetMirrorV(int on) = 0;

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "camera/CameraUnit.h"
+#include "camera/CameraTypes.h"
 #include "camera/t2/TavrelU3T2Base.h"
+#include "camera/usb2/QVMSdkLib.h"
 #include "view/ImageDlg.h"
 
 namespace {
@@ -47,6 +49,13 @@ public:
     int GetSubSampleCount() override { return u.GetSubSampleCount(); }
     // The T2 adapter has no binning steps yet.
     int GetBinningStepCount() override { return 0; }
+    // The USB 2.0 adapters copy the picture of their frame buffers, rows packed; the other
+    // adapters do not tell yet.
+    ImageFrameGeometry GetFrameGeometry() override {
+        if (!IsUsb2TypeCode(u.m_Type) || !u.m_pUsb2Camera) return {};
+        const CQVMSdkLib& a = *u.m_pUsb2Camera;
+        return {a.GetPictureWidth(), a.GetPictureLines(), a.GetBitMode16() ? 2 : 1};
+    }
 
     int SetMirrorV(int on) override { return u.SetMirrorV(on); }
     int SetMirrorH(int on) override { return u.SetMirrorH(on); }

@@ -5,6 +5,7 @@
 
 #include "app/MeasureApp.h"
 #include "res/ids_view.h"
+#include "view/ScopedCriticalSection.h"
 
 HANDLE CImageDlg::s_hExitEvents[kCameraIndices][kExitEventSlots] = {};
 std::atomic<uint64_t> CImageDlg::s_nWorkerClaims[kCameraIndices][kMaxWorkerProcs] = {};
@@ -59,7 +60,10 @@ bool CImageDlg::HasThreadEntries() const {
     return false;
 }
 
+// The rings are made and released under the drawing lock: the window's thread may be painting
+// the display slot while a start on another thread rebuilds them.
 void CImageDlg::DestroyRings() {
+    ScopedCriticalSection lock(m_csDraw);
     for (int i = 0; i < kRingSlots; ++i) {
         m_ringDisplay[i].Destroy();
         m_ringProcessed[i].Destroy();
@@ -68,6 +72,7 @@ void CImageDlg::DestroyRings() {
 }
 
 bool CImageDlg::CreateRawRing(int width, int height, int bpp) {
+    ScopedCriticalSection lock(m_csDraw);
     bool ok = true;
     for (int i = 0; i < m_nRingSize; ++i) ok = m_ringRaw[i].Create(width, height, bpp) == 1 && ok;
     return ok;
@@ -85,6 +90,7 @@ bool CImageDlg::CreateRings(int colour, int width, int height, int rawWidth, int
     };
     if (colour < 0 || colour > 2) return true;
     const SlotFormats& f = kFormats[colour];
+    ScopedCriticalSection lock(m_csDraw);
     bool ok = true;
     for (int i = 0; i < m_nRingSize; ++i) {
         ok = m_ringDisplay[i].Create(width, height, f.display) == 1 && ok;

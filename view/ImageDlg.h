@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,34 @@
 
 class CCameraUnit;
 class CSlideShowCtrl;
+
+// Work memory of a thread that processes frames (adjustment tables, work pictures), so frames
+// allocate nothing. Each pipeline loop owns one for its life and lends it to its thread; the
+// DirectShow callback lends the window's own for each frame.
+class FrameWorkMemory {
+public:
+    FrameWorkMemory();
+    ~FrameWorkMemory();
+    FrameWorkMemory(const FrameWorkMemory&) = delete;
+    FrameWorkMemory& operator=(const FrameWorkMemory&) = delete;
+
+    // The memory lent to the calling thread for the life of the scope.
+    class Lend {
+    public:
+        explicit Lend(FrameWorkMemory& memory);
+        ~Lend();
+        Lend(const Lend&) = delete;
+        Lend& operator=(const Lend&) = delete;
+
+    private:
+        void* m_previous;
+    };
+
+    struct Memory;
+
+private:
+    std::unique_ptr<Memory> m_memory;
+};
 
 // Sizes of the pipeline tables.
 constexpr int kRingSlots = 18;         // slots of each ring
@@ -81,6 +110,9 @@ public:
     std::atomic<uint64_t> m_nProcessedCount{0};  // frame count of the newest finished frame
     std::atomic<int> m_nWriteSlot{0};            // the slot the capture thread fills next
     std::atomic<int> m_nDisplaySlot{0};          // slot of the newest processed frame
+    // Count and slot of the newest filled slot as one word (dv::view::PackNewestFrame): the
+    // capture thread publishes both at once and the workers claim frames from it alone.
+    std::atomic<uint64_t> m_nNewestFrame{0};
     std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick
     std::atomic<int> m_nRunState[kRunStates] = {};
     int m_nCamera = 0;
@@ -178,6 +210,9 @@ public:
     void PauseThreads();
     void ResumeThreads();
     bool IsRunning() const { return m_nRunState[kRunStateCapture].load() != kRunEnd; }
+    // Live on either road: the pipeline threads, or a short road (DirectShow and the camera types
+    // without rings) that has started its camera.
+    bool IsLive() const { return IsRunning() || m_bShortRoadLive.load() != 0; }
 
     // --- Threads: entries take the window and return 0; each sets its exit event last ---
     static UINT CaptureThreadProc(LPVOID window);
@@ -218,11 +253,19 @@ public:
     int RepairDefectPixels(CDibImage& target);
     int NeedsConversion(int d);
     int NeedsSoftwareFlip();
+    // Whether the live fill of slot d has the camera copy into the raw ring (then converted).
+    bool GrabsIntoRaw(int d);
+    // Whether the frames the camera delivers now are those the rings were made for (the raw ring
+    // only has to hold them); true when the camera does not tell.
+    bool CameraGeometryFitsRings();
 
     // --- Drawing (ImageDlgDisplay.cpp; any thread, serialised by m_csDraw) ---
     int DrawFrame(HDC dc, const CDibImage& frame);
     int ComposeFrame(HDC dc, const CDibImage& frame);
     int RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame);
+    // The shown frame into the navigator's copy when both have the same size (under the drawing
+    // lock, which the start holds while it makes the copy anew).
+    void CopyToNavigator(const CDibImage& shown);
     // Measurement items are drawn through this painter (none: items are not drawn).
     void SetItemPainter(dv::view::IMeasureItemPainter* painter) { m_pItemPainter = painter; }
 
@@ -263,6 +306,9 @@ protected:
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
+    // Called by worker k each turn once it has read which slot is the newest, before it claims
+    // it (tests hold a worker up here).
+    virtual void AfterNewestFrameRead(int /*k*/) {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     // Arms (500 ms first tick) or kills timer 1424, posting to the window from other threads.
     void SetTemperatureTimer(bool on);
@@ -323,6 +369,10 @@ private:
     void CountDisplayedFrame(DWORD now, bool reprocess);
     IImageCamera* m_pUnitOps = nullptr;  // the record's own calls, made on first use
     std::vector<HANDLE> m_abandoned;     // exit events of threads that outlived the stop's wait
+    // 1 from a short road's start until its stop: those roads run no pipeline thread, so the run
+    // states cannot tell that they are live.
+    std::atomic<int> m_bShortRoadLive{0};
+    FrameWorkMemory m_callbackMemory;  // the DirectShow streaming thread's, lent for each frame
 };
 
 // Application settings the window reads and writes (view/ImageDlgAppLink.cpp).

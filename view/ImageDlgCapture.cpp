@@ -14,6 +14,7 @@
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
+#include "view/ScopedCriticalSection.h"
 
 using namespace dv::view;
 
@@ -416,7 +417,8 @@ int CImageDlg::StartCapture() {
     }
     bool refused = false;
     ApplyOutputWindow(refused);
-    if (refused) return FailStart(IDS_VIEW_BAD_IMAGE_SIZE);
+    // A window the camera refused leaves its old geometry: its frames would not fit the rings.
+    if (refused || !CameraGeometryFitsRings()) return FailStart(IDS_VIEW_BAD_IMAGE_SIZE);
 
     // 19-21. Picture settings, exposure, CCD taps.
     cam.SetMirrorV(unit.m_MirrorV);
@@ -478,6 +480,7 @@ int CImageDlg::StartCapture() {
     // 34-35. Run, and start the threads: workers from the highest down, display, capture.
     for (auto& claim : s_nWorkerClaims[CameraIndex()]) claim = 0;
     m_nFrameCount = 0;
+    m_nNewestFrame = 0;
     m_nProcessedCount = 0;
     MoveRunStates(kRunPause, kRunGo);
     if (!StartThreads()) {
@@ -579,11 +582,13 @@ void CImageDlg::EndThreadsAndStopCamera() {
 // --- Short roads ---
 
 int CImageDlg::StopCamera() {
+    m_bShortRoadLive = 0;
     CameraOps().StopCapture();
     return 1;
 }
 
 int CImageDlg::StopCameraResetTrigger() {
+    m_bShortRoadLive = 0;
     CameraOps().StopCapture();
     m_bTriggerArmed = 0;
     return 1;
@@ -594,13 +599,17 @@ int CImageDlg::StartLive() {
     IImageCamera& cam = CameraOps();
     StopCamera();
     cam.SelectDevice(unit.m_SettingDevice, 1);
-    m_ringDisplay[m_nDisplaySlot].Create(unit.m_SizeEH, unit.m_SizeEV, 24);
+    {
+        ScopedCriticalSection lock(m_csDraw);  // the window may be painting the slot meanwhile
+        m_ringDisplay[m_nDisplaySlot].Create(unit.m_SizeEH, unit.m_SizeEV, 24);
+    }
     const RECT none = {};
     cam.SetDirectShowClient(m_hWnd, static_cast<ISampleGrabberCB*>(this), none);
     cam.SetOutputSize(unit.m_SizeEHS, unit.m_SizeEVS, unit.m_SizeEH, unit.m_SizeEV, unit.m_SubSample, 0,
                       unit.m_SubType);
     SetPrimaryView(TRUE);
     cam.StartCapture();
+    m_bShortRoadLive = 1;
     return 1;
 }
 
@@ -624,6 +633,7 @@ int CImageDlg::ApplyCameraSettingsLive() {
     cam.StartCapture();
     cam.SetGain(unit.m_GlobalGain);
     cam.SetExposure(unit.m_Exposure);
+    m_bShortRoadLive = 1;
     return 1;
 }
 
@@ -647,5 +657,6 @@ int CImageDlg::ApplyCameraSettingsAndRun() {
         cam.SetGain(unit.m_GlobalGain);
         cam.SetExposure(unit.m_Exposure);
     }
+    m_bShortRoadLive = 1;
     return 1;
 }

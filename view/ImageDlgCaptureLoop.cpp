@@ -38,12 +38,7 @@ public:
         m_w.DrawFrame(m_dc, m_w.m_ringDisplay[slot]);
     }
     void AfterTriggeredFrame(int slot) override {
-        if (theApp.m_pPrimaryView != &m_w) return;
-        const CDibImage& shown = m_w.m_ringDisplay[slot];
-        auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
-        if (!copy || copy->IsEmpty() || shown.IsEmpty() || copy->BufferSize() != shown.BufferSize()) return;
-        std::memcpy(copy->m_pBits, shown.m_pBits, shown.BufferSize());
-        theApp.m_bPrimaryValid = 1;
+        if (theApp.m_pPrimaryView == &m_w) m_w.CopyToNavigator(m_w.m_ringDisplay[slot]);
     }
 
 private:
@@ -62,10 +57,18 @@ dv::view::CaptureShared SharedOf(CImageDlg& w) {
     s.displaySlot = &w.m_nDisplaySlot;
     s.skipNextTrigger = &w.m_bSkipNextTrigger;
     s.ringLock = &w.m_csRing;
+    s.newestFrame = &w.m_nNewestFrame;
     return s;
 }
 
 bool HasPixels(const CDibImage& img) { return !img.IsEmpty(); }
+
+// Whether the camera's copy of a frame stays inside the slot: a window change the camera refused
+// leaves it delivering its old, possibly larger frames. A camera that does not tell is trusted.
+bool CopyFits(IImageCamera& camera, const CDibImage& slot) {
+    const ImageFrameGeometry g = camera.GetFrameGeometry();
+    return !g.Known() || g.Bytes() <= slot.BufferSize();
+}
 
 }  // namespace
 
@@ -75,6 +78,8 @@ void CImageDlg::CaptureLoop() {
 }
 
 void CImageDlg::TriggerCaptureLoop() {
+    FrameWorkMemory memory;  // triggered frames are processed on this thread
+    FrameWorkMemory::Lend lend(memory);
     HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn
     WindowCaptureWork work(*this, dc);
     dv::view::RunTriggerCaptureLoop(SharedOf(*this), work);
@@ -111,7 +116,7 @@ int CImageDlg::FetchTriggeredFrame(int n) {
     CDibImage& r = m_ringRaw[n];
     const bool raw = cam.IsRawBayerType() || NeedsConversion(n);
     CDibImage& into = raw ? r : t;
-    if (!HasPixels(into)) return 1;
+    if (!HasPixels(into) || !CopyFits(CameraOps(), into)) return 1;
     if (int result = CameraOps().GetSnapshot(into.m_pBits, 0, 0, 1)) return result;
     if (cam.IsRawBayerType()) {
         ConvertBayerFrame(r, t);
@@ -125,7 +130,7 @@ int CImageDlg::FetchTriggeredFrame(int n) {
 }
 
 int CImageDlg::GrabFrame(CDibImage& target) {
-    if (!HasPixels(target)) return 0;
+    if (!HasPixels(target) || !CopyFits(CameraOps(), target)) return 0;
     if (CameraOps().GetImage(target.m_pBits, 0, 0, 1) != 0) return 0;
     CCameraUnit& cam = Camera();
     if (cam.m_Type == kType18) {
@@ -138,6 +143,23 @@ int CImageDlg::GrabFrame(CDibImage& target) {
     if (cam.m_Type == kType48 && cam.m_DotFilterOn) RepairDefectPixels(target);
     if (cam.m_Type == kType95) dv::view::PatchLastRowType95(target);
     return 1;
+}
+
+bool CImageDlg::GrabsIntoRaw(int d) {
+    CCameraUnit& cam = Camera();
+    return cam.IsRawBayerType() || NeedsConversion(d) ||
+           (cam.m_Color == 2 && (cam.m_Type == kType101 || cam.m_Type == kType76));
+}
+
+bool CImageDlg::CameraGeometryFitsRings() {
+    const ImageFrameGeometry g = CameraOps().GetFrameGeometry();
+    if (!g.Known()) return true;
+    const int colour = Camera().m_Color;
+    if (colour < 0 || colour > 2) return true;  // nothing is filled
+    // The raw ring holds the whole sensor and the conversions cut from it: the frame must fit.
+    if (GrabsIntoRaw(0)) return g.Bytes() <= m_ringRaw[0].BufferSize();
+    const CDibImage& target = colour == 0 ? m_ringDisplay[0] : m_ringProcessed[0];
+    return g.width == target.m_nWidth && g.height == target.m_nHeight && g.Bytes() <= target.BufferSize();
 }
 
 int CImageDlg::ConvertBayerFrame(const CDibImage& raw, CDibImage& target) {

@@ -15,6 +15,7 @@ HRESULT STDMETHODCALLTYPE CImageDlg::BufferCB(double, BYTE* buffer, LONG length)
     if (!buffer || length <= 0 || slot.IsEmpty()) return S_OK;
     // A longer buffer is cut to the slot; a shorter one fills only the first bytes.
     std::memcpy(slot.m_pBits, buffer, std::min(static_cast<size_t>(length), slot.BufferSize()));
+    FrameWorkMemory::Lend lend(m_callbackMemory);
     ProcessFrame(n);
     if (m_hWnd) {
         HDC dc = ::GetDC(m_hWnd);

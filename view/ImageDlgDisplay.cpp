@@ -10,6 +10,7 @@
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
 #include "view/ImageDlg.h"
+#include "view/ScopedCriticalSection.h"
 
 using dv::view::FrameView;
 using dv::view::OverlayInputs;
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kDirectShowType = 1;
 constexpr int kHalftoneType = 77;
+constexpr int kColourMosaic = 2;  // colour mode whose display image is rebuilt from ring B
 constexpr DWORD kRateWindowMs = 1000;
 constexpr int kTextChars = 64;
 
@@ -72,18 +74,6 @@ bool EnsurePicture(CDibImage& img, int w, int h, int bpp) {
     return true;
 }
 
-// Enters and leaves a critical section with the scope.
-class Locked {
-public:
-    explicit Locked(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Locked() { LeaveCriticalSection(&m_cs); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
 }  // namespace
 
 void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
@@ -122,7 +112,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.painter = m_pItemPainter;
     {
         // The calibration dialog may change the chain meanwhile: take a copy of the entry.
-        Locked lock(dv::view::MeasureItemsLock());
+        ScopedCriticalSection lock(dv::view::MeasureItemsLock());
         const SCALEPARAM* e = dv::view::CalibrationAt(theApp.m_scaleChain, theApp.m_Scale.Select);
         if (e) {
             const SCALEPARAM& src = *e;
@@ -187,8 +177,10 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
 }
 
 int CImageDlg::DrawFrame(HDC dc, const CDibImage& frame) {
-    if (!dc || frame.IsEmpty() || frame.m_nWidth <= 0 || frame.m_nHeight <= 0) return 0;
-    Locked lock(m_csDraw);
+    if (!dc) return 0;
+    // The frame is looked at only under the lock: a start rebuilding the rings holds it too.
+    ScopedCriticalSection lock(m_csDraw);
+    if (frame.IsEmpty() || frame.m_nWidth <= 0 || frame.m_nHeight <= 0) return 0;
     OverlayInputs in;
     GatherOverlayInputs(in);
     const RECT r = GetPictureRect();
@@ -206,7 +198,7 @@ int CImageDlg::ComposeFrame(HDC dc, const CDibImage& frame) {
 }
 
 int CImageDlg::RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame) {
-    Locked lock(m_csDraw);
+    ScopedCriticalSection lock(m_csDraw);
     OverlayInputs in;
     GatherOverlayInputs(in);
     dv::view::RenderOverlaysForSave(dest, frame, in);
@@ -222,21 +214,29 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
     m_dwDisplayFpsStart = now;
     if (theApp.m_pPrimaryView != this) return;
     const int slot = m_nDisplaySlot.load();
-    if (reprocess && Camera().m_BayerArea) {
-        // The navigator shows the whole frame: process it whole once a second.
+    if (reprocess && Camera().m_BayerArea && Camera().m_Color == kColourMosaic) {
+        // The navigator shows the whole frame: process it whole once a second. Only colour
+        // frames, whose display image is made anew from the mosaic: grey frames are processed in
+        // place, and a second pass would flip and adjust them twice.
         m_bFrameDone = 0;
         ProcessFrame(slot);
     }
-    const CDibImage& shown = m_ringDisplay[slot];
+    CopyToNavigator(m_ringDisplay[slot]);
+}
+
+void CImageDlg::CopyToNavigator(const CDibImage& shown) {
+    // The start makes the navigator copy anew under the drawing lock.
+    ScopedCriticalSection lock(m_csDraw);
     auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
-    if (copy && !copy->IsEmpty() && !shown.IsEmpty() && copy->BufferSize() == shown.BufferSize()) {
-        std::memcpy(copy->m_pBits, shown.m_pBits, shown.BufferSize());
-        theApp.m_bPrimaryValid = 1;
-    }
+    if (!copy || copy->IsEmpty() || shown.IsEmpty() || copy->BufferSize() != shown.BufferSize()) return;
+    std::memcpy(copy->m_pBits, shown.m_pBits, shown.BufferSize());
+    theApp.m_bPrimaryValid = 1;
 }
 
 void CImageDlg::DisplayLoop() {
     std::atomic<int>& state = m_nRunState[kRunStateDisplay];
+    FrameWorkMemory memory;  // the once-a-second processing of the whole frame
+    FrameWorkMemory::Lend lend(memory);
     dv::view::WaitForFirstHeartbeat(m_dwHeartbeat, state);
     uint64_t lastShown = m_nProcessedCount.load();
     HDC dc = m_hWnd ? ::GetDC(m_hWnd) : nullptr;  // without a window nothing is drawn

@@ -4,6 +4,7 @@
 
 #include "app/MeasureApp.h"
 #include "res/ids_view.h"
+#include "view/ScopedCriticalSection.h"
 #include "view/ViewGeometry.h"
 
 using namespace dv::view;
@@ -96,6 +97,8 @@ void CImageDlg::UpdateScrollBars() {
 
 int CImageDlg::SetPrimaryView(BOOL force) {
     if (theApp.m_pPrimaryView == this && !force) return 1;
+    // The display thread copies into the navigator's copy under the same lock.
+    ScopedCriticalSection lock(m_csDraw);
     auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
     if (copy) copy->Destroy();
     else copy = new CDibImage;

@@ -38,10 +38,11 @@ void CImageDlg::OnHeartbeatTimer() {
 
 void CImageDlg::PostRateTexts() {
     // A capture that has ended (the camera failed or went away) shows no display rate, rather
-    // than the last one over a picture that no longer moves.
-    const double display = IsRunning() ? m_dDisplayFps.load() : 0.0;
-    FormatText(m_szDisplayFps, L"%.1f fps", display);
-    FormatText(m_szCameraFps, L"%.1f fps", IsRunning() ? CameraOps().GetFrameRate() : 0.0);
+    // than the last one over a picture that no longer moves. The rates are those of the road
+    // that runs: the pipeline's, or the DirectShow callback's.
+    const bool live = IsLive();
+    FormatText(m_szDisplayFps, L"%.1f fps", live ? m_dDisplayFps.load() : 0.0);
+    FormatText(m_szCameraFps, L"%.1f fps", live ? CameraOps().GetFrameRate() : 0.0);
     CWnd* main = theApp.m_pMainWnd;
     if (!main || !::IsWindow(main->m_hWnd)) return;
     ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(m_szDisplayFps));

@@ -13,6 +13,7 @@
 #include "camera/CameraUnit.h"
 #include "platform/Clock.h"
 #include "view/AutoExposure.h"
+#include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
@@ -23,16 +24,23 @@ constexpr DWORD kFirstHeartbeatPollMs = 100;
 constexpr DWORD kIdleTurnMs = 1;
 constexpr DWORD kProcessRateWindowMs = 1000;
 
-// Work memory of a thread that processes frames. Each worker (and each other thread that calls
-// ProcessFrame: the trigger loop, the DirectShow callback, the still save) gets its own on first
-// use and keeps it for its life, so the frames themselves allocate nothing.
+// Work memory of a thread that processes frames, so the frames themselves allocate nothing. The
+// pipeline loops (workers, display, trigger) and the DirectShow callback lend their thread one of
+// their own (FrameWorkMemory); any other caller gets its own on first use.
 struct ThreadScratch {
     FrameScratch frame;
     CDibImage focusWork;
     std::vector<int32_t> histogram = std::vector<int32_t>(kHistogramEntries);
 };
 
+// The work memory lent to this thread (FrameWorkMemory). A plain pointer: this runtime runs the
+// destructor of a thread_local object after the thread's own storage is gone, which crashed
+// every pipeline thread at its end.
+thread_local ThreadScratch* t_lentScratch = nullptr;
+
 ThreadScratch& Scratch() {
+    if (t_lentScratch) return *t_lentScratch;
+    // A thread that borrows none (the window's own thread): its own, kept for its life.
     thread_local std::unique_ptr<ThreadScratch> scratch;
     if (!scratch) scratch = std::make_unique<ThreadScratch>();
     return *scratch;
@@ -86,18 +94,36 @@ private:
 
 }  // namespace
 
+struct FrameWorkMemory::Memory : ThreadScratch {};
+
+FrameWorkMemory::FrameWorkMemory() : m_memory(std::make_unique<Memory>()) {}
+FrameWorkMemory::~FrameWorkMemory() = default;
+
+FrameWorkMemory::Lend::Lend(FrameWorkMemory& memory) : m_previous(t_lentScratch) {
+    t_lentScratch = memory.m_memory.get();
+}
+FrameWorkMemory::Lend::~Lend() { t_lentScratch = static_cast<ThreadScratch*>(m_previous); }
+
 void CImageDlg::WorkerLoop(int k) {
     // Workers above the sixth have no run state of their own and follow the sixth's (they are
     // never started).
     const std::atomic<int>& state = m_nRunState[kRunStateWorker0 + std::min(k, kRunStates - kRunStateWorker0 - 1)];
     std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
+    FrameWorkMemory memory;
+    FrameWorkMemory::Lend lend(memory);
     while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd) WorkerSleep(kFirstHeartbeatPollMs);
-    claim = m_nFrameCount.load();  // frames from before the start are not processed
+    // Frames from before the start are not processed.
+    claim = dv::view::NewestFrameCount(m_nNewestFrame.load(std::memory_order_acquire));
     while (state.load() != kRunEnd) {
-        const int n = NewestSlot(m_nWriteSlot.load(), m_nRingSize.load());
+        // The newest slot and its count come in one word: a count is never paired with another
+        // frame's slot.
+        const uint64_t newest = m_nNewestFrame.load(std::memory_order_acquire);
+        const int n = dv::view::NewestFrameSlot(newest);
+        AfterNewestFrameRead(k);
         uint64_t mine = claim.load();
         // A paused pipeline (a start preparing, a still being saved) leaves the slots alone.
-        if (state.load() != kRunGo || !ClaimFrame(k, m_nWorkers.load(), m_nFrameCount.load(), n, mine)) {
+        if (state.load() != kRunGo ||
+            !ClaimFrame(k, m_nWorkers.load(), dv::view::NewestFrameCount(newest), n, mine)) {
             WorkerSleep(kIdleTurnMs);
             continue;
         }

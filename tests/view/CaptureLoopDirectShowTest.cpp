@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <windows.h>
+#include <mmsystem.h>
 
 #include "tests/view/ImageDlgFixture.h"
 
@@ -59,6 +63,24 @@ TEST_F(DirectShowCallbackTest, NothingHappensWithoutABufferOrASlot) {
     dlg.m_ringDisplay[0].Destroy();
     EXPECT_EQ(S_OK, dlg.BufferCB(0.0, &one, 1));
     EXPECT_EQ(0, dlg.m_nDisplayFrames.load());
+}
+
+// The DirectShow road runs no pipeline thread: the status bar still gets its rates while it is
+// live, and none once it is stopped.
+TEST_F(DirectShowCallbackTest, StatusBarShowsTheRatesOfTheRunningDevice) {
+    theApp.m_nCurCamera = 0;
+    cam.frameRate = 29.97;
+    ASSERT_EQ(1, dlg.StartCapture());
+    dlg.m_dwDisplayFpsStart = timeGetTime() - 2000;
+    BYTE one = 1;
+    ASSERT_EQ(S_OK, dlg.BufferCB(0.0, &one, 1));  // one frame closes a rate window of 2 s
+    dlg.HeartbeatTick();
+    EXPECT_EQ(std::wstring(L"0.5 fps"), dlg.m_szDisplayFps);
+    EXPECT_EQ(std::wstring(L"30.0 fps"), dlg.m_szCameraFps);
+    dlg.StopCapture();
+    dlg.HeartbeatTick();
+    EXPECT_EQ(std::wstring(L"0.0 fps"), dlg.m_szDisplayFps);
+    EXPECT_EQ(std::wstring(L"0.0 fps"), dlg.m_szCameraFps);
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST(FrameOverlayTest, BinarisationUsesTheChosenChannel) {
     }
 }
 
-TEST(FrameOverlayTest, SightCirclesKeepTheirSavedWidthsAndCrossLineLeavesACentreGap) {
+TEST(FrameOverlayTest, SightCirclesAndCrossLineAreOnePixelWideAndLeaveTheSavedWidths) {
     CDibImage frame = Flat(100, 100, 24, 100);
     const SCALEPARAM e = Calibration();  // 100 pixels per mm
     OverlayInputs in;
@@ -291,11 +291,25 @@ TEST(FrameOverlayTest, SightCirclesKeepTheirSavedWidthsAndCrossLineLeavesACentre
     EXPECT_EQ(kGrey, Probe(picture, 50, 45)) << "gap of 10 pixels around the centre";
     EXPECT_EQ(before.CircleWidth, in.target.CircleWidth);
     EXPECT_EQ(before.LineWidth, in.target.LineWidth);
-    // The circles are drawn with their saved width, not a forced 1.
-    const int wide = CountColour(picture, kRed);
+    // Drawn one pixel wide: the saved widths 3 and 2 draw what widths 1 draw.
+    const int circles = CountColour(picture, kRed), lines = CountColour(picture, kBlue);
     in.target.CircleWidth = 1;
+    in.target.LineWidth = 1;
     ASSERT_EQ(1, ComposeFrame(nullptr, RECT{0, 0, 100, 100}, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
-    EXPECT_GT(wide, 2 * CountColour(picture, kRed));
+    EXPECT_EQ(circles, CountColour(picture, kRed));
+    EXPECT_EQ(lines, CountColour(picture, kBlue));
+    // So does a saved picture.
+    in.target.SaveFlg = 1;
+    in.target.CircleWidth = 3;
+    in.target.LineWidth = 2;
+    CDibImage saved;
+    ASSERT_EQ(1, RenderOverlaysForSave(saved, frame, in));
+    const int savedCircles = CountColour(saved, kRed), savedLines = CountColour(saved, kBlue);
+    in.target.CircleWidth = 1;
+    in.target.LineWidth = 1;
+    ASSERT_EQ(1, RenderOverlaysForSave(saved, frame, in));
+    EXPECT_EQ(savedCircles, CountColour(saved, kRed));
+    EXPECT_EQ(savedLines, CountColour(saved, kBlue));
 }
 
 TEST(FrameOverlayTest, ScaleBarRunsLeftFromItsPositionWithTicks) {

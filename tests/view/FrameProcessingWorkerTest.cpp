@@ -6,9 +6,14 @@
 #include <cstring>
 #include <thread>
 
+#include <windows.h>
+#include <mmsystem.h>
+
 #include "platform/Clock.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "view/AutoExposure.h"
+#include "view/CaptureLoop.h"
+#include "view/FrameProcessing.h"
 #include "view/FrameAnalysis.h"
 
 namespace {
@@ -34,6 +39,12 @@ protected:
         ImageDlgTest::TearDown();
     }
     int Pixel(int n) { return dlg.m_ringDisplay[n].Row(0)[0]; }
+    // The ring as the capture thread leaves it after filling the slot before `writeSlot`.
+    void Publish(uint64_t count, int writeSlot) {
+        dlg.m_nWriteSlot = writeSlot;
+        dlg.m_nFrameCount = count;
+        dlg.m_nNewestFrame = dv::view::PackNewestFrame(count, NewestSlot(writeSlot, dlg.m_nRingSize.load()));
+    }
 
     template <class Pred>
     static bool WaitFor(Pred pred) {
@@ -50,8 +61,7 @@ protected:
 TEST_F(WorkerTest, AWorkerTakesOnlyTheNewestSlotOfItsOwn) {
     dlg.m_nWorkers = 6;
     dlg.m_nRingSize = 18;
-    dlg.m_nFrameCount = 5;
-    dlg.m_nWriteSlot = 6;
+    Publish(5, 6);
     dlg.m_dwHeartbeat = 1;
     dlg.m_nRunState[kRunStateWorker0 + 1] = kRunGo;
     CImageDlg::s_nWorkerClaims[0][1] = 99;
@@ -59,8 +69,7 @@ TEST_F(WorkerTest, AWorkerTakesOnlyTheNewestSlotOfItsOwn) {
     // The worker starts from the frames counted so far.
     ASSERT_TRUE(WaitFor([&] { return CImageDlg::s_nWorkerClaims[0][1].load() == 5; }));
     // Two frames arrive in slots 6 and 7 while it looks: only slot 7 (7 mod 6 = 1) is its own.
-    dlg.m_nWriteSlot = 8;
-    dlg.m_nFrameCount = 7;
+    Publish(7, 8);
     ASSERT_TRUE(WaitFor([&] { return dlg.m_nProcessFrames.load() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more is taken
     dlg.m_nRunState[kRunStateWorker0 + 1] = kRunEnd;
@@ -73,6 +82,65 @@ TEST_F(WorkerTest, AWorkerTakesOnlyTheNewestSlotOfItsOwn) {
     EXPECT_EQ(CImageDlg::s_nWorkerClaims[0][1].load(), 7u);
 }
 
+// The live capture loop over the window's ring: each new frame is a slot of zeros, taking
+// `fillMs` to arrive, and before refilling a slot it notes what the worker made of the slot's
+// last frame (with a tone curve of v + 1: 1 after one processing, 2 or more after two).
+class ZeroFrames final : public dv::view::ICaptureWork {
+public:
+    ZeroFrames(CImageDlg& dlg, int frames, DWORD fillMs) : m_dlg(dlg), m_frames(frames), m_fill(fillMs) {}
+    int FrameStatus() override { return m_filled < m_frames ? dv::view::kFrameNew : dv::view::kFrameStopped; }
+    int FillSlot(int slot) override {
+        CDibImage& image = m_dlg.m_ringDisplay[slot];
+        const int left = image.Row(0)[0];
+        if (left == 1) ++once;
+        if (left >= 2) ++twice;
+        std::memset(image.m_pBits, 0, image.BufferSize());
+        Sleep(m_fill);
+        ++m_filled;
+        m_dlg.m_dwHeartbeat = timeGetTime();
+        return 1;
+    }
+    int once = 0, twice = 0;
+
+private:
+    CImageDlg& m_dlg;
+    int m_frames, m_filled = 0;
+    DWORD m_fill;
+};
+
+TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
+    for (auto& row : Unit().m_ToneLut8)
+        for (int i = 0; i < 256; ++i) row[i] = uint8_t(std::min(i + 1, 255));
+    for (int n = 0; n < kRingSlots; ++n) std::memset(dlg.m_ringDisplay[n].m_pBits, 0, dlg.m_ringDisplay[n].BufferSize());
+    dlg.m_nWorkers = 1;
+    dlg.m_nRingSize = 3;
+    dlg.m_dwHeartbeat = timeGetTime();
+    dlg.m_nRunState[kRunStateCapture] = kRunGo;
+    dlg.m_nRunState[kRunStateWorker0] = kRunGo;
+    dv::view::CaptureShared shared;
+    shared.heartbeat = &dlg.m_dwHeartbeat;
+    shared.runStates = dlg.m_nRunState;
+    shared.runStateCount = kRunStates;
+    shared.frameCount = &dlg.m_nFrameCount;
+    shared.writeSlot = &dlg.m_nWriteSlot;
+    shared.ringSize = &dlg.m_nRingSize;
+    shared.displaySlot = &dlg.m_nDisplaySlot;
+    shared.skipNextTrigger = &dlg.m_bSkipNextTrigger;
+    shared.ringLock = &dlg.m_csRing;
+    shared.newestFrame = &dlg.m_nNewestFrame;
+    // Frames every 10 ms or so; the worker takes 3 ms from reading the newest slot to claiming
+    // it, so new frames are published while it looks, time and again.
+    ZeroFrames frames(dlg, 60, 8);
+    dlg.workerReadPauseMs = 3;
+    std::thread worker([&] { dlg.WorkerLoop(0); });
+    std::thread capture([&] { dv::view::RunCaptureLoop(shared, frames); });
+    capture.join();  // the last frame stops the camera, and with it the worker
+    worker.join();
+    EXPECT_EQ(frames.twice, 0);
+    EXPECT_GT(frames.once, 0) << "the worker processed frames";
+    EXPECT_EQ(dlg.m_nFrameCount.load(), 60u);
+}
+
 TEST_F(WorkerTest, APausedWorkerLeavesTheSlots) {
     dlg.m_nWorkers = 1;
     dlg.m_nRingSize = 3;
@@ -81,8 +149,7 @@ TEST_F(WorkerTest, APausedWorkerLeavesTheSlots) {
     CImageDlg::s_nWorkerClaims[0][0] = 99;
     std::thread worker([&] { dlg.WorkerLoop(0); });
     ASSERT_TRUE(WaitFor([&] { return CImageDlg::s_nWorkerClaims[0][0].load() == 0; }));
-    dlg.m_nWriteSlot = 1;
-    dlg.m_nFrameCount = 1;
+    Publish(1, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Pixel(0), 10);
     dlg.m_nRunState[kRunStateWorker0] = kRunGo;  // resumed: the waiting frame is taken
@@ -90,6 +157,58 @@ TEST_F(WorkerTest, APausedWorkerLeavesTheSlots) {
     dlg.m_nRunState[kRunStateWorker0] = kRunEnd;
     worker.join();
     EXPECT_EQ(Pixel(0), 245);
+}
+
+// The display thread of the navigator's window once its rate window has passed, with only the
+// visible part of each frame processed: the whole frame is processed again only where the display
+// image is made anew from the mosaic. Grey frames are processed in place, so a second pass would
+// adjust (and flip) the shown slot twice.
+TEST_F(WorkerTest, OnceASecondOnlyColourFramesAreProcessedAgainForTheNavigator) {
+    struct Case {
+        int colour;
+        bool reprocessed;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, true}};
+    const int slot = 2;
+    for (const Case& c : cases) {
+        Unit().m_Color = c.colour;
+        Unit().m_BayerArea = 1;
+        CDibImage& shown = dlg.m_ringDisplay[slot];
+        shown.CreateBuffer(16, 8, c.colour == 2 ? 24 : 8);
+        std::memset(shown.m_pBits, 10, shown.BufferSize());
+        CDibImage& mosaic = dlg.m_ringProcessed[slot];
+        mosaic.Destroy();
+        if (c.colour == 1) {
+            mosaic.CreateBuffer(16, 8, 16);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 16; ++x) reinterpret_cast<uint16_t*>(mosaic.Row(y))[x] = 400;
+        } else if (c.colour == 2) {
+            mosaic.CreateBuffer(16, 8, 8);
+            std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        }
+        theApp.m_pPrimaryView = &dlg;
+        dlg.m_bFrameDone = 1;
+        dlg.m_nDisplaySlot = slot;
+        dlg.m_nProcessedCount = 0;
+        dlg.m_nDisplayFrames = 0;
+        dlg.m_dDisplayFps = 0.0;
+        dlg.m_dwDisplayFpsStart = timeGetTime() - 5000;  // the rate window is over at the first frame
+        dlg.m_dwHeartbeat = 1;
+        dlg.m_nRunState[kRunStateDisplay] = kRunGo;
+        std::thread display([&] { dlg.DisplayLoop(); });
+        // Workers finish frames in the slot until the display thread has drawn one.
+        const bool counted = WaitFor([&] {
+            dlg.m_nProcessedCount.fetch_add(1);
+            return dlg.m_dDisplayFps.load() > 0.0;
+        });
+        dlg.m_nRunState[kRunStateDisplay] = kRunEnd;
+        display.join();
+        ASSERT_TRUE(counted) << c.colour;
+        bool changed = false;
+        for (size_t i = 0; i < shown.BufferSize(); ++i) changed = changed || shown.m_pBits[i] != 10;
+        EXPECT_EQ(changed, c.reprocessed) << "colour mode " << c.colour;
+    }
+    Unit().m_BayerArea = 0;
 }
 
 TEST_F(WorkerTest, ProcessFrameOfASlotAndBadIndexes) {

@@ -12,9 +12,16 @@
 class TestImageDlg : public CImageDlg {
 public:
     std::vector<UINT> messages;
+    // One tick of the window's 100 ms timer.
+    void HeartbeatTick() { OnTimer(kTimerHeartbeat); }
+    // Each worker turn is held up this long between reading the newest slot and claiming it.
+    DWORD workerReadPauseMs = 0;
 
 protected:
     void ShowStartMessage(UINT stringId) override { messages.push_back(stringId); }
+    void AfterNewestFrameRead(int) override {
+        if (workerReadPauseMs) Sleep(workerReadPauseMs);
+    }
 };
 
 inline void ResetCameraRecord(CCameraUnit& unit) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "Clock.h"
 #include "support/WindowHarness.h"
@@ -221,6 +224,85 @@ TEST_F(ImageDlgTest, StartFailures) {
 TEST_F(ImageDlgTest, NonT2WindowRefusalDoesNotStopTheStart) {
     cam.outputResult = 1;
     EXPECT_EQ(dlg.StartCapture(), 1);
+}
+
+// A window change the camera refused (its frame buffers still held by a capture thread, a window
+// of one or two lines) leaves it delivering frames of its old size, which do not fit the rings.
+TEST_F(ImageDlgTest, AStartIsRefusedWhenTheCameraDeliversFramesOfAnotherSize) {
+    struct Case {
+        const char* what;
+        int canSetOutput, width, height;  // window of the settings; the sensor is 64 x 48
+        ImageFrameGeometry delivered;
+        int started;
+    } cases[] = {
+        {"the rings' size", 1, 64, 48, {64, 48, 1}, 1},
+        {"the camera does not tell", 1, 64, 48, {}, 1},
+        {"an old, larger window", 1, 32, 2, {64, 48, 1}, 0},
+        {"an old, smaller window", 1, 64, 48, {32, 24, 1}, 0},
+        {"16-bit samples into 8-bit slots", 1, 64, 48, {64, 48, 2}, 0},
+        {"whole sensor cut in software", 0, 32, 24, {64, 48, 1}, 1},
+        {"larger than the sensor", 0, 32, 24, {128, 96, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Unit().m_SizeEH = c.width;
+        Unit().m_SizeEV = c.height;
+        Unit().m_DisplayMode = 1;
+        cam.canSetOutput = c.canSetOutput;
+        cam.frameGeometry = c.delivered;
+        dlg.messages.clear();
+        cam.Clear();
+        EXPECT_EQ(dlg.StartCapture(), c.started);
+        EXPECT_EQ(cam.Count("StartCapture"), c.started);
+        EXPECT_EQ(StartedThreads(), c.started ? 8 : 0);
+        const std::vector<UINT> refused{IDS_VIEW_BAD_IMAGE_SIZE};
+        EXPECT_EQ(dlg.messages, c.started ? std::vector<UINT>{} : refused);
+        dlg.StopCapture();
+    }
+}
+
+TEST_F(ImageDlgTest, FrameCopiesThatWouldNotFitTheSlotAreDropped) {
+    Unit().m_Color = 2;  // the camera fills the processed (mosaic) slot
+    for (CDibImage* slot : {&dlg.m_ringDisplay[0], &dlg.m_ringProcessed[0]}) ASSERT_EQ(slot->Create(64, 48, 8), 1);
+    cam.frameGeometry = {64, 48, 1};
+    EXPECT_EQ(dlg.GrabFrame(dlg.m_ringProcessed[0]), 1);
+    EXPECT_EQ(dlg.FetchTriggeredFrame(0), 0);
+    cam.frameGeometry = {64, 49, 1};
+    EXPECT_EQ(dlg.GrabFrame(dlg.m_ringProcessed[0]), 0);
+    EXPECT_NE(dlg.FetchTriggeredFrame(0), 0);
+    EXPECT_EQ(cam.imageCalls.load(), 1);
+    EXPECT_EQ(cam.Count("GetSnapshot"), 1);
+}
+
+// The start runs on the loading worker while the window's thread may be painting the display
+// slot: the rings are rebuilt only under the drawing lock that every drawing holds.
+TEST_F(ImageDlgTest, AStartWaitsForAPaintBeforeRebuildingTheRings) {
+    struct Case {
+        int type;
+        const char* callAfterRebuild;  // the first camera call after the slot is made anew
+    } cases[] = {{67, "GetColorType"}, {1, "SetDirectShowClient"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        Unit().m_DisplayMode = 1;
+        cam.Clear();
+        CDibImage& shown = dlg.m_ringDisplay[0];
+        ASSERT_EQ(shown.Create(64, 48, 8), 1);
+        std::memset(shown.m_pBits, 77, shown.BufferSize());
+        const BYTE* bits = shown.m_pBits;
+        EnterCriticalSection(&dlg.m_csDraw);  // a paint of the shown slot in progress
+        std::atomic<int> started{-1};
+        std::thread loader([&] { started = dlg.StartCapture(); });
+        Sleep(200);  // time enough for a start that does not wait
+        const bool intact = shown.m_pBits == bits && shown.m_pBits[0] == 77;
+        const bool rebuilt = cam.IndexOf(c.callAfterRebuild) >= 0;
+        LeaveCriticalSection(&dlg.m_csDraw);
+        loader.join();
+        EXPECT_TRUE(intact) << "the slot being painted was released";
+        EXPECT_FALSE(rebuilt);
+        EXPECT_EQ(started.load(), 1);
+        dlg.StopCapture();
+    }
 }
 
 TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {

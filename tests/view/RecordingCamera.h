@@ -27,6 +27,9 @@ public:
     int fpgaReadOk = 1, fpgaValue = 0;
     int registerValue = 0;
     int fpgaTemperature = 0;
+    double frameRate = 0.0;
+    ImageFrameGeometry frameGeometry;  // what the camera says it delivers (unknown by default)
+    std::atomic<int> imageCalls{0};
     // Called with each recorded call, on the calling thread.
     std::function<void(const std::string&)> onCall;
 
@@ -62,13 +65,14 @@ public:
     int StartCapture() override { return Log("StartCapture"), 1; }
     int StopCapture() override { return Log("StopCapture"), 1; }
     int GetFrameStatus() override { return 2; }
-    int GetImage(void*, int, int, int) override { return 0; }
+    int GetImage(void*, int, int, int) override { return ++imageCalls, 0; }
+    ImageFrameGeometry GetFrameGeometry() override { return frameGeometry; }
     int GetSnapshot(void* buffer, int, int, int) override { return Log(buffer ? "GetSnapshot" : "GetSnapshot(null)"), 0; }
     int SetTriggerMode(int on, void*) override { return Log("SetTriggerMode", on), 1; }
     int WaitTriggerFrame() override { return 21; }
     int RearmTrigger() override { return 1; }
     void SetTimeout(int ms) override { Log("SetTimeout", ms); }
-    double GetFrameRate() override { return 0.0; }
+    double GetFrameRate() override { return frameRate; }
     int GetColorType() override { return Log("GetColorType"), colourType; }
     int SetColorMode(int colour) override { return Log("SetColorMode", colour), 1; }
     int IsMonochromeVariant() override { return Log("IsMonochromeVariant"), monoVariant; }
