@@ -69,7 +69,7 @@ struct Pass {
         ImageDesc d = frame.Desc(frame.bits);
         ImageDesc s = type == ADJUST_SHARPNESS ? frame.Desc(frame.copy) : d;  // sharpness reads a copy
         block.nType = type;
-        AdjustImage(&d, &s, &block, 0, 0);
+        bench::Require(AdjustImage(&d, &s, &block, 0, 0), "AdjustImage");
     }
     void GammaContrastSharpness() {
         Run(ADJUST_GAMMA);
