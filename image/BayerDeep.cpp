@@ -116,7 +116,7 @@ void DeepRows(const Pass& p) {
     const int full = interior / 8;
     const bool tail = interior % 8 != 0;
     const int qe = p.c0, qeLast = p.c0 ^ (p.W & 1);  // parities of column 2 and of column W - 10
-    for (int i = 2; i <= p.H - 3; ++i) {
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int P = p.r0 ^ (i & 1);
         const int r = p.SrcRow(i);
         const Rows4<uint16_t> rw{p.SrcRowPtr<uint16_t>(r - 2), p.SrcRowPtr<uint16_t>(r - 1),

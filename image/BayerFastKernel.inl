@@ -1,17 +1,37 @@
-// Body of the fast demosaicing kernels (methods 1 and 2), included by BayerFast.cpp (SSE2 loads)
-// and BayerFastSse3.cpp (SSE3 loads) inside their own namespaces, with DV_BAYER_LOAD naming the
-// unaligned 16-byte load. Needs <emmintrin.h> and image/BayerKernel.h included before.
+// Body of the 8-bit vector demosaicing kernels, included by BayerFast.cpp (SSE2), BayerFastSse3.cpp
+// (SSE3 loads) and BayerFastSsse3.cpp (SSSE3 byte shuffles) inside their own namespaces, with
+// DV_BAYER_LOAD naming the unaligned 16-byte load and DV_BAYER_SHUFFLE 1 where `pshufb` and
+// `palignr` may be used. Needs <emmintrin.h> (and <tmmintrin.h> for the shuffles) and
+// image/BayerKernel.h included before. Every form computes the same bytes.
 //
 // Sixteen output pixels per step: the even and odd output columns go to two vectors of eight
 // 16-bit lanes, in which the column parity is fixed, so every lane of a vector takes the same
 // samples. X is the colour on the block's even columns (blue when their parity is 1), Y the other.
 // Their 3:1 row sums V are formed per column, then the 3:1 column sums S across the columns of
-// the colour; S <= 4,080 fits a lane.
+// the colour; S <= 4,080 fits a lane. The row sums left of a block are those of the block before
+// it, moved by one lane, so each block forms three row sums of its own instead of five.
 
 static inline __m128i Ev(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00FF)); }
 static inline __m128i Od(__m128i v) { return _mm_srli_epi16(v, 8); }
 static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_slli_epi16(v, 1), v); }
 static inline __m128i Ld(const uint8_t* row, int x) { return DV_BAYER_LOAD(reinterpret_cast<const __m128i*>(row + x)); }
+
+// Lane k takes lane k - 1 of `cur`, lane 0 the last lane of `prev`.
+static inline __m128i LaneBefore(__m128i cur, __m128i prev) {
+#if DV_BAYER_SHUFFLE
+    return _mm_alignr_epi8(cur, prev, 14);
+#else
+    return _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14));
+#endif
+}
+
+// 3:1 row sums of the even (X) or odd (Y) columns of 16 samples from column x.
+static inline __m128i RowSumEven(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
+    return _mm_add_epi16(Times3(Ev(Ld(rowNear, x))), Ev(Ld(rowFar, x)));
+}
+static inline __m128i RowSumOdd(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
+    return _mm_add_epi16(Times3(Od(Ld(rowNear, x))), Od(Ld(rowFar, x)));
+}
 
 // The three roundings a block can apply to its sums.
 enum Rounding {
@@ -20,25 +40,70 @@ enum Rounding {
     kExact,       // method 0: (S * g) >> 11 for g up to 65,535, from both halves of the product
 };
 
+// The gain factor as the lanes hold it: the narrow rounding multiplies by 32 g (see Scale).
+template <Rounding R>
+static inline __m128i GainLanes(uint32_t g) {
+    return _mm_set1_epi16(static_cast<short>(R == kFastNarrow ? g << 5 : g));
+}
+
+// Results of at most 511 (the stores' byte packing, or the SSE2 stores' minimum, clamps them to 255).
 template <Rounding R>
 static inline __m128i Scale(__m128i sum, __m128i g) {
-    __m128i v;
     if (R == kExact) {
         // (hi:lo) >> 11 = (hi << 5) | (lo >> 11); a high half of 8 or more is past 255 already.
         const __m128i lo = _mm_mullo_epi16(sum, g), hi = _mm_mulhi_epu16(sum, g);
         const __m128i hi8 = _mm_sub_epi16(hi, _mm_subs_epu16(hi, _mm_set1_epi16(8)));
-        v = _mm_or_si128(_mm_srli_epi16(lo, 11), _mm_slli_epi16(hi8, 5));
-    } else {
-        const __m128i s4 = _mm_srli_epi16(sum, 4);
-        v = _mm_srli_epi16(_mm_mullo_epi16(s4, g), 7);
-        if (R == kFastWide) {
-            const __m128i hi = _mm_mulhi_epu16(s4, g);
-            v = _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_setzero_si128()), _mm_set1_epi16(0xFF)));
-        }
+        return _mm_or_si128(_mm_srli_epi16(lo, 11), _mm_slli_epi16(hi8, 5));
     }
-    return _mm_min_epi16(v, _mm_set1_epi16(255));
+    if (R == kFastNarrow) {
+        // ((S >> 4) * g) >> 7 = ((S & ~15) * 32 g) >> 16, with 32 g <= 8,224 in the lane.
+        return _mm_mulhi_epu16(_mm_and_si128(sum, _mm_set1_epi16(static_cast<short>(0xFFF0))), g);
+    }
+    const __m128i s4 = _mm_srli_epi16(sum, 4);
+    const __m128i v = _mm_srli_epi16(_mm_mullo_epi16(s4, g), 7);
+    const __m128i hi = _mm_mulhi_epu16(s4, g);
+    return _mm_or_si128(v, _mm_andnot_si128(_mm_cmpeq_epi16(hi, _mm_setzero_si128()), _mm_set1_epi16(0xFF)));
 }
 
+#if DV_BAYER_SHUFFLE
+// Byte shuffles from the packed planes (even pixels in bytes 0..7, odd pixels in 8..15) to pixel
+// order: for each output vector k and colour c, the plane byte of every output byte (-128: none).
+template <int OutBytes>
+struct PixelShuffles {
+    alignas(16) int8_t m[OutBytes][3][16];
+};
+template <int OutBytes>
+static constexpr PixelShuffles<OutBytes> MakePixelShuffles() {
+    PixelShuffles<OutBytes> s{};
+    for (int k = 0; k < OutBytes; ++k)
+        for (int c = 0; c < 3; ++c)
+            for (int t = 0; t < 16; ++t) {
+                const int byte = 16 * k + t, pixel = byte / OutBytes;
+                s.m[k][c][t] = byte % OutBytes == c ? static_cast<int8_t>((pixel & 1) * 8 + pixel / 2) : int8_t(-128);
+            }
+    return s;
+}
+template <int OutBytes>
+static constexpr PixelShuffles<OutBytes> kPixelShuffles = MakePixelShuffles<OutBytes>();
+
+// Sixteen pixels of OutBytes bytes; a fourth byte keeps its value.
+template <int OutBytes>
+static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
+    const __m128i plane[3] = {_mm_packus_epi16(be, bo), _mm_packus_epi16(ge, go), _mm_packus_epi16(re, ro)};
+    const auto& sh = kPixelShuffles<OutBytes>.m;
+    for (int k = 0; k < OutBytes; ++k) {
+        __m128i v = _mm_shuffle_epi8(plane[0], _mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][0])));
+        v = _mm_or_si128(v, _mm_shuffle_epi8(plane[1], _mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][1]))));
+        v = _mm_or_si128(v, _mm_shuffle_epi8(plane[2], _mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][2]))));
+        __m128i* at = reinterpret_cast<__m128i*>(out + 16 * k);
+        if (OutBytes == 4) {
+            const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            v = _mm_or_si128(v, _mm_and_si128(_mm_loadu_si128(at), keep));
+        }
+        _mm_storeu_si128(at, v);
+    }
+}
+#else
 // Sixteen pixels, 3 bytes each: pairs of pixels as 6-byte groups, stored with overlapping 8-byte
 // writes; the last pair is written as 4 + 2 bytes so nothing past the block changes.
 static inline void Store24(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
@@ -78,6 +143,18 @@ static inline void Store32(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m
     }
 }
 
+template <int OutBytes>
+static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
+    const __m128i top = _mm_set1_epi16(255);
+    be = _mm_min_epi16(be, top), bo = _mm_min_epi16(bo, top);
+    re = _mm_min_epi16(re, top), ro = _mm_min_epi16(ro, top);
+    if (OutBytes == 3)
+        Store24(out, be, bo, ge, go, re, ro);
+    else
+        Store32(out, be, bo, ge, go, re, ro);
+}
+#endif
+
 // `count` blocks of one output row, the first at source column x0; P is the row parity, QE the
 // column parity of the blocks' even columns.
 template <int P, int QE, Rounding R, int OutBytes>
@@ -89,14 +166,16 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
     const uint8_t* y1 = P != QE ? rw.p1 : rw.m2;
     const __m128i gX = QE == 1 ? gB : gR;
     const __m128i gY = QE == 1 ? gR : gB;
+    __m128i vxPrev = _mm_setzero_si128(), vyPrev = _mm_setzero_si128();
     for (int n = 0; n < count; ++n, x0 += 16, out += 16 * OutBytes) {
-        // X row sums at the even columns x0 - 2 + 2k, x0 + 2k, x0 + 2 + 2k.
-        const __m128i vxm = _mm_add_epi16(Times3(Ev(Ld(x3, x0 - 2))), Ev(Ld(x1, x0 - 2)));
-        const __m128i vx0 = _mm_add_epi16(Times3(Ev(Ld(x3, x0))), Ev(Ld(x1, x0)));
-        const __m128i vxp = _mm_add_epi16(Times3(Ev(Ld(x3, x0 + 2))), Ev(Ld(x1, x0 + 2)));
-        // Y row sums at the odd columns x0 - 1 + 2k, x0 + 1 + 2k.
-        const __m128i vym = _mm_add_epi16(Times3(Od(Ld(y3, x0 - 2))), Od(Ld(y1, x0 - 2)));
-        const __m128i vy0 = _mm_add_epi16(Times3(Od(Ld(y3, x0))), Od(Ld(y1, x0)));
+        // X row sums at the even columns x0 + 2k, and x0 - 2 + 2k, x0 + 2 + 2k beside them;
+        // Y row sums at the odd columns x0 + 1 + 2k and x0 - 1 + 2k.
+        const __m128i vx0 = RowSumEven(x3, x1, x0);
+        const __m128i vy0 = RowSumOdd(y3, y1, x0);
+        const __m128i vxm = n == 0 ? RowSumEven(x3, x1, x0 - 2) : LaneBefore(vx0, vxPrev);
+        const __m128i vym = n == 0 ? RowSumOdd(y3, y1, x0 - 2) : LaneBefore(vy0, vyPrev);
+        const __m128i vxp = RowSumEven(x3, x1, x0 + 2);
+        vxPrev = vx0, vyPrev = vy0;
         const __m128i vx03 = Times3(vx0);
         const __m128i xe = Scale<R>(_mm_add_epi16(vx03, vxm), gX);
         const __m128i xo = Scale<R>(_mm_add_epi16(vx03, vxp), gX);
@@ -116,10 +195,7 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
         go = _mm_srli_epi16(go, 1);
         const __m128i be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
         const __m128i re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
-        if (OutBytes == 3)
-            Store24(out, be, bo, ge, go, re, ro);
-        else
-            Store32(out, be, bo, ge, go, re, ro);
+        StorePixels<OutBytes>(out, be, bo, ge, go, re, ro);
     }
 }
 
@@ -131,14 +207,14 @@ static void VectorRows(const bayer::Pass& p) {
         {Blocks<0, 0, R, OutBytes>, Blocks<0, 1, R, OutBytes>},
         {Blocks<1, 0, R, OutBytes>, Blocks<1, 1, R, OutBytes>},
     };
-    const __m128i gB = _mm_set1_epi16(static_cast<short>(p.gainB));
-    const __m128i gR = _mm_set1_epi16(static_cast<short>(p.gainR));
+    const __m128i gB = GainLanes<R>(p.gainB);
+    const __m128i gR = GainLanes<R>(p.gainR);
     const int interior = p.W - 4;
     const int full = interior / 16;
     const bool tail = interior % 16 != 0;
     const int qe = p.c0;                  // parity of column 2, and of every 16th after it
     const int qeLast = p.c0 ^ (p.W & 1);  // parity of column W - 18, where the last block starts
-    for (int i = 2; i <= p.H - 3; ++i) {
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int P = p.r0 ^ (i & 1);
         const int r = p.SrcRow(i);
         const bayer::Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1),
