@@ -17,6 +17,7 @@ Pass MakePass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& p, 
     s.L = src.rcRoi.left;
     s.T = src.rcRoi.top;
     s.B = src.rcRoi.bottom;
+    s.srcWidth = src.nWidth;
     s.Ld = dst.rcRoi.left;
     s.Td = dst.rcRoi.top;
     s.W = std::min(RoiWidth(&src), RoiWidth(&dst));

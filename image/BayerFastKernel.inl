@@ -11,10 +11,11 @@
 // the colour; S <= 4,080 fits a lane. The row sums left of a block are those of the block before
 // it, moved by one lane, so each block forms three row sums of its own instead of five.
 
-static inline __m128i Ev(__m128i v) { return _mm_and_si128(v, _mm_set1_epi16(0x00FF)); }
-static inline __m128i Od(__m128i v) { return _mm_srli_epi16(v, 8); }
-static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_slli_epi16(v, 1), v); }
+// Additions, masks and loads rather than shifts: these run on more of the processor's vector ports.
+static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_add_epi16(v, v), v); }
 static inline __m128i Ld(const uint8_t* row, int x) { return DV_BAYER_LOAD(reinterpret_cast<const __m128i*>(row + x)); }
+// Samples x, x + 2, ..., x + 14 of a row in eight 16-bit lanes.
+static inline __m128i Even(const uint8_t* row, int x) { return _mm_and_si128(Ld(row, x), _mm_set1_epi16(0x00FF)); }
 
 // Lane k takes lane k - 1 of `cur`, lane 0 the last lane of `prev`.
 static inline __m128i LaneBefore(__m128i cur, __m128i prev) {
@@ -25,12 +26,9 @@ static inline __m128i LaneBefore(__m128i cur, __m128i prev) {
 #endif
 }
 
-// 3:1 row sums of the even (X) or odd (Y) columns of 16 samples from column x.
-static inline __m128i RowSumEven(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
-    return _mm_add_epi16(Times3(Ev(Ld(rowNear, x))), Ev(Ld(rowFar, x)));
-}
-static inline __m128i RowSumOdd(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
-    return _mm_add_epi16(Times3(Od(Ld(rowNear, x))), Od(Ld(rowFar, x)));
+// 3:1 row sums of the columns x, x + 2, ..., x + 14.
+static inline __m128i RowSum(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
+    return _mm_add_epi16(Times3(Even(rowNear, x)), Even(rowFar, x));
 }
 
 // The three roundings a block can apply to its sums.
@@ -170,11 +168,11 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
     for (int n = 0; n < count; ++n, x0 += 16, out += 16 * OutBytes) {
         // X row sums at the even columns x0 + 2k, and x0 - 2 + 2k, x0 + 2 + 2k beside them;
         // Y row sums at the odd columns x0 + 1 + 2k and x0 - 1 + 2k.
-        const __m128i vx0 = RowSumEven(x3, x1, x0);
-        const __m128i vy0 = RowSumOdd(y3, y1, x0);
-        const __m128i vxm = n == 0 ? RowSumEven(x3, x1, x0 - 2) : LaneBefore(vx0, vxPrev);
-        const __m128i vym = n == 0 ? RowSumOdd(y3, y1, x0 - 2) : LaneBefore(vy0, vyPrev);
-        const __m128i vxp = RowSumEven(x3, x1, x0 + 2);
+        const __m128i vx0 = RowSum(x3, x1, x0);
+        const __m128i vy0 = RowSum(y3, y1, x0 + 1);
+        const __m128i vxm = n == 0 ? RowSum(x3, x1, x0 - 2) : LaneBefore(vx0, vxPrev);
+        const __m128i vym = n == 0 ? RowSum(y3, y1, x0 - 1) : LaneBefore(vy0, vyPrev);
+        const __m128i vxp = RowSum(x3, x1, x0 + 2);
         vxPrev = vx0, vyPrev = vy0;
         const __m128i vx03 = Times3(vx0);
         const __m128i xe = Scale<R>(_mm_add_epi16(vx03, vxm), gX);
@@ -182,14 +180,15 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
         const __m128i ye = Scale<R>(_mm_add_epi16(Times3(vym), vy0), gY);
         const __m128i yo = Scale<R>(_mm_add_epi16(Times3(vy0), vym), gY);
         // Green: the two green samples of the window, truncated mean.
-        const __m128i z0 = Ld(rw.z, x0), zm = Ld(rw.z, x0 - 2), m0 = Ld(rw.m1, x0), mm = Ld(rw.m1, x0 - 2);
         __m128i ge, go;
         if (P == QE) {
-            ge = _mm_add_epi16(Ev(z0), Od(mm));
-            go = _mm_add_epi16(Ev(z0), Od(m0));
+            const __m128i z0 = Even(rw.z, x0);
+            ge = _mm_add_epi16(z0, Even(rw.m1, x0 - 1));
+            go = _mm_add_epi16(z0, Even(rw.m1, x0 + 1));
         } else {
-            ge = _mm_add_epi16(Od(zm), Ev(m0));
-            go = _mm_add_epi16(Od(z0), Ev(m0));
+            const __m128i m0 = Even(rw.m1, x0);
+            ge = _mm_add_epi16(Even(rw.z, x0 - 1), m0);
+            go = _mm_add_epi16(Even(rw.z, x0 + 1), m0);
         }
         ge = _mm_srli_epi16(ge, 1);
         go = _mm_srli_epi16(go, 1);
@@ -249,10 +248,44 @@ static void RunFastImpl(const bayer::Pass& p) {
         VectorRows<kFastNarrow>(q);
 }
 
+// An interior narrower than a block (the strips of methods 1 to 3): each row's pixels are part of
+// one block of sixteen computed into a scratch block and copied out. The block starts at the
+// interior's first column, or ends at its last one, whichever reads only inside the source rows;
+// false when neither does.
+template <int OutBytes>
+static bool NarrowExactRows(const bayer::Pass& p) {
+    static constexpr BlocksFn kBlocks[2][2] = {
+        {Blocks<0, 0, kExact, OutBytes>, Blocks<0, 1, kExact, OutBytes>},
+        {Blocks<1, 0, kExact, OutBytes>, Blocks<1, 1, kExact, OutBytes>},
+    };
+    // A block at interior column jb reads source columns L + jb - 2 .. L + jb + 17.
+    int jb = 2;
+    if (p.L + jb + 17 >= p.srcWidth) jb = p.W - 18;
+    if (p.L + jb - 2 < 0 || p.L + jb + 17 >= p.srcWidth) return false;
+    const __m128i gB = GainLanes<kExact>(p.gainB), gR = GainLanes<kExact>(p.gainR);
+    const int count = p.W - 4;
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
+        const int r = p.SrcRow(i);
+        const bayer::Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1),
+                                       p.SrcRowPtr<uint8_t>(r), p.SrcRowPtr<uint8_t>(r + 1)};
+        alignas(16) uint8_t block[16 * OutBytes] = {};
+        kBlocks[p.r0 ^ (i & 1)][p.c0 ^ (jb & 1)](rw, p.L + jb, 1, block, gB, gR);
+        const uint8_t* from = block + (2 - jb) * OutBytes;
+        uint8_t* to = p.DstPixel<uint8_t>(i, 2);
+        if (OutBytes == 3) {
+            std::memcpy(to, from, static_cast<size_t>(count) * 3);
+        } else {
+            for (int k = 0; k < count; ++k) std::memcpy(to + 4 * k, from + 4 * k, 3);  // the fourth byte stays
+        }
+    }
+    return true;
+}
+
 // Method 0 with its exact rounding; false when the pass needs the scalar kernel (an interior
-// narrower than a block, or a gain factor past 16 bits).
+// narrower than a block with no room for one in the source, or a gain factor past 16 bits).
 [[maybe_unused]] static bool RunExactImpl(const bayer::Pass& p) {
-    if (p.W - 4 < 16 || p.H < 5 || p.gainB > 65535 || p.gainR > 65535) return false;
+    if (p.W < 5 || p.H < 5 || p.gainB > 65535 || p.gainR > 65535) return false;
+    if (p.W - 4 < 16) return p.dstPixelBytes == 3 ? NarrowExactRows<3>(p) : NarrowExactRows<4>(p);
     VectorRows<kExact>(p);
     return true;
 }

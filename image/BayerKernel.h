@@ -17,6 +17,7 @@ struct Pass {
     intptr_t dstStride;
     int dstPixelBytes;
     int L, T, B;
+    int srcWidth;           // columns of the source image: a vector block reads only below it
     int Ld, Td;
     int W, H;
     bool flip;

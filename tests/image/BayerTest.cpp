@@ -519,6 +519,33 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
     }
 }
 
+// Interiors narrower than a block (the strips) inside wider images: the plain kernel's vector form
+// computes a whole block beside them and copies their part; it must match the scalar form and
+// write nothing else, whichever side of the image the rectangle lies at.
+TEST(Bayer, NarrowInteriorsMatchScalar) {
+    std::mt19937 rng(31);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        const int w = pick(20, 60), h = pick(5, 12);
+        const int bits = pick(0, 1) ? 24 : 32;
+        Img src(w, h, 8), scalar(w, h, bits, 0x3C);
+        FillRandom(src, rng, 255);
+        const int width = pick(5, 19), left = pick(0, w - width), top = pick(0, 2);
+        src.d.rcRoi = scalar.d.rcRoi = RECT{left, top, left + width, h - pick(0, 2)};
+        BayerParams p = Params(pick(-1, 4), 0, pick(0, 1));
+        p.nGainB = pick(0, 3) ? pick(0, 300) : pick(0, 70000);
+        p.nGainR = pick(0, 3) ? pick(0, 300) : pick(0, 70000);
+        bayer::RunPlainScalar8(bayer::MakePass(scalar.d, src.d, p, 255));
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec(w, h, bits, 0x3C);
+            vec.d.rcRoi = scalar.d.rcRoi;
+            bayer::RunPlain8(bayer::MakePass(vec.d, src.d, p, 255), isa);
+            ASSERT_EQ(vec.buf, scalar.buf) << what << ", round " << round << " columns " << left << "+" << width
+                                           << " of " << w;
+        }
+    }
+}
+
 // The 16-bit kernel's vector form against its scalar form: every significant-bit count, samples
 // past the top, odd sizes, gains on both sides of the vector form's limit, both depths.
 TEST(Bayer, DeepVectorKernelMatchesScalar) {
