@@ -138,12 +138,26 @@ void BorderAt(const Pass& p, const Frame& f, int i, int j, uint32_t gB, uint32_t
 
 // The frame's pixels in output rows [begin, end): whole rows among the top two and bottom two,
 // the left two and right two columns in the rows between (the corners are written once).
-void FillFrameRows(const Pass& p, const Frame& f, int begin, int end) {
+// A whole row of the frame: its inner columns 2 .. w - 3 need no column folded, so the vector
+// kernel computes them over the folded rows; the two pixels at each end one by one.
+void FrameRow(const Pass& p, const Frame& f, int i, uint32_t gB, uint32_t gR, Isa isa) {
+    const int r = f.flip ? f.srcRow0 - i : f.srcRow0 + i;
+    const Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(Fold(r - 2, f.rowLo, f.rowHi)),
+                            p.SrcRowPtr<uint8_t>(Fold(r - 1, f.rowLo, f.rowHi)),
+                            p.SrcRowPtr<uint8_t>(r), p.SrcRowPtr<uint8_t>(Fold(r + 1, f.rowLo, f.rowHi))};
+    uint8_t* out = p.dst + (f.dstRow0 + i) * p.dstStride + static_cast<intptr_t>(f.dstCol0 + 2) * p.dstPixelBytes;
+    if (!ExactRow8(rw, f.r0 ^ (i & 1), f.c0, f.srcCol0 + 2, f.w - 4, out, p.dstPixelBytes, gB, gR, isa)) {
+        for (int j = 2; j < f.w - 2; ++j) BorderAt(p, f, i, j, gB, gR);
+    }
+    for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
+}
+
+void FillFrameRows(const Pass& p, const Frame& f, int begin, int end, Isa isa) {
     const uint32_t cap = 1u << 20;
     const uint32_t gB = std::min(p.gainB, cap), gR = std::min(p.gainR, cap);
     for (int i = std::max(begin, 0); i < std::min(end, f.h); ++i) {
         if (i < 2 || i >= f.h - 2) {
-            for (int j = 0; j < f.w; ++j) BorderAt(p, f, i, j, gB, gR);
+            FrameRow(p, f, i, gB, gR, isa);
         } else {
             for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
         }
@@ -214,7 +228,7 @@ void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& pr
             RunPlain8(left.Rows(i0, i1), plainIsa);
             RunPlain8(right.Rows(i0, i1), plainIsa);
         }
-        if (border) FillFrameRows(pass, frame, y - frame.dstRow0, y1 - frame.dstRow0);
+        if (border) FillFrameRows(pass, frame, y - frame.dstRow0, y1 - frame.dstRow0, plainIsa);
     }
 }
 

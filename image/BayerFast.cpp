@@ -24,6 +24,8 @@ void RunFast(const Pass& p);
 namespace ssse3 {
 void RunFast(const Pass& p);
 bool RunExact(const Pass& p);
+bool ExactRow(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+              uint32_t gR);
 }  // namespace ssse3
 
 Isa KernelIsa(uint32_t simdWord, bool sse3Loads) {
@@ -35,6 +37,12 @@ Isa KernelIsa(uint32_t simdWord, bool sse3Loads) {
 void RunPlain8(const Pass& p, Isa isa) {
     const bool done = isa == Isa::Ssse3 ? ssse3::RunExact(p) : sse2::RunExactImpl(p);
     if (!done) RunPlainScalar8(p);
+}
+
+bool ExactRow8(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+               uint32_t gR, Isa isa) {
+    return isa == Isa::Ssse3 ? ssse3::ExactRow(rw, P, Q, x, n, out, outBytes, gB, gR)
+                             : sse2::ExactRowImpl(rw, P, Q, x, n, out, outBytes, gB, gR);
 }
 
 void RunFast8(const Pass& p, Isa isa) {

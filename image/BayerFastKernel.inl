@@ -248,6 +248,30 @@ static void RunFastImpl(const bayer::Pass& p) {
         VectorRows<kFastNarrow>(q);
 }
 
+// One row of n >= 16 pixels with the exact rounding, from source column x whose parities are P
+// and Q, over the rows given (the border pass gives folded ones).
+template <int OutBytes>
+static void ExactRow(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, uint32_t gainB,
+                     uint32_t gainR) {
+    static constexpr BlocksFn kBlocks[2][2] = {
+        {Blocks<0, 0, kExact, OutBytes>, Blocks<0, 1, kExact, OutBytes>},
+        {Blocks<1, 0, kExact, OutBytes>, Blocks<1, 1, kExact, OutBytes>},
+    };
+    const __m128i gB = GainLanes<kExact>(gainB), gR = GainLanes<kExact>(gainR);
+    kBlocks[P][Q](rw, x, n / 16, out, gB, gR);
+    if (n % 16) kBlocks[P][Q ^ (n & 1)](rw, x + n - 16, 1, out + (n - 16) * OutBytes, gB, gR);
+}
+
+[[maybe_unused]] static bool ExactRowImpl(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out,
+                                          int outBytes, uint32_t gainB, uint32_t gainR) {
+    if (n < 16 || gainB > 65535 || gainR > 65535) return false;
+    if (outBytes == 3)
+        ExactRow<3>(rw, P, Q, x, n, out, gainB, gainR);
+    else
+        ExactRow<4>(rw, P, Q, x, n, out, gainB, gainR);
+    return true;
+}
+
 // An interior narrower than a block (the strips of methods 1 to 3): each row's pixels are part of
 // one block of sixteen computed into a scratch block and copied out. The block starts at the
 // interior's first column, or ends at its last one, whichever reads only inside the source rows;

@@ -22,6 +22,10 @@ namespace bayer::ssse3 {
 
 void RunFast(const Pass& p) { RunFastImpl(p); }
 bool RunExact(const Pass& p) { return RunExactImpl(p); }
+bool ExactRow(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+              uint32_t gR) {
+    return ExactRowImpl(rw, P, Q, x, n, out, outBytes, gB, gR);
+}
 }  // namespace bayer::ssse3
 
 #pragma GCC pop_options

@@ -106,6 +106,10 @@ void RunPlain8(const Pass& p, Isa isa);
 void RunPlainScalar8(const Pass& p);
 void RunPlain16(const Pass& p);
 void RunPlainScalar16(const Pass& p);
+// One row of n pixels with the exact rounding over the rows given, from source column x with
+// parities P and Q; false (nothing written) for fewer than sixteen pixels or gain factors past 16 bits.
+bool ExactRow8(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+               uint32_t gR, Isa isa);
 // Fast methods: sixteen pixels per step.
 void RunFast8(const Pass& p, Isa isa);
 // Scalar form of the fast methods' arithmetic, for narrow interiors and for checking.
