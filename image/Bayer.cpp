@@ -136,8 +136,6 @@ void BorderAt(const Pass& p, const Frame& f, int i, int j, uint32_t gB, uint32_t
     }
 }
 
-// The frame's pixels in output rows [begin, end): whole rows among the top two and bottom two,
-// the left two and right two columns in the rows between (the corners are written once).
 // A whole row of the frame: its inner columns 2 .. w - 3 need no column folded, so the vector
 // kernel computes them over the folded rows; the two pixels at each end one by one.
 void FrameRow(const Pass& p, const Frame& f, int i, uint32_t gB, uint32_t gR, Isa isa) {
@@ -152,6 +150,8 @@ void FrameRow(const Pass& p, const Frame& f, int i, uint32_t gB, uint32_t gR, Is
     for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
 }
 
+// The frame's pixels in output rows [begin, end): whole rows among the top two and bottom two,
+// the left two and right two columns in the rows between (the corners are written once).
 void FillFrameRows(const Pass& p, const Frame& f, int begin, int end, Isa isa) {
     const uint32_t cap = 1u << 20;
     const uint32_t gB = std::min(p.gainB, cap), gR = std::min(p.gainR, cap);
