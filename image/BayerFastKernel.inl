@@ -89,6 +89,7 @@ template <int OutBytes>
 static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge, __m128i go, __m128i re, __m128i ro) {
     const __m128i plane[3] = {_mm_packus_epi16(be, bo), _mm_packus_epi16(ge, go), _mm_packus_epi16(re, ro)};
     const auto& sh = kPixelShuffles<OutBytes>.m;
+#pragma GCC unroll 4
     for (int k = 0; k < OutBytes; ++k) {
         __m128i v = _mm_shuffle_epi8(plane[0], _mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][0])));
         v = _mm_or_si128(v, _mm_shuffle_epi8(plane[1], _mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][1]))));
@@ -158,6 +159,9 @@ static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge,
 template <int P, int QE, Rounding R, int OutBytes>
 static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* out, __m128i gB, __m128i gR) {
     // X on rows (r, r-2) when P != QE, else on (r-1, r+1); Y on the other pair.
+    // Row pointers in locals: the stores could otherwise alias the struct and force reloads.
+    const uint8_t* const z = rw.z;
+    const uint8_t* const m1 = rw.m1;
     const uint8_t* x3 = P != QE ? rw.z : rw.m1;
     const uint8_t* x1 = P != QE ? rw.m2 : rw.p1;
     const uint8_t* y3 = P != QE ? rw.m1 : rw.z;
@@ -182,13 +186,13 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
         // Green: the two green samples of the window, truncated mean.
         __m128i ge, go;
         if (P == QE) {
-            const __m128i z0 = Even(rw.z, x0);
-            ge = _mm_add_epi16(z0, Even(rw.m1, x0 - 1));
-            go = _mm_add_epi16(z0, Even(rw.m1, x0 + 1));
+            const __m128i z0 = Even(z, x0);
+            ge = _mm_add_epi16(z0, Even(m1, x0 - 1));
+            go = _mm_add_epi16(z0, Even(m1, x0 + 1));
         } else {
-            const __m128i m0 = Even(rw.m1, x0);
-            ge = _mm_add_epi16(Even(rw.z, x0 - 1), m0);
-            go = _mm_add_epi16(Even(rw.z, x0 + 1), m0);
+            const __m128i m0 = Even(m1, x0);
+            ge = _mm_add_epi16(Even(z, x0 - 1), m0);
+            go = _mm_add_epi16(Even(z, x0 + 1), m0);
         }
         ge = _mm_srli_epi16(ge, 1);
         go = _mm_srli_epi16(go, 1);
