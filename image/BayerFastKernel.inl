@@ -8,8 +8,8 @@
 // 16-bit lanes, in which the column parity is fixed, so every lane of a vector takes the same
 // samples. X is the colour on the block's even columns (blue when their parity is 1), Y the other.
 // Their 3:1 row sums V are formed per column, then the 3:1 column sums S across the columns of
-// the colour; S <= 4,080 fits a lane. The row sums left of a block are those of the block before
-// it, moved by one lane, so each block forms three row sums of its own instead of five.
+// the colour; S <= 4,080 fits a lane. The row sums beside a block are those of the blocks before
+// and after it, moved by one lane, so each block forms two row sums of its own instead of five.
 
 // Additions, masks and loads rather than shifts: these run on more of the processor's vector ports.
 static inline __m128i Times3(__m128i v) { return _mm_add_epi16(_mm_add_epi16(v, v), v); }
@@ -23,6 +23,15 @@ static inline __m128i LaneBefore(__m128i cur, __m128i prev) {
     return _mm_alignr_epi8(cur, prev, 14);
 #else
     return _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14));
+#endif
+}
+
+// Lane k takes lane k + 1 of `cur`, lane 7 the first lane of `next`.
+static inline __m128i LaneAfter(__m128i cur, __m128i next) {
+#if DV_BAYER_SHUFFLE
+    return _mm_alignr_epi8(next, cur, 2);
+#else
+    return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14));
 #endif
 }
 
@@ -168,16 +177,21 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
     const uint8_t* y1 = P != QE ? rw.p1 : rw.m2;
     const __m128i gX = QE == 1 ? gB : gR;
     const __m128i gY = QE == 1 ? gR : gB;
-    __m128i vxPrev = _mm_setzero_si128(), vyPrev = _mm_setzero_si128();
+    // X row sums at the even columns x0 + 2k, and x0 - 2 + 2k, x0 + 2 + 2k beside them; Y row sums
+    // at the odd columns x0 + 1 + 2k and x0 - 1 + 2k. The sums of the next block are formed one
+    // step ahead, so the ones right of a block come from them (the last block reads its own).
+    __m128i vx0 = RowSum(x3, x1, x0), vy0 = RowSum(y3, y1, x0 + 1);
+    __m128i vxm = RowSum(x3, x1, x0 - 2), vym = RowSum(y3, y1, x0 - 1);
     for (int n = 0; n < count; ++n, x0 += 16, out += 16 * OutBytes) {
-        // X row sums at the even columns x0 + 2k, and x0 - 2 + 2k, x0 + 2 + 2k beside them;
-        // Y row sums at the odd columns x0 + 1 + 2k and x0 - 1 + 2k.
-        const __m128i vx0 = RowSum(x3, x1, x0);
-        const __m128i vy0 = RowSum(y3, y1, x0 + 1);
-        const __m128i vxm = n == 0 ? RowSum(x3, x1, x0 - 2) : LaneBefore(vx0, vxPrev);
-        const __m128i vym = n == 0 ? RowSum(y3, y1, x0 - 1) : LaneBefore(vy0, vyPrev);
-        const __m128i vxp = RowSum(x3, x1, x0 + 2);
-        vxPrev = vx0, vyPrev = vy0;
+        const bool last = n + 1 == count;
+        __m128i vxNext = vx0, vyNext = vy0, vxp;
+        if (last) {
+            vxp = RowSum(x3, x1, x0 + 2);
+        } else {
+            vxNext = RowSum(x3, x1, x0 + 16);
+            vyNext = RowSum(y3, y1, x0 + 17);
+            vxp = LaneAfter(vx0, vxNext);
+        }
         const __m128i vx03 = Times3(vx0);
         const __m128i xe = Scale<R>(_mm_add_epi16(vx03, vxm), gX);
         const __m128i xo = Scale<R>(_mm_add_epi16(vx03, vxp), gX);
@@ -199,6 +213,8 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
         const __m128i be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
         const __m128i re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
         StorePixels<OutBytes>(out, be, bo, ge, go, re, ro);
+        vxm = LaneBefore(vxNext, vx0), vym = LaneBefore(vyNext, vy0);
+        vx0 = vxNext, vy0 = vyNext;
     }
 }
 
