@@ -25,6 +25,7 @@ struct Case {
     std::function<void()> setup;  // once, before timing (may be empty)
     std::function<void()> run;    // the timed operation
     Reference reference{};        // what the time is read against (optional)
+    bool runsLast = false;        // after every other case (the whole-program pipeline rows)
 };
 
 std::vector<Case>& Registry();

@@ -106,8 +106,12 @@ int main(int argc, char** argv) {
                 static_cast<int>(8 * sizeof(void*)), static_cast<int>(sizeof(void*)));
     std::printf("%-58s %-22s %10s %9s %10s %7s  %s\n", "operation", "size", "median ms", "MP/s", "ref ms", "x ref",
                 "reference");
-    for (auto& c : bench::Registry()) {
-        if (!strstr(c.name.c_str(), filter)) continue;
+    std::vector<bench::Case*> order;
+    for (auto& c : bench::Registry())
+        if (strstr(c.name.c_str(), filter)) order.push_back(&c);
+    std::stable_partition(order.begin(), order.end(), [](const bench::Case* c) { return !c->runsLast; });
+    for (bench::Case* run : order) {
+        bench::Case& c = *run;
         if (c.setup) c.setup();
         const bench::Reference& ref = c.reference;
         const bool hasRef = static_cast<bool>(ref.run);
@@ -141,5 +145,10 @@ int main(int argc, char** argv) {
         }
         std::fflush(stdout);
     }
+    // The pipeline rows leave the program's threads and windows behind, whose teardown at exit
+    // can hang under Wine: the table is complete, so the process ends here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }

@@ -175,13 +175,14 @@ struct SimFrame {
 }  // namespace
 
 DV_BENCH {
+    // After every other row: the running program's threads outlive these cases.
     cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
-                     [] { Start(true, "paced"); }, [] { Current()->Run(); }});
+                     [] { Start(true, "paced"); }, [] { Current()->Run(); }, {}, true});
     cases.push_back({"pipeline sim camera to display, unpaced", "2592x1944 12-bit Bayer", kMegapixels,
-                     [] { Start(false, "unpaced"); }, [] { Current()->Run(); }});
+                     [] { Start(false, "unpaced"); }, [] { Current()->Run(); }, {}, true});
     cases.push_back({"pipeline: sim frame render alone", "3492x1954 16-bit", kMegapixels,
                      [] { Current().reset(); }, [] {
                          static SimFrame s;
                          dv::sim::RenderSimFrame(s.format, s.frame++, s.out.data(), s.out.size());
-                     }});
+                     }, {}, true});
 });
