@@ -1,6 +1,7 @@
 // Demosaicing of a whole frame at 5 and 20 megapixels with white-balance gains of 130 % and 160 %:
-// 8-bit mosaics into 24-bit pictures with every method the frame processing can pick, 16-bit
-// mosaics (12 significant bits) into 48-bit ones. Each row is read against a copy of its output.
+// 8-bit mosaics into 24-bit pictures with every method the frame processing can pick (each row
+// names the vector form this processor runs for it), 16-bit mosaics (12 significant bits) into
+// 48-bit ones. Each row is read against a copy of its output.
 #include "Bench.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "image/Bayer.h"
+#include "image/BayerKernel.h"
+#include "image/CpuCaps.h"
 
 namespace {
 
@@ -51,13 +54,21 @@ struct Setting {
     int bits, method, post, flip;
 };
 
+// The vector form this processor's capability word selects for a method, as the row names it.
+std::string Form(int bits, int method) {
+    if (bits != 8 || method == BAYER_METHOD_STRIPS) return "";
+    static const char* const kNames[] = {"SSE2", "SSE3", "SSSE3"};
+    const bayer::Isa isa = bayer::KernelIsa(ProcessorSimdFlags(), method == BAYER_METHOD_SSE3);
+    return std::string(" [") + kNames[static_cast<int>(isa)] + " form]";
+}
+
 void Add(std::vector<bench::Case>& cases, const Setting& s, int w, int h) {
     const int dstBits = s.bits == 8 ? 24 : 48;
     const std::string size = std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(s.bits) + "->" +
                              std::to_string(dstBits);
     const size_t outBytes = size_t(w) * h * (dstBits / 8);
     const Setting set = s;
-    cases.push_back({s.name, size, PixelsProduced(w, h, s.method, s.post) / 1e6,
+    cases.push_back({s.name + Form(s.bits, s.method), size, PixelsProduced(w, h, s.method, s.post) / 1e6,
                      [=] { Prepare(w, h, set.bits, dstBits); },
                      [=] {
                          BayerParams p;
@@ -76,12 +87,12 @@ void Add(std::vector<bench::Case>& cases, const Setting& s, int w, int h) {
 
 DV_BENCH {
     static const Setting kSettings[] = {
-        {"DemosaicBayer 8-bit method 2 (SSE3) + border pass", 8, 2, 1, 0},
-        {"DemosaicBayer 8-bit method 2 (SSE3) + border pass, flipped", 8, 2, 1, 1},
-        {"DemosaicBayer 8-bit method 1 (SSE2) + border pass", 8, 1, 1, 0},
+        {"DemosaicBayer 8-bit method 2 + border pass", 8, 2, 1, 0},
+        {"DemosaicBayer 8-bit method 2 + border pass, flipped", 8, 2, 1, 1},
+        {"DemosaicBayer 8-bit method 1 + border pass", 8, 1, 1, 0},
         {"DemosaicBayer 8-bit method 0 (exact) + border pass", 8, 0, 1, 0},
         {"DemosaicBayer 8-bit method 0 (exact) + border pass, flipped", 8, 0, 1, 1},
-        {"DemosaicBayer 8-bit method 2 (SSE3), interior only", 8, 2, 0, 0},
+        {"DemosaicBayer 8-bit method 2, interior only", 8, 2, 0, 0},
         {"DemosaicBayer 8-bit method 3 (two 16-column strips only)", 8, 3, 0, 0},
         {"DemosaicBayer 16-bit (12 bits)", 16, 0, 0, 0},
         {"DemosaicBayer 16-bit (12 bits), flipped", 16, 0, 0, 1},

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const char* filter = argc > 1 ? argv[1] : "";
     std::printf("dravion_bench: %d-bit target (pointers of %d bytes); medians, with the reference timed alternately\n",
                 static_cast<int>(8 * sizeof(void*)), static_cast<int>(sizeof(void*)));
-    std::printf("%-58s %-22s %10s %9s %10s %7s  %s\n", "operation", "size", "median ms", "MP/s", "ref ms", "x ref",
+    std::printf("%-72s %-18s %10s %9s %10s %7s  %s\n", "operation", "size", "median ms", "MP/s", "ref ms", "x ref",
                 "reference");
     std::vector<bench::Case*> order;
     for (auto& c : bench::Registry())
@@ -138,10 +138,10 @@ int main(int argc, char** argv) {
         if (c.megapixels > 0) std::snprintf(rate, sizeof rate, "%.1f", c.megapixels / (med / 1000.0));
         if (hasRef) {
             const double refMed = bench::Median(refTimes);
-            std::printf("%-58s %-22s %10.3f %9s %10.3f %7.2f  %s\n", c.name.c_str(), c.size.c_str(), med, rate, refMed,
+            std::printf("%-72s %-18s %10.3f %9s %10.3f %7.2f  %s\n", c.name.c_str(), c.size.c_str(), med, rate, refMed,
                         med / refMed, ref.name.c_str());
         } else {
-            std::printf("%-58s %-22s %10.3f %9s %10s %7s\n", c.name.c_str(), c.size.c_str(), med, rate, "-", "-");
+            std::printf("%-72s %-18s %10.3f %9s %10s %7s\n", c.name.c_str(), c.size.c_str(), med, rate, "-", "-");
         }
         std::fflush(stdout);
     }
