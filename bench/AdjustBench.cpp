@@ -69,7 +69,10 @@ struct Pass {
         ImageDesc d = frame.Desc(frame.bits);
         ImageDesc s = type == ADJUST_SHARPNESS ? frame.Desc(frame.copy) : d;  // sharpness reads a copy
         block.nType = type;
-        AdjustImage(&d, &s, &block, 0, 0);
+        // Types 2 to 6 report 1 when they ran; hue/saturation reports 0. Anything else is a refusal.
+        const int done = type >= ADJUST_GAMMA && type <= ADJUST_BRIGHTNESS ? 1 : IMG_OK;
+        const int status = AdjustImage(&d, &s, &block, 0, 0);
+        if (status != done) bench::Refused("AdjustImage", status);
     }
     void GammaContrastSharpness() {
         Run(ADJUST_GAMMA);

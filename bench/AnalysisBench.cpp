@@ -1,83 +1,114 @@
-// Per-frame measurements at 5 megapixels: histogram (8 and 16 bits), focus value, mean level.
+// Per-frame measurements: histogram (8 and 16 bits, 5 and 20 megapixels), focus value and mean level
+// (5 megapixels). Whole-frame rows are read against a read (or, with an edge image, a copy) of the frame.
 #include "Bench.h"
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "image/Analysis.h"
 
 namespace {
 
-constexpr int kW = 2592, kH = 1944;
-constexpr double kMp = kW * kH / 1e6;
+struct Size {
+    int w, h;
+};
+constexpr Size k5Mp{2592, 1944}, k20Mp{5472, 3648};
 
 // A textured frame: soft bands with sharp edges every 64 columns and a little noise, so the
 // focus window sees both counted and uncounted magnitudes.
 struct Frames {
+    int w, h;
     std::vector<uint8_t> grey;
     std::vector<uint16_t> deep;
     std::vector<uint8_t> edges;
     std::vector<int32_t> hist = std::vector<int32_t>(65536);
     ImageDesc grey8{}, deep16{}, edges8{};
-    Frames() {
-        grey.resize(static_cast<size_t>(kW) * kH);
+    explicit Frames(Size s) : w(s.w), h(s.h) {
+        grey.resize(static_cast<size_t>(w) * h);
         deep.resize(grey.size());
         edges.resize(grey.size());
         unsigned seed = 1;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
                 seed = seed * 1103515245u + 12345u;
-                const int v = ((x / 64) % 2 ? 160 : 60) + (y * 37 / kH) + static_cast<int>(seed >> 28);
-                grey[static_cast<size_t>(y) * kW + x] = static_cast<uint8_t>(v);
-                deep[static_cast<size_t>(y) * kW + x] = static_cast<uint16_t>(v * 4 + (seed >> 30));
+                const int v = ((x / 64) % 2 ? 160 : 60) + (y * 37 / h) + static_cast<int>(seed >> 28);
+                grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v);
+                deep[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(v * 4 + (seed >> 30));
             }
-        grey8 = {40, kW, kH, kW, 8, grey.data(), {0, 0, kW, kH}};
-        deep16 = {40, kW, kH, kW * 2, 16, reinterpret_cast<uint8_t*>(deep.data()), {0, 0, kW, kH}};
-        edges8 = {40, kW, kH, kW, 8, edges.data(), {0, 0, kW, kH}};
+        grey8 = {kImageDescSize, w, h, w, 8, grey.data(), {0, 0, w, h}};
+        deep16 = {kImageDescSize, w, h, w * 2, 16, reinterpret_cast<uint8_t*>(deep.data()), {0, 0, w, h}};
+        edges8 = {kImageDescSize, w, h, w, 8, edges.data(), {0, 0, w, h}};
     }
+    double Megapixels() const { return double(w) * h / 1e6; }
 };
 
-Frames& F() {
-    static Frames f;
-    return f;
+// One frame set at a time: the 20-megapixel one is large.
+std::unique_ptr<Frames> g_frames;
+
+Frames& F() { return *g_frames; }
+
+std::function<void()> Use(Size s) {
+    return [s] {
+        if (!g_frames || g_frames->w != s.w) {
+            g_frames.reset();
+            g_frames = std::make_unique<Frames>(s);
+        }
+    };
+}
+
+std::string SizeText(Size s, int bits) { return std::to_string(s.w) + "x" + std::to_string(s.h) + " " + std::to_string(bits) + "-bit"; }
+
+void AddHistogram(std::vector<bench::Case>& cases, Size s, bool deep) {
+    const size_t inBytes = size_t(s.w) * s.h * (deep ? 2 : 1);
+    cases.push_back({"ComputeHistogram, whole frame", SizeText(s, deep ? 16 : 8), s.w * double(s.h) / 1e6, Use(s),
+                     [deep] {
+                         AnalysisParams a;
+                         a.pHistogram = F().hist.data();
+                         bench::Require(ComputeHistogram(deep ? &F().deep16 : &F().grey8, nullptr, &a, 0, 0),
+                                        "ComputeHistogram");
+                     },
+                     bench::ReadFloor(inBytes)});
 }
 
 }  // namespace
 
 DV_BENCH {
-    const std::string size8 = std::to_string(kW) + "x" + std::to_string(kH) + " 8-bit";
-    const std::string size16 = std::to_string(kW) + "x" + std::to_string(kH) + " 16-bit";
-    cases.push_back({"ComputeHistogram", size8, kMp, [] { F(); }, [] {
+    for (Size s : {k5Mp, k20Mp}) {
+        AddHistogram(cases, s, false);
+        AddHistogram(cases, s, true);
+    }
+    const Size s = k5Mp;
+    const double mp = s.w * double(s.h) / 1e6;
+    const size_t greyBytes = size_t(s.w) * s.h;
+    cases.push_back({"MeasureEdgeFocus, whole frame", SizeText(s, 8), mp, Use(s), [] {
                          AnalysisParams a;
-                         a.pHistogram = F().hist.data();
-                         ComputeHistogram(&F().grey8, nullptr, &a, 0, 0);
-                     }});
-    cases.push_back({"ComputeHistogram", size16, kMp, [] { F(); }, [] {
-                         AnalysisParams a;
-                         a.pHistogram = F().hist.data();
-                         ComputeHistogram(&F().deep16, nullptr, &a, 0, 0);
-                     }});
-    cases.push_back({"MeasureEdgeFocus (whole frame)", size8, kMp, [] { F(); }, [] {
-                         AnalysisParams a;
-                         MeasureEdgeFocus(&F().grey8, nullptr, &a, 0, 0);
-                     }});
+                         bench::Require(MeasureEdgeFocus(&F().grey8, nullptr, &a, 0, 0), "MeasureEdgeFocus");
+                     },
+                     bench::ReadFloor(greyBytes)});
     // The live focus value measures the middle 40 % of each side.
-    const double focusMp = (kW * 7 / 10 - kW * 3 / 10) * (kH * 7 / 10 - kH * 3 / 10) / 1e6;
-    cases.push_back({"MeasureEdgeFocus (focus area)", size8, focusMp, [] { F(); }, [] {
+    const int fl = s.w * 3 / 10, ft = s.h * 3 / 10, fr = s.w * 7 / 10, fb = s.h * 7 / 10;
+    const double focusMp = (fr - fl) * double(fb - ft) / 1e6;
+    cases.push_back({"MeasureEdgeFocus, focus area (middle 40 %)", SizeText(s, 8), focusMp, Use(s), [=] {
                          AnalysisParams a;
                          ImageDesc d = F().grey8;
-                         d.rcRoi = {kW * 3 / 10, kH * 3 / 10, kW * 7 / 10, kH * 7 / 10};
-                         MeasureEdgeFocus(&d, nullptr, &a, 0, 0);
+                         d.rcRoi = {fl, ft, fr, fb};
+                         bench::Require(MeasureEdgeFocus(&d, nullptr, &a, 0, 0), "MeasureEdgeFocus");
                      }});
-    cases.push_back({"MeasureEdgeFocus + edge image", size8, kMp, [] { F(); }, [] {
+    cases.push_back({"MeasureEdgeFocus + edge image, whole frame", SizeText(s, 8), mp, Use(s), [] {
                          AnalysisParams a;
-                         MeasureEdgeFocus(&F().edges8, &F().grey8, &a, 0, 0);
-                     }});
-    cases.push_back({"MeasureMeanLevel", size8, kMp, [] { F(); }, [] {
+                         bench::Require(MeasureEdgeFocus(&F().edges8, &F().grey8, &a, 0, 0), "MeasureEdgeFocus");
+                     },
+                     bench::CopyFloor(greyBytes)});
+    cases.push_back({"MeasureMeanLevel, whole frame", SizeText(s, 8), mp, Use(s), [] {
                          AnalysisParams a;
-                         MeasureMeanLevel(&F().grey8, nullptr, &a, 0, 0);
-                     }});
-    cases.push_back({"MeasureMeanLevel", size16, kMp, [] { F(); }, [] {
+                         bench::Require(MeasureMeanLevel(&F().grey8, nullptr, &a, 0, 0), "MeasureMeanLevel");
+                     },
+                     bench::ReadFloor(greyBytes)});
+    cases.push_back({"MeasureMeanLevel, whole frame", SizeText(s, 16), mp, Use(s), [] {
                          AnalysisParams a;
-                         MeasureMeanLevel(&F().deep16, nullptr, &a, 0, 0);
-                     }});
+                         bench::Require(MeasureMeanLevel(&F().deep16, nullptr, &a, 0, 0), "MeasureMeanLevel");
+                     },
+                     bench::ReadFloor(greyBytes * 2)});
 });

@@ -84,9 +84,15 @@ DV_BENCH {
         const double mp = kFrames * s.width * static_cast<double>(s.height) / 1e6;
         const double mb = kFrames * static_cast<double>(dv::avi::FrameBytesOf(s.width, s.height, 24)) / 1e6;
         const std::string text = s.text + std::string(" x") + std::to_string(kFrames);
-        cases.push_back({"AviWriter AddFrame (one recording)", text, mp, [size] { Pixels(*size); },
-                         [size] { WriteAvi(*size); }, mb, [size] { DeleteFileW(BenchPath(size->avi).c_str()); }});
-        cases.push_back({"AviWriter baseline: WriteFile same bytes", text, mp, [size] { Pixels(*size); },
-                         [size] { WritePlain(*size); }, mb, [size] { DeleteFileW(BenchPath(size->raw).c_str()); }});
+        bench::Case avi{"AviWriter AddFrame (one recording)", text, mp, [size] { Pixels(*size); },
+                        [size] { WriteAvi(*size); }};
+        avi.megabytes = mb;
+        avi.teardown = [size] { DeleteFileW(BenchPath(size->avi).c_str()); };
+        bench::Case plain{"AviWriter baseline: WriteFile same bytes", text, mp, [size] { Pixels(*size); },
+                          [size] { WritePlain(*size); }};
+        plain.megabytes = mb;
+        plain.teardown = [size] { DeleteFileW(BenchPath(size->raw).c_str()); };
+        cases.push_back(std::move(avi));
+        cases.push_back(std::move(plain));
     }
 });

@@ -1,13 +1,18 @@
-// Demosaicing of a whole frame, each method at 5 and 20 megapixels; 8-bit mosaics into 24-bit
-// pictures, 16-bit mosaics (12 significant bits) into 48-bit ones.
+// Demosaicing of a whole frame at 5 and 20 megapixels with white-balance gains of 130 % and 160 %:
+// 8-bit mosaics into 24-bit pictures with every method the frame processing can pick (each row
+// names the vector form this processor runs for it), 16-bit mosaics (12 significant bits) into
+// 48-bit ones. Each row is read against a copy of its output.
 #include "Bench.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "image/Bayer.h"
+#include "image/BayerKernel.h"
+#include "image/CpuCaps.h"
 
 namespace {
 
@@ -30,35 +35,69 @@ void Prepare(int w, int h, int srcBits, int dstBits) {
     for (auto& b : f.src) b = static_cast<uint8_t>(rng());
     if (srcBits == 16)
         for (size_t i = 1; i < f.src.size(); i += 2) f.src[i] &= 0x0F;  // 12-bit samples
-    f.s = {40, w, h, ss, srcBits, f.src.data(), {0, 0, w, h}};
-    f.d = {40, w, h, ds, dstBits, f.dst.data(), {0, 0, w, h}};
+    f.s = {kImageDescSize, w, h, ss, srcBits, f.src.data(), {0, 0, w, h}};
+    f.d = {kImageDescSize, w, h, ds, dstBits, f.dst.data(), {0, 0, w, h}};
 }
 
-void Add(std::vector<bench::Case>& cases, const char* name, int w, int h, int bits, int method, int post) {
-    const std::string size = std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(bits) + "-bit";
-    cases.push_back({name, size, w * static_cast<double>(h) / 1e6,
-                     [=] { Prepare(w, h, bits, bits == 8 ? 24 : 48); },
+// Pixels a pass writes: the interior, the whole frame with the border pass, or for method 3 the
+// two 16-column strips (each keeps its own two outer columns).
+double PixelsProduced(int w, int h, int method, int post) {
+    if (post) return double(w) * h;
+    if (method != BAYER_METHOD_STRIPS) return double(w - 4) * (h - 4);
+    const int u = ((w - 4) / 16) * 16;
+    const int columns = (std::min(w, 16) - 4) + (std::min(w, u + 16) - u - 4);
+    return double(columns) * (h - 4);
+}
+
+struct Setting {
+    const char* name;
+    int bits, method, post, flip;
+};
+
+// The vector form this processor's capability word selects for a method, as the row names it.
+std::string Form(int bits, int method) {
+    if (bits != 8 || method == BAYER_METHOD_STRIPS) return "";
+    static const char* const kNames[] = {"SSE2", "SSE3", "SSSE3"};
+    const bayer::Isa isa = bayer::KernelIsa(ProcessorSimdFlags(), method == BAYER_METHOD_SSE3);
+    return std::string(" [") + kNames[static_cast<int>(isa)] + " form]";
+}
+
+void Add(std::vector<bench::Case>& cases, const Setting& s, int w, int h) {
+    const int dstBits = s.bits == 8 ? 24 : 48;
+    const std::string size = std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(s.bits) + "->" +
+                             std::to_string(dstBits);
+    const size_t outBytes = size_t(w) * h * (dstBits / 8);
+    const Setting set = s;
+    cases.push_back({s.name + Form(s.bits, s.method), size, PixelsProduced(w, h, s.method, s.post) / 1e6,
+                     [=] { Prepare(w, h, set.bits, dstBits); },
                      [=] {
                          BayerParams p;
-                         p.nMethod = method;
-                         p.bPostPass = post;
+                         p.nMethod = set.method;
+                         p.bPostPass = set.post;
+                         p.bFlip = set.flip;
                          p.nBits = 12;
                          p.nGainB = 130;
                          p.nGainR = 160;
-                         DemosaicBayer(&Shared().d, &Shared().s, &p, 0, 0);
-                     }});
+                         bench::Require(DemosaicBayer(&Shared().d, &Shared().s, &p, 0, 0), "DemosaicBayer");
+                     },
+                     bench::CopyFloor(outBytes)});
 }
 
 }  // namespace
 
 DV_BENCH {
+    static const Setting kSettings[] = {
+        {"DemosaicBayer 8-bit method 2 + border pass", 8, 2, 1, 0},
+        {"DemosaicBayer 8-bit method 2 + border pass, flipped", 8, 2, 1, 1},
+        {"DemosaicBayer 8-bit method 1 + border pass", 8, 1, 1, 0},
+        {"DemosaicBayer 8-bit method 0 (exact) + border pass", 8, 0, 1, 0},
+        {"DemosaicBayer 8-bit method 0 (exact) + border pass, flipped", 8, 0, 1, 1},
+        {"DemosaicBayer 8-bit method 2, interior only", 8, 2, 0, 0},
+        {"DemosaicBayer 8-bit method 3 (two 16-column strips only)", 8, 3, 0, 0},
+        {"DemosaicBayer 16-bit (12 bits)", 16, 0, 0, 0},
+        {"DemosaicBayer 16-bit (12 bits), flipped", 16, 0, 0, 1},
+    };
     const int sizes[2][2] = {{2592, 1944}, {5472, 3648}};
-    for (const auto& s : sizes) {
-        Add(cases, "DemosaicBayer method 0 (plain)", s[0], s[1], 8, 0, 0);
-        Add(cases, "DemosaicBayer method 1 (SSE2)", s[0], s[1], 8, 1, 0);
-        Add(cases, "DemosaicBayer method 2 (SSE3)", s[0], s[1], 8, 2, 0);
-        Add(cases, "DemosaicBayer method 3 (strips only)", s[0], s[1], 8, 3, 0);
-        Add(cases, "DemosaicBayer method 2 + border pass", s[0], s[1], 8, 2, 1);
-        Add(cases, "DemosaicBayer 16-bit (plain kernel)", s[0], s[1], 16, 0, 0);
-    }
+    for (const auto& s : sizes)
+        for (const Setting& set : kSettings) Add(cases, set, s[0], s[1]);
 });

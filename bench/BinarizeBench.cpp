@@ -44,7 +44,7 @@ Pictures& P() {
 
 void Binarize(const ImageDesc& dst, const ImageDesc& src, int method) {
     ThresholdParams t{{sizeof(ThresholdParams), PARAM_KIND_THRESHOLD, 0}, 100, method, 2};
-    bench::Require(BinarizeImage(&dst, &src, &t, 0, 0) == IMG_OK, "BinarizeImage");
+    bench::Check(BinarizeImage(&dst, &src, &t, 0, 0) == IMG_OK, "BinarizeImage");
 }
 
 }  // namespace
@@ -62,6 +62,6 @@ DV_BENCH {
                      [] { Binarize(P().dst8, P().grey8, THRESHOLD_LOCAL_MEAN); }});
     cases.push_back({"ToGrayImage 24 -> 8 bits", size24, kMp, [] { P(); }, [] {
                          ImgParams defaults{12, PARAM_KIND_DEFAULTS, 0};
-                         bench::Require(ToGrayImage(&P().dst8, &P().colour24, &defaults, 0, 0) == IMG_OK, "ToGrayImage");
+                         bench::Check(ToGrayImage(&P().dst8, &P().colour24, &defaults, 0, 0) == IMG_OK, "ToGrayImage");
                      }});
 });

@@ -38,14 +38,15 @@ std::string SizeText(const Sensor& s, int bits) {
 
 void AddResize(std::vector<bench::Case>& cases, const Sensor& s, const char* name, int srcBits, int dstBits, int method) {
     const int w = s.w, h = s.h;
-    cases.push_back({name, SizeText(s, srcBits), w * h / 1e6,
+    // The rate counts the pixels produced: those of the 1280 x 960 picture.
+    cases.push_back({name, SizeText(s, srcBits), 1280 * 960 / 1e6,
                      [=] {
                          g_src.Make(w, h, srcBits);
                          g_dst.Make(1280, 960, dstBits);
                      },
                      [=] {
                          ResizeParams p{{sizeof(ResizeParams), PARAM_KIND_RESIZE, 0}, method, 100, 12, 1};
-                         ResizeImage(&g_dst.desc, &g_src.desc, &p, 0, 0);
+                         bench::Require(ResizeImage(&g_dst.desc, &g_src.desc, &p, 0, 0), "ResizeImage");
                      }});
 }
 
@@ -58,7 +59,7 @@ void AddConvert(std::vector<bench::Case>& cases, const Sensor& s, const char* na
                      },
                      [=] {
                          FlipParams p{sizeof(FlipParams), PARAM_KIND_FLIP, flipV, 0, 12, 1};
-                         ConvertToDisplay(&g_dst.desc, &g_src.desc, &p, 0, 0);
+                         bench::Require(ConvertToDisplay(&g_dst.desc, &g_src.desc, &p, 0, 0), "ConvertToDisplay");
                      }});
 }
 
@@ -71,7 +72,7 @@ void AddFlip(std::vector<bench::Case>& cases, const Sensor& s, const char* name,
                      },
                      [=] {
                          FlipParams p{sizeof(FlipParams), PARAM_KIND_FLIP, flipV, mirrorH, 10, 1};
-                         FlipImage(&g_src.desc, nullptr, &p, 0, 0);
+                         bench::Require(FlipImage(&g_src.desc, nullptr, &p, 0, 0), "FlipImage");
                      }});
 }
 

@@ -55,23 +55,23 @@ DV_BENCH {
     const std::string size = "2592x1944 into 1280x960";
     auto grey = [] { if (!g_grey) g_grey = std::make_shared<DrawBench>(8); };
     auto colour = [] { if (!g_colour) g_colour = std::make_shared<DrawBench>(24); };
-    cases.push_back({"frame, fit (8-bit)", size, mp, grey, [] { dv::view::DrawFrameInto(g_grey->picture, g_grey->frame, View(0)); }});
-    cases.push_back({"frame, fit (24-bit)", size, mp, colour, [] { dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(0)); }});
-    cases.push_back({"frame, 50% (24-bit)", size, mp, colour, [] { dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(50)); }});
-    cases.push_back({"frame, 200% (24-bit)", size, mp, colour, [] { dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(200)); }});
+    cases.push_back({"frame, fit (8-bit)", size, mp, grey, [] { bench::RequireOk(dv::view::DrawFrameInto(g_grey->picture, g_grey->frame, View(0)), "DrawFrameInto"); }});
+    cases.push_back({"frame, fit (24-bit)", size, mp, colour, [] { bench::RequireOk(dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(0)), "DrawFrameInto"); }});
+    cases.push_back({"frame, 50% (24-bit)", size, mp, colour, [] { bench::RequireOk(dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(50)), "DrawFrameInto"); }});
+    cases.push_back({"frame, 200% (24-bit)", size, mp, colour, [] { bench::RequireOk(dv::view::DrawFrameInto(g_colour->picture, g_colour->frame, View(200)), "DrawFrameInto"); }});
     cases.push_back({"composite, fit, nothing", size, mp, colour, [] {
         DrawBench& b = *g_colour;
         dv::view::OverlayInputs none;
-        dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), none, b.picture, b.work);
+        bench::RequireOk(dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), none, b.picture, b.work), "ComposeFrame");
     }});
     cases.push_back({"composite, fit, grid", size, mp, colour, [] {
         DrawBench& b = *g_colour;
         dv::view::OverlayInputs in;
         in.grid = b.overlays.grid;
-        dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), in, b.picture, b.work);
+        bench::RequireOk(dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), in, b.picture, b.work), "ComposeFrame");
     }});
     cases.push_back({"composite, fit, grid + circles (24-bit)", size, mp, colour, [] {
         DrawBench& b = *g_colour;
-        dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), b.overlays, b.picture, b.work);
+        bench::RequireOk(dv::view::ComposeFrame(nullptr, RECT{0, 0, kPictureW, kPictureH}, b.frame, View(0), b.overlays, b.picture, b.work), "ComposeFrame");
     }});
 });

@@ -91,13 +91,13 @@ struct Bench {
         }
     }
 
-    void RunOne() { ProcessFrame(workers[0]->job, workers[0]->scratch); }
+    void RunOne() { bench::RequireOk(ProcessFrame(workers[0]->job, workers[0]->scratch), "ProcessFrame"); }
 
     void RunParallel(int framesEach) {
         std::vector<std::thread> threads;
         for (auto& w : workers)
             threads.emplace_back([&w, framesEach] {
-                for (int i = 0; i < framesEach; ++i) ProcessFrame(w->job, w->scratch);
+                for (int i = 0; i < framesEach; ++i) bench::RequireOk(ProcessFrame(w->job, w->scratch), "ProcessFrame");
             });
         for (auto& t : threads) t.join();
     }

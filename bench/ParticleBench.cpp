@@ -31,7 +31,7 @@ struct Scene {
     CDibImage grey, colour, map;
     int expected = 0;
     Scene() {
-        bench::Require(grey.CreateBuffer(kW, kH, 8) == 1 && colour.CreateBuffer(kW, kH, 24) == 1 &&
+        bench::Check(grey.CreateBuffer(kW, kH, 8) == 1 && colour.CreateBuffer(kW, kH, 24) == 1 &&
                            map.CreateBuffer(kW, kH, 32) == 1,
                        "create pictures");
         unsigned seed = 3;
@@ -48,13 +48,13 @@ struct Scene {
             }
         }
         expected = MarkAndLabel();
-        bench::Require(expected > 40000, "particles found");
+        bench::Check(expected > 40000, "particles found");
     }
     uint32_t* Cells() const { return reinterpret_cast<uint32_t*>(map.m_pBits); }
     void MarkGrey() {
         const MarkGrayParams p{kDark, 20};
         const MarkGrayParams* pp = &p;
-        bench::Require(map.ProcessClipped(MarkByGrayDistance, &grey, nullptr, 0, 0, MarkParamsArg(&pp)) == 1,
+        bench::Check(map.ProcessClipped(MarkByGrayDistance, &grey, nullptr, 0, 0, MarkParamsArg(&pp)) == 1,
                        "MarkByGrayDistance");
     }
     int MarkAndLabel() {
@@ -77,18 +77,18 @@ DV_BENCH {
     const std::string size24 = std::to_string(kW) + "x" + std::to_string(kH) + " 24-bit";
     cases.push_back({"MarkByGrayDistance", size8, kMp, [] { S(); }, [] { S().MarkGrey(); }});
     cases.push_back({"MarkByGrayDistance + LabelParticles", size8, kMp, [] { S(); },
-                     [] { bench::Require(S().MarkAndLabel() == S().expected, "LabelParticles"); }});
+                     [] { bench::Check(S().MarkAndLabel() == S().expected, "LabelParticles"); }});
     cases.push_back({"MarkByNeighbourMeanRect d=10", size8, kMp, [] { S(); }, [] {
                          const MarkLevelParams p{10, 30};
                          const MarkLevelParams* pp = &p;
-                         bench::Require(S().map.ProcessClipped(MarkByNeighbourMeanRect, &S().grey, nullptr, 0, 0,
+                         bench::Check(S().map.ProcessClipped(MarkByNeighbourMeanRect, &S().grey, nullptr, 0, 0,
                                                                MarkParamsArg(&pp)) == 1,
                                         "MarkByNeighbourMeanRect");
                      }});
     cases.push_back({"MarkByColorDistance", size24, kMp, [] { S(); }, [] {
                          const MarkColorParams p{kDark / 2, kDark, kDark, 20};
                          const MarkColorParams* pp = &p;
-                         bench::Require(S().map.ProcessClipped(MarkByColorDistance, &S().colour, nullptr, 0, 0,
+                         bench::Check(S().map.ProcessClipped(MarkByColorDistance, &S().colour, nullptr, 0, 0,
                                                                MarkParamsArg(&pp)) == 1,
                                         "MarkByColorDistance");
                      }});

@@ -85,16 +85,12 @@ struct Pipeline {
         unit.m_BayerMode = unit.GetDefaultBayerMode();
         unit.m_DisplayMode = 1;
         unit.m_Color = -1;
-        if (!unit.IsCreated() || unit.SelectDevice(0, 0) != 0) {
-            std::printf("%s: the simulated type-%d camera did not open\n", name, kType);
-            return;
-        }
+        if (!unit.IsCreated()) bench::Failed("the simulated camera was not created");
+        if (const int s = unit.SelectDevice(0, 0)) bench::Refused("SelectDevice of the simulated camera", s);
         theApp.m_nZoom[0] = 0;  // fitted
         if (!dlg.CreateEx(0, nullptr, L"pipeline", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW, kPictureH, nullptr,
-                          nullptr)) {
-            std::printf("%s: no window (no display?)\n", name);
-            return;
-        }
+                          nullptr))
+            bench::Failed("the pipeline window was not created (no display?)");
         CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, kPictureW, kPictureH, dlg.m_hWnd,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr);
         Pump();
@@ -105,12 +101,9 @@ struct Pipeline {
                 Sleep(50);
             }
         });
-        if (dlg.StartCapture() != 1) {
-            std::printf("%s: the capture did not start\n", name);
-            return;
-        }
+        if (const int s = dlg.StartCapture(); s != 1) bench::Refused("StartCapture", s);
         ok = WaitFrames(3, 20000);
-        if (!ok) std::printf("%s: no frames\n", name);
+        if (!ok) bench::Failed("the pipeline showed no frame within 20 s");
         lastCount = dlg.m_nProcessedCount.load();
     }
 
@@ -142,7 +135,7 @@ struct Pipeline {
         LARGE_INTEGER f, t0, t1;
         QueryPerformanceFrequency(&f);
         QueryPerformanceCounter(&t0);
-        WaitFrames(1, 5000);
+        if (!WaitFrames(1, 5000)) bench::Failed("the pipeline showed no frame within 5 s");
         QueryPerformanceCounter(&t1);
         const uint64_t count = dlg.m_nProcessedCount.load();
         frames += static_cast<int>(count - lastCount);
@@ -182,13 +175,14 @@ struct SimFrame {
 }  // namespace
 
 DV_BENCH {
+    // After every other row: the running program's threads outlive these cases.
     cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
-                     [] { Start(true, "paced"); }, [] { Current()->Run(); }});
+                     [] { Start(true, "paced"); }, [] { Current()->Run(); }, {}, true});
     cases.push_back({"pipeline sim camera to display, unpaced", "2592x1944 12-bit Bayer", kMegapixels,
-                     [] { Start(false, "unpaced"); }, [] { Current()->Run(); }});
+                     [] { Start(false, "unpaced"); }, [] { Current()->Run(); }, {}, true});
     cases.push_back({"pipeline: sim frame render alone", "3492x1954 16-bit", kMegapixels,
                      [] { Current().reset(); }, [] {
                          static SimFrame s;
                          dv::sim::RenderSimFrame(s.format, s.frame++, s.out.data(), s.out.size());
-                     }});
+                     }, {}, true});
 });

@@ -29,7 +29,7 @@ struct RawCopy {
     }
     void Run() {
         Usb2LineCheck check{tags.data(), static_cast<int>(tags.size()), 0, 0};
-        CopyUsb2RawFrame(g, frame.data(), frame.size(), out.data(), &check);
+        bench::Require(CopyUsb2RawFrame(g, frame.data(), frame.size(), out.data(), &check), "CopyUsb2RawFrame");
     }
 };
 

@@ -17,6 +17,7 @@ Pass MakePass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& p, 
     s.L = src.rcRoi.left;
     s.T = src.rcRoi.top;
     s.B = src.rcRoi.bottom;
+    s.srcWidth = src.nWidth;
     s.Ld = dst.rcRoi.left;
     s.Td = dst.rcRoi.top;
     s.W = std::min(RoiWidth(&src), RoiWidth(&dst));
@@ -28,6 +29,8 @@ Pass MakePass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& p, 
     s.gainB = BayerGainFactor(p.nGainB);
     s.gainR = BayerGainFactor(p.nGainR);
     s.top = top;
+    s.rowBegin = 0;
+    s.rowEnd = s.H;
     return s;
 }
 
@@ -64,7 +67,7 @@ template <class S, class Out, class A>
 void RunPlain(const Pass& p, uint32_t gB, uint32_t gR) {
     if (p.W < 5 || p.H < 5) return;
     // Column 2 is even, so its parity is c0.
-    for (int i = 2; i <= p.H - 3; ++i) {
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int pq = ((p.r0 ^ (i & 1)) << 1) | p.c0;
         switch (pq) {
             case 0: PlainRow<0, 0, S, Out, A>(p, i, gB, gR); break;
@@ -133,17 +136,37 @@ void BorderAt(const Pass& p, const Frame& f, int i, int j, uint32_t gB, uint32_t
     }
 }
 
-// Top two rows, bottom two rows, left two columns, right two columns.
-void FillFrame(const Pass& p, const Frame& f) {
-    const uint32_t cap = 1u << 20;
-    const uint32_t gB = std::min(p.gainB, cap), gR = std::min(p.gainR, cap);
-    for (int i : {0, 1, f.h - 2, f.h - 1})
-        for (int j = 0; j < f.w; ++j) BorderAt(p, f, i, j, gB, gR);
-    for (int i = 2; i < f.h - 2; ++i)
-        for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
+// A whole row of the frame: its inner columns 2 .. w - 3 need no column folded, so the vector
+// kernel computes them over the folded rows; the two pixels at each end one by one.
+void FrameRow(const Pass& p, const Frame& f, int i, uint32_t gB, uint32_t gR, Isa isa) {
+    const int r = f.flip ? f.srcRow0 - i : f.srcRow0 + i;
+    const Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(Fold(r - 2, f.rowLo, f.rowHi)),
+                            p.SrcRowPtr<uint8_t>(Fold(r - 1, f.rowLo, f.rowHi)),
+                            p.SrcRowPtr<uint8_t>(r), p.SrcRowPtr<uint8_t>(Fold(r + 1, f.rowLo, f.rowHi))};
+    uint8_t* out = p.dst + (f.dstRow0 + i) * p.dstStride + static_cast<intptr_t>(f.dstCol0 + 2) * p.dstPixelBytes;
+    if (!ExactRow8(rw, f.r0 ^ (i & 1), f.c0, f.srcCol0 + 2, f.w - 4, out, p.dstPixelBytes, gB, gR, isa)) {
+        for (int j = 2; j < f.w - 2; ++j) BorderAt(p, f, i, j, gB, gR);
+    }
+    for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
 }
 
-void BorderPass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm, const Pass& p) {
+// The frame's pixels in output rows [begin, end): whole rows among the top two and bottom two,
+// the left two and right two columns in the rows between (the corners are written once).
+void FillFrameRows(const Pass& p, const Frame& f, int begin, int end, Isa isa) {
+    const uint32_t cap = 1u << 20;
+    const uint32_t gB = std::min(p.gainB, cap), gR = std::min(p.gainR, cap);
+    for (int i = std::max(begin, 0); i < std::min(end, f.h); ++i) {
+        if (i < 2 || i >= f.h - 2) {
+            FrameRow(p, f, i, gB, gR, isa);
+        } else {
+            for (int j : {0, 1, f.w - 2, f.w - 1}) BorderAt(p, f, i, j, gB, gR);
+        }
+    }
+}
+
+// The border pass's frame; false when the area is too small to fold into (folding by four needs
+// at least four rows and columns to land inside), and the frame then keeps its content.
+bool BorderFrame(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm, const Pass& p, Frame* out) {
     Frame f{};
     if (!p.flip) {
         // The whole image's frame, with the block's own phase (no rectangle offset).
@@ -161,22 +184,52 @@ void BorderPass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& p
         f.c0 = p.c0, f.r0 = p.r0;
     }
     f.flip = p.flip;
-    // Folding by four needs at least four rows and columns to land inside; smaller areas keep
-    // their frame as it was.
-    if (f.w < 4 || f.h < 4) return;
-    FillFrame(p, f);
+    *out = f;
+    return f.w >= 4 && f.h >= 4;
 }
 
 // Methods 1 to 3 recompute a strip at each side with the plain kernel, on copies of the
 // descriptors narrowed to the strip (columns placed by image column, cut at the image's width).
-void Strip(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm, bool right) {
+Pass StripPass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm, bool right) {
     ImageDesc d = dst, s = src;
     for (ImageDesc* desc : {&d, &s}) {
         const LONG left = right ? ((desc->rcRoi.right - 4) / 16) * 16 : desc->rcRoi.left;
         desc->rcRoi.left = left;
         desc->rcRoi.right = std::min<LONG>(desc->nWidth, left + 16);
     }
-    RunPlain8(MakePass(d, s, prm, 255));
+    return MakePass(d, s, prm, 255);
+}
+
+// An 8-bit mosaic: the kernel pass, the two strips and the border pass, each writing over the
+// one before where they meet. Every pixel they write depends on the source alone, so they run
+// band by band of destination rows (in their order within each band): the rows a band reads and
+// writes stay in the cache, and the strips and the frame's side columns cost no walk down the
+// whole picture.
+void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm) {
+    const Pass pass = MakePass(dst, src, prm, 255);
+    const uint32_t word = ProcessorSimdFlags();
+    const bool fast = prm.nMethod == BAYER_METHOD_SSE2 || prm.nMethod == BAYER_METHOD_SSE3;
+    const bool strips = prm.nMethod != BAYER_METHOD_PLAIN;
+    const Isa fastIsa = KernelIsa(word, prm.nMethod == BAYER_METHOD_SSE3), plainIsa = KernelIsa(word, false);
+    const Pass left = StripPass(dst, src, prm, false), right = StripPass(dst, src, prm, true);
+    Frame frame{};
+    const bool border = prm.bPostPass && BorderFrame(dst, src, prm, pass, &frame);
+
+    // Destination rows: the kernel's and the strips' are Td .. Td + H - 1, the frame's its own.
+    int first = pass.Td, end = pass.Td + pass.H;
+    if (border) first = std::min(first, frame.dstRow0), end = std::max(end, frame.dstRow0 + frame.h);
+    constexpr int kBand = 16;
+    for (int y = first; y < end; y += kBand) {
+        const int y1 = std::min(end, y + kBand);
+        const int i0 = y - pass.Td, i1 = y1 - pass.Td;
+        if (prm.nMethod == BAYER_METHOD_PLAIN) RunPlain8(pass.Rows(i0, i1), plainIsa);
+        if (fast) RunFast8(pass.Rows(i0, i1), fastIsa);
+        if (strips) {
+            RunPlain8(left.Rows(i0, i1), plainIsa);
+            RunPlain8(right.Rows(i0, i1), plainIsa);
+        }
+        if (border) FillFrameRows(pass, frame, y - frame.dstRow0, y1 - frame.dstRow0, plainIsa);
+    }
 }
 
 bool ValidBits(int32_t bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14 || bits == 16; }
@@ -215,19 +268,6 @@ int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int,
     if (prm.nMethod < BAYER_METHOD_PLAIN || prm.nMethod > BAYER_METHOD_STRIPS) return IMG_ERR_MODE;
     if (dst->nBitCount != 24 && dst->nBitCount != 32) return IMG_ERR_FORMAT;
 
-    const bayer::Pass pass = bayer::MakePass(*dst, *src, prm, 255);
-    switch (prm.nMethod) {
-        case BAYER_METHOD_PLAIN: bayer::RunPlain8(pass); break;
-        case BAYER_METHOD_SSE2:
-        case BAYER_METHOD_SSE3:
-            // The SSE3 loads only where the processor has them; the output is the same.
-            bayer::RunFast8(pass, prm.nMethod == BAYER_METHOD_SSE3 && (ProcessorSimdFlags() & SIMD_SSE3));
-            [[fallthrough]];
-        default:
-            bayer::Strip(*dst, *src, prm, false);
-            bayer::Strip(*dst, *src, prm, true);
-            break;
-    }
-    if (prm.bPostPass) bayer::BorderPass(*dst, *src, prm, pass);
+    bayer::Demosaic8(*dst, *src, prm);
     return IMG_OK;
 }

@@ -10,10 +10,11 @@
 namespace bayer {
 namespace {
 
-inline __m128i Ev(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0xFFFF)); }
-inline __m128i Od(__m128i v) { return _mm_srli_epi32(v, 16); }
-inline __m128i Times3(__m128i v) { return _mm_add_epi32(_mm_slli_epi32(v, 1), v); }
+// Additions, masks and loads rather than shifts: these run on more of the processor's vector ports.
+inline __m128i Times3(__m128i v) { return _mm_add_epi32(_mm_add_epi32(v, v), v); }
 inline __m128i Ld(const uint16_t* row, int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)); }
+// Samples x, x + 2, x + 4, x + 6 of a row in four 32-bit lanes.
+inline __m128i Even(const uint16_t* row, int x) { return _mm_and_si128(Ld(row, x), _mm_set1_epi32(0xFFFF)); }
 
 // (S * g) >> 11 per 32-bit lane; S < 2^20 and g <= 4,096 keep the product within 32 bits.
 inline __m128i Scale(__m128i sum, __m128i g) {
@@ -64,24 +65,25 @@ void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, __m128i 
     const __m128i gX = QE == 1 ? gB : gR;
     const __m128i gY = QE == 1 ? gR : gB;
     for (int n = 0; n < count; ++n, x0 += 8, out += 8 * OutBytes) {
-        const __m128i vxm = _mm_add_epi32(Times3(Ev(Ld(x3, x0 - 2))), Ev(Ld(x1, x0 - 2)));
-        const __m128i vx0 = _mm_add_epi32(Times3(Ev(Ld(x3, x0))), Ev(Ld(x1, x0)));
-        const __m128i vxp = _mm_add_epi32(Times3(Ev(Ld(x3, x0 + 2))), Ev(Ld(x1, x0 + 2)));
-        const __m128i vym = _mm_add_epi32(Times3(Od(Ld(y3, x0 - 2))), Od(Ld(y1, x0 - 2)));
-        const __m128i vy0 = _mm_add_epi32(Times3(Od(Ld(y3, x0))), Od(Ld(y1, x0)));
+        const __m128i vxm = _mm_add_epi32(Times3(Even(x3, x0 - 2)), Even(x1, x0 - 2));
+        const __m128i vx0 = _mm_add_epi32(Times3(Even(x3, x0)), Even(x1, x0));
+        const __m128i vxp = _mm_add_epi32(Times3(Even(x3, x0 + 2)), Even(x1, x0 + 2));
+        const __m128i vym = _mm_add_epi32(Times3(Even(y3, x0 - 1)), Even(y1, x0 - 1));
+        const __m128i vy0 = _mm_add_epi32(Times3(Even(y3, x0 + 1)), Even(y1, x0 + 1));
         const __m128i vx03 = Times3(vx0);
         const __m128i xe = Scale(_mm_add_epi32(vx03, vxm), gX);
         const __m128i xo = Scale(_mm_add_epi32(vx03, vxp), gX);
         const __m128i ye = Scale(_mm_add_epi32(Times3(vym), vy0), gY);
         const __m128i yo = Scale(_mm_add_epi32(Times3(vy0), vym), gY);
-        const __m128i z0 = Ld(rw.z, x0), zm = Ld(rw.z, x0 - 2), m0 = Ld(rw.m1, x0), mm = Ld(rw.m1, x0 - 2);
         __m128i ge, go;
         if (P == QE) {
-            ge = _mm_add_epi32(Ev(z0), Od(mm));
-            go = _mm_add_epi32(Ev(z0), Od(m0));
+            const __m128i z0 = Even(rw.z, x0);
+            ge = _mm_add_epi32(z0, Even(rw.m1, x0 - 1));
+            go = _mm_add_epi32(z0, Even(rw.m1, x0 + 1));
         } else {
-            ge = _mm_add_epi32(Od(zm), Ev(m0));
-            go = _mm_add_epi32(Od(z0), Ev(m0));
+            const __m128i m0 = Even(rw.m1, x0);
+            ge = _mm_add_epi32(Even(rw.z, x0 - 1), m0);
+            go = _mm_add_epi32(Even(rw.z, x0 + 1), m0);
         }
         ge = _mm_srli_epi32(ge, 1);
         go = _mm_srli_epi32(go, 1);
@@ -116,7 +118,7 @@ void DeepRows(const Pass& p) {
     const int full = interior / 8;
     const bool tail = interior % 8 != 0;
     const int qe = p.c0, qeLast = p.c0 ^ (p.W & 1);  // parities of column 2 and of column W - 10
-    for (int i = 2; i <= p.H - 3; ++i) {
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int P = p.r0 ^ (i & 1);
         const int r = p.SrcRow(i);
         const Rows4<uint16_t> rw{p.SrcRowPtr<uint16_t>(r - 2), p.SrcRowPtr<uint16_t>(r - 1),

@@ -1,32 +1,56 @@
-// Fast demosaicing kernels with SSE2 loads, and the scalar form of their arithmetic.
+// Fast demosaicing kernels with SSE2 loads, the choice of the vector form, and the scalar form of
+// the fast methods' arithmetic.
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "image/BayerKernel.h"
+#include "image/CpuCaps.h"
 
 namespace bayer {
 
 namespace sse2 {
 #define DV_BAYER_LOAD _mm_loadu_si128
+#define DV_BAYER_SHUFFLE 0
 #include "image/BayerFastKernel.inl"
+#undef DV_BAYER_SHUFFLE
 #undef DV_BAYER_LOAD
 }  // namespace sse2
 
 namespace sse3 {
 void RunFast(const Pass& p);
 }
+namespace ssse3 {
+void RunFast(const Pass& p);
+bool RunExact(const Pass& p);
+bool ExactRow(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+              uint32_t gR);
+}  // namespace ssse3
 
-void RunPlain8(const Pass& p) {
-    if (!sse2::RunExactImpl(p)) RunPlainScalar8(p);
+Isa KernelIsa(uint32_t simdWord, bool sse3Loads) {
+    if (simdWord & SIMD_SSE42) return Isa::Ssse3;
+    if (sse3Loads && (simdWord & SIMD_SSE3)) return Isa::Sse3;
+    return Isa::Sse2;
 }
 
-void RunFast8(const Pass& p, bool lddqu) {
-    if (lddqu)
-        sse3::RunFast(p);
-    else
-        sse2::RunFastImpl(p);
+void RunPlain8(const Pass& p, Isa isa) {
+    const bool done = isa == Isa::Ssse3 ? ssse3::RunExact(p) : sse2::RunExactImpl(p);
+    if (!done) RunPlainScalar8(p);
+}
+
+bool ExactRow8(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+               uint32_t gR, Isa isa) {
+    return isa == Isa::Ssse3 ? ssse3::ExactRow(rw, P, Q, x, n, out, outBytes, gB, gR)
+                             : sse2::ExactRowImpl(rw, P, Q, x, n, out, outBytes, gB, gR);
+}
+
+void RunFast8(const Pass& p, Isa isa) {
+    switch (isa) {
+        case Isa::Ssse3: ssse3::RunFast(p); break;
+        case Isa::Sse3: sse3::RunFast(p); break;
+        default: sse2::RunFastImpl(p); break;
+    }
 }
 
 namespace {
@@ -43,7 +67,7 @@ void RunFastScalar8(const Pass& p) {
     if (p.W < 5 || p.H < 5) return;
     // Past 2^15 any non-zero sixteenth already clamps, so the cap keeps the result and the product small.
     const uint32_t gB = std::min<uint32_t>(p.gainB, 65535), gR = std::min<uint32_t>(p.gainR, 65535);
-    for (int i = 2; i <= p.H - 3; ++i) {
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int r = p.SrcRow(i);
         const Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1), p.SrcRowPtr<uint8_t>(r),
                                 p.SrcRowPtr<uint8_t>(r + 1)};

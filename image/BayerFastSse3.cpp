@@ -13,7 +13,9 @@
 
 namespace bayer::sse3 {
 #define DV_BAYER_LOAD _mm_lddqu_si128
+#define DV_BAYER_SHUFFLE 0
 #include "image/BayerFastKernel.inl"
+#undef DV_BAYER_SHUFFLE
 #undef DV_BAYER_LOAD
 
 void RunFast(const Pass& p) { RunFastImpl(p); }

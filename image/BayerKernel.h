@@ -7,7 +7,7 @@
 
 namespace bayer {
 
-// One kernel pass: output (i, j), 0 <= i < H, 0 <= j < W, is written at destination row Td + i,
+// One kernel pass (or a band of its rows): output (i, j), 0 <= i < H, 0 <= j < W, is written at destination row Td + i,
 // column Ld + j; its current sample is at source column L + j and memory row T + i, or B - 1 - i
 // when flipped. Its parity pair is (r0 ^ (i & 1), c0 ^ (j & 1)).
 struct Pass {
@@ -17,13 +17,23 @@ struct Pass {
     intptr_t dstStride;
     int dstPixelBytes;
     int L, T, B;
+    int srcWidth;           // columns of the source image: a vector block reads only below it
     int Ld, Td;
     int W, H;
     bool flip;
     int c0, r0;
     uint32_t gainB, gainR;  // gain factors (128 = 100 %)
     uint32_t top;           // 255, or 2^nBits - 1
+    int rowBegin, rowEnd;   // the output rows this run computes: the interior's rows within [rowBegin, rowEnd)
 
+    int FirstRow() const { return rowBegin > 2 ? rowBegin : 2; }
+    int EndRow() const { return rowEnd < H - 2 ? rowEnd : H - 2; }
+    // The same pass limited to output rows [begin, end).
+    Pass Rows(int begin, int end) const {
+        Pass p = *this;
+        p.rowBegin = begin, p.rowEnd = end;
+        return p;
+    }
     int SrcRow(int i) const { return flip ? B - 1 - i : T + i; }
     template <class S> const S* SrcRowPtr(int memRow) const {
         return reinterpret_cast<const S*>(src + memRow * srcStride);
@@ -80,14 +90,28 @@ inline uint32_t ScaleFast(uint32_t sum, uint32_t g) {
     return v > 255 ? 255 : v;
 }
 
+// The instructions a vector kernel uses; every form writes the same bytes.
+enum class Isa {
+    Sse2,   // SSE2 loads and stores
+    Sse3,   // SSE3's unaligned loads
+    Ssse3,  // byte shuffles (`pshufb`, `palignr`) to interleave the pixels: whole 16-byte stores
+};
+// The form the processor's capability word allows: the shuffles where it reports SSE4.2 (every
+// such processor has SSSE3), else SSE3's loads when asked for and reported, else SSE2.
+Isa KernelIsa(uint32_t simdWord, bool sse3Loads);
+
 // Kernel passes over the interior of the worked area (2 <= i <= H - 3, 2 <= j <= W - 3).
 // The plain 8-bit kernel runs sixteen pixels per step where it can, with the same exact rounding.
-void RunPlain8(const Pass& p);
+void RunPlain8(const Pass& p, Isa isa);
 void RunPlainScalar8(const Pass& p);
 void RunPlain16(const Pass& p);
 void RunPlainScalar16(const Pass& p);
-// Fast methods: sixteen pixels per step; `lddqu` picks the SSE3 loads (same output).
-void RunFast8(const Pass& p, bool lddqu);
+// One row of n pixels with the exact rounding over the rows given, from source column x with
+// parities P and Q; false (nothing written) for fewer than sixteen pixels or gain factors past 16 bits.
+bool ExactRow8(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+               uint32_t gR, Isa isa);
+// Fast methods: sixteen pixels per step.
+void RunFast8(const Pass& p, Isa isa);
 // Scalar form of the fast methods' arithmetic, for narrow interiors and for checking.
 void RunFastScalar8(const Pass& p);
 

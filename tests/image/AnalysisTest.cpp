@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "image/Analysis.h"
@@ -145,6 +147,29 @@ TEST(Analysis, HistogramDepthsAndAlignment) {
     EXPECT_EQ(hist[256 + 256 + 2], 1); EXPECT_EQ(hist[256 + 256 + 9], 1);
     EXPECT_EQ(hist[256 + 512 + 3], 1); EXPECT_EQ(hist[256 + 512 + 255], 1);
     EXPECT_EQ(std::count(hist.begin(), hist.end(), 0), 65536 - 5);
+}
+
+// The 8-bit count against a plain count, pixel by pixel, on random pictures and regions (widths
+// below and past the eight-pixel step, odd origins, long runs of one level), added to what the
+// array already holds and never writing past its 256 entries.
+TEST(Analysis, HistogramEightBitMatchesPlainCount) {
+    std::mt19937 rng(17);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 200; ++round) {
+        const int w = pick(1, 70), h = pick(1, 12);
+        Pic<uint8_t> g(w, h);
+        const bool runs = round % 3 == 0;  // one level repeated, as in a flat picture
+        for (auto& v : g.px) v = static_cast<uint8_t>(runs ? pick(0, 1) * 255 : pick(0, 255));
+        const int l = pick(0, w - 1), t = pick(0, h - 1);
+        g.d.rcRoi = {l, t, pick(l + 1, w), pick(t + 1, h)};
+        std::vector<int32_t> hist(256 + 16, 3), expect = hist;
+        for (int y = g.d.rcRoi.top; y < g.d.rcRoi.bottom; ++y)
+            for (int x = g.d.rcRoi.left; x < g.d.rcRoi.right; ++x) ++expect[g.at(x, y)];
+        AnalysisParams a;
+        a.pHistogram = hist.data();
+        ASSERT_EQ(ComputeHistogram(&g.d, nullptr, &a, 0, 0), IMG_OK);
+        ASSERT_EQ(hist, expect) << "round " << round << " " << w << "x" << h;
+    }
 }
 
 TEST(Analysis, HistogramRefusals) {

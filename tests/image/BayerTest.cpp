@@ -474,16 +474,25 @@ TEST(Bayer, MatchesReferenceOnRandomMosaics) {
     }
 }
 
+// The vector forms the processor can run: SSE2 always, SSE3's loads and SSSE3's shuffles where
+// the capability word reports them.
+static std::vector<std::pair<bayer::Isa, const char*>> AvailableIsas() {
+    std::vector<std::pair<bayer::Isa, const char*>> isas{{bayer::Isa::Sse2, "SSE2"}};
+    if (ProcessorSimdFlags() & SIMD_SSE3) isas.push_back({bayer::Isa::Sse3, "SSE3"});
+    if (ProcessorSimdFlags() & SIMD_SSE42) isas.push_back({bayer::Isa::Ssse3, "SSSE3"});
+    return isas;
+}
+
 // The vector kernels against the scalar form of their arithmetic, on odd sizes and every gain
-// range (including the ones whose 16-bit product would overflow), SSE2 against SSE3 loads, and the
-// plain kernel's vector form against its scalar form.
+// range (including the ones whose 16-bit product would overflow), in every vector form the
+// processor runs, and the plain kernel's vector form against its scalar form.
 TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
     std::mt19937 rng(99);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int round = 0; round < 200; ++round) {
         const int w = pick(5, 123) | 1, h = pick(5, 17) | 1;
         const int bits = pick(0, 1) ? 24 : 32;
-        Img src(w, h, 8), a(w, h, bits, 0x3C), b(w, h, bits, 0x3C), c(w, h, bits, 0x3C);
+        Img src(w, h, 8), a(w, h, bits, 0x3C), b(w, h, bits, 0x3C);
         Img plainScalar(w, h, bits, 0x3C), plainVector(w, h, bits, 0x3C);
         FillRandom(src, rng, 255);
         BayerParams p = Params(pick(0, 3), 1, pick(0, 1));
@@ -491,22 +500,49 @@ TEST(Bayer, SimdKernelsMatchScalarBitForBit) {
         p.nGainR = round % 3 == 1 ? pick(0, 200) : pick(0, 70000);
         if (pick(0, 1)) {
             const int l = pick(0, 3), t = pick(0, 2);
-            src.d.rcRoi = a.d.rcRoi = b.d.rcRoi = c.d.rcRoi = plainScalar.d.rcRoi = plainVector.d.rcRoi =
+            src.d.rcRoi = a.d.rcRoi = b.d.rcRoi = plainScalar.d.rcRoi = plainVector.d.rcRoi =
                 RECT{l, t, w - pick(0, 3), h - pick(0, 2)};
         }
         const bayer::Pass pa = bayer::MakePass(a.d, src.d, p, 255);
         bayer::RunFastScalar8(pa);
-        bayer::RunFast8(bayer::MakePass(b.d, src.d, p, 255), false);
-        ASSERT_EQ(b.buf, a.buf) << "SSE2, round " << round << " " << w << "x" << h;
-        if (ProcessorSimdFlags() & SIMD_SSE3) {
-            bayer::RunFast8(bayer::MakePass(c.d, src.d, p, 255), true);
-            ASSERT_EQ(c.buf, a.buf) << "SSE3, round " << round;
-        }
-        // The plain kernel's vector form keeps its exact rounding.
         bayer::RunPlainScalar8(bayer::MakePass(plainScalar.d, src.d, p, 255));
-        bayer::RunPlain8(bayer::MakePass(plainVector.d, src.d, p, 255));
-        ASSERT_EQ(plainVector.buf, plainScalar.buf) << "plain, round " << round << " gains " << p.nGainB << " "
-                                                    << p.nGainR;
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img fast = b, plain = plainVector;
+            fast.d.pBits = fast.buf.data(), plain.d.pBits = plain.buf.data();
+            bayer::RunFast8(bayer::MakePass(fast.d, src.d, p, 255), isa);
+            ASSERT_EQ(fast.buf, a.buf) << what << ", round " << round << " " << w << "x" << h;
+            // The plain kernel's vector form keeps its exact rounding.
+            bayer::RunPlain8(bayer::MakePass(plain.d, src.d, p, 255), isa);
+            ASSERT_EQ(plain.buf, plainScalar.buf) << what << " plain, round " << round << " gains " << p.nGainB << " "
+                                                  << p.nGainR;
+        }
+    }
+}
+
+// Interiors narrower than a block (the strips) inside wider images: the plain kernel's vector form
+// computes a whole block beside them and copies their part; it must match the scalar form and
+// write nothing else, whichever side of the image the rectangle lies at.
+TEST(Bayer, NarrowInteriorsMatchScalar) {
+    std::mt19937 rng(31);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        const int w = pick(20, 60), h = pick(5, 12);
+        const int bits = pick(0, 1) ? 24 : 32;
+        Img src(w, h, 8), scalar(w, h, bits, 0x3C);
+        FillRandom(src, rng, 255);
+        const int width = pick(5, 19), left = pick(0, w - width), top = pick(0, 2);
+        src.d.rcRoi = scalar.d.rcRoi = RECT{left, top, left + width, h - pick(0, 2)};
+        BayerParams p = Params(pick(-1, 4), 0, pick(0, 1));
+        p.nGainB = pick(0, 3) ? pick(0, 300) : pick(0, 70000);
+        p.nGainR = pick(0, 3) ? pick(0, 300) : pick(0, 70000);
+        bayer::RunPlainScalar8(bayer::MakePass(scalar.d, src.d, p, 255));
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec(w, h, bits, 0x3C);
+            vec.d.rcRoi = scalar.d.rcRoi;
+            bayer::RunPlain8(bayer::MakePass(vec.d, src.d, p, 255), isa);
+            ASSERT_EQ(vec.buf, scalar.buf) << what << ", round " << round << " columns " << left << "+" << width
+                                           << " of " << w;
+        }
     }
 }
 
@@ -534,6 +570,15 @@ TEST(Bayer, DeepVectorKernelMatchesScalar) {
         bayer::RunPlain16(bayer::MakePass(b.d, src.d, p, top));
         ASSERT_EQ(b.buf, a.buf) << "round " << round << " " << w << "x" << h << " bits " << p.nBits;
     }
+}
+
+// The shuffles only where the word reports SSE4.2, SSE3's loads only when asked for and reported.
+TEST(Bayer, KernelFormFollowsCapabilityWord) {
+    struct Row { uint32_t word; bool sse3Loads; bayer::Isa expect; } rows[] = {
+        {0x00, true, bayer::Isa::Sse2},  {0x07, true, bayer::Isa::Sse2},    {0x17, false, bayer::Isa::Sse2},
+        {0x17, true, bayer::Isa::Sse3},  {0x37, false, bayer::Isa::Ssse3}, {0x37, true, bayer::Isa::Ssse3},
+    };
+    for (const Row& r : rows) EXPECT_EQ(bayer::KernelIsa(r.word, r.sse3Loads), r.expect) << r.word << " " << r.sse3Loads;
 }
 
 TEST(Bayer, FastMethodsEqualPlainAtFullGain) {
