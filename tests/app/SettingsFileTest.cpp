@@ -444,6 +444,42 @@ TEST_F(SettingsFile, CrossLineFileRoundTrip) {
     EXPECT_FALSE(Exists(CrossLines()));
 }
 
+// The cross-line file is the same bytes in the 32-bit and the 64-bit program: a file the 32-bit
+// program wrote (kept as a fixture; DRAVION_WRITE_GOLDEN=1 in a 32-bit run writes it anew) loads
+// here, and saving it again gives the same bytes.
+TEST_F(SettingsFile, CrossLineFileOfThe32BitProgramLoadsAndIsWrittenAlike) {
+    const std::wstring golden = TestDir() + L"\\app\\data\\Ombrevane32.dat";
+    if (GetEnvironmentVariableW(L"DRAVION_WRITE_GOLDEN", nullptr, 0) && sizeof(void*) == 4) {
+        theApp.LoadSettings();
+        theApp.m_workspace.m_chain.Add(NewCrossLine(10.5, 20.25, 0));
+        theApp.m_workspace.m_chain.Add(NewCrossLine(-3.0, 7.0, 1));
+        theApp.SaveSettings();
+        ASSERT_TRUE(CopyFileW(CrossLines().c_str(), golden.c_str(), FALSE));
+        Reset();
+    }
+    const std::vector<unsigned char> bytes = ReadBytes(golden);
+    ASSERT_EQ(bytes.size(), 2 * sizeof(CrossLineRecord)) << "fixture missing or of another size";
+    theApp.LoadSettings();  // creates the folders; no cross-line file yet
+    WriteBytes(CrossLines(), bytes.data(), bytes.size());
+    Reset();
+    theApp.LoadSettings();
+    CMeasureChain& chain = theApp.m_workspace.m_chain;
+    ASSERT_EQ(chain.m_nCount, 2);
+    ASSERT_TRUE(chain.ToFirst());
+    const CMeasureBase* a = chain.m_pCur;
+    const CMeasureBase* b = a->m_pNext;
+    EXPECT_EQ(a->m_nKind, kKindCrossLine);
+    EXPECT_EQ(a->m_points[0].x, 10.5);
+    EXPECT_EQ(a->m_points[0].y, 20.25);
+    EXPECT_EQ(a->m_nCamera, 0);
+    EXPECT_STREQ(a->m_font.lfFaceName, L"MS UI Gothic");
+    EXPECT_EQ(b->m_points[0].x, -3.0);
+    EXPECT_EQ(b->m_points[0].y, 7.0);
+    EXPECT_EQ(b->m_nCamera, 1);
+    theApp.SaveSettings();
+    EXPECT_EQ(ReadBytes(CrossLines()), bytes);
+}
+
 TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
     CDrawCrossLine proto;
     proto.m_nKind = kKindCrossLine;

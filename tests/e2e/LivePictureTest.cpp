@@ -260,6 +260,12 @@ public:
         return nullptr;
     }
     DWORD Close() { return m_program.Close(m_main, 30000); }
+    // Alt+F4 reaches the dialog as the system command SC_CLOSE.
+    DWORD CloseAsAltF4(DWORD timeoutMs) {
+        PostMessageW(m_main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return m_program.WaitForExit(timeoutMs);
+    }
+    DWORD Close(DWORD timeoutMs) { return m_program.Close(m_main, timeoutMs); }
     DWORD Pid() const { return m_program.ProcessId(); }
     HWND Main() const { return m_main; }
 
@@ -397,4 +403,24 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
+}
+
+// A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM
+// apartment or unbounded wait keeps the process alive after its windows are gone.
+TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
+    const std::wstring root = MakeScratchDir(L"e2e_close");
+    SeedSettings(root, false);
+    for (int start = 0; start < 20; ++start) {
+        ProgramRun run(root, L"67");
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << "start " << start + 1 << ": " << why;
+        std::vector<HWND> pictures = PictureControls(main);
+        ASSERT_FALSE(pictures.empty()) << "start " << start + 1;
+        ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "start " << start + 1 << ": no picture";
+        const bool altF4 = start % 2 == 1;
+        const DWORD code = altF4 ? run.CloseAsAltF4(5000) : run.Close(5000);
+        ASSERT_EQ(code, 0u) << "start " << start + 1 << (altF4 ? " (Alt+F4)" : " (WM_CLOSE)")
+                            << (code == STILL_ACTIVE ? ": still running 5 s later" : "");
+    }
 }
