@@ -15,7 +15,7 @@ using K = KeyKind;
 // Section "Camera<n>". "Device" is defaulted to the record's index by the code.
 const ProfileKey kCameraKeys[] = {
     RangedKey(L"Type", K::Int, CAM(m_SettingType), 0, 0, kCameraTypeCount - 1),
-    RangedKey(L"Device", K::Int, CAM(m_SettingDevice), 0, 0, kMaxDirectShowDevices - 1),
+    RangedKey(L"Device", K::Int, CAM(m_SettingDevice), 0, 0, kMaxCameraDeviceIndices - 1),
     RangedKey(L"Size.EHS", K::Int, CAM(m_SizeEHS), 0, 0, 32767),
     RangedKey(L"Size.EVS", K::Int, CAM(m_SizeEVS), 0, 0, 32767),
     RangedKey(L"Size.EH", K::Int, CAM(m_SizeEH), 640, 1, 32768),
@@ -116,8 +116,9 @@ void DefaultUnsavedFields(CCameraUnit& cam) {
     cam.m_FalseColorMode = 0;
     BuildPseudoColorPalette(cam.m_Palette);
 
-    // The words after the palette: the level line (seven results 0, margin 100, threshold 50), the
-    // camera feature parts 0, the histogram range 0..255.
+    // The words after the palette: the level line (shown and six results 0, margin 100, threshold
+    // 50), 258 words 0 (the camera feature parts, the histogram switches, the unused words), then
+    // the unused word 50 and the histogram range 0..255.
     cam.m_LevelShow = 0;
     cam.m_LevelPeakX = cam.m_LevelPeakY = 0;
     cam.m_LevelLeft = cam.m_LevelBottom = cam.m_LevelRight = cam.m_LevelTop = 0;
@@ -130,8 +131,11 @@ void DefaultUnsavedFields(CCameraUnit& cam) {
     cam.m_RawImage = 0;
     cam.m_PeltierOn = 0;
     cam.m_TargetTemp = 0;
+    cam.m_HistogramCounts = nullptr;
     cam.m_HistCorrection = 0;
     cam.m_HistAutoFollow = 0;
+    for (int& w : cam.m_PictureReserved) w = 0;
+    cam.m_PictureReservedWord = 50;
     cam.m_HistLow = 0;
     cam.m_HistHigh = 255;
 
@@ -142,7 +146,7 @@ void DefaultUnsavedFields(CCameraUnit& cam) {
 
     cam.m_Recording = 0;
     cam.m_RecordFlag = 0;
-    cam.m_RecordRetiming = nullptr;
+    cam.m_RecordRetiming = 0;
     cam.m_RecordPath[0] = 0;
     cam.m_FpgaTemp = 0.0;
     cam.m_SensorTempText.clear();

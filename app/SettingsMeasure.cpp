@@ -70,7 +70,7 @@ const ProfileKey kMeasureKeys[] = {
 };
 
 const ProfileKey kScaleHeadKeys[] = {
-    RangedKey(L"m_Scale.Select", K::Int, APP(m_Scale.Select), 0, 0, kMaxScaleEntries - 1),
+    {L"m_Scale.Select", K::Int, APP(m_Scale.Select), 0},  // kept as stored; its readers bound it
     {L"m_Scale.ShowScale", K::Int, APP(m_Scale.ShowScale), 0},
     {L"m_Scale.ShowCAL", K::Int, APP(m_Scale.ShowCAL), 0},
 };
@@ -132,8 +132,9 @@ int NewScaleId(const CScaleChain& chain) {
     return static_cast<int>(static_cast<unsigned>(std::rand()) << 16) + chain.m_nCount;
 }
 
-// The entry at "m_Scale.Select" (the last one when the index runs past the end) becomes the
-// current calibration of the default-style prototype.
+// The entry at "m_Scale.Select" (the last one when the index runs past the end, the first for a
+// negative index) becomes the current calibration of the default-style prototype. An empty chain
+// leaves the current calibration as it is.
 void ApplyCurrentCalibration(CMeasureApp& app) {
     CScaleChain& chain = app.m_scaleChain;
     if (!chain.ToFirst()) return;
@@ -150,8 +151,9 @@ void ApplyCurrentCalibration(CMeasureApp& app) {
 void ReadScaleSection(CMeasureApp& app) {
     const wchar_t* ini = app.m_szIniPath;
     int count = ReadProfileInt(kScale, L"m_ScaleCount", 0, ini);
-    // A negative or absurd count reads as none, which gives the entry "Default".
-    if (count < 0 || count > kMaxScaleEntries) count = 0;
+    // A negative count reads no entry and adds no "Default": the chain stays empty. A count past
+    // any the program writes is not read key by key: it reads as none, which gives "Default".
+    if (count > kMaxScaleEntries) count = 0;
     ReadProfileKeys(kScaleHeadKeys, &app, kScale, ini);
 
     CScaleChain& chain = app.m_scaleChain;

@@ -11,6 +11,9 @@ constexpr int kCameraTypeFirstCreatable = 1;
 constexpr int kCameraTypeLastCreatable = 102;
 constexpr int kCameraTypeCount = 114;           // model table rows 0..113
 
+// Device indices a camera record may hold: the most any family probes (the T2 device table).
+constexpr int kMaxCameraDeviceIndices = 32;
+
 // Ring of frame buffers the factory gives the video converters.
 constexpr int kConverterRingCount = 10;
 

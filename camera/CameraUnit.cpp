@@ -7,6 +7,11 @@
 #include "camera/usb2/QVMSdkLib.h"
 #include "camera/usb2/TavrelUSB3Lib.h"
 
+static_assert(CTavrelU3T2Base::kMaxDeviceCount == kMaxCameraDeviceIndices &&
+                  CQVMSdkLib::kMaxDeviceCount <= kMaxCameraDeviceIndices &&
+                  kMaxDirectShowDevices <= kMaxCameraDeviceIndices,
+              "a record's device index covers every family's devices");
+
 namespace {
 constexpr int kSelectFailed = 1;
 constexpr int kNoDeviceIndex = -1;

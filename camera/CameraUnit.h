@@ -22,6 +22,15 @@ class CQVMSdkLib;
 class CTavrelUSB3Lib;
 class CTavrelU3T2Base;
 
+// The words between the palette and the gain block: the level line (9), then 258 words that are 0
+// by default (the camera feature parts, the histogram counts pointer, the histogram switches and
+// unused words), then an unused word and the histogram range (3).
+constexpr int kWordsAfterPalette = 270;
+constexpr int kZeroWordsAfterLevelLine = 258;
+// The unused words of the zero run: what the named fields (nine ints and a pointer) leave of it.
+constexpr int kPictureReservedWords =
+    kZeroWordsAfterLevelLine - 9 - static_cast<int>(sizeof(uint32_t*) / sizeof(int));
+
 #pragma pack(push, 4)
 
 // Settings words 0..55: the index is the word number the image window and the dialogs use. Keys
@@ -79,7 +88,8 @@ struct CameraPictureSettings {
     int m_ToneCurveType[4] = {};         // interpolation kind per curve
     int m_FalseColorMode = 0;
     uint32_t m_Palette[256] = {};        // pseudo-colour palette
-    // Level line: whether it is drawn, its inputs and the results of the last frame (rows from top).
+    // Level line (nine words): whether it is drawn, the results of the last frame (rows from top)
+    // and its inputs.
     int m_LevelShow = 0;
     int m_LevelPeakX = 0;
     int m_LevelPeakY = 0;
@@ -100,6 +110,8 @@ struct CameraPictureSettings {
     uint32_t* m_HistogramCounts = nullptr;  // one count per bin, owned by the histogram part
     int m_HistCorrection = 0;
     int m_HistAutoFollow = 0;
+    int m_PictureReserved[kPictureReservedWords] = {};  // unused, 0
+    int m_PictureReservedWord = 0;                      // unused, 50 by default
     int m_HistLow = 0;
     int m_HistHigh = 0;
 };
@@ -141,6 +153,14 @@ static_assert(offsetof(CameraSettingsWords, m_AILevel) == 53 * kSettingsWordByte
 static_assert(offsetof(CameraSettingsWords, m_DotFilterOn) == 55 * kSettingsWordBytes);
 static_assert(sizeof(CameraSettingsWords) == 56 * kSettingsWordBytes);
 static_assert(sizeof(GUID) == 16);
+static_assert(offsetof(CameraPictureSettings, m_LevelShow) ==
+              offsetof(CameraPictureSettings, m_Palette) + sizeof(CameraPictureSettings::m_Palette));
+static_assert(sizeof(CameraPictureSettings) - offsetof(CameraPictureSettings, m_LevelShow) ==
+                  kWordsAfterPalette * kSettingsWordBytes,
+              "the words between the palette and the gain block");
+static_assert(offsetof(CameraPictureSettings, m_PictureReservedWord) -
+                  offsetof(CameraPictureSettings, m_DefectCorrection) ==
+              kZeroWordsAfterLevelLine * kSettingsWordBytes);
 static_assert(offsetof(CameraGainBlock, m_ExposureEx) == 20 * kSettingsWordBytes);
 static_assert(sizeof(CameraGainBlock) == 32 * kSettingsWordBytes, "the gain block is 32 words");
 
@@ -171,7 +191,7 @@ public:
     int m_Recording = 0;                       // 1 while an AVI recording is open
     wchar_t m_RecordPath[MAX_PATH] = {};
     int m_RecordFlag = 0;
-    HANDLE m_RecordRetiming = nullptr;         // event of the recording re-timing while it runs
+    int m_RecordRetiming = 0;                  // set while the recording is re-encoded
 
     // Record and model table.
     // Back to no camera: m_Type 0, no adapter, device names cleared, device index 0. Deletes nothing.

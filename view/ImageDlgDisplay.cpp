@@ -90,7 +90,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.levelTop = cam.m_LevelTop;
     in.levelBottom = cam.m_LevelBottom;
     in.recording = cam.m_Recording;
-    in.retiming = cam.m_RecordRetiming != nullptr;
+    in.retiming = cam.m_RecordRetiming != 0;
     in.recTextPos = theApp.m_nRecTextPos;
     {
         dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();

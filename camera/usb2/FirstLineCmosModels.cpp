@@ -233,7 +233,8 @@ int CFirstLineCmosSdk::GetClock(unsigned char* selection) {
     DriverPacket request{}, reply{};
     request.bytes[0] = USB2_CMD_READ_CLOCK;
     if (!ExchangeCommand(request, reply)) return 0;
-    if (selection) *selection = reply.bytes[0];
+    // Any clock byte but 0 is the alternative clock: 1, the value SetClock sends.
+    if (selection) *selection = reply.bytes[0] != 0 ? 1 : 0;
     return 1;
 }
 

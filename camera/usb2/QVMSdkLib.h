@@ -94,9 +94,9 @@ public:
     int GetBayerPhase() const;
     void CloseStreamHandle();
 
-    // The frame at the read index into the caller's buffer, then the read index one on; a frame
-    // it cannot convert (a scan mode other than 1 or 3, a picture outside the frame) fails and
-    // leaves the index.
+    // The frame at the read index into the caller's buffer, then the read index one on. A scan
+    // mode other than 1 or 3 copies nothing and still moves the index (result 0); a frame it
+    // cannot convert (a picture outside the frame) fails and leaves the index.
     virtual int ConvertFrame(unsigned char* frame, void* buffer, int colour, int measure, int raw);
 
     // Frame conversions (camera/usb2/Usb2FrameConvert.cpp). The two-tap unfold is applied to a

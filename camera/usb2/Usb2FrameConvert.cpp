@@ -471,8 +471,8 @@ int CQVMSdkLib::ConvertFrameData(const unsigned char* frame, void* buffer, int c
                                  int measure, int raw) {
     if (!buffer) return USB2_NO_BUFFER;
     if (!frame || m_nSlotSize <= 0) return USB2_OPEN_FAILED;
-    // A scan mode this code has no conversion for is a failure, not an empty success.
-    if (m_nScanMode != 1 && m_nScanMode != 3) return USB2_BAD_WINDOW;
+    // A scan mode without a conversion copies nothing: the caller keeps the picture it had.
+    if (m_nScanMode != 1 && m_nScanMode != 3) return USB2_OK;
     const bool interlaced = m_nScanMode == 3;
     if (raw == 1) return interlaced ? DeinterlaceRaw(buffer, frame) : CopyRawFrame(buffer, frame);
     if (interlaced) return DeinterlaceFullToRgb(buffer, frame, colour, measure);

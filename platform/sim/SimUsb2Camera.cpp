@@ -330,6 +330,10 @@ int SimUsb2Camera::ClockSetting() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_clock;
 }
+void SimUsb2Camera::SetClockSetting(int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_clock = value & 0xFF;
+}
 DWORD SimUsb2Camera::TransferBytes() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_transferBytes;

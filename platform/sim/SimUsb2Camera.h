@@ -84,6 +84,7 @@ public:
     int FpgaRegister(int reg) const;
     int ControlByte() const;
     int ClockSetting() const;
+    void SetClockSetting(int value);  // the clock byte as the camera holds it
     DWORD TransferBytes() const;  // command 9
     bool SixteenBit() const;      // command 10
     DWORD TimeoutMs() const;      // the driver's transfer timeout

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/MeasureApp.h"
@@ -71,6 +72,16 @@ std::vector<unsigned char> ReadBytes(const std::wstring& path) {
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The words of a camera record between its palette and its gain block, as they lie in memory.
+std::vector<int32_t> WordsAfterPalette(const CCameraUnit& cam) {
+    const CameraPictureSettings& picture = cam;
+    const auto* first = reinterpret_cast<const unsigned char*>(&picture.m_Palette[256]);
+    const auto* end = reinterpret_cast<const unsigned char*>(static_cast<const CameraGainBlock*>(&cam));
+    std::vector<int32_t> words(static_cast<size_t>(end - first) / sizeof(int32_t));
+    std::memcpy(words.data(), first, words.size() * sizeof(int32_t));
+    return words;
+}
+
 void Replace(std::string& s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
@@ -126,6 +137,9 @@ TEST_F(SettingsFile, FreshStartWritesTheGoldenFile) {
     EXPECT_FALSE(Exists(CrossLines())) << "no measurement item: no cross-line file";
 }
 
+static_assert(std::is_same_v<decltype(CCameraUnit::m_RecordRetiming), int>,
+              "the re-encoding state of the record is a flag word");
+
 TEST_F(SettingsFile, DefaultsWithoutAFile) {
     theApp.LoadSettings();
     const CCameraUnit& cam2 = theApp.m_Camera[1];
@@ -142,8 +156,17 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
     EXPECT_EQ(cam2.m_TonePoints[2][255], 255);
     EXPECT_EQ(cam2.m_ToneCurveType[1], 2);
     EXPECT_EQ(cam2.m_Palette[255], 0x00FFFDFFu);
+    // Seven words 0, then 100, 50, 0 and 0, then 256 words 0, then 50, 0 and 255.
+    std::vector<int32_t> words(7, 0);
+    words.insert(words.end(), {100, 50, 0, 0});
+    words.insert(words.end(), 256, 0);
+    words.insert(words.end(), {50, 0, 255});
+    EXPECT_EQ(WordsAfterPalette(cam2), words);
+    EXPECT_EQ(WordsAfterPalette(theApp.m_Camera[0]), words);
     EXPECT_EQ(cam2.m_LevelMargin, 100);
     EXPECT_EQ(cam2.m_LevelThreshold, 50);
+    EXPECT_EQ(cam2.m_HistHigh, 255);
+    EXPECT_EQ(cam2.m_RecordRetiming, 0);
     EXPECT_DOUBLE_EQ(cam2.m_ExposureEx, 0.001);
     EXPECT_EQ(theApp.m_nThumbTimer, 10);
     EXPECT_EQ(theApp.m_Category[6].number, 6);
@@ -295,15 +318,30 @@ TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
     EXPECT_EQ(theApp.m_Target.Unit, 4);
     EXPECT_EQ(theApp.m_Measure.ListCount, 20);
     EXPECT_EQ(theApp.m_workspace.m_proto.m_nLineWidth, 1);
-    // An absurd entry count reads as none: the entry "Default", selected.
+    // An absurd entry count reads as none: the entry "Default". The negative selection is kept as
+    // stored and selects the first entry.
     ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
     EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Default");
-    EXPECT_EQ(theApp.m_Scale.Select, 0);
+    EXPECT_EQ(theApp.m_Scale.Select, -2);
+    EXPECT_DOUBLE_EQ(theApp.m_workspace.m_proto.m_dUnitX, 0.5);
     EXPECT_EQ(theApp.m_counter.m_nLevel, 20);
     EXPECT_EQ(theApp.m_counter.m_nMin, 10);
     // And the program writes sane values back.
     theApp.SaveSettings();
     EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Bayer.Mode", 0, Ini().c_str()), 3u);
+}
+
+TEST_F(SettingsFile, DeviceIndexCoversEveryDeviceATypeProbes) {
+    // T2 cameras probe 32 device indices: each of them is kept; others keep the record's default.
+    struct Case { const char* value; int expected; };
+    const Case cases[] = {{"0", 0}, {"9", 9}, {"10", 10}, {"31", 31}, {"32", 1}, {"-1", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteText(Ini(), std::string("[Camera2]\nDevice=") + c.value + "\n");
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(theApp.m_Camera[1].m_SettingDevice, c.expected);
+    }
 }
 
 TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
@@ -339,9 +377,26 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.5);  // 100 / |100 + 100|
 
-    // A negative count is no count: "Default" again.
-    WriteText(Ini(), "[Scale]\nm_ScaleCount=-1\n");
-    Reset();
+    // A negative count reads no entry and adds no "Default": the chain is empty and the current
+    // calibration stays as it was. The end of the run writes the empty chain and the selection.
+    WriteText(Ini(), "[Scale]\nm_ScaleCount=-1\nm_Scale.Select=-3\nScale.Name_0=A\n");
+    CMeasureBase& current = theApp.m_workspace.m_proto;
+    current.m_nUnit = 3;
+    current.m_nDecimals = 4;
+    current.m_dUnitX = 7.0;
+    current.m_dUnitY = 9.0;
+    theApp.LoadSettings();
+    EXPECT_EQ(chain.m_nCount, 0);
+    EXPECT_EQ(chain.m_pCur, nullptr);
+    EXPECT_EQ(theApp.m_Scale.Select, -3);
+    EXPECT_EQ(proto.m_nUnit, 3);
+    EXPECT_EQ(proto.m_nDecimals, 4);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 7.0);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 9.0);
+    theApp.SaveSettings();
+    EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 5, Ini().c_str()), 0u);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Scale", L"m_Scale.Select", 5, Ini().c_str())), -3);
+    // The next start reads a count of 0: "Default" again.
     theApp.LoadSettings();
     ASSERT_EQ(chain.m_nCount, 1);
     EXPECT_STREQ(chain.m_pHead->Name, L"Default");

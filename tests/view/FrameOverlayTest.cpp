@@ -183,6 +183,7 @@ TEST(FrameOverlayTest, CurrentCalibrationIsTheSelectedEntryOrTheLast) {
     EXPECT_EQ(1, CalibrationAt(chain, 0)->m_nId);
     EXPECT_EQ(2, CalibrationAt(chain, 1)->m_nId);
     EXPECT_EQ(3, CalibrationAt(chain, 9)->m_nId);
+    EXPECT_EQ(1, CalibrationAt(chain, -2)->m_nId) << "a negative selection as stored: the first";
     EXPECT_EQ(2, chain.m_pCur->m_nId) << "the cursor stays";
 }
 

@@ -545,6 +545,14 @@ TEST_F(FirstLineModels, CommandClockReselectsTheDevice) {
     unsigned char clock = 0;
     EXPECT_EQ(model->GetClock(&clock), 1);
     EXPECT_EQ(clock, 1);
+    // Any byte but 0 reads as 1, so a camera answering 2 matches the stored selection 1 and is
+    // not selected again at every start.
+    for (int held : {0, 2, 0x80, 0xFF}) {
+        m_camera->SetClockSetting(held);
+        clock = 9;
+        EXPECT_EQ(model->GetClock(&clock), 1);
+        EXPECT_EQ(clock, held != 0 ? 1 : 0) << "clock byte " << held;
+    }
 }
 
 // ---- a stream through the camera record -----------------------------------------------------

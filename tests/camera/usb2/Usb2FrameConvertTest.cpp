@@ -340,16 +340,24 @@ public:
     unsigned char* Transfer() { return m_pTransferBuffer; }
 };
 
-TEST(Usb2Dispatch, UnknownScanModeFailsAndKeepsTheReadIndex) {
+TEST(Usb2Dispatch, UnknownScanModeCopiesNothingAndStillStepsTheReadIndex) {
     ConvertingAdapter a;
+    std::memset(a.Slot(1), 0x5A, 12 * 6);
+    std::memset(a.Slot(2), 0x5A, 12 * 6);
+    std::memset(a.Transfer(), 0x5A, 12 * 6);
     std::vector<unsigned char> out(8 * 4 * 3, 0xCC), untouched = out;
     a.SetReadIndex(1);
     a.SetScanMode(2);
-    EXPECT_NE(a.ConvertFrame(a.Slot(1), out.data(), 0, 0, 1), 0);
-    EXPECT_EQ(a.ReadIndex(), 1);
+    EXPECT_EQ(a.ConvertFrame(a.Slot(1), out.data(), 0, 0, 1), 0);
+    EXPECT_EQ(a.ReadIndex(), 2);
     EXPECT_EQ(out, untouched);
-    EXPECT_NE(a.GetImage(out.data(), 0, 0, 1), 0);
-    EXPECT_EQ(a.ReadIndex(), 1);
+    EXPECT_EQ(a.GetImage(out.data(), 1, 0, 0), 0);  // 24-bit: nothing either
+    EXPECT_EQ(a.ReadIndex(), 0);
+    EXPECT_EQ(out, untouched);
+    EXPECT_EQ(a.GetLastImage(out.data(), 0, 0, 1), 0);  // the transfer buffer: no index step
+    EXPECT_EQ(a.ReadIndex(), 0);
+    EXPECT_EQ(out, untouched);
+    a.SetReadIndex(1);
 
     a.SetScanMode(1);
     EXPECT_EQ(a.GetImage(out.data(), 0, 0, 1), 0);
