@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -691,6 +694,84 @@ size_t TiffTagValue(const std::vector<BYTE>& f, uint16_t tag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Peak working set of this process so far.
+size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    pmc.cb = sizeof pmc;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc) ? pmc.PeakWorkingSetSize : 0;
+}
+
+// 57 bytes: a valid header of a 1 x 1 grey picture, then a text chunk that declares almost
+// 1 GB and ends after 16 bytes.
+std::vector<BYTE> PngWithHugeTextChunk() {
+    std::vector<BYTE> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const BYTE ihdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    f.insert(f.end(), std::begin(ihdr), std::end(ihdr));
+    FixPngCrc(f, 8);
+    const BYTE text[] = {0x3F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0,
+                         'h', 'e', 'l', 'l', 'o', ' ', ' ', ' '};
+    f.insert(f.end(), std::begin(text), std::end(text));
+    return f;
+}
+
+// An 8-bit grey PNG with a text chunk before and after the picture data and the file gamma given.
+void WritePngWithTextAndGamma(const std::wstring& path, BYTE level, double gamma) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_gAMA(png, info, gamma);
+    char key[] = "Comment", value[] = "a picture with words";
+    png_text t = {};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = key;
+    t.text = value;
+    png_set_text(png, info, &t, 1);
+    png_write_info(png, info);
+    png_bytep row = &level;
+    png_write_rows(png, &row, 1);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(PictureFile, ChunkDeclaringAGigabyteIsRefusedWithLittleMemory) {
+    std::wstring path = MakeScratchDir(L"pic_hugechunk") + L"\\text.png";
+    const std::vector<BYTE> file = PngWithHugeTextChunk();
+    ASSERT_EQ(file.size(), 57u);
+    WriteBytes(path, file);
+    const size_t before = PeakWorkingSet();
+    ASSERT_GT(before, 0u);
+    CDibImage img = MakePicture(8, 5, 5);
+    EXPECT_EQ(LoadImageFile(path.c_str(), img, 10), 0);
+    EXPECT_EQ(LoadPngMemory(file.data(), file.size(), img, 10), 0);
+    EXPECT_EQ(img.m_nWidth, 5);
+    EXPECT_LT(PeakWorkingSet() - before, size_t{64} << 20) << "the chunk's declared length was allocated";
+}
+
+TEST(PictureFile, TextChunksAreSkippedAndTheFileGammaStillApplies) {
+    std::wstring dir = MakeScratchDir(L"pic_textgamma");
+    // Screen gamma 2.2 against a file gamma of 1/2.2 leaves the level; a linear file brightens it.
+    struct Row { double gamma; int low, high; } rows[] = {{1 / 2.2, 127, 129}, {1.0, 180, 192}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.gamma);
+        std::wstring path = dir + L"\\g" + std::to_wstring(static_cast<int>(r.gamma * 100)) + L".png";
+        WritePngWithTextAndGamma(path, 128, r.gamma);
+        CDibImage img;
+        ASSERT_EQ(LoadImageFile(path.c_str(), img, 10), 1);
+        ASSERT_EQ(img.m_nBpp, 8);
+        EXPECT_GE(img.m_pBits[0], r.low);
+        EXPECT_LE(img.m_pBits[0], r.high);
+    }
+}
 
 TEST(PictureFile, BrokenFilesAreRefusedAndLoseNothing) {
     std::wstring dir = MakeScratchDir(L"pic_broken");
