@@ -133,6 +133,93 @@ TEST(PictureFile, RoundTripsEveryDepth) {
 
 namespace {
 
+// A deep picture of N-bit samples: the 8-bit level on top with low bits below it that differ
+// from pixel to pixel, held LSB-aligned or MSB-aligned.
+int DeepSample(int x, int y, int c, int bits) {
+    if (bits <= 8) return Level(x, y, c);
+    return (Level(x, y, c) << (bits - 8)) | ((x * 7 + c) & ((1 << (bits - 8)) - 1));
+}
+int HeldSample(int x, int y, int c, int bits, int lsb) { return lsb ? DeepSample(x, y, c, bits) : DeepSample(x, y, c, bits) << (16 - bits); }
+
+CDibImage MakeDeepPicture(int bpp, int bits, int lsb) {
+    CDibImage img;
+    EXPECT_TRUE(img.Create(kW, kH, bpp));
+    const int channels = bpp / 16;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < channels; ++c)
+                reinterpret_cast<uint16_t*>(img.Row(y))[x * channels + c] = static_cast<uint16_t>(HeldSample(x, y, c, bits, lsb));
+    return img;
+}
+
+// What a loaded deep picture holds: its top 8 bits, the N-bit sample LSB-aligned, or the samples
+// as they were held.
+enum class Back { Top8, Significant, AsHeld };
+
+}  // namespace
+
+TEST(PictureFile, DeepPicturesOfEveryBitCountAndAlignmentLoadBack) {
+    std::wstring dir = MakeScratchDir(L"pic_deepalign");
+    // Per format: the loaded depth of 16-, 48- and 64-bit pictures, the channels compared, what
+    // the samples are, the largest allowed difference and whether full 16-bit samples are taken.
+    struct Format {
+        const wchar_t* ext;
+        int loadedBpp[3];
+        int channels[3];
+        Back back;
+        int maxDiff;
+        bool takes16;
+    } formats[] = {
+        {L".png", {8, 24, 32}, {1, 3, 4}, Back::Top8, 0, true},
+        {L".tif", {16, 48, 64}, {1, 3, 4}, Back::Significant, 0, true},
+        {L".jpg", {8, 24, 24}, {1, 3, 3}, Back::Top8, 12, false},
+        {L".bmp", {16, 48, 64}, {1, 3, 4}, Back::AsHeld, 0, true},
+    };
+    const int depths[3] = {16, 48, 64};
+    for (const auto& f : formats) {
+        for (int d = 0; d < 3; ++d) {
+            for (int bits : {10, 12, 13, 14, 16}) {
+                for (int lsb : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << std::string(f.ext, f.ext + wcslen(f.ext)) << " " << depths[d]
+                                                    << " bpp, " << bits << " bits, LSB-aligned " << lsb);
+                    CDibImage img = MakeDeepPicture(depths[d], bits, lsb);
+                    std::wstring path = dir + L"\\d" + std::to_wstring(depths[d]) + L"_" + std::to_wstring(bits) +
+                                        L"_" + std::to_wstring(lsb) + f.ext;
+                    const int saved = SaveImageFile(path.c_str(), img, 95, bits, lsb);
+                    if (bits == 16 && !f.takes16) {
+                        EXPECT_EQ(saved, 0) << "no reduction of full 16-bit samples";
+                        EXPECT_FALSE(Exists(path));
+                        continue;
+                    }
+                    ASSERT_EQ(saved, 1);
+                    CDibImage back;
+                    ASSERT_EQ(LoadImageFile(path.c_str(), back, bits), 1);
+                    ASSERT_EQ(back.m_nBpp, f.loadedBpp[d]);
+                    // BMP shifts MSB-aligned 16-bit samples of 12 to 14 bits down; all else stays.
+                    Back kind = f.back;
+                    if (kind == Back::AsHeld && depths[d] == 16 && !lsb && bits >= 12 && bits <= 14) kind = Back::Significant;
+                    int maxDiff = 0;
+                    long total = 0;
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x)
+                            for (int c = 0; c < f.channels[d]; ++c) {
+                                const int expect = kind == Back::Top8 ? Level(x, y, c)
+                                                   : kind == Back::Significant ? DeepSample(x, y, c, bits)
+                                                                               : HeldSample(x, y, c, bits, lsb);
+                                const int e = std::abs(Sample(back, x, y, c) - expect);
+                                maxDiff = std::max(maxDiff, e);
+                                total += e;
+                            }
+                    EXPECT_LE(maxDiff, f.maxDiff);
+                    EXPECT_LE(static_cast<double>(total) / (kW * kH * f.channels[d]), f.maxDiff / 4.0);
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
 // The top row of a PNG file as libpng gives it without any transformation.
 std::vector<BYTE> ReadPngTopRow(const std::wstring& path) {
     std::vector<BYTE> row;
