@@ -10,7 +10,7 @@
 
 #include <png.h>
 
-#include "app/FileData.h"
+#include "platform/FileData.h"
 #include "image/BitDepthConvert.h"
 #include "image/DibImage.h"
 #include "image/PictureFile.h"
