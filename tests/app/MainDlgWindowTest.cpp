@@ -318,6 +318,59 @@ TEST_F(MainDlgWindow, WindowSectionGrowsByOnePixelWithoutASection) {
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
+TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlace) {
+    struct Case { const char* what; int left, top, right, bottom; } cases[] = {
+        {"right of and below every monitor", 20000, 20000, 20700, 20500},
+        {"left of and above every monitor", -30000, -30000, -29300, -29500},
+        {"one pixel past the screen's right edge", GetSystemMetrics(SM_CXVIRTUALSCREEN) + 1, 0,
+         GetSystemMetrics(SM_CXVIRTUALSCREEN) + 700, 500},
+        {"no size", 100, 100, 100, 100},
+        {"edges crossed", 800, 600, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const struct { const wchar_t* key; int value; } keys[] = {
+            {L"Window_Left", c.left}, {L"Window_Top", c.top}, {L"Window_Right", c.right}, {L"Window_Bottom", c.bottom},
+            {L"Window_Max", 0}};
+        for (const auto& k : keys)
+            WritePrivateProfileStringW(L"Window", k.key, std::to_wstring(k.value).c_str(), ini_.c_str());
+        CMainDlg::s_bPlacementRead = 0;
+        dlg_ = std::make_unique<CMainDlg>();
+        w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
+        panel_ = std::make_unique<FakePanel>(log_);
+        thumb_ = std::make_unique<FakeThumbnails>(log_);
+        dlg_->SetParts(w0_.get(), nullptr, panel_.get(), thumb_.get());
+        ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+        const RECT before = RectOf(dlg_->m_hWnd);
+        dlg_->ShowWindow(SW_SHOW);
+        Pump();
+        // Where a settings file without the section puts it.
+        const RECT r = RectOf(dlg_->m_hWnd);
+        EXPECT_EQ(r.left, before.left);
+        EXPECT_EQ(r.top, before.top);
+        EXPECT_EQ(r.right, before.right + 1);
+        EXPECT_EQ(r.bottom, before.bottom);
+        EXPECT_NE(::MonitorFromRect(&r, MONITOR_DEFAULTTONULL), nullptr);
+        Close();
+        EXPECT_EQ(IniInt(ini_, L"Window_Left"), r.left);
+        EXPECT_EQ(IniInt(ini_, L"Window_Top"), r.top);
+        EXPECT_EQ(IniInt(ini_, L"Window_Right"), r.right);
+        EXPECT_EQ(IniInt(ini_, L"Window_Bottom"), r.bottom);
+    }
+    // A window partly on the screen keeps its place.
+    WritePrivateProfileStringW(L"Window", L"Window_Left", L"-200", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Top", L"-100", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Right", L"300", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Bottom", L"400", ini_.c_str());
+    CMainDlg::s_bPlacementRead = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const RECT kept = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(kept.left, -200);
+    EXPECT_EQ(kept.top, -100);
+    EXPECT_EQ(kept.right, 300);
+    EXPECT_EQ(kept.bottom, 400);
+}
+
 TEST_F(MainDlgWindow, FullScreenAndBackRestoreTheWindowAndTheFlags) {
     theApp.m_bShowThumbnail = 0;
     Open();
