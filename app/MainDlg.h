@@ -158,6 +158,8 @@ protected:
 
 private:
     void CreateStatusBar();
+    // Widens a pane (never narrows it) so that `text` shows whole at the bar's font.
+    void FitPaneToText(int pane, const wchar_t* text);
     void InitPaneTexts();
     void CreateParts();
     void HookChildren();

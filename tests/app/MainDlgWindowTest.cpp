@@ -230,6 +230,64 @@ TEST_F(MainDlgWindow, StatusPanesToggleThePanelAndThumbnailsAndStepTheZoom) {
     EXPECT_EQ(Pane(kPaneDisplayRate), L"12.5 fps");
 }
 
+namespace {
+
+// The room a pane's text needs inside the pane: its extent at the bar's own font, the 3-pixel
+// inset the control draws it at and the pane's edges.
+int TextRoom(HWND bar, const std::wstring& text) {
+    HDC dc = ::GetDC(bar);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(bar, dc);
+    return size.cx + 3 + 2 * ::GetSystemMetrics(SM_CXEDGE);
+}
+
+}  // namespace
+
+TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
+    HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    theApp.m_hResEnglish = english;
+    const int tableWidths[kStatusPaneCount] = {0, 100, 70, 70, 30, 50, 50, 50, 35, 35, 35, 60};
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Japanese");
+        theApp.m_nLanguage = language;
+        CMainDlg::s_bPlacementRead = 0;
+        Open();
+        HWND bar = StatusBar();
+        ASSERT_NE(::SendMessageW(bar, WM_GETFONT, 0, 0), 0) << "the bar draws with a font of its own";
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (int pane = 1; pane < kStatusPaneCount; ++pane) {
+                RECT r = {};
+                ::SendMessageW(bar, SB_GETRECT, pane, reinterpret_cast<LPARAM>(&r));
+                const std::wstring text = Pane(pane);
+                EXPECT_GE(r.right - r.left, TextRoom(bar, text)) << "pane " << pane << " cuts " << testing::PrintToString(text);
+                EXPECT_GE(r.right - r.left, theApp.m_dpi.ScaleX(tableWidths[pane])) << "pane " << pane;
+            }
+        };
+        check("at the start");
+        ClickPane(kPaneMenu);
+        ClickPane(kPaneThumbnail);
+        theApp.m_nZoom[0] = 800;
+        ClickPane(kPaneZoom);
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(L"1234.5 fps"));
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneCalibration,
+                          reinterpret_cast<LPARAM>(L"A calibration with a long name of its own"));
+        check("after the toggles and longer texts");
+        ClickPane(kPaneFullScreen);
+        check("in full screen");
+        ClickPane(kPaneFullScreen);
+        Close();
+    }
+    theApp.m_nLanguage = 0;
+    theApp.m_hResEnglish = nullptr;
+    ::FreeLibrary(english);
+}
+
 TEST_F(MainDlgWindow, ZoomStepFollowsTheScaleLinkInTwoCameraMode) {
     theApp.m_bTwoCameras = 1;
     theApp.m_nCurCamera = 1;
