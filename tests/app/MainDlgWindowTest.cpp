@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
@@ -244,6 +245,17 @@ int TextRoom(HWND bar, const std::wstring& text) {
     return size.cx + 3 + 2 * ::GetSystemMetrics(SM_CXEDGE);
 }
 
+// Letters of `text` that the bar's font has no glyph for (drawn as boxes).
+int MissingGlyphs(HWND bar, const std::wstring& text) {
+    HDC dc = ::GetDC(bar);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+    std::vector<WORD> glyphs(text.size());
+    ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(bar, dc);
+    return static_cast<int>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}));
+}
+
 }  // namespace
 
 TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
@@ -267,6 +279,7 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
                 const std::wstring text = Pane(pane);
                 EXPECT_GE(r.right - r.left, TextRoom(bar, text)) << "pane " << pane << " cuts " << testing::PrintToString(text);
                 EXPECT_GE(r.right - r.left, theApp.m_dpi.ScaleX(tableWidths[pane])) << "pane " << pane;
+                EXPECT_EQ(MissingGlyphs(bar, text), 0) << "pane " << pane << " draws boxes in " << testing::PrintToString(text);
             }
         };
         check("at the start");
