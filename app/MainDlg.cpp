@@ -24,6 +24,28 @@ namespace {
 constexpr size_t kPaneTextCap = 256;
 constexpr int kPaneWidths[kStatusPaneCount] = {0, 100, 70, 70, 30, 50, 50, 50, 35, 35, 35, 60};
 
+// Texts a pane shows in turn: it is made wide enough for each from the start, so that it keeps
+// its width when they change. Other texts widen their pane when they are set.
+struct PaneTextIds {
+    int pane;
+    UINT ids[2];
+};
+constexpr PaneTextIds kPaneTextIds[] = {
+    {kPaneMenu, {IDS_PANE_MENU_ON, IDS_PANE_MENU_OFF}},
+    {kPaneThumbnail, {IDS_PANE_THUMBNAIL_ON, IDS_PANE_THUMBNAIL_OFF}},
+    {kPaneFullScreen, {IDS_PANE_FULL_SCREEN, IDS_PANE_WINDOW}},
+};
+struct PaneSample {
+    int pane;
+    const wchar_t* text;
+};
+constexpr PaneSample kPaneSamples[] = {
+    {kPaneCamera, L"Cam2"},
+    {kPaneDisplayRate, L"100.0 fps"},
+    {kPaneCameraRate, L"100.0 fps"},
+    {kPaneZoom, L"1600%"},
+};
+
 }  // namespace
 
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
@@ -111,6 +133,19 @@ void CMainDlg::CreateStatusBar() {
     m_statusBar.SetPaneInfo(0, 0, SBPS_STRETCH, 0);
     for (int i = 1; i < kStatusPaneCount; ++i)
         m_statusBar.SetPaneInfo(i, i, SBPS_NORMAL, theApp.m_dpi.ScaleX(kPaneWidths[i]));
+    wchar_t text[kPaneTextCap];
+    for (const auto& p : kPaneTextIds)
+        for (UINT id : p.ids) FitPaneToText(p.pane, LoadText(text, id));
+    for (const auto& p : kPaneSamples) FitPaneToText(p.pane, p.text);
+}
+
+void CMainDlg::FitPaneToText(int pane, const wchar_t* text) {
+    if (pane <= 0 || pane >= kStatusPaneCount) return;  // pane 0 stretches
+    UINT id = 0, style = 0;
+    int width = 0;
+    m_statusBar.GetPaneInfo(pane, id, style, width);
+    const int needed = m_statusBar.PaneWidthFor(text);
+    if (needed > width) m_statusBar.SetPaneInfo(pane, id, style, needed);
 }
 
 void CMainDlg::InitPaneTexts() {
@@ -129,6 +164,7 @@ void CMainDlg::InitPaneTexts() {
 
 void CMainDlg::SetPaneText(int pane, const wchar_t* text) {
     if (pane < 0 || pane >= kStatusPaneCount || !m_statusBar.IsWindow()) return;
+    FitPaneToText(pane, text);
     m_statusBar.SetPaneText(pane, text ? text : L"", TRUE);
 }
 

@@ -101,6 +101,10 @@ public:
     // The rectangle and maximised flag the section gives, each key defaulting to `current` (the
     // right edge to one more than the current).
     static void ReadWindowSection(const wchar_t* iniPath, const RECT& current, RECT& rect, int& maximized);
+    // What the section's keys default to: where the window is before it is read.
+    static RECT DefaultWindowRect(const RECT& current);
+    // A stored rectangle is used only when it has a size and some part of it lies on a monitor.
+    static bool OnSomeMonitor(const RECT& rect);
     static void WriteWindowSection(const wchar_t* iniPath, const RECT& rect, int maximized);
     // The section is read on the first show in the process only; tests clear it to start anew.
     static int s_bPlacementRead;
@@ -154,6 +158,8 @@ protected:
 
 private:
     void CreateStatusBar();
+    // Widens a pane (never narrows it) so that `text` shows whole at the bar's font.
+    void FitPaneToText(int pane, const wchar_t* text);
     void InitPaneTexts();
     void CreateParts();
     void HookChildren();

@@ -194,12 +194,20 @@ void CMainDlg::PeekTick() {
 // ---------------------------------------------------------------------------------------------
 // Window placement
 
+RECT CMainDlg::DefaultWindowRect(const RECT& cur) { return {cur.left, cur.top, cur.right + 1, cur.bottom}; }
+
 void CMainDlg::ReadWindowSection(const wchar_t* ini, const RECT& cur, RECT& rect, int& maximized) {
-    rect.left = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Left", cur.left, ini));
-    rect.right = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Right", cur.right + 1, ini));
-    rect.top = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Top", cur.top, ini));
-    rect.bottom = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Bottom", cur.bottom, ini));
+    const RECT def = DefaultWindowRect(cur);
+    rect.left = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Left", def.left, ini));
+    rect.right = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Right", def.right, ini));
+    rect.top = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Top", def.top, ini));
+    rect.bottom = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Bottom", def.bottom, ini));
     maximized = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Max", 0, ini));
+}
+
+bool CMainDlg::OnSomeMonitor(const RECT& rect) {
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
+    return ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
 void CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maximized) {
@@ -225,6 +233,9 @@ void CMainDlg::OnShowWindow(BOOL show, UINT status) {
     GetWindowRect(&cur);
     int maximized = 0;
     ReadWindowSection(theApp.m_szIniPath, cur, rect, maximized);
+    // A rectangle saved on a monitor that is gone (or never was) would put the window out of
+    // reach, and it would be saved there again: the default place is taken instead.
+    if (!OnSomeMonitor(rect)) rect = DefaultWindowRect(cur);
     ::SetWindowPos(m_hWnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0);
     if (maximized) ShowWindow(SW_MAXIMIZE);
 }

@@ -270,7 +270,3 @@ BOOL CMeasureApp::InitInstance() {
     delete mainDlg;
     return FALSE;
 }
-
-wchar_t* LoadText(wchar_t* buf, size_t cap, UINT id) {
-    return LoadTextFrom(buf, cap, id, theApp.m_nLanguage, theApp.m_hResExe, theApp.m_hResEnglish);
-}

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 #include <initializer_list>
-#include "app/Texts.h"
+#include "platform/Texts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "app/Texts.h"
+#include "platform/Texts.h"
 
 namespace {
 

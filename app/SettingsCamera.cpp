@@ -4,7 +4,7 @@
 
 #include "app/ProfileKeys.h"
 #include "app/PseudoColorPalette.h"
-#include "app/Texts.h"
+#include "platform/Texts.h"
 #include "camera/CameraUnit.h"
 
 namespace {

@@ -125,33 +125,34 @@ void SwappedFlipped(const ImageDesc* dst, const ImageDesc* src, const BitDepthPa
     SwappedBytes<kBytes>(dst, src, true);
 }
 
+// The shift that takes the top 8 of N significant bits: below the high byte only when the
+// samples are LSB-aligned (MSB-aligned ones hold them in the high byte).
+int To8Shift(const BitDepthParams& p) { return p.bLsbAligned ? ShiftR(p) : 8; }
+// The shift that makes samples MSB-aligned: none when they already are or are full 16-bit ones.
+int UpShift(const BitDepthParams& p) { return p.bLsbAligned && p.nBits != 16 ? ShiftS(p) : 0; }
+
 void Grey16To8(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    Region<uint16_t, uint8_t, 1, 1, false>(dst, src, false, Level8{p.bLsbAligned ? ShiftR(p) : 8});
+    Region<uint16_t, uint8_t, 1, 1, false>(dst, src, false, Level8{To8Shift(p)});
 }
 void Bgra32To24(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams&) {
     Region<uint8_t, uint8_t, 4, 3, false>(dst, src, false, Same{});
 }
+// Colour samples follow the alignment flag as grey ones do: MSB-aligned 48- and 64-bit pictures
+// shifted as if LSB-aligned would lose their top bits.
 template <int kSamples>
 void Colour16To8(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    Region<uint16_t, uint8_t, kSamples, 3, false>(dst, src, false, Level8{ShiftR(p)});
+    Region<uint16_t, uint8_t, kSamples, 3, false>(dst, src, false, Level8{To8Shift(p)});
 }
 
-// Grey samples to MSB-aligned: LSB-aligned ones move up by s, MSB-aligned ones stay.
-void Grey16Up(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    Region<uint16_t, uint16_t, 1, 1, false>(dst, src, false, ShiftLeft{p.bLsbAligned ? ShiftS(p) : 0});
-}
-void Grey16UpFlipped(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    const int by = (p.nBits != 16 && p.bLsbAligned) ? ShiftS(p) : 0;
-    Region<uint16_t, uint16_t, 1, 1, false>(dst, src, true, ShiftLeft{by});
-}
+// Samples to MSB-aligned: LSB-aligned ones move up by s, MSB-aligned ones stay.
 template <int kSamples>
-void Colour16Up(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    Region<uint16_t, uint16_t, kSamples, kSamples, false>(dst, src, false, ShiftLeft{ShiftS(p)});
+void Samples16Up(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
+    Region<uint16_t, uint16_t, kSamples, kSamples, false>(dst, src, false, ShiftLeft{UpShift(p)});
 }
-// Colour samples shifted up by s (nothing for 16 bits), R and B exchanged, rows reversed.
+// The same with the rows reversed; colour samples also get R and B exchanged.
 template <int kSamples>
-void Colour16UpFlipped(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
-    Region<uint16_t, uint16_t, kSamples, kSamples, true>(dst, src, true, ShiftLeft{p.nBits == 16 ? 0 : ShiftS(p)});
+void Samples16UpFlipped(const ImageDesc* dst, const ImageDesc* src, const BitDepthParams& p) {
+    Region<uint16_t, uint16_t, kSamples, kSamples, (kSamples > 1)>(dst, src, true, ShiftLeft{UpShift(p)});
 }
 
 // 8 bpp, rows reversed: byte rows copied from each region's left column, as long as both rows
@@ -213,9 +214,9 @@ const DepthRoute kExpandRoutes[] = {
     {8, 8, kAnyBits, BufferCopy},
     {24, 24, kAnyBits, BufferCopy},
     {32, 32, kAnyBits, BufferCopy},
-    {16, 16, kBits10To14, Grey16Up},
-    {48, 48, kBits10To14, Colour16Up<3>},
-    {64, 64, kBits10To14, Colour16Up<4>},
+    {16, 16, kBits10To14, Samples16Up<1>},
+    {48, 48, kBits10To14, Samples16Up<3>},
+    {64, 64, kBits10To14, Samples16Up<4>},
     {16, 16, kBits16, BufferCopy},
     {48, 48, kBits16, BufferCopy},
     {64, 64, kBits16, BufferCopy},
@@ -223,11 +224,11 @@ const DepthRoute kExpandRoutes[] = {
 
 const DepthRoute kExpandFlippedRoutes[] = {
     {8, 8, kAnyBits, Grey8Flipped},
-    {16, 16, kBits10To14 | kBits16, Grey16UpFlipped},
+    {16, 16, kBits10To14 | kBits16, Samples16UpFlipped<1>},
     {24, 24, kAnyBits, SwappedFlipped<3>},
     {32, 32, kAnyBits, SwappedFlipped<4>},
-    {48, 48, kBits10To14 | kBits16, Colour16UpFlipped<3>},
-    {64, 64, kBits10To14 | kBits16, Colour16UpFlipped<4>},
+    {48, 48, kBits10To14 | kBits16, Samples16UpFlipped<3>},
+    {64, 64, kBits10To14 | kBits16, Samples16UpFlipped<4>},
 };
 
 template <size_t N>

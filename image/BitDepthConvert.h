@@ -1,6 +1,7 @@
 // Moves pixels between the sample forms of cameras and picture files: N significant bits LSB- or
 // MSB-aligned in 16-bit samples, 8-bit levels, and file channel order (R, G, B) or row order.
-// Every conversion truncates; nothing is rounded or clamped.
+// Every conversion truncates; nothing is rounded or clamped. The conversions before a save read
+// the alignment flag for grey and colour samples alike.
 #pragma once
 #include "image/BitDepthParams.h"
 #include "image/ImageDesc.h"

@@ -10,7 +10,7 @@
 
 #include <png.h>
 
-#include "app/FileData.h"
+#include "platform/FileData.h"
 #include "image/BitDepthConvert.h"
 #include "image/DibImage.h"
 #include "image/PictureFile.h"
@@ -41,6 +41,27 @@ void PngErrorHandler(png_structp png, png_const_charp message) {
 }
 
 void PngWarningHandler(png_structp, png_const_charp) {}
+
+// The largest chunk libpng may buffer whole. The loader reads only IHDR, PLTE, tRNS and gAMA
+// (at most 768 bytes); libpng's own length check merely warns, so a chunk that declares a huge
+// length would otherwise be allocated and zero-filled before its data turns out to be missing.
+constexpr png_alloc_size_t kPngChunkMax = 64 * 1024;
+// Width and height a PNG header may give (the image limits refuse larger pictures later anyway).
+constexpr png_uint_32 kPngSideMax = 1000000;
+// Ancillary chunks kept in memory at once.
+constexpr png_uint_32 kPngChunkCacheMax = 128;
+
+// Limits for one read: every ancillary chunk the loader has no use for (texts, profiles, palettes
+// of suggestions, unknown chunks) is skipped as it streams past instead of being buffered, and no
+// chunk is buffered above kPngChunkMax.
+void LimitPngRead(png_structp png) {
+    static const png_byte kUsed[] = {'g', 'A', 'M', 'A', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kUsed, 1);
+    png_set_chunk_malloc_max(png, kPngChunkMax);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    png_set_user_limits(png, kPngSideMax, kPngSideMax);
+}
 
 // Reads from the PNG in memory; a read past its end is an error, never a read past the block.
 void PngMemoryRead(png_structp png, png_bytep out, png_size_t length) {
@@ -73,6 +94,7 @@ int DecodePng(PngJob* job, CDibImage* out, bool keep16, int bits) {
         png_init_io(png, job->file);
     else
         png_set_read_fn(png, job, PngMemoryRead);
+    LimitPngRead(png);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;

@@ -65,20 +65,30 @@ configure_and_build() {
   cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
 
-# The build's own Wine prefix, made once, with the Japanese font substitutes.
+# The build's own Wine prefix, made once, with the Japanese fonts: the faces the dialogs, the
+# status bar and the program's own texts ask for (the shell dialog faces, which the bars' and
+# dialogs' default fonts name, and what Wine maps them to) are replacements for the CJK font, so
+# that kana never depend on which fallback font the machine happens to have. Raise
+# WINEPREFIX_VERSION when the set-up changes: older prefixes are then made anew.
+WINEPREFIX_VERSION=2
+CJK_FONT=IPAGothic
+CJK_FACES=("MS UI Gothic" "ＭＳ ゴシック" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "MS Sans Serif"
+           "Microsoft Sans Serif" "Segoe UI")
 ensure_wineprefix() {
-  if [ ! -f "$WINEPREFIX/.dravion-ready" ]; then
+  local marker="$WINEPREFIX/.dravion-ready"
+  if [ "$(cat "$marker" 2>/dev/null)" != "$WINEPREFIX_VERSION" ]; then
     echo "[wine] creating $WINEARCH prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
     wine_run wineboot -i >/dev/null 2>&1 || true
     wine_server -w
-    local key='HKCU\Software\Wine\Fonts\Replacements'
-    wine_run reg add "$key" /v "MS UI Gothic" /d "IPAGothic" /f >/dev/null 2>&1
-    wine_run reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
+    local key='HKCU\Software\Wine\Fonts\Replacements' face
+    for face in "${CJK_FACES[@]}"; do
+      wine_run reg add "$key" /v "$face" /d "$CJK_FONT" /f >/dev/null 2>&1
+    done
     # No crash dialog: a crashing test must end, not wait for a click.
     wine_run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wine_server -w
-    touch "$WINEPREFIX/.dravion-ready"
+    echo "$WINEPREFIX_VERSION" >"$marker"
   fi
 }
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/FileData.h"
+#include "platform/FileData.h"
 #include "view/AviRecords.h"
 
 namespace dv::avi {

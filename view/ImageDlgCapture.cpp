@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "Clock.h"
+#include "app/AppTexts.h"
 #include "app/MeasureApp.h"
-#include "app/Texts.h"
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"

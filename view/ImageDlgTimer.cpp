@@ -6,7 +6,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
-#include "app/Texts.h"
+#include "platform/Texts.h"
 
 namespace {
 

@@ -6,6 +6,11 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
     DWORD ws = (style & (WS_CHILD | WS_VISIBLE | WS_DISABLED)) | WS_CHILD | CCS_BOTTOM;
     RECT none{0, 0, 0, 0};
     if (!CreateControl(STATUSCLASSNAMEW, L"", ws, none, parent, id)) return FALSE;
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
+        m_font.CreateFontIndirect(&metrics.lfStatusFont))
+        SendMessage(WM_SETFONT, (WPARAM)m_font.m_hObject, FALSE);
     // The control placed itself at the parent's bottom with its natural height; from now on the
     // owner places it.
     ModifyStyle(0, CCS_NORESIZE | CCS_NOPARENTALIGN);
@@ -80,6 +85,22 @@ CString CStatusBar::GetPaneText(int index) const {
 void CStatusBar::GetItemRect(int index, LPRECT rect) const {
     *rect = RECT{0, 0, 0, 0};
     if (m_hWnd && index >= 0 && index < GetCount()) ::SendMessageW(m_hWnd, SB_GETRECT, (WPARAM)index, (LPARAM)rect);
+}
+
+int CStatusBar::PaneWidthFor(const wchar_t* text) const {
+    if (!m_hWnd || !text || !*text) return 0;
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc) return 0;
+    HFONT font = (HFONT)::SendMessageW(m_hWnd, WM_GETFONT, 0, 0);
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    RECT r{0, 0, 0, 0};
+    ::DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    if (old) ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    // The control draws a pane's text 3 pixels inside its sunken edge; one more edge width on
+    // the right keeps the last letter clear of the next pane.
+    const int edge = ::GetSystemMetrics(SM_CXEDGE);
+    return (int)(r.right - r.left) + 3 + 3 * edge;
 }
 
 void CStatusBar::UpdateParts() {

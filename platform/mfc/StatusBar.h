@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 #include "Controls.h"
+#include "Gdi.h"
 
 #ifndef AFX_IDW_STATUS_BAR
 #define AFX_IDW_STATUS_BAR 0xE801
@@ -20,8 +21,9 @@
 
 class CStatusBar : public CControl {
 public:
-    // Creates the bar as a child of `parent`, at its bottom with its natural height; afterwards
-    // the bar keeps the place and size the owner gives it with MoveWindow/SetWindowPos.
+    // Creates the bar as a child of `parent`, at its bottom with its natural height, drawing with
+    // the system's status bar font; afterwards the bar keeps the place and size the owner gives
+    // it with MoveWindow/SetWindowPos.
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane per id (ids are for the owner's use; 0 is allowed for several panes).
     BOOL SetIndicators(const UINT* ids, int count);
@@ -34,6 +36,8 @@ public:
     CString GetPaneText(int index) const;
     // The pane's rectangle in the bar's client coordinates.
     void GetItemRect(int index, LPRECT rect) const;
+    // The width a pane needs to show `text` whole at the bar's font, its edges and inset included.
+    int PaneWidthFor(const wchar_t* text) const;
 
 protected:
     void OnSize(UINT type, int cx, int cy) override;
@@ -48,4 +52,5 @@ private:
     void UpdateParts();
     static UINT DrawFlags(UINT style);
     std::vector<Pane> m_panes;
+    CFont m_font;  // the system's status bar font, which the bar draws with
 };

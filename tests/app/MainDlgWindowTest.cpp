@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
@@ -230,6 +231,76 @@ TEST_F(MainDlgWindow, StatusPanesToggleThePanelAndThumbnailsAndStepTheZoom) {
     EXPECT_EQ(Pane(kPaneDisplayRate), L"12.5 fps");
 }
 
+namespace {
+
+// The room a pane's text needs inside the pane: its extent at the bar's own font, the 3-pixel
+// inset the control draws it at and the pane's edges.
+int TextRoom(HWND bar, const std::wstring& text) {
+    HDC dc = ::GetDC(bar);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(bar, dc);
+    return size.cx + 3 + 2 * ::GetSystemMetrics(SM_CXEDGE);
+}
+
+// Letters of `text` that the bar's font has no glyph for (drawn as boxes).
+int MissingGlyphs(HWND bar, const std::wstring& text) {
+    HDC dc = ::GetDC(bar);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+    std::vector<WORD> glyphs(text.size());
+    ::GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(bar, dc);
+    return static_cast<int>(std::count(glyphs.begin(), glyphs.end(), WORD{0xFFFF}));
+}
+
+}  // namespace
+
+TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
+    HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    theApp.m_hResEnglish = english;
+    const int tableWidths[kStatusPaneCount] = {0, 100, 70, 70, 30, 50, 50, 50, 35, 35, 35, 60};
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Japanese");
+        theApp.m_nLanguage = language;
+        CMainDlg::s_bPlacementRead = 0;
+        Open();
+        HWND bar = StatusBar();
+        ASSERT_NE(::SendMessageW(bar, WM_GETFONT, 0, 0), 0) << "the bar draws with a font of its own";
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (int pane = 1; pane < kStatusPaneCount; ++pane) {
+                RECT r = {};
+                ::SendMessageW(bar, SB_GETRECT, pane, reinterpret_cast<LPARAM>(&r));
+                const std::wstring text = Pane(pane);
+                EXPECT_GE(r.right - r.left, TextRoom(bar, text)) << "pane " << pane << " cuts " << testing::PrintToString(text);
+                EXPECT_GE(r.right - r.left, theApp.m_dpi.ScaleX(tableWidths[pane])) << "pane " << pane;
+                EXPECT_EQ(MissingGlyphs(bar, text), 0) << "pane " << pane << " draws boxes in " << testing::PrintToString(text);
+            }
+        };
+        check("at the start");
+        ClickPane(kPaneMenu);
+        ClickPane(kPaneThumbnail);
+        theApp.m_nZoom[0] = 800;
+        ClickPane(kPaneZoom);
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(L"1234.5 fps"));
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneCalibration,
+                          reinterpret_cast<LPARAM>(L"A calibration with a long name of its own"));
+        check("after the toggles and longer texts");
+        ClickPane(kPaneFullScreen);
+        check("in full screen");
+        ClickPane(kPaneFullScreen);
+        Close();
+    }
+    theApp.m_nLanguage = 0;
+    theApp.m_hResEnglish = nullptr;
+    ::FreeLibrary(english);
+}
+
 TEST_F(MainDlgWindow, ZoomStepFollowsTheScaleLinkInTwoCameraMode) {
     theApp.m_bTwoCameras = 1;
     theApp.m_nCurCamera = 1;
@@ -316,6 +387,59 @@ TEST_F(MainDlgWindow, WindowSectionGrowsByOnePixelWithoutASection) {
     EXPECT_EQ(after.top, before.top);
     EXPECT_EQ(after.right, before.right + 1);
     EXPECT_EQ(after.bottom, before.bottom);
+}
+
+TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlace) {
+    struct Case { const char* what; int left, top, right, bottom; } cases[] = {
+        {"right of and below every monitor", 20000, 20000, 20700, 20500},
+        {"left of and above every monitor", -30000, -30000, -29300, -29500},
+        {"one pixel past the screen's right edge", GetSystemMetrics(SM_CXVIRTUALSCREEN) + 1, 0,
+         GetSystemMetrics(SM_CXVIRTUALSCREEN) + 700, 500},
+        {"no size", 100, 100, 100, 100},
+        {"edges crossed", 800, 600, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const struct { const wchar_t* key; int value; } keys[] = {
+            {L"Window_Left", c.left}, {L"Window_Top", c.top}, {L"Window_Right", c.right}, {L"Window_Bottom", c.bottom},
+            {L"Window_Max", 0}};
+        for (const auto& k : keys)
+            WritePrivateProfileStringW(L"Window", k.key, std::to_wstring(k.value).c_str(), ini_.c_str());
+        CMainDlg::s_bPlacementRead = 0;
+        dlg_ = std::make_unique<CMainDlg>();
+        w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
+        panel_ = std::make_unique<FakePanel>(log_);
+        thumb_ = std::make_unique<FakeThumbnails>(log_);
+        dlg_->SetParts(w0_.get(), nullptr, panel_.get(), thumb_.get());
+        ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+        const RECT before = RectOf(dlg_->m_hWnd);
+        dlg_->ShowWindow(SW_SHOW);
+        Pump();
+        // Where a settings file without the section puts it.
+        const RECT r = RectOf(dlg_->m_hWnd);
+        EXPECT_EQ(r.left, before.left);
+        EXPECT_EQ(r.top, before.top);
+        EXPECT_EQ(r.right, before.right + 1);
+        EXPECT_EQ(r.bottom, before.bottom);
+        EXPECT_NE(::MonitorFromRect(&r, MONITOR_DEFAULTTONULL), nullptr);
+        Close();
+        EXPECT_EQ(IniInt(ini_, L"Window_Left"), r.left);
+        EXPECT_EQ(IniInt(ini_, L"Window_Top"), r.top);
+        EXPECT_EQ(IniInt(ini_, L"Window_Right"), r.right);
+        EXPECT_EQ(IniInt(ini_, L"Window_Bottom"), r.bottom);
+    }
+    // A window partly on the screen keeps its place.
+    WritePrivateProfileStringW(L"Window", L"Window_Left", L"-200", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Top", L"-100", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Right", L"300", ini_.c_str());
+    WritePrivateProfileStringW(L"Window", L"Window_Bottom", L"400", ini_.c_str());
+    CMainDlg::s_bPlacementRead = 0;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const RECT kept = RectOf(dlg_->m_hWnd);
+    EXPECT_EQ(kept.left, -200);
+    EXPECT_EQ(kept.top, -100);
+    EXPECT_EQ(kept.right, 300);
+    EXPECT_EQ(kept.bottom, 400);
 }
 
 TEST_F(MainDlgWindow, FullScreenAndBackRestoreTheWindowAndTheFlags) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +127,93 @@ TEST(PictureFile, RoundTripsEveryDepth) {
             ASSERT_EQ(GetDIBColorTable(back.m_hDC, 0, 256, t), 256u);
             EXPECT_EQ(t[77].rgbRed, 77);
             EXPECT_EQ(t[77].rgbBlue, 77);
+        }
+    }
+}
+
+namespace {
+
+// A deep picture of N-bit samples: the 8-bit level on top with low bits below it that differ
+// from pixel to pixel, held LSB-aligned or MSB-aligned.
+int DeepSample(int x, int y, int c, int bits) {
+    if (bits <= 8) return Level(x, y, c);
+    return (Level(x, y, c) << (bits - 8)) | ((x * 7 + c) & ((1 << (bits - 8)) - 1));
+}
+int HeldSample(int x, int y, int c, int bits, int lsb) { return lsb ? DeepSample(x, y, c, bits) : DeepSample(x, y, c, bits) << (16 - bits); }
+
+CDibImage MakeDeepPicture(int bpp, int bits, int lsb) {
+    CDibImage img;
+    EXPECT_TRUE(img.Create(kW, kH, bpp));
+    const int channels = bpp / 16;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            for (int c = 0; c < channels; ++c)
+                reinterpret_cast<uint16_t*>(img.Row(y))[x * channels + c] = static_cast<uint16_t>(HeldSample(x, y, c, bits, lsb));
+    return img;
+}
+
+// What a loaded deep picture holds: its top 8 bits, the N-bit sample LSB-aligned, or the samples
+// as they were held.
+enum class Back { Top8, Significant, AsHeld };
+
+}  // namespace
+
+TEST(PictureFile, DeepPicturesOfEveryBitCountAndAlignmentLoadBack) {
+    std::wstring dir = MakeScratchDir(L"pic_deepalign");
+    // Per format: the loaded depth of 16-, 48- and 64-bit pictures, the channels compared, what
+    // the samples are, the largest allowed difference and whether full 16-bit samples are taken.
+    struct Format {
+        const wchar_t* ext;
+        int loadedBpp[3];
+        int channels[3];
+        Back back;
+        int maxDiff;
+        bool takes16;
+    } formats[] = {
+        {L".png", {8, 24, 32}, {1, 3, 4}, Back::Top8, 0, true},
+        {L".tif", {16, 48, 64}, {1, 3, 4}, Back::Significant, 0, true},
+        {L".jpg", {8, 24, 24}, {1, 3, 3}, Back::Top8, 12, false},
+        {L".bmp", {16, 48, 64}, {1, 3, 4}, Back::AsHeld, 0, true},
+    };
+    const int depths[3] = {16, 48, 64};
+    for (const auto& f : formats) {
+        for (int d = 0; d < 3; ++d) {
+            for (int bits : {10, 12, 13, 14, 16}) {
+                for (int lsb : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << std::string(f.ext, f.ext + wcslen(f.ext)) << " " << depths[d]
+                                                    << " bpp, " << bits << " bits, LSB-aligned " << lsb);
+                    CDibImage img = MakeDeepPicture(depths[d], bits, lsb);
+                    std::wstring path = dir + L"\\d" + std::to_wstring(depths[d]) + L"_" + std::to_wstring(bits) +
+                                        L"_" + std::to_wstring(lsb) + f.ext;
+                    const int saved = SaveImageFile(path.c_str(), img, 95, bits, lsb);
+                    if (bits == 16 && !f.takes16) {
+                        EXPECT_EQ(saved, 0) << "no reduction of full 16-bit samples";
+                        EXPECT_FALSE(Exists(path));
+                        continue;
+                    }
+                    ASSERT_EQ(saved, 1);
+                    CDibImage back;
+                    ASSERT_EQ(LoadImageFile(path.c_str(), back, bits), 1);
+                    ASSERT_EQ(back.m_nBpp, f.loadedBpp[d]);
+                    // BMP shifts MSB-aligned 16-bit samples of 12 to 14 bits down; all else stays.
+                    Back kind = f.back;
+                    if (kind == Back::AsHeld && depths[d] == 16 && !lsb && bits >= 12 && bits <= 14) kind = Back::Significant;
+                    int maxDiff = 0;
+                    long total = 0;
+                    for (int y = 0; y < kH; ++y)
+                        for (int x = 0; x < kW; ++x)
+                            for (int c = 0; c < f.channels[d]; ++c) {
+                                const int expect = kind == Back::Top8 ? Level(x, y, c)
+                                                   : kind == Back::Significant ? DeepSample(x, y, c, bits)
+                                                                               : HeldSample(x, y, c, bits, lsb);
+                                const int e = std::abs(Sample(back, x, y, c) - expect);
+                                maxDiff = std::max(maxDiff, e);
+                                total += e;
+                            }
+                    EXPECT_LE(maxDiff, f.maxDiff);
+                    EXPECT_LE(static_cast<double>(total) / (kW * kH * f.channels[d]), f.maxDiff / 4.0);
+                }
+            }
         }
     }
 }
@@ -691,6 +781,84 @@ size_t TiffTagValue(const std::vector<BYTE>& f, uint16_t tag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Peak working set of this process so far.
+size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    pmc.cb = sizeof pmc;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc) ? pmc.PeakWorkingSetSize : 0;
+}
+
+// 57 bytes: a valid header of a 1 x 1 grey picture, then a text chunk that declares almost
+// 1 GB and ends after 16 bytes.
+std::vector<BYTE> PngWithHugeTextChunk() {
+    std::vector<BYTE> f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const BYTE ihdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    f.insert(f.end(), std::begin(ihdr), std::end(ihdr));
+    FixPngCrc(f, 8);
+    const BYTE text[] = {0x3F, 0xFF, 0xFF, 0xF0, 't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0,
+                         'h', 'e', 'l', 'l', 'o', ' ', ' ', ' '};
+    f.insert(f.end(), std::begin(text), std::end(text));
+    return f;
+}
+
+// An 8-bit grey PNG with a text chunk before and after the picture data and the file gamma given.
+void WritePngWithTextAndGamma(const std::wstring& path, BYTE level, double gamma) {
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_gAMA(png, info, gamma);
+    char key[] = "Comment", value[] = "a picture with words";
+    png_text t = {};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = key;
+    t.text = value;
+    png_set_text(png, info, &t, 1);
+    png_write_info(png, info);
+    png_bytep row = &level;
+    png_write_rows(png, &row, 1);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(PictureFile, ChunkDeclaringAGigabyteIsRefusedWithLittleMemory) {
+    std::wstring path = MakeScratchDir(L"pic_hugechunk") + L"\\text.png";
+    const std::vector<BYTE> file = PngWithHugeTextChunk();
+    ASSERT_EQ(file.size(), 57u);
+    WriteBytes(path, file);
+    const size_t before = PeakWorkingSet();
+    ASSERT_GT(before, 0u);
+    CDibImage img = MakePicture(8, 5, 5);
+    EXPECT_EQ(LoadImageFile(path.c_str(), img, 10), 0);
+    EXPECT_EQ(LoadPngMemory(file.data(), file.size(), img, 10), 0);
+    EXPECT_EQ(img.m_nWidth, 5);
+    EXPECT_LT(PeakWorkingSet() - before, size_t{64} << 20) << "the chunk's declared length was allocated";
+}
+
+TEST(PictureFile, TextChunksAreSkippedAndTheFileGammaStillApplies) {
+    std::wstring dir = MakeScratchDir(L"pic_textgamma");
+    // Screen gamma 2.2 against a file gamma of 1/2.2 leaves the level; a linear file brightens it.
+    struct Row { double gamma; int low, high; } rows[] = {{1 / 2.2, 127, 129}, {1.0, 180, 192}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.gamma);
+        std::wstring path = dir + L"\\g" + std::to_wstring(static_cast<int>(r.gamma * 100)) + L".png";
+        WritePngWithTextAndGamma(path, 128, r.gamma);
+        CDibImage img;
+        ASSERT_EQ(LoadImageFile(path.c_str(), img, 10), 1);
+        ASSERT_EQ(img.m_nBpp, 8);
+        EXPECT_GE(img.m_pBits[0], r.low);
+        EXPECT_LE(img.m_pBits[0], r.high);
+    }
+}
 
 TEST(PictureFile, BrokenFilesAreRefusedAndLoseNothing) {
     std::wstring dir = MakeScratchDir(L"pic_broken");

@@ -1,9 +1,9 @@
-#include "app/FileData.h"
+#include "platform/FileData.h"
 
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
-#include "app/Texts.h"
+#include "platform/Texts.h"
 
 BOOL CFileData::Close() {
     free(m_pBuffer);

@@ -1,7 +1,7 @@
-#include "app/Texts.h"
+#include "platform/Texts.h"
 
 #include <cwchar>
-#include "WideFormat.h"
+#include "platform/WideFormat.h"
 
 wchar_t* LoadTextFrom(wchar_t* buf, size_t cap, UINT id, int language, HINSTANCE exe, HINSTANCE english) {
     if (!buf || cap == 0) return buf;

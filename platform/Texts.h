@@ -1,4 +1,5 @@
-// Texts by string id in the interface language, and bounded wide formatting into a caller's buffer.
+// Texts by string id from the module of a language, and bounded wide formatting into a caller's
+// buffer. The application's own language is applied by LoadText (app/AppTexts.h).
 #pragma once
 #include <windows.h>
 #include <cstdarg>
@@ -10,14 +11,6 @@ constexpr size_t kTextMax = 1024;
 // Clears the buffer and loads string `id` from the module of `language` (0: `exe`, 1: `english`).
 // Any other language, a missing module or a missing string leaves the buffer empty.
 wchar_t* LoadTextFrom(wchar_t* buf, size_t cap, UINT id, int language, HINSTANCE exe, HINSTANCE english);
-
-// Loads string `id` in the current interface language of the application object. The result is
-// meant to be passed on directly as an argument.
-wchar_t* LoadText(wchar_t* buf, size_t cap, UINT id);
-template <size_t N>
-wchar_t* LoadText(wchar_t (&buf)[N], UINT id) {
-    return LoadText(buf, N, id);
-}
 
 // Formats a wide text ("%s" is a wide string) into the caller's buffer and returns the buffer.
 // The text is cut to the buffer's capacity and always terminated.
