@@ -11,6 +11,7 @@
 #include "image/CpuCaps.h"
 #include "measure/MeasureWorkspace.h"
 #include "measure/ScaleParam.h"
+#include "view/FrameAnalysis.h"
 
 class CImageSetDlg;
 class CImageSetDlgS;
@@ -118,6 +119,18 @@ public:
     // FILE LIST: CImageFileList m_fileList (thumbnail pane) joins here.
     // Histogram tables of the histogram popup (256 KiB); their layout belongs to that popup.
     int m_histogram[65536] = {};
+    // Analysis results and switches of the popups, written by the image windows' worker threads
+    // and read by the popups on their own timers.
+    std::atomic<int> m_bFocusShown{0};
+    std::atomic<int> m_nFocusState{0};   // focus measure of the last analysed frame
+    std::atomic<int> m_nFocusValue{0};   // focus position (the camera's register 48)
+    FocusSweepState m_focusSweep;        // the focus popup's manual sweep
+    std::atomic<int> m_bHistogramShown{0};
+    // Line profiles of the profile windows. The list is changed on the window's thread under the
+    // exclusive lock; the workers walk it under the shared lock, so a record is never freed while
+    // it is sampled.
+    SRWLOCK m_profilesLock = SRWLOCK_INIT;
+    std::vector<std::unique_ptr<LineProfileRecord>> m_profiles;
     CMeasureWorkspace m_workspace;
     CScaleChain m_scaleChain;  // calibration entries
     CAutoCounter m_counter;

@@ -241,11 +241,3 @@ COLORREF GetPixelColor(const CDibImage& frame, int x, int y) {
     }
 }
 
-namespace dv::view {
-
-AnalysisShared& SharedAnalysis() {
-    static AnalysisShared shared;
-    return shared;
-}
-
-}  // namespace dv::view

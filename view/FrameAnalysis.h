@@ -124,23 +124,3 @@ int SampleProfile(const CDibImage& frame, int reversed, int bitDepth, LineProfil
 // picture. Grey levels repeat in all three bytes; 16-bit samples are taken as 10-bit.
 COLORREF GetPixelColor(const CDibImage& frame, int x, int y);
 
-namespace dv::view {
-
-// The analysis results and switches the application keeps for the popups: the focus popup
-// (shown flag, last focus value, the manual sweep), the histogram popup (shown flag; the table is
-// the application's m_histogram) and the line profiles of the profile windows. The popups read
-// the results on their own timers.
-struct AnalysisShared {
-    std::atomic<int> focusShown{0};      // m_bFocusShown
-    std::atomic<int> focusState{0};      // m_nFocusState: focus value of the last analysed frame
-    FocusSweepState sweep;               // m_focusSweep
-    std::atomic<int> histogramShown{0};  // m_bHistogramShown
-    // m_profiles. The list is changed on the window's thread under the exclusive lock; the
-    // workers walk it under the shared lock, so a record is never freed while it is sampled.
-    SRWLOCK profilesLock = SRWLOCK_INIT;
-    std::vector<std::unique_ptr<LineProfileRecord>> profiles;
-};
-
-AnalysisShared& SharedAnalysis();
-
-}  // namespace dv::view

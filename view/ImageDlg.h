@@ -379,9 +379,6 @@ private:
 namespace dv::view {
 // Zoom percent of a camera index (0 = fitted to the window).
 int& ZoomPercent(int camera);
-// Focus position read at the capture start.
-void SetFocusPosition(int value);
-int FocusPosition();
 // The file type the still save offers first: "Save.FileType[1]" for 16-bit pictures, else
 // "Save.FileType[0]".
 void ChooseSaveFilterIndex(int colour);

@@ -1,8 +1,7 @@
 // Application settings the image window reads and writes. They belong to the application object
-// ("Scale0"/"Scale1", the focus position, the "Save" block, the configuration-file choice). The
+// ("Scale0"/"Scale1", the "Save" block, the configuration-file choice). The
 // zoom is the application's own; the others it does not hold yet are kept here under the same
 // meaning, and this file is the one place that changes when they move.
-#include <atomic>
 
 #include "view/ImageDlg.h"
 #include "app/MeasureApp.h"
@@ -10,15 +9,12 @@
 namespace dv::view {
 
 namespace {
-std::atomic<int> g_focusPosition{0};
 int g_saveFileType[2] = {1, 1};  // "Save.FileType[0]" (8/24-bit), "Save.FileType[1]" (16-bit)
 int g_saveFilterIndex = 1;       // "Save.FilterIndex"
 }  // namespace
 
 int& ZoomPercent(int camera) { return theApp.m_nZoom[camera == 1 ? 1 : 0]; }
 
-void SetFocusPosition(int value) { g_focusPosition = value; }
-int FocusPosition() { return g_focusPosition.load(); }
 
 void ChooseSaveFilterIndex(int colour) { g_saveFilterIndex = g_saveFileType[colour == 1 ? 1 : 0]; }
 int SaveFilterIndex() { return g_saveFilterIndex; }

@@ -21,7 +21,6 @@ using namespace dv::view;
 namespace {
 
 constexpr int kTriggerTimeoutMs = 60000;
-constexpr int kFocusRegister = 0x30;
 constexpr int kType51SkipRegister = 0x1C;
 constexpr int kType51NoSkipValue = 9;
 // Repair-list files are flat arrays of two little-endian int32; more records than any sensor has
@@ -306,7 +305,7 @@ void CImageDlg::ReadFocusPosition() {
     const unsigned mask = FocusRegisterMask(Camera().m_Type);
     int value = 0;
     if (mask && !CameraOps().ReadFpgaRegister(kFocusRegister, &value)) value = 0;
-    SetFocusPosition(static_cast<int>(static_cast<unsigned>(value) & mask));
+    theApp.m_nFocusValue = static_cast<int>(static_cast<unsigned>(value) & mask);
 }
 
 int CImageDlg::StartCapture() {

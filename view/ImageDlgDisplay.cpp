@@ -93,14 +93,13 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.retiming = cam.m_RecordRetiming != 0;
     in.recTextPos = theApp.m_nRecTextPos;
     {
-        dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
-        AcquireSRWLockShared(&shared.profilesLock);
+        AcquireSRWLockShared(&theApp.m_profilesLock);
         in.profileCount = 0;
-        for (const auto& p : shared.profiles) {
+        for (const auto& p : theApp.m_profiles) {
             if (!p || in.profileCount >= dv::view::kMaxProfileLines) continue;
             in.profiles[in.profileCount++] = dv::view::ProfileLine{p->x1, p->y1, p->x2, p->y2};
         }
-        ReleaseSRWLockShared(&shared.profilesLock);
+        ReleaseSRWLockShared(&theApp.m_profilesLock);
     }
     in.grid = theApp.m_Grid;
     in.target = theApp.m_Target;

@@ -63,9 +63,9 @@ public:
     explicit WindowFocusDrive(IImageCamera& camera) : m_camera(camera) {}
     void WriteFocusPosition(int position) override {
         m_camera.WriteFpgaRegister(kFocusRegister, position);
-        dv::view::SetFocusPosition(position);
+        theApp.m_nFocusValue = position;
     }
-    void ShowFocusPosition(int position) override { dv::view::SetFocusPosition(position); }
+    void ShowFocusPosition(int position) override { theApp.m_nFocusValue = position; }
 
 private:
     IImageCamera& m_camera;
@@ -168,18 +168,17 @@ int CImageDlg::ProcessFrame(int n) {
 int CImageDlg::RepairColumns(CDibImage& image) { return ::RepairColumns(image, Camera().m_Type, m_repairPairs); }
 
 int CImageDlg::UpdateFocusValue(const CDibImage& image) {
-    dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
-    if (!shared.focusShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty()) return 0;
+    if (!theApp.m_bFocusShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty()) return 0;
     const int e = MeasureFocusValue(image, Scratch().focusWork);
     if (e < 0) return 0;
-    shared.focusState = e;
+    theApp.m_nFocusState = e;
     const FocusLimits limits{theApp.m_AutoFocus.Min, theApp.m_AutoFocus.Max, theApp.m_AutoFocus.Always,
                              theApp.m_AutoFocus.TH};
     FocusSearchState s{m_bFocusSearch, m_nFocusDir, m_nFocusStep, m_nFocusBest, m_nFocusBestPos, m_nFocusSteps,
                        m_nFocusSearches, m_dwFocusStepTime};
-    int position = dv::view::FocusPosition();
+    int position = theApp.m_nFocusValue.load();
     WindowFocusDrive drive(CameraOps());
-    StepFocus(s, shared.sweep, limits, e, position, Now(), drive);
+    StepFocus(s, theApp.m_focusSweep, limits, e, position, Now(), drive);
     m_bFocusSearch = s.search;
     m_nFocusDir = s.dir;
     m_nFocusStep = s.step;
@@ -192,7 +191,7 @@ int CImageDlg::UpdateFocusValue(const CDibImage& image) {
 }
 
 int CImageDlg::UpdateHistogram(const CDibImage& image) {
-    if (!dv::view::SharedAnalysis().histogramShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty())
+    if (!theApp.m_bHistogramShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty())
         return 0;
     std::vector<int32_t>& table = Scratch().histogram;
     if (!BuildHistogramTable(image, Camera().GetBitDepth(), table.data())) return 0;
@@ -203,12 +202,11 @@ int CImageDlg::UpdateHistogram(const CDibImage& image) {
 }
 
 int CImageDlg::SampleProfiles(const CDibImage& image, int reversed) {
-    dv::view::AnalysisShared& shared = dv::view::SharedAnalysis();
     const int depth = Camera().GetBitDepth();
-    AcquireSRWLockShared(&shared.profilesLock);
-    for (const auto& profile : shared.profiles)
+    AcquireSRWLockShared(&theApp.m_profilesLock);
+    for (const auto& profile : theApp.m_profiles)
         if (profile) SampleProfile(image, reversed, depth, *profile);
-    ReleaseSRWLockShared(&shared.profilesLock);
+    ReleaseSRWLockShared(&theApp.m_profilesLock);
     return 1;
 }
 

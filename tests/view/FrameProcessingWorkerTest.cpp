@@ -34,8 +34,8 @@ protected:
     }
     void TearDown() override {
         std::memcpy(Unit().m_ToneLut8[0], savedLut, sizeof(savedLut));
-        dv::view::SharedAnalysis().histogramShown = 0;
-        dv::view::SharedAnalysis().focusShown = 0;
+        theApp.m_bHistogramShown = 0;
+        theApp.m_bFocusShown = 0;
         ImageDlgTest::TearDown();
     }
     int Pixel(int n) { return dlg.m_ringDisplay[n].Row(0)[0]; }
@@ -227,7 +227,7 @@ TEST_F(WorkerTest, AnalysesRunOnlyWhileTheirPopupShowsThisCamera) {
     EXPECT_EQ(theApp.m_histogram[10], 123);
     EXPECT_EQ(dlg.UpdateFocusValue(frame), 0);
 
-    dv::view::SharedAnalysis().histogramShown = 1;
+    theApp.m_bHistogramShown = 1;
     theApp.m_nCurCamera = 1;
     EXPECT_EQ(dlg.UpdateHistogram(frame), 0);
     theApp.m_nCurCamera = 0;
@@ -249,9 +249,9 @@ TEST_F(WorkerTest, WithTheFocusPopupClosedTheFocusRegisterIsNeverWritten) {
     EXPECT_EQ(cam.Count("WriteFpgaRegister"), 0);
 
     // Shown: a flat picture has no focus, so the search climbs and writes the register.
-    dv::view::SharedAnalysis().focusShown = 1;
+    theApp.m_bFocusShown = 1;
     dlg.m_dwFocusStepTime = 0;
-    dv::view::SetFocusPosition(120);
+    theApp.m_nFocusValue = 120;
     dv::ManualClock manual(100000);
     dv::ScopedClock scoped(manual);
     for (int i = 0; i < 3; ++i) {
@@ -259,9 +259,9 @@ TEST_F(WorkerTest, WithTheFocusPopupClosedTheFocusRegisterIsNeverWritten) {
         EXPECT_EQ(dlg.UpdateFocusValue(frame), 1);
     }
     EXPECT_EQ(cam.Count("WriteFpgaRegister(48,"), 2);
-    EXPECT_EQ(dv::view::SharedAnalysis().focusState.load(), 0);
-    EXPECT_EQ(dv::view::FocusPosition(), 160);
-    dv::view::SetFocusPosition(0);
+    EXPECT_EQ(theApp.m_nFocusState.load(), 0);
+    EXPECT_EQ(theApp.m_nFocusValue.load(), 160);
+    theApp.m_nFocusValue = 0;
     theApp.m_AutoFocus = AutoFocusSettings{};
 }
 

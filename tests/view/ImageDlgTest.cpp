@@ -448,9 +448,9 @@ TEST_F(ImageDlgTest, FocusPositionAndTriggerSkip) {
         Unit().m_DisplayMode = 1;
         cam.fpgaReadOk = c.readOk;
         cam.fpgaValue = c.value;
-        dv::view::SetFocusPosition(-1);
+        theApp.m_nFocusValue = -1;
         ASSERT_EQ(dlg.StartCapture(), 1);
-        EXPECT_EQ(dv::view::FocusPosition(), c.focus);
+        EXPECT_EQ(theApp.m_nFocusValue.load(), c.focus);
         EXPECT_EQ(dlg.m_bSkipNextTrigger, c.skip);
         dlg.StopCapture();
     }
