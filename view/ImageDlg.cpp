@@ -1,9 +1,9 @@
 // The image window object: construction, destruction, rings and the DirectShow callback face.
 #include "view/ImageDlg.h"
+#include "camera/CameraUnit.h"
 
 #include <mmsystem.h>
 
-#include "app/MeasureApp.h"
 #include "res/ids_view.h"
 #include "view/ScopedCriticalSection.h"
 
@@ -46,7 +46,7 @@ void CImageDlg::OnDestroy() {
     CDialog::OnDestroy();
 }
 
-CCameraUnit& CImageDlg::Camera() const { return theApp.m_Camera[CameraIndex()]; }
+CCameraUnit& CImageDlg::Camera() const { return App().Camera(CameraIndex()); }
 
 IImageCamera& CImageDlg::CameraOps() {
     if (m_pCameraOps) return *m_pCameraOps;

@@ -13,7 +13,7 @@
 // Files: ImageDlg.cpp (object, rings, callback face), ImageDlgGeometry.cpp (zoom, visible rect,
 // client-to-image, scroll bars, navigator view), ImageDlgCapture.cpp (start and stop),
 // ImageDlgThreads.cpp (thread entries and loops), ImageDlgStartupRegisters.cpp (sensor start-up
-// sequences), ImageDlgAppLink.cpp (application settings the window reads and writes).
+// sequences). Application settings are reached through App() (view/ImageWindowApp.h).
 #pragma once
 #include <windows.h>
 #include <strmif.h>  // not dshow.h: its windowsx.h macros clash with CDibImage::SelectPen
@@ -29,6 +29,7 @@
 #include "image/DibImage.h"
 #include "view/ImageCamera.h"
 #include "view/FrameOverlay.h"
+#include "view/ImageWindowApp.h"
 
 class CCameraUnit;
 class CSlideShowCtrl;
@@ -269,8 +270,15 @@ public:
     // Measurement items are drawn through this painter (none: items are not drawn).
     void SetItemPainter(dv::view::IMeasureItemPainter* painter) { m_pItemPainter = painter; }
 
+    // --- Application ---
+    // The application settings and shared state this window reads and writes: the installed
+    // accessor, else the one over the application object.
+    dv::view::ImageWindowApp& App() const { return m_pApp ? *m_pApp : dv::view::DefaultImageWindowApp(); }
+    // Installs an accessor (nullptr: back to the application's). The caller keeps it alive.
+    void SetApp(dv::view::ImageWindowApp* app) { m_pApp = app; }
+
     // --- Camera ---
-    // The record of this window's camera (the application object's m_Camera[m_nCamera]).
+    // The record of this window's camera (the application's m_Camera[m_nCamera]).
     CCameraUnit& Camera() const;
     // The camera calls: the installed seam, else the record's own (made on first use).
     IImageCamera& CameraOps();
@@ -354,6 +362,7 @@ private:
     int ApplyShortRoadSettings();
 
     IImageCamera* m_pCameraOps = nullptr;
+    dv::view::ImageWindowApp* m_pApp = nullptr;
     // Drawing work pictures, used under m_csDraw only; made again only when a size changes.
     CDibImage m_drawPicture;
     CDibImage m_composePicture;
@@ -375,16 +384,7 @@ private:
     FrameWorkMemory m_callbackMemory;  // the DirectShow streaming thread's, lent for each frame
 };
 
-// Application settings the window reads and writes (view/ImageDlgAppLink.cpp).
 namespace dv::view {
-// Zoom percent of a camera index (0 = fitted to the window).
-int& ZoomPercent(int camera);
-// The file type the still save offers first: "Save.FileType[1]" for 16-bit pictures, else
-// "Save.FileType[0]".
-void ChooseSaveFilterIndex(int colour);
-int SaveFilterIndex();
-// The per-camera configuration file after a device change: non-zero when one is set.
-int SelectCameraConfigFile(int camera);
 // The record's own camera calls for the window (view/ImageCameraUnit.cpp).
 IImageCamera* MakeCameraUnitOps(CCameraUnit& unit);
 }  // namespace dv::view

@@ -10,7 +10,6 @@
 
 #include "Clock.h"
 #include "app/AppTexts.h"
-#include "app/MeasureApp.h"
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
@@ -187,7 +186,7 @@ LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 void CImageDlg::ShowStartMessage(UINT stringId) {
     wchar_t text[kTextMax];
     LoadText(text, stringId);
-    ::MessageBoxW(m_hWnd, text, theApp.m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBoxW(m_hWnd, text, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int CImageDlg::FailStart(UINT messageId) {
@@ -216,7 +215,7 @@ bool CImageDlg::SelectStartDevice() {
     }
     if (device != cam.GetDeviceIndex()) {
         if (cam.SelectDevice(device, 1) != 0) return false;
-        if (!SelectCameraConfigFile(m_nCamera)) return false;
+        if (!App().SelectCameraConfigFile(m_nCamera)) return false;
     }
     return true;
 }
@@ -305,7 +304,7 @@ void CImageDlg::ReadFocusPosition() {
     const unsigned mask = FocusRegisterMask(Camera().m_Type);
     int value = 0;
     if (mask && !CameraOps().ReadFpgaRegister(kFocusRegister, &value)) value = 0;
-    theApp.m_nFocusValue = static_cast<int>(static_cast<unsigned>(value) & mask);
+    App().FocusValue() = static_cast<int>(static_cast<unsigned>(value) & mask);
 }
 
 int CImageDlg::StartCapture() {
@@ -463,7 +462,7 @@ int CImageDlg::StartCapture() {
     }
 
     // 30-31. Still-save file type and the navigator view.
-    ChooseSaveFilterIndex(unit.m_Color);
+    App().ChooseSaveFilterIndex(unit.m_Color);
     SetPrimaryView(TRUE);
 
     // 32-33. Trigger or live.

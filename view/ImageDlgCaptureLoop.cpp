@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "Clock.h"
-#include "app/MeasureApp.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameFill.h"
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
+#include "camera/CameraUnit.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ public:
         m_w.DrawFrame(m_dc, m_w.m_ringDisplay[slot]);
     }
     void AfterTriggeredFrame(int slot) override {
-        if (theApp.m_pPrimaryView == &m_w) m_w.CopyToNavigator(m_w.m_ringDisplay[slot]);
+        if (m_w.App().PrimaryView() == &m_w) m_w.CopyToNavigator(m_w.m_ringDisplay[slot]);
     }
 
 private:

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "Clock.h"
-#include "app/MeasureApp.h"
 #include "res/ids_view.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
 #include "view/ImageDlg.h"
+#include "camera/CameraUnit.h"
 #include "view/ScopedCriticalSection.h"
 
 using dv::view::FrameView;
@@ -44,11 +44,10 @@ struct PictureTexts {
 
 // The texts of the current language: each window's display thread asks per frame, the first
 // asker after a language change loads them.
-const PictureTexts& Texts() {
+// `module`: the resource module of the current language (the executable's texts when none is set).
+const PictureTexts& Texts(HINSTANCE module) {
     static PictureTexts texts;
     static std::mutex lock;
-    // The resource module of the current language (the executable's texts when none is set).
-    HINSTANCE module = theApp.m_nLanguage == 1 && theApp.m_hResEnglish ? theApp.m_hResEnglish : theApp.m_hResExe;
     std::lock_guard<std::mutex> hold(lock);
     texts.Load(module ? module : GetModuleHandleW(nullptr));
     return texts;
@@ -91,28 +90,28 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.levelBottom = cam.m_LevelBottom;
     in.recording = cam.m_Recording;
     in.retiming = cam.m_RecordRetiming != 0;
-    in.recTextPos = theApp.m_nRecTextPos;
+    in.recTextPos = App().RecTextPos();
     {
-        AcquireSRWLockShared(&theApp.m_profilesLock);
+        AcquireSRWLockShared(&App().ProfilesLock());
         in.profileCount = 0;
-        for (const auto& p : theApp.m_profiles) {
+        for (const auto& p : App().Profiles()) {
             if (!p || in.profileCount >= dv::view::kMaxProfileLines) continue;
             in.profiles[in.profileCount++] = dv::view::ProfileLine{p->x1, p->y1, p->x2, p->y2};
         }
-        ReleaseSRWLockShared(&theApp.m_profilesLock);
+        ReleaseSRWLockShared(&App().ProfilesLock());
     }
-    in.grid = theApp.m_Grid;
-    in.target = theApp.m_Target;
-    in.scale = theApp.m_Scale;
-    in.workspace = &theApp.m_workspace;
-    in.counterResults = theApp.m_counter.m_nResultCount;
-    in.counterSaveFlg = theApp.m_counter.m_bSaveFlg;
-    in.measureSaveFlg = theApp.m_Measure.SaveFlg;
+    in.grid = App().Grid();
+    in.target = App().Target();
+    in.scale = App().Scale();
+    in.workspace = &App().Workspace();
+    in.counterResults = App().Counter().m_nResultCount;
+    in.counterSaveFlg = App().Counter().m_bSaveFlg;
+    in.measureSaveFlg = App().MeasureSaveFlg();
     in.painter = m_pItemPainter;
     {
         // The calibration dialog may change the chain meanwhile: take a copy of the entry.
         ScopedCriticalSection lock(dv::view::MeasureItemsLock());
-        const SCALEPARAM* e = dv::view::CalibrationAt(theApp.m_scaleChain, theApp.m_Scale.Select);
+        const SCALEPARAM* e = dv::view::CalibrationAt(App().ScaleChain(), App().Scale().Select);
         if (e) {
             const SCALEPARAM& src = *e;
             m_drawCalibration.x = src.x;
@@ -125,7 +124,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
         }
         in.calibration = e ? &m_drawCalibration : nullptr;
     }
-    const PictureTexts& t = Texts();
+    const PictureTexts& t = Texts(App().TextModule());
     in.texts.recording = t.recording;
     in.texts.retiming = t.retiming;
     for (int i = 0; i < 4; ++i) in.texts.unit[i] = t.unit[i];
@@ -133,7 +132,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
 
 FrameView CImageDlg::CurrentFrameView(const RECT& picture) {
     FrameView v;
-    v.zoomPercent = dv::view::ZoomPercent(m_nCamera);
+    v.zoomPercent = App().ZoomPercent(m_nCamera);
     v.zoom = v.zoomPercent ? v.zoomPercent / 100.0 : 1.0;
     v.scrollX = v.zoomPercent ? m_dScrollX.load() : 0.0;
     v.scrollY = v.zoomPercent ? m_dScrollY.load() : 0.0;
@@ -157,7 +156,7 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
     }
     // Fit, below 100 % and the stretch of camera type 77: through a picture of the rectangle's size.
     if (!EnsurePicture(m_drawPicture, w, h, f.m_nBpp == 8 ? 8 : 24)) return 0;
-    if (special && theApp.m_bHalftoneStretch && f.m_hDC) {
+    if (special && App().HalftoneStretch() && f.m_hDC) {
         SetStretchBltMode(m_drawPicture.m_hDC, HALFTONE);
         SetBrushOrgEx(m_drawPicture.m_hDC, 0, 0, nullptr);
         const RECT whole{0, 0, w, h};
@@ -211,7 +210,7 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
     m_dDisplayFps = m_nDisplayFrames.load() * 1000.0 / elapsed;
     m_nDisplayFrames = 0;
     m_dwDisplayFpsStart = now;
-    if (theApp.m_pPrimaryView != this) return;
+    if (App().PrimaryView() != this) return;
     const int slot = m_nDisplaySlot.load();
     if (reprocess && Camera().m_BayerArea && Camera().m_Color == kColourMosaic) {
         // The navigator shows the whole frame: process it whole once a second. Only colour
@@ -226,10 +225,10 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
 void CImageDlg::CopyToNavigator(const CDibImage& shown) {
     // The start makes the navigator copy anew under the drawing lock.
     ScopedCriticalSection lock(m_csDraw);
-    auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
+    auto* copy = static_cast<CDibImage*>(App().PrimaryCopy());
     if (!copy || copy->IsEmpty() || shown.IsEmpty() || copy->BufferSize() != shown.BufferSize()) return;
     std::memcpy(copy->m_pBits, shown.m_pBits, shown.BufferSize());
-    theApp.m_bPrimaryValid = 1;
+    App().PrimaryValid() = 1;
 }
 
 void CImageDlg::DisplayLoop() {

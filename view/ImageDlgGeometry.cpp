@@ -1,8 +1,8 @@
 // Geometry of the image window: zoom, visible part, window-to-image points, scroll bars and the
 // navigator view. All on the window's thread; the display slot is the size reference.
 #include "view/ImageDlg.h"
+#include "camera/CameraUnit.h"
 
-#include "app/MeasureApp.h"
 #include "res/ids_view.h"
 #include "view/ScopedCriticalSection.h"
 #include "view/ViewGeometry.h"
@@ -15,15 +15,16 @@ double CImageDlg::GetZoomFactor() {
     if (HWND picture = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_IMAGE_PICTURE) : nullptr) ::GetClientRect(picture, &control);
     // The calibration page learns the picture size through WM_APP_CALIB_IMAGE_SIZE from the main
     // dialog; the dialog itself joins with the measurement settings.
-    return ZoomFactor(ZoomPercent(m_nCamera), control.right - control.left, image.m_nWidth);
+    return ZoomFactor(App().ZoomPercent(m_nCamera), control.right - control.left, image.m_nWidth);
 }
 
 RECT CImageDlg::GetVisibleImageRect() {
     const CDibImage& image = DisplayImage();
     RECT client = {};
     if (m_hWnd) ::GetClientRect(m_hWnd, &client);
-    return VisibleImageRect(ZoomPercent(m_nCamera), GetZoomFactor(), image.m_nWidth, image.m_nHeight, client.right,
-                            client.bottom, m_dScrollX.load(), m_dScrollY.load());
+    const int zoom = App().ZoomPercent(m_nCamera);
+    return VisibleImageRect(zoom, GetZoomFactor(), image.m_nWidth, image.m_nHeight, client.right, client.bottom,
+                            m_dScrollX.load(), m_dScrollY.load());
 }
 
 RECT CImageDlg::GetPictureRect() {
@@ -46,8 +47,8 @@ int CImageDlg::ClientToImage(POINT pt, double* x, double* y, const RECT* area) {
     const CDibImage& image = DisplayImage();
     double sx = m_dScrollX.load(), sy = m_dScrollY.load();
     double ix = 0.0, iy = 0.0;
-    ClientToImagePoint(pt, r, ZoomPercent(m_nCamera), GetZoomFactor(), image.m_nWidth, image.m_nHeight, sx, sy, ix,
-                       iy);
+    const int zoom = App().ZoomPercent(m_nCamera);
+    ClientToImagePoint(pt, r, zoom, GetZoomFactor(), image.m_nWidth, image.m_nHeight, sx, sy, ix, iy);
     m_dScrollX = sx;
     m_dScrollY = sy;
     if (x) *x = ix;
@@ -75,8 +76,9 @@ void CImageDlg::UpdateScrollBars() {
     RECT control = {};
     ::GetClientRect(picture, &control);
     const CDibImage& image = DisplayImage();
-    const ScrollLayout s = LayoutScrollBars(ZoomPercent(m_nCamera), GetZoomFactor(), image.m_nWidth, image.m_nHeight,
-                                            control.right, control.bottom, m_dScrollX.load(), m_dScrollY.load());
+    const int zoom = App().ZoomPercent(m_nCamera);
+    const ScrollLayout s = LayoutScrollBars(zoom, GetZoomFactor(), image.m_nWidth, image.m_nHeight, control.right,
+                                            control.bottom, m_dScrollX.load(), m_dScrollY.load());
     auto applyBar = [this](int bar, bool show, int range, int page, int pos) {
         if (show) {
             SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, range, static_cast<UINT>(page), pos, 0};
@@ -88,26 +90,26 @@ void CImageDlg::UpdateScrollBars() {
     applyBar(SB_VERT, s.showV, s.rangeV, s.pageV, s.posV);
     m_dScrollX = s.scrollX;
     m_dScrollY = s.scrollY;
-    if (!theApp.m_Design.Move) ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    if (theApp.m_pPrimaryView == this) {
-        theApp.m_rcPrimaryVisible = GetVisibleImageRect();
-        theApp.m_bPrimaryValid = 1;
+    if (!App().DesignMove()) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (App().PrimaryView() == this) {
+        App().PrimaryVisible() = GetVisibleImageRect();
+        App().PrimaryValid() = 1;
     }
 }
 
 int CImageDlg::SetPrimaryView(BOOL force) {
-    if (theApp.m_pPrimaryView == this && !force) return 1;
+    if (App().PrimaryView() == this && !force) return 1;
     // The display thread copies into the navigator's copy under the same lock.
     ScopedCriticalSection lock(m_csDraw);
-    auto* copy = static_cast<CDibImage*>(theApp.m_pPrimaryCopy);
+    auto* copy = static_cast<CDibImage*>(App().PrimaryCopy());
     if (copy) copy->Destroy();
     else copy = new CDibImage;
     const CDibImage& image = DisplayImage();
     copy->Create(image.m_nWidth, image.m_nHeight, image.m_nBpp);
-    theApp.m_pPrimaryCopy = copy;
-    theApp.m_pPrimaryView = this;
-    theApp.m_rcPrimaryVisible = GetVisibleImageRect();
-    theApp.m_bPrimaryValid = 1;
-    theApp.m_bPrimaryChanged = 1;
+    App().PrimaryCopy() = copy;
+    App().PrimaryView() = this;
+    App().PrimaryVisible() = GetVisibleImageRect();
+    App().PrimaryValid() = 1;
+    App().PrimaryChanged() = 1;
     return 1;
 }

@@ -33,7 +33,7 @@ void CImageDlg::UpdateViewLayout() {
     m_laidOutSize = SIZE{imageWidth, imageHeight};
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
-    const int zoomPercent = dv::view::ZoomPercent(m_nCamera);
+    const int zoomPercent = App().ZoomPercent(m_nCamera);
     const double zoom = GetZoomFactor();
     const SIZE size = PictureControlSize(zoomPercent, zoom, imageWidth, imageHeight, client.right, client.bottom);
     const RECT now = GetPictureRect();

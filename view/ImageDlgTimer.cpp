@@ -1,11 +1,11 @@
 // The image window's 100 ms timer: the heartbeat the capture and processing threads work by, the
 // layout after a new frame size, and the rate texts of the status bar.
 #include "view/ImageDlg.h"
+#include "camera/CameraUnit.h"
 
 #include <mmsystem.h>
 
 #include "app/AppMessages.h"
-#include "app/MeasureApp.h"
 #include "platform/Texts.h"
 
 namespace {
@@ -33,7 +33,7 @@ void CImageDlg::OnHeartbeatTimer() {
     // The start may run on another thread: the window follows the new frame size here.
     const CDibImage& image = DisplayImage();
     if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
-    if (theApp.m_nCurCamera == CameraIndex()) PostRateTexts();
+    if (App().CurCamera() == CameraIndex()) PostRateTexts();
 }
 
 void CImageDlg::PostRateTexts() {
@@ -43,7 +43,7 @@ void CImageDlg::PostRateTexts() {
     const bool live = IsLive();
     FormatText(m_szDisplayFps, L"%.1f fps", live ? m_dDisplayFps.load() : 0.0);
     FormatText(m_szCameraFps, L"%.1f fps", live ? CameraOps().GetFrameRate() : 0.0);
-    CWnd* main = theApp.m_pMainWnd;
+    CWnd* main = App().MainWnd();
     if (!main || !::IsWindow(main->m_hWnd)) return;
     ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(m_szDisplayFps));
     ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneCameraRate, reinterpret_cast<LPARAM>(m_szCameraFps));

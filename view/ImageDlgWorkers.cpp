@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/MeasureApp.h"
 #include "camera/CameraUnit.h"
 #include "platform/Clock.h"
 #include "view/AutoExposure.h"
@@ -60,15 +59,17 @@ void WorkerSleep(DWORD milliseconds) {
 // nothing is sent to it from a worker.
 class WindowFocusDrive : public IFocusDrive {
 public:
-    explicit WindowFocusDrive(IImageCamera& camera) : m_camera(camera) {}
+    WindowFocusDrive(IImageCamera& camera, std::atomic<int>& focusValue)
+        : m_camera(camera), m_focusValue(focusValue) {}
     void WriteFocusPosition(int position) override {
         m_camera.WriteFpgaRegister(kFocusRegister, position);
-        theApp.m_nFocusValue = position;
+        m_focusValue = position;
     }
-    void ShowFocusPosition(int position) override { theApp.m_nFocusValue = position; }
+    void ShowFocusPosition(int position) override { m_focusValue = position; }
 
 private:
     IImageCamera& m_camera;
+    std::atomic<int>& m_focusValue;  // the application's m_nFocusValue
 };
 
 // The frame processing's calls out of the frame, answered by the window.
@@ -154,7 +155,7 @@ int CImageDlg::ProcessFrame(int n) {
     job.raw = &m_ringRaw[n];
     job.bitDepth = cam.GetBitDepth();
     job.flip = NeedsSoftwareFlipFor(cam.m_Type, cam.HasHardwareMirror(), cam.m_MirrorV);
-    job.caps = &theApp;
+    job.caps = &App().Caps();
     if (cam.m_BayerArea && m_bFrameDone.load() == 1) {
         visible = GetVisibleImageRect();
         job.visible = &visible;
@@ -168,17 +169,18 @@ int CImageDlg::ProcessFrame(int n) {
 int CImageDlg::RepairColumns(CDibImage& image) { return ::RepairColumns(image, Camera().m_Type, m_repairPairs); }
 
 int CImageDlg::UpdateFocusValue(const CDibImage& image) {
-    if (!theApp.m_bFocusShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty()) return 0;
+    dv::view::ImageWindowApp& app = App();
+    if (!app.FocusShown().load() || m_nCamera != app.CurCamera() || image.IsEmpty()) return 0;
     const int e = MeasureFocusValue(image, Scratch().focusWork);
     if (e < 0) return 0;
-    theApp.m_nFocusState = e;
-    const FocusLimits limits{theApp.m_AutoFocus.Min, theApp.m_AutoFocus.Max, theApp.m_AutoFocus.Always,
-                             theApp.m_AutoFocus.TH};
+    app.FocusState() = e;
+    const AutoFocusSettings& af = app.AutoFocus();
+    const FocusLimits limits{af.Min, af.Max, af.Always, af.TH};
     FocusSearchState s{m_bFocusSearch, m_nFocusDir, m_nFocusStep, m_nFocusBest, m_nFocusBestPos, m_nFocusSteps,
                        m_nFocusSearches, m_dwFocusStepTime};
-    int position = theApp.m_nFocusValue.load();
-    WindowFocusDrive drive(CameraOps());
-    StepFocus(s, theApp.m_focusSweep, limits, e, position, Now(), drive);
+    int position = app.FocusValue().load();
+    WindowFocusDrive drive(CameraOps(), app.FocusValue());
+    StepFocus(s, app.FocusSweep(), limits, e, position, Now(), drive);
     m_bFocusSearch = s.search;
     m_nFocusDir = s.dir;
     m_nFocusStep = s.step;
@@ -191,22 +193,24 @@ int CImageDlg::UpdateFocusValue(const CDibImage& image) {
 }
 
 int CImageDlg::UpdateHistogram(const CDibImage& image) {
-    if (!theApp.m_bHistogramShown.load() || m_nCamera != theApp.m_nCurCamera || image.IsEmpty())
+    dv::view::ImageWindowApp& app = App();
+    if (!app.HistogramShown().load() || m_nCamera != app.CurCamera() || image.IsEmpty())
         return 0;
     std::vector<int32_t>& table = Scratch().histogram;
     if (!BuildHistogramTable(image, Camera().GetBitDepth(), table.data())) return 0;
     // Entries from kHistogramUsedEntries on are 0 in every table built, so only the rest is copied.
-    static_assert(sizeof(theApp.m_histogram) == sizeof(int32_t) * kHistogramEntries);
-    std::memcpy(theApp.m_histogram, table.data(), sizeof(int32_t) * kHistogramUsedEntries);
+    static_assert(sizeof(dv::view::HistogramTable) == sizeof(int32_t) * kHistogramEntries);
+    std::memcpy(app.Histogram(), table.data(), sizeof(int32_t) * kHistogramUsedEntries);
     return 1;
 }
 
 int CImageDlg::SampleProfiles(const CDibImage& image, int reversed) {
     const int depth = Camera().GetBitDepth();
-    AcquireSRWLockShared(&theApp.m_profilesLock);
-    for (const auto& profile : theApp.m_profiles)
+    dv::view::ImageWindowApp& app = App();
+    AcquireSRWLockShared(&app.ProfilesLock());
+    for (const auto& profile : app.Profiles())
         if (profile) SampleProfile(image, reversed, depth, *profile);
-    ReleaseSRWLockShared(&theApp.m_profilesLock);
+    ReleaseSRWLockShared(&app.ProfilesLock());
     return 1;
 }
 

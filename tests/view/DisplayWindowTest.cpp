@@ -28,8 +28,8 @@ protected:
         for (auto& lut : unit.m_ToneLut8)
             for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
         ASSERT_EQ(unit.SelectDevice(0, 0), 0);
-        savedZoom = dv::view::ZoomPercent(0);
-        dv::view::ZoomPercent(0) = 0;  // fitted to the picture control
+        savedZoom = dv::view::DefaultImageWindowApp().ZoomPercent(0);
+        dv::view::DefaultImageWindowApp().ZoomPercent(0) = 0;  // fitted to the picture control
         ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW + 40, kPictureH + 40,
                                  nullptr, nullptr));
         picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, kPictureW, kPictureH, dlg.m_hWnd,
@@ -51,7 +51,7 @@ protected:
         if (ticker.joinable()) ticker.join();
         if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
         if (dlg.m_hWnd) dlg.DestroyWindow();
-        dv::view::ZoomPercent(0) = savedZoom;
+        dv::view::DefaultImageWindowApp().ZoomPercent(0) = savedZoom;
         ReleaseRecord();
     }
     static void Pump() {
@@ -118,7 +118,7 @@ protected:
     void SetUp() override {
         ResetCameraRecord(theApp.m_Camera[0]);
         theApp.m_Camera[0].m_Type = 67;
-        savedZoom = dv::view::ZoomPercent(0);
+        savedZoom = dv::view::DefaultImageWindowApp().ZoomPercent(0);
         savedGrid = theApp.m_Grid;
         ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"draw", WS_POPUP | WS_VISIBLE, 0, 0, 120, 100, nullptr, nullptr));
         picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, dlg.m_hWnd,
@@ -136,14 +136,14 @@ protected:
         }
     }
     void TearDown() override {
-        dv::view::ZoomPercent(0) = savedZoom;
+        dv::view::DefaultImageWindowApp().ZoomPercent(0) = savedZoom;
         theApp.m_Grid = savedGrid;
         if (dlg.m_hWnd) dlg.DestroyWindow();
         ResetCameraRecord(theApp.m_Camera[0]);
     }
     // Draws the frame at `zoom` percent and returns the picture control's screen pixels (BGR).
     std::vector<unsigned char> DrawAt(int zoom) {
-        dv::view::ZoomPercent(0) = zoom;
+        dv::view::DefaultImageWindowApp().ZoomPercent(0) = zoom;
         HDC dc = GetDC(dlg.m_hWnd);
         EXPECT_EQ(1, dlg.DrawFrame(dc, dlg.m_ringDisplay[0]));
         ReleaseDC(dlg.m_hWnd, dc);

@@ -19,10 +19,10 @@ protected:
                                   reinterpret_cast<HMENU>(IDC_IMAGE_PICTURE), nullptr, nullptr);
         ASSERT_NE(picture, nullptr);
         ASSERT_EQ(dlg.m_ringDisplay[0].Create(800, 600, 24), 1);
-        savedZoom = dv::view::ZoomPercent(0);
+        savedZoom = dv::view::DefaultImageWindowApp().ZoomPercent(0);
     }
     void TearDown() override {
-        dv::view::ZoomPercent(0) = savedZoom;
+        dv::view::DefaultImageWindowApp().ZoomPercent(0) = savedZoom;
         if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
         dlg.DestroyWindow();
     }
@@ -43,7 +43,7 @@ TEST_F(ImageDlgWindow, PictureRectAndFitMode) {
     EXPECT_EQ(r.right, 410);
     EXPECT_EQ(r.bottom, 320);
 
-    dv::view::ZoomPercent(0) = 0;
+    dv::view::DefaultImageWindowApp().ZoomPercent(0) = 0;
     EXPECT_DOUBLE_EQ(dlg.GetZoomFactor(), 0.5);
     dlg.m_dScrollX = -40;
     dlg.m_dScrollY = -30;
@@ -67,7 +67,7 @@ TEST_F(ImageDlgWindow, PictureRectAndFitMode) {
 }
 
 TEST_F(ImageDlgWindow, ZoomedScrollBarsAndClamp) {
-    dv::view::ZoomPercent(0) = 100;  // 800 x 600 in a 400 x 300 control
+    dv::view::DefaultImageWindowApp().ZoomPercent(0) = 100;  // 800 x 600 in a 400 x 300 control
     dlg.m_dScrollX = -2000;
     dlg.m_dScrollY = 50;
     dlg.UpdateScrollBars();
@@ -82,7 +82,7 @@ TEST_F(ImageDlgWindow, ZoomedScrollBarsAndClamp) {
     EXPECT_EQ(si.nPos, 400);
 
     // Zoomed out below the control's size: no bars, origin 0.
-    dv::view::ZoomPercent(0) = 25;
+    dv::view::DefaultImageWindowApp().ZoomPercent(0) = 25;
     dlg.UpdateScrollBars();
     EXPECT_FALSE(BarShown(SB_HORZ));
     EXPECT_FALSE(BarShown(SB_VERT));
@@ -90,7 +90,7 @@ TEST_F(ImageDlgWindow, ZoomedScrollBarsAndClamp) {
     EXPECT_EQ(dlg.GetVisibleImageRect().right, 800);
 
     // Zoomed: client points go through the origin and keep it.
-    dv::view::ZoomPercent(0) = 200;
+    dv::view::DefaultImageWindowApp().ZoomPercent(0) = 200;
     dlg.m_dScrollX = -100;
     dlg.m_dScrollY = -10;
     double x = 0, y = 0;

@@ -1,0 +1,62 @@
+// The image window's accessor over the application object: the one file of the window that knows
+// the application.
+
+#include "view/ImageWindowApp.h"
+#include "app/MeasureApp.h"
+
+namespace dv::view {
+
+static_assert(sizeof(theApp.m_histogram) == sizeof(HistogramTable));
+
+CCameraUnit& ImageWindowApp::Camera(int index) { return theApp.m_Camera[index]; }
+int& ImageWindowApp::CurCamera() { return theApp.m_nCurCamera; }
+CWnd* ImageWindowApp::MainWnd() { return theApp.m_pMainWnd; }
+const wchar_t* ImageWindowApp::AppName() { return theApp.m_pszAppName; }
+const CpuCapsRecord& ImageWindowApp::Caps() { return theApp; }
+HINSTANCE ImageWindowApp::TextModule() {
+    return theApp.m_nLanguage == 1 && theApp.m_hResEnglish ? theApp.m_hResEnglish : theApp.m_hResExe;
+}
+
+void*& ImageWindowApp::PrimaryView() { return theApp.m_pPrimaryView; }
+void*& ImageWindowApp::PrimaryCopy() { return theApp.m_pPrimaryCopy; }
+int& ImageWindowApp::PrimaryValid() { return theApp.m_bPrimaryValid; }
+int& ImageWindowApp::PrimaryChanged() { return theApp.m_bPrimaryChanged; }
+RECT& ImageWindowApp::PrimaryVisible() { return theApp.m_rcPrimaryVisible; }
+
+int& ImageWindowApp::ZoomPercent(int camera) { return theApp.m_nZoom[camera == 1 ? 1 : 0]; }
+int& ImageWindowApp::HalftoneStretch() { return theApp.m_bHalftoneStretch; }
+int& ImageWindowApp::DesignMove() { return theApp.m_Design.Move; }
+int& ImageWindowApp::RecTextPos() { return theApp.m_nRecTextPos; }
+GridSettings& ImageWindowApp::Grid() { return theApp.m_Grid; }
+TargetSettings& ImageWindowApp::Target() { return theApp.m_Target; }
+ScaleSelection& ImageWindowApp::Scale() { return theApp.m_Scale; }
+CScaleChain& ImageWindowApp::ScaleChain() { return theApp.m_scaleChain; }
+CMeasureWorkspace& ImageWindowApp::Workspace() { return theApp.m_workspace; }
+CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
+int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
+
+std::atomic<int>& ImageWindowApp::FocusShown() { return theApp.m_bFocusShown; }
+std::atomic<int>& ImageWindowApp::FocusState() { return theApp.m_nFocusState; }
+std::atomic<int>& ImageWindowApp::FocusValue() { return theApp.m_nFocusValue; }
+FocusSweepState& ImageWindowApp::FocusSweep() { return theApp.m_focusSweep; }
+AutoFocusSettings& ImageWindowApp::AutoFocus() { return theApp.m_AutoFocus; }
+std::atomic<int>& ImageWindowApp::HistogramShown() { return theApp.m_bHistogramShown; }
+HistogramTable& ImageWindowApp::Histogram() { return theApp.m_histogram; }
+SRWLOCK& ImageWindowApp::ProfilesLock() { return theApp.m_profilesLock; }
+LineProfileList& ImageWindowApp::Profiles() { return theApp.m_profiles; }
+
+void ImageWindowApp::ChooseSaveFilterIndex(int colour) {
+    m_saveFilterIndex = m_saveFileType[colour == 1 ? 1 : 0];
+}
+int ImageWindowApp::SaveFilterIndex() { return m_saveFilterIndex; }
+
+// The choice of a configuration file (a prompt for camera type 48) comes with the application
+// shell's camera selection; until then the file set in the record stands.
+int ImageWindowApp::SelectCameraConfigFile(int) { return 1; }
+
+ImageWindowApp& DefaultImageWindowApp() {
+    static ImageWindowApp app;
+    return app;
+}
+
+}  // namespace dv::view

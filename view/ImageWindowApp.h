@@ -1,0 +1,87 @@
+// ImageWindowApp: the one way an image window reaches the application's settings and shared state.
+// Each member returns the application field named in its comment; the default instance works on
+// the application object, and a test hands a window its own (derived, overriding what it needs) so
+// the window runs without the application.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "mfc/Mfc.h"
+#include "app/AppSettings.h"
+#include "image/CpuCaps.h"
+#include "measure/MeasureWorkspace.h"
+#include "measure/ScaleParam.h"
+#include "view/FrameAnalysis.h"
+
+class CCameraUnit;
+
+namespace dv::view {
+
+using HistogramTable = int[kHistogramEntries];
+using LineProfileList = std::vector<std::unique_ptr<LineProfileRecord>>;
+
+class ImageWindowApp {
+public:
+    virtual ~ImageWindowApp() = default;
+
+    // Cameras and windows.
+    virtual CCameraUnit& Camera(int index);   // m_Camera[index]
+    virtual int& CurCamera();                 // m_nCurCamera
+    virtual CWnd* MainWnd();                  // m_pMainWnd
+    virtual const wchar_t* AppName();         // m_pszAppName
+    virtual const CpuCapsRecord& Caps();      // the application's CPU capability record
+    // Module of the interface texts: m_hResEnglish when m_nLanguage is 1 and it is loaded, else
+    // m_hResExe.
+    virtual HINSTANCE TextModule();
+
+    // The primary window and its navigator copy.
+    virtual void*& PrimaryView();             // m_pPrimaryView
+    virtual void*& PrimaryCopy();             // m_pPrimaryCopy
+    virtual int& PrimaryValid();              // m_bPrimaryValid
+    virtual int& PrimaryChanged();            // m_bPrimaryChanged
+    virtual RECT& PrimaryVisible();           // m_rcPrimaryVisible
+
+    // Display and overlay settings.
+    virtual int& ZoomPercent(int camera);     // m_nZoom[camera], 0 fits the window
+    virtual int& HalftoneStretch();           // m_bHalftoneStretch
+    virtual int& DesignMove();                // m_Design.Move
+    virtual int& RecTextPos();                // m_nRecTextPos
+    virtual GridSettings& Grid();             // m_Grid
+    virtual TargetSettings& Target();         // m_Target
+    virtual ScaleSelection& Scale();          // m_Scale
+    virtual CScaleChain& ScaleChain();        // m_scaleChain
+    virtual CMeasureWorkspace& Workspace();   // m_workspace
+    virtual CAutoCounter& Counter();          // m_counter
+    virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
+
+    // Popups fed by the window's workers.
+    virtual std::atomic<int>& FocusShown();   // m_bFocusShown
+    virtual std::atomic<int>& FocusState();   // m_nFocusState
+    virtual std::atomic<int>& FocusValue();   // m_nFocusValue
+    virtual FocusSweepState& FocusSweep();    // m_focusSweep
+    virtual AutoFocusSettings& AutoFocus();   // m_AutoFocus
+    virtual std::atomic<int>& HistogramShown();  // m_bHistogramShown
+    virtual HistogramTable& Histogram();      // m_histogram
+    virtual SRWLOCK& ProfilesLock();          // m_profilesLock
+    virtual LineProfileList& Profiles();      // m_profiles
+
+    // The still save: the file type offered first, "Save.FileType[1]" for 16-bit pictures, else
+    // "Save.FileType[0]"; and the "Save.FilterIndex" it leaves.
+    virtual void ChooseSaveFilterIndex(int colour);
+    virtual int SaveFilterIndex();
+    // The per-camera configuration file after a device change: non-zero when one is set.
+    virtual int SelectCameraConfigFile(int camera);
+
+private:
+    // Not held by the application yet: kept here under the same meaning.
+    int m_saveFileType[2] = {1, 1};  // "Save.FileType[0]" (8/24-bit), "Save.FileType[1]" (16-bit)
+    int m_saveFilterIndex = 1;       // "Save.FilterIndex"
+};
+
+// The instance over the application object.
+ImageWindowApp& DefaultImageWindowApp();
+
+}  // namespace dv::view
