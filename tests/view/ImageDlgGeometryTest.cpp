@@ -137,4 +137,47 @@ TEST_F(ImageDlgWindow, PrimaryView) {
     EXPECT_EQ(theApp.m_bPrimaryValid, 1);
 }
 
+// A window given its own accessor reads its zoom there and publishes itself as the navigator's
+// view there, leaving the application's fields alone.
+class OwnSettings : public dv::view::ImageWindowApp {
+public:
+    int& ZoomPercent(int) override { return zoom; }
+    void*& PrimaryView() override { return view; }
+    void*& PrimaryCopy() override { return copy; }
+    int& PrimaryValid() override { return valid; }
+    int& PrimaryChanged() override { return changed; }
+    RECT& PrimaryVisible() override { return visible; }
+
+    int zoom = 0;
+    void* view = nullptr;
+    void* copy = nullptr;
+    int valid = 0;
+    int changed = 0;
+    RECT visible = {};
+};
+
+TEST_F(ImageDlgWindow, SubstitutedAccessor) {
+    OwnSettings own;
+    dlg.SetApp(&own);
+    dv::view::DefaultImageWindowApp().ZoomPercent(0) = 200;
+    theApp.m_pPrimaryView = nullptr;
+
+    own.zoom = 0;  // fitted: 800 x 600 into the 400 x 300 control
+    EXPECT_DOUBLE_EQ(dlg.GetZoomFactor(), 0.5);
+    own.zoom = 100;
+    dlg.UpdateScrollBars();
+    EXPECT_TRUE(BarShown(SB_HORZ));
+
+    ASSERT_EQ(dlg.SetPrimaryView(FALSE), 1);
+    EXPECT_EQ(own.view, &dlg);
+    EXPECT_EQ(own.changed, 1);
+    EXPECT_EQ(own.valid, 1);
+    EXPECT_GT(own.visible.right, 0);
+    EXPECT_EQ(theApp.m_pPrimaryView, nullptr);
+    delete static_cast<CDibImage*>(own.copy);
+
+    dlg.SetApp(nullptr);
+    EXPECT_DOUBLE_EQ(dlg.GetZoomFactor(), 2.0);
+}
+
 }  // namespace
