@@ -77,14 +77,18 @@ protected:
         theApp.m_szIniPath[0] = 0;
         theApp.m_pPrimaryView = nullptr;
     }
-    void Open() {
+    // The dialog with its parts, created but not shown: one image window, or two.
+    void MakeDialog(bool twoWindows) {
         dlg_ = std::make_unique<CMainDlg>();
         w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
-        w1_ = std::make_unique<FakeImageWindow>(log_, "w1");
+        if (twoWindows) w1_ = std::make_unique<FakeImageWindow>(log_, "w1");
         panel_ = std::make_unique<FakePanel>(log_);
         thumb_ = std::make_unique<FakeThumbnails>(log_);
-        dlg_->SetParts(w0_.get(), w1_.get(), panel_.get(), thumb_.get());
+        dlg_->SetParts(w0_.get(), twoWindows ? w1_.get() : nullptr, panel_.get(), thumb_.get());
         ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+    }
+    void Open() {
+        ASSERT_NO_FATAL_FAILURE(MakeDialog(true));
         dlg_->ShowWindow(SW_SHOW);
         Pump();
     }
@@ -374,12 +378,7 @@ TEST_F(MainDlgWindow, WindowSectionWrittenOnCloseAndRestoredOnTheNextStart) {
 
 TEST_F(MainDlgWindow, WindowSectionGrowsByOnePixelWithoutASection) {
     // The rectangle before the first show, then after it.
-    dlg_ = std::make_unique<CMainDlg>();
-    w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
-    panel_ = std::make_unique<FakePanel>(log_);
-    thumb_ = std::make_unique<FakeThumbnails>(log_);
-    dlg_->SetParts(w0_.get(), nullptr, panel_.get(), thumb_.get());
-    ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+    ASSERT_NO_FATAL_FAILURE(MakeDialog(false));
     const RECT before = RectOf(dlg_->m_hWnd);
     dlg_->ShowWindow(SW_SHOW);
     const RECT after = RectOf(dlg_->m_hWnd);
@@ -406,12 +405,7 @@ TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlac
         for (const auto& k : keys)
             WritePrivateProfileStringW(L"Window", k.key, std::to_wstring(k.value).c_str(), ini_.c_str());
         CMainDlg::s_bPlacementRead = 0;
-        dlg_ = std::make_unique<CMainDlg>();
-        w0_ = std::make_unique<FakeImageWindow>(log_, "w0");
-        panel_ = std::make_unique<FakePanel>(log_);
-        thumb_ = std::make_unique<FakeThumbnails>(log_);
-        dlg_->SetParts(w0_.get(), nullptr, panel_.get(), thumb_.get());
-        ASSERT_TRUE(dlg_->Create(IDD_MAIN));
+        ASSERT_NO_FATAL_FAILURE(MakeDialog(false));
         const RECT before = RectOf(dlg_->m_hWnd);
         dlg_->ShowWindow(SW_SHOW);
         Pump();
