@@ -286,6 +286,9 @@ public:
     int SetClock(int selection);
     int GetClock();
     int SetBitMode16(int on);
+    // Stops the camera before a start-up register table: 1, or 0 for types without a halt
+    // (and for a record without its adapter).
+    int Halt();
     int SetColorMode(int mode);  // 0 monochrome, 1 colour
     int SetLineTagOffset(int offset);
     int GetBitDepth() const;

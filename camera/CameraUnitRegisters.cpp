@@ -435,3 +435,12 @@ int CCameraUnit::SetConverterSaturation(int value) {
     if (m_Type != kCameraTypeConverter && m_Type != kCameraTypeConverterBore) return 0;
     return m_pUsb2Camera ? m_pUsb2Camera->SetSaturation(value) : 0;
 }
+
+// T2 heads and the disk-class cameras have their own (empty) halt; every USB 2.0 type halts
+// with the initialise command (type 54's own through its class).
+int CCameraUnit::Halt() {
+    if (IsT2TypeCode(m_Type)) return m_pT2Camera ? (m_pT2Camera->Halt(), 1) : 0;
+    if (IsDiskUsb3TypeCode(m_Type)) return m_pUsb3Camera ? (m_pUsb3Camera->Halt(), 1) : 0;
+    if (IsUsb2TypeCode(m_Type)) return m_pUsb2Camera ? (m_pUsb2Camera->SendInitCommand(), 1) : 0;
+    return 0;
+}

@@ -1,0 +1,232 @@
+#include "camera/StartupRegisterTables.h"
+
+#include <iterator>
+
+// The block layout, the counts and the values named below are the cameras' own. Every other
+// value is a placeholder (0, or 1 for the non-zero words of type 79's pattern block) until the
+// model data of these cameras is supplied; the tables keep the order in which they are sent.
+namespace {
+
+using Op = StartupOp;
+
+constexpr StartupStep Block(uint32_t first, uint32_t last, std::span<const uint32_t> values = {},
+                            uint32_t fill = 0) {
+    return {Op::Block, first, last - first + 1, values, fill};
+}
+constexpr StartupStep Write(uint32_t address, uint32_t value) { return {Op::Write, address, 1, {}, value}; }
+constexpr StartupStep Halt() { return {Op::Halt}; }
+constexpr StartupStep Pause(uint32_t ms) { return {Op::Pause, 0, 0, {}, ms}; }
+constexpr StartupStep BitMode16(uint32_t on) { return {Op::BitMode16, 0, 0, {}, on}; }
+
+// ---- Timing-generator CCDs: 79, 81, 86, 87, 90 ---------------------------------------------
+
+constexpr uint32_t kTimingFirst79[] = {0x3A, 0x0, 0x28, 0x25};  // 0x23..0x26
+constexpr uint32_t kPattern79[] = {0x32016, 0x7202A, 0x22002B};  // 0x200..0x202
+constexpr uint32_t kEnd9E[] = {0x24, 0x1};                       // 0x9E, 0x9F
+constexpr uint32_t kEnd19[] = {0x20, 0x1};                       // 0x19, 0x1A (type 81)
+
+// Type 79: 184 of the 496 pattern words are non-zero; the placeholders keep them together.
+constexpr StartupStep kSteps79[] = {
+    Halt(),
+    Block(0x23, 0x2E, kTimingFirst79),
+    Block(0x200, 0x2B7, kPattern79, 1),  // the 184 non-zero words
+    Block(0x2B8, 0x3EF),                 // 312 zero words
+    Block(0x100, 0x1FF),
+    Block(0x00, 0x1E),
+    Block(0x21, 0x22),
+    Block(0x2F, 0x3E),
+    Block(0x40, 0xA3),
+    Block(0x9E, 0x9F, kEnd9E),
+    Write(0x20, 0xB),
+};
+
+constexpr StartupStep kSteps81[] = {
+    Write(0x20, 0x0),
+    Halt(),
+    Pause(10),
+    Block(0x23, 0x2E),
+    Block(0x180, 0x188),
+    Block(0x190, 0x198),
+    Block(0x200, 0x3DD),
+    Block(0x00, 0x1E),
+    Block(0x21, 0x22),
+    Block(0x2F, 0x3E),
+    Block(0x40, 0x4B),  // all 0
+    Block(0x7C, 0xA3),
+    Block(0x9E, 0x9F),
+    Block(0x4C, 0x7B),  // all 0
+    Block(0x19, 0x1A, kEnd19),
+    Write(0x20, 0xB),
+    Write(0x20, 0xB),
+};
+
+constexpr StartupStep kSteps86[] = {
+    Halt(),
+    Block(0x23, 0x2E),
+    Block(0x200, 0x3FF),
+    Block(0x100, 0x1FF),
+    Block(0x00, 0x1E),
+    Block(0x21, 0x22),
+    Block(0x2F, 0x3E),
+    Block(0x40, 0xA3),
+    Block(0x9E, 0x9F),
+    Write(0x20, 0x0),
+};
+
+// As 86, but register 0 is not written.
+constexpr StartupStep kSteps87[] = {
+    Halt(),
+    Block(0x23, 0x2E),
+    Block(0x200, 0x3FF),
+    Block(0x100, 0x1FF),
+    Block(0x01, 0x1E),
+    Block(0x21, 0x22),
+    Block(0x2F, 0x3E),
+    Block(0x40, 0xA3),
+    Block(0x9E, 0x9F),
+    Write(0x20, 0x0),
+};
+
+constexpr StartupStep kSteps90[] = {
+    Halt(),
+    Halt(),
+    Block(0x23, 0x2E),
+    Block(0x200, 0x3FF),
+    Block(0x100, 0x1FF),
+    Block(0x00, 0x1F),
+    Block(0x21, 0x22),
+    Block(0x2F, 0x3E),
+    Block(0x40, 0xA3),
+    Write(0x20, 0x3),
+};
+
+// ---- FPGA CCDs: 88, 89/98 and 85 -------------------------------------------------------------
+
+constexpr uint32_t kControlFirst88 = 0x7A809, kControlLast88 = 0x7A889;  // bit 7 set last
+constexpr uint32_t kControlBlock88[] = {kControlFirst88};                // 0x80 again in 0x80..0x9C
+
+constexpr StartupStep kSteps89[] = {
+    Halt(),
+    Write(0x80, kControlFirst88),
+    Block(0x00, 0x01),
+    Block(0x04, 0x09),
+    Block(0x0D, 0x0E),
+    Write(0x30, 0x0),
+    Block(0x40, 0x57),
+    Block(0x80, 0x9C, kControlBlock88),
+    Block(0xA5, 0xC3),  // all 0
+    Block(0x8000, 0x8009),
+    Block(0x8020, 0x802A),
+    Block(0x8800, 0x883B),
+    Write(0x80, kControlLast88),
+    BitMode16(0),
+};
+
+constexpr StartupStep kSteps88[] = {
+    Halt(),
+    Write(0x80, kControlFirst88),
+    Block(0x00, 0x01),
+    Block(0x04, 0x09),
+    Block(0x0D, 0x0E),
+    Write(0x30, 0x0),
+    Block(0x40, 0x57),
+    Block(0x80, 0x9C, kControlBlock88),
+    Block(0xA5, 0xC3),  // all 0
+    Block(0x8000, 0x800A),
+    Block(0x8800, 0x884B),
+    Write(0x80, kControlLast88),
+    BitMode16(1),
+};
+
+constexpr StartupStep kSteps85[] = {
+    Halt(),
+    Write(0x80, 0x9),
+    Block(0x00, 0xFF),  // 8-bit values
+    Block(0x8000, 0x800E),
+    Block(0x8020, 0x802E),
+    Block(0x8200, 0x820D),
+    Block(0x8210, 0x821D),
+    Block(0x8220, 0x8230),
+    Block(0x8234, 0x823E),
+    Block(0x8242, 0x8258),
+    Block(0x825C, 0x8261),
+    Block(0x8265, 0x826A),
+    Block(0x8800, 0x8804),
+    Block(0x8808, 0x880C),
+    Write(0x80, 0x89),
+};
+
+// ---- Type 75: single sensor writes in no address order --------------------------------------
+
+constexpr RegisterWrite kWrites75[] = {
+    {0x3008, 0x82}, {0x3008, 0x42}, {0x3103, 0x93},
+    // placeholders from here
+    {0x3017, 0x00}, {0x3018, 0x00}, {0x3706, 0x00}, {0x3703, 0x00}, {0x3613, 0x00}, {0x3630, 0x00},
+    {0x3605, 0x00}, {0x3606, 0x00}, {0x3631, 0x00}, {0x3632, 0x00}, {0x3600, 0x00}, {0x3620, 0x00},
+    {0x3623, 0x00}, {0x3633, 0x00}, {0x3702, 0x00}, {0x3704, 0x00}, {0x370B, 0x00}, {0x370D, 0x00},
+    {0x3710, 0x00}, {0x3712, 0x00}, {0x3800, 0x00}, {0x3801, 0x00}, {0x3802, 0x00}, {0x3803, 0x00},
+    {0x3804, 0x00}, {0x3805, 0x00}, {0x3806, 0x00}, {0x3807, 0x00}, {0x3808, 0x00}, {0x3809, 0x00},
+    {0x380A, 0x00}, {0x380B, 0x00}, {0x380C, 0x00}, {0x380D, 0x00}, {0x380E, 0x00}, {0x380F, 0x00},
+    {0x3810, 0x00}, {0x3811, 0x00}, {0x3812, 0x00}, {0x3813, 0x00}, {0x3814, 0x00}, {0x3815, 0x00},
+    {0x3818, 0x00}, {0x3621, 0x00}, {0x3827, 0x00}, {0x3A00, 0x00}, {0x3A08, 0x00}, {0x3A09, 0x00},
+    {0x3A0A, 0x00}, {0x3A0B, 0x00}, {0x3A0D, 0x00}, {0x3A0E, 0x00}, {0x3A0F, 0x00}, {0x3A10, 0x00},
+    {0x3A11, 0x00}, {0x3A1B, 0x00}, {0x3A1E, 0x00}, {0x3A1F, 0x00}, {0x3A18, 0x00}, {0x3A19, 0x00},
+    {0x3500, 0x00}, {0x3501, 0x00}, {0x3502, 0x00}, {0x3503, 0x00}, {0x350A, 0x00}, {0x350B, 0x00},
+    {0x3400, 0x00}, {0x3401, 0x00}, {0x3402, 0x00}, {0x3403, 0x00}, {0x3404, 0x00}, {0x3405, 0x00},
+    {0x3406, 0x00}, {0x4000, 0x00}, {0x4001, 0x00}, {0x401C, 0x00}, {0x4300, 0x00}, {0x4704, 0x00},
+    {0x3020, 0x00}, {0x4801, 0x00}, {0x5000, 0x00}, {0x5001, 0x00}, {0x505A, 0x00}, {0x505B, 0x00},
+    {0x5180, 0x00}, {0x5182, 0x00}, {0x5183, 0x00}, {0x5184, 0x00}, {0x3631, 0x00}, {0x3632, 0x00},
+    {0x5901, 0x00}, {0x3011, 0x00}, {0x300E, 0x00}, {0x300F, 0x00},
+    // the end of the sequence
+    {0x3008, 0x02}, {0x3010, 0x10}, {0x4708, 0x00}, {0x3012, 0x07}, {0x5181, 0x20},
+};
+
+constexpr StartupStep kSteps75[] = {
+    Halt(),
+    {Op::List, 0, 0, {}, 0, kWrites75},
+};
+
+// type, other type, writes, steps
+constexpr StartupTable kTables[] = {
+    {79, -1, 916, kSteps79},
+    {81, -1, 664, kSteps81},
+    {86, -1, 932, kSteps86},
+    {87, -1, 931, kSteps87},
+    {90, -1, 931, kSteps90},
+    {89, 98, 178, kSteps89},
+    {88, -1, 184, kSteps88},
+    {85, -1, 389, kSteps85},
+    {75, -1, 102, kSteps75},
+};
+
+}  // namespace
+
+const StartupTable* FindStartupTable(int type) {
+    for (const StartupTable& table : kTables)
+        if (table.type == type || table.otherType == type) return &table;
+    return nullptr;
+}
+
+int ExpandStartupWrites(const StartupTable& table, RegisterWrite* out, int capacity) {
+    int n = 0;
+    auto put = [&](uint32_t address, uint32_t value) {
+        if (out && n < capacity) out[n] = {address, value};
+        ++n;
+    };
+    for (const StartupStep& step : table.steps) {
+        switch (step.op) {
+        case Op::Block:
+            for (uint32_t i = 0; i < step.count; ++i)
+                put(step.first + i, i < step.values.size() ? step.values[i] : step.fill);
+            break;
+        case Op::Write: put(step.first, step.fill); break;
+        case Op::List:
+            for (const RegisterWrite& w : step.pairs) put(w.address, w.value);
+            break;
+        case Op::Halt:
+        case Op::Pause:
+        case Op::BitMode16: break;
+        }
+    }
+    return n;
+}
