@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Clock.h"
+#include "camera/usb2/FirstLineStartupPrograms.h"
 
 namespace {
 
@@ -184,6 +185,13 @@ void CFirstLineCmosSdk::FillAccess(const AccessEntry* entries, int count, bool e
     for (int i = 0; i < count; ++i)
         m_Access[entries[i].address] = {entries[i].defaultValue, entries[i].readable,
                                         entries[i].writable};
+}
+
+void CFirstLineCmosSdk::ProgramFill(int byte, std::span<const startup::AccessDefault> entries) {
+    const auto b = static_cast<uint8_t>(byte);
+    m_Access.fill({static_cast<uint16_t>(b << 8 | b), b, b});
+    for (const startup::AccessDefault& e : entries)
+        if (e.address < m_Access.size()) m_Access[e.address] = {e.defaultValue, e.readable, e.writable};
 }
 
 void CFirstLineCmosSdk::FillAccessFromSets(const uint8_t (*ranges)[2], int rangeCount,
@@ -433,7 +441,7 @@ CModel68Sdk::CModel68Sdk() : CModel68Sdk(68) { InitModel(68); }
 CModel68Sdk::CModel68Sdk(int type) : CModel67Sdk(type) {}
 CModel68Sdk::~CModel68Sdk() = default;
 
-int CModel68Sdk::InitSensor() {
+int CModel68Sdk::WriteInitSequence() {
     Write(kRegReset, 0);
     Wait(kResetWaitMs);
     FillAccess(kTable68Defaults, static_cast<int>(std::size(kTable68Defaults)), false);
@@ -488,7 +496,7 @@ int CModel68Sdk::InitWithTable69(bool everyRegister) {
     return 1;
 }
 
-int CModel69Sdk::InitSensor() { return InitWithTable69(false); }
+int CModel69Sdk::WriteInitSequence() { return InitWithTable69(false); }
 
 void CModel69Sdk::ResetAfterSelect() { SetTriggerMode(0, 0); }
 
@@ -552,7 +560,7 @@ CModel70Sdk::CModel70Sdk() : CModel70Sdk(70) { InitModel(70); }
 CModel70Sdk::CModel70Sdk(int type) : CFirstLineCmosSdk(type) {}
 CModel70Sdk::~CModel70Sdk() = default;
 
-int CModel70Sdk::InitSensor() {
+int CModel70Sdk::WriteInitSequence() {
     Write(kRegReset, 0);
     Wait(kResetWaitMs);
     FillAccess(kTable70, static_cast<int>(std::size(kTable70)), false);
@@ -675,7 +683,7 @@ CModel91Sdk::CModel91Sdk() : CModel91Sdk(91) {
 CModel91Sdk::CModel91Sdk(int type) : CModel68Sdk(type) {}
 CModel91Sdk::~CModel91Sdk() = default;
 
-int CModel91Sdk::InitSensor() {
+int CModel91Sdk::WriteInitSequence() {
     return InitWithTableA(kTableA91Defaults, static_cast<int>(std::size(kTableA91Defaults)));
 }
 
@@ -714,7 +722,7 @@ CModel93Sdk::CModel93Sdk() : CModel91Sdk(93) {
 }
 CModel93Sdk::~CModel93Sdk() = default;
 
-int CModel93Sdk::InitSensor() { return InitWithTable69(true); }
+int CModel93Sdk::WriteInitSequence() { return InitWithTable69(true); }
 
 // Rows and columns are rounded up to the subsampling's step; registers 1..4 never reach the
 // sensor through this type's write, so only the blanking, 6 and the subsampling do.
@@ -908,10 +916,9 @@ CModel72Sdk::CModel72Sdk() : CModel72Sdk(72) { InitModel(72); }
 CModel72Sdk::CModel72Sdk(int type) : CModel71Sdk(type) {}
 CModel72Sdk::~CModel72Sdk() = default;
 
-int CModel72Sdk::InitSensor() {
-    OutputDebugStringW(L"MIR_Initialize\r\n");
-    return 1;
-}
+int CModel71Sdk::WriteInitSequence() { return startup::RunStartupProgram(startup::Program71(), *this); }
+
+int CModel72Sdk::MIR_InitRegister() { return startup::RunStartupProgram(startup::Program72(), *this); }
 
 int CModel72Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip) {
     if (!WindowInsideSensor(x, y, width, height) || skip < 0 || skip > kMaxSkip71)
@@ -1033,7 +1040,7 @@ CModel95Sdk::CModel95Sdk() : CModel72Sdk(95) {
 }
 CModel95Sdk::~CModel95Sdk() = default;
 
-int CModel95Sdk::InitSensor() {
+int CModel95Sdk::WriteInitSequence() {
     m_nChipVersion = RawRead16(0x0000);
     m_nRevision = (RawRead16(0x00FD) >> 5) & 0x3F;
     return 1;
@@ -1096,14 +1103,44 @@ constexpr int kColourModeUserAddress = 5;
 CModel73Sdk::CModel73Sdk() : CFirstLineCmosSdk(73) { InitModel(73); }
 CModel73Sdk::~CModel73Sdk() = default;
 
-int CModel73Sdk::InitSensor() {
-    Write(0x0C, 1);
-    Wait(kResetWaitMs);
-    Write(0x0C, 0);
-    Wait(1);
-    SetAutoGain(0);
-    SetAutoExposure(0);
+int CModel73Sdk::WriteInitSequence() {
+    startup::RunStartupProgram(startup::Program73Reset(), *this);
+    LoadInitTables(0);
     return 1;
+}
+
+void CModel73Sdk::LoadInitTables(int argument) {
+    InitRegisterSet1(argument);
+    InitRegisterSet2(argument);
+    InitRegisterSet3(argument);
+    m_bSensorInitialised = 1;
+}
+
+// The sets choose by the chip version read at start-up (kept in the class).
+void CModel73Sdk::InitRegisterSet1(int argument) { RunSet(1, argument); }
+void CModel73Sdk::InitRegisterSet2(int argument) { RunSet(2, argument); }
+void CModel73Sdk::InitRegisterSet3(int argument) { RunSet(3, argument); }
+
+void CModel73Sdk::RunSet(int set, int argument) {
+    startup::RunStartupProgram(startup::Program73Set(set), *this, argument);
+}
+
+void CModel73Sdk::ProgramSet(startup::Member member, int value) {
+    if (member == startup::Member::ChipVersion) m_nChipVersion = value;
+}
+
+int CModel73Sdk::ProgramGet(startup::Member member) {
+    return member == startup::Member::ChipVersion ? m_nChipVersion : 0;
+}
+
+int CModel73Sdk::ProgramOperation(startup::Op op, int a, int) {
+    switch (op) {
+    case startup::Op::ReadColorMode: return ReadColorMode();
+    case startup::Op::WriteAutoControl: return Write(a, (m_bAutoExposure ? 1 : 0) | (m_bAutoGain ? 2 : 0));
+    case startup::Op::AutoGainOff: return SetAutoGain(0);
+    case startup::Op::AutoExposureOff: return SetAutoExposure(0);
+    default: return 0;
+    }
 }
 
 void CModel73Sdk::ResetAfterSelect() {
@@ -1253,14 +1290,7 @@ int CModel75Sdk::WriteRegister(int address, int value) {
     return result == USB2_OK ? 1 : 0;
 }
 
-int CModel75Sdk::InitSensor() {
-    Write(0x3000, 0x20);
-    Write(0x3001, 0x00);
-    Write(0x3002, 0x00);
-    Write(0x3003, 0x00);
-    Wait(kResetWaitMs);
-    return 1;
-}
+int CModel75Sdk::WriteInitSequence() { return startup::RunStartupProgram(startup::Program75(), *this); }
 
 void CModel75Sdk::ResetAfterSelect() {
     SetMirrorV(0);
@@ -1290,9 +1320,10 @@ int CModel75Sdk::SetCaptureWindow(int x, int y, int width, int height, int skip)
     return USB2_OK;
 }
 
-// The register lists of the resolution programs belong with the start-up programmes; what every
-// program ends with is here: the end of the group and the mirrors applied again.
-void CModel75Sdk::WriteWindowSequence(int) {
+// The resolution programme of the mode (none above 6), then what every programme ends with: the
+// end of the group and the mirrors applied again.
+void CModel75Sdk::WriteWindowSequence(int mode) {
+    startup::RunStartupProgram(startup::ResolutionProgram75(mode), *this);
     Write(0x4708, 0x00);
     if (m_bMirrorH) SetMirrorH(1);
     if (m_bMirrorV) SetMirrorV(1);

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/StartupProgram.h"
 
 // One entry of a sensor's register access table (256 entries, by 8-bit address).
 struct RegisterAccess {
@@ -51,7 +52,7 @@ struct FirstLineCmosModel {
 // The row of a type code (null for other codes).
 const FirstLineCmosModel* FindFirstLineCmosModel(int type);
 
-class CFirstLineCmosSdk : public CQVMSdkLib {
+class CFirstLineCmosSdk : public CQVMSdkLib, public startup::IProgramTarget {
 public:
     // One entry of an access table list.
     struct AccessEntry {
@@ -121,6 +122,14 @@ protected:
     // Allocation of the frame layout; the window is stored only when it succeeds.
     int Layout(int lineLength, int offset, int width, int frameLines, int start, int lines);
 
+    // Start-up programmes run against the class: its register write and read and its access
+    // table; members and operations as each type has them.
+    int ProgramWrite(int address, int value) override { return Write(address, value); }
+    int ProgramRead(int address, int* value) override { return ReadRegister(address, value); }
+    void ProgramFill(int byte, std::span<const startup::AccessDefault> entries) override;
+    void ProgramSet(startup::Member, int) override {}
+    int ProgramOperation(startup::Op, int, int) override { return 0; }
+
     const FirstLineCmosModel& m_Model;
     std::array<RegisterAccess, 256> m_Access{};
     int m_FirstUse[kMaxDeviceCount + 1] = {};
@@ -165,7 +174,8 @@ public:
 
 protected:
     explicit CModel68Sdk(int type);
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
     // Register 32 for a vertical mirror (the row bits depend on the window height's parity).
     int WriteMirrorV(int on);
@@ -185,7 +195,8 @@ public:
     int GetTriggerKind() const { return m_nTriggerKind; }
 
 protected:
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
     int m_nTriggerKind = 0;
 };
@@ -215,7 +226,8 @@ public:
 
 protected:
     explicit CModel70Sdk(int type);
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
     int SetMirrorBit(int bit, int on);
     int m_nChipVersion = 0;
@@ -247,7 +259,12 @@ public:
 
 protected:
     explicit CModel71Sdk(int type);
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
+    // 16-bit register addresses: the programme goes through the 16-bit write and read.
+    int ProgramWrite(int address, int value) override { return WriteRegister16(address, value); }
+    int ProgramRead(int address, int* value) override { return CQVMSdkLib::ReadRegister16(address, value); }
     virtual int MirrorBit(int bit, int on);
     int Read16(int address) { return RawRead16(address); }
     // Colour gain register value of v, and the gain word's fixed bits.
@@ -270,7 +287,8 @@ public:
 
 protected:
     explicit CModel72Sdk(int type);
-    int InitSensor() override;
+    int InitSensor() override { return MIR_InitRegister(); }
+    int MIR_InitRegister();
     void ResetAfterSelect() override {}
     int MirrorBit(int bit, int on) override;
     int ColorGainWord(int value) const override;
@@ -302,12 +320,26 @@ public:
     int SetAutoGain(int on) override;     // register 0xAF bit 1
     int GetAutoExposure() const { return m_bAutoExposure; }
     int GetAutoGain() const { return m_bAutoGain; }
+    int GetChipVersion() const { return m_nChipVersion; }
+    int IsSensorInitialised() const { return m_bSensorInitialised; }
+    // The three register sets by chip version; the argument picks register 0x1C of sets 2 and 3.
+    void LoadInitTables(int argument);
+    void InitRegisterSet1(int argument);
+    void InitRegisterSet2(int argument);
+    void InitRegisterSet3(int argument);
 
 protected:
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
+    void ProgramSet(startup::Member member, int value) override;
+    int ProgramGet(startup::Member member) override;
+    int ProgramOperation(startup::Op op, int a, int v) override;
+    void RunSet(int set, int argument);
     int m_bAutoExposure = 0;
     int m_bAutoGain = 0;
+    int m_nChipVersion = 0;
+    int m_bSensorInitialised = 0;
 };
 
 // Type 75: 16-bit register addresses with 8-bit values; the window picks a resolution mode.
@@ -335,7 +367,8 @@ public:
     int ReadTimingFlag();  // bit 5 of register 0x3818
 
 protected:
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override;
     // The resolution program of a mode; it ends by applying the mirrors again.
     virtual void WriteWindowSequence(int mode);
@@ -355,7 +388,8 @@ public:
 
 protected:
     explicit CModel91Sdk(int type);
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     int m_nStoredGain = 14;
     int m_nStoredExposure = 1049;
 };
@@ -376,7 +410,8 @@ public:
     int SetTriggerMode(int on, int option) override;
 
 protected:
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
 };
 
 class CModel94Sdk : public CModel70Sdk {
@@ -399,7 +434,8 @@ public:
     int GetDefaultColorGain(int colourRegister, int* value) override;
 
 protected:
-    int InitSensor() override;
+    int InitSensor() override { return WriteInitSequence(); }
+    int WriteInitSequence();
     void ResetAfterSelect() override {}
     int MirrorBit(int bit, int on) override { return CModel71Sdk::MirrorBit(bit, on); }
     int ColorGainWord(int value) const override;
