@@ -54,6 +54,10 @@ struct FrameHeaderRecord {
     uint8_t reserved[8];
 };
 
+// The frame buffers that ReadMemory fills keep this many spare rows and columns, so that they
+// hold a frame rounded up to ReadMemory's 16 KB granule.
+inline constexpr int kT2FrameBufferMargin = 128;
+
 // Frame header fields the program reads.
 inline constexpr int kFrameHeaderBytes = 64;
 inline constexpr int kFrameHeaderImageBytes = 16;
@@ -86,6 +90,9 @@ public:
     static constexpr DWORD kEepromReadPauseMs = 10;
     static constexpr uint16_t kProductIdNoHeaderRetry = 0x32D0;
     static constexpr uint16_t kProductIdPiecewiseMemory = 0x3310;
+
+    static_assert(uint64_t{kT2FrameBufferMargin} * kT2FrameBufferMargin >= kReadMemoryGranule - 1,
+                  "a frame buffer's margin holds ReadMemory's rounding");
 
     // Without a GUID the FX3 driver's interface class; the mapping name is the shared table's.
     explicit CPirelda(const GUID* interfaceGuid = nullptr,
