@@ -294,19 +294,21 @@ int CSensorBase::RefreshStatus() { return kAbsent; }
 int CSensorBase::GetBinningStepCount() { return kAbsent; }
 
 int CSensorBase::ReadFirmwareVersion(uint16_t* version) {
-    uint16_t cached = m_nFpgaVersion.load();
-    if (cached == 0) {
-        if (!m_pController) return 0;
-        for (int attempt = 0; attempt < kFirmwareReadAttempts && cached == 0; ++attempt) {
-            if (attempt > 0) dv::CurrentClock().Sleep(kFirmwareReadPauseMs);
-            uint16_t read = 0;
-            if (m_pController->GetFpgaVersion(&read)) cached = read;
-        }
-        if (cached == 0) return 0;
-        m_nFpgaVersion.store(cached);
+    const uint16_t cached = m_nFpgaVersion.load();
+    if (cached != 0) {
+        if (version) *version = cached;
+        return 1;
     }
-    if (version) *version = cached;
-    return 1;
+    if (!m_pController) return 0;
+    for (int attempt = 0; attempt < kFirmwareReadAttempts; ++attempt) {
+        if (attempt > 0) dv::CurrentClock().Sleep(kFirmwareReadPauseMs);
+        uint16_t read = 0;
+        if (!m_pController->GetFpgaVersion(&read)) continue;
+        m_nFpgaVersion.store(read);
+        if (version) *version = read;
+        return 1;
+    }
+    return 0;
 }
 
 void CSensorBase::PulseFpgaReset() {

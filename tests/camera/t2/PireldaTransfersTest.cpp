@@ -392,6 +392,19 @@ TEST_F(PireldaFrames, ANonZeroStatusFailsAfterAPause) {
     m_pirelda.CloseDevice();
 }
 
+TEST_F(PireldaFrames, ATransferThatDoesNotStartFailsAtOnce) {
+    ASSERT_EQ(m_pirelda.EnsureOpen(), 1);
+    m_camera->Unplug();
+    uint8_t buffer[64];
+    DWORD moved = 5;
+    const DWORD start = m_clock.TimeGetTime();
+    EXPECT_EQ(m_pirelda.SendBulkOut(m_pirelda.DeviceHandle(), buffer, 64, 0x81, &moved, 60000), 0);
+    EXPECT_EQ(m_clock.TimeGetTime(), start);  // nothing to wait for or abort
+    EXPECT_EQ(moved, 0u);
+    EXPECT_TRUE(Log(dv::kFx3IoctlAbortPipe).empty());
+    m_pirelda.CloseDevice();
+}
+
 TEST_F(PireldaFrames, SendBulkRunsABufferedTransferThroughTheTransferBuffer) {
     m_camera->SetWindow(16, 4);
     ASSERT_EQ(m_pirelda.EnsureOpen(), 1);

@@ -265,6 +265,18 @@ TEST_F(SensorBase, TenFailedVersionReadsFail) {
     EXPECT_EQ(alone.ReadFirmwareVersion(&version), 0);
 }
 
+TEST_F(SensorBase, AVersionOfZeroIsReturnedButNotKept) {
+    m_controller.version_ = 0;
+    uint16_t version = 0x7777;
+    ASSERT_EQ(m_head.ReadFirmwareVersion(&version), 1);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(m_controller.versionReads, 1);
+    m_controller.version_ = 0x0203;
+    ASSERT_EQ(m_head.ReadFirmwareVersion(&version), 1);  // 0 means "not read yet": asked again
+    EXPECT_EQ(version, 0x0203);
+    EXPECT_EQ(m_controller.versionReads, 2);
+}
+
 TEST_F(SensorBase, PulseFpgaResetTogglesBitZeroOfRegister130) {
     m_controller.registers[130] = 0x86;
     const DWORD start = m_clock.TimeGetTime();
