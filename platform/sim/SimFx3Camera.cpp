@@ -357,7 +357,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         if (!m_device2.Write(bytes, count)) return false;
         break;
     default: {
-        SimI2cRegisterFile* sensor = FindSensorLocked(address);
+        SimI2cRegisterFile* sensor = (address & 1) ? nullptr : FindSensorLocked(address);
         if (!sensor || !sensor->Write(bytes, count)) return false;  // nobody answers there
     }
     }
