@@ -58,14 +58,6 @@ bool ReadHexAfter(const wchar_t* path, const wchar_t* token, uint16_t* value) {
     return false;
 }
 
-// An event handle closed with its scope.
-struct ScopedEvent {
-    HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    ~ScopedEvent() {
-        if (handle) CloseHandle(handle);
-    }
-};
-
 }  // namespace
 
 // One process copy per mapping name, kept for the life of the process.
@@ -253,7 +245,7 @@ int CFx3Api::ControlTransfer(HANDLE handle, void* buffer, DWORD size, DWORD* ret
 int CFx3Api::TransferWithTimeout(HANDLE handle, void* buffer, DWORD size, DWORD* returned) {
     if (!buffer || size < dv::kFx3HeaderBytes) return 0;
     IFx3DriverIo& io = CurrentFx3DriverIo();
-    ScopedEvent event;
+    Fx3ScopedEvent event;
     if (!event.handle) return 0;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.handle;
@@ -330,7 +322,7 @@ int CFx3Api::ResetPipe(HANDLE handle, uint8_t endpoint) {
 
 int CFx3Api::AbortPipe(HANDLE handle, uint8_t endpoint) {
     IFx3DriverIo& io = CurrentFx3DriverIo();
-    ScopedEvent event;
+    Fx3ScopedEvent event;
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.handle;
     DWORD moved = 0;

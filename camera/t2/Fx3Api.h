@@ -43,6 +43,17 @@ inline constexpr wchar_t kFx3MappingName[] = L"U3T2-MemMap";
 // A header allocated for one direct transfer; it must outlive the transfer.
 using Fx3HeaderPtr = std::unique_ptr<dv::Fx3TransferHeader>;
 
+// An auto-reset event for one overlapped transfer, closed with its scope.
+struct Fx3ScopedEvent {
+    HANDLE handle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    Fx3ScopedEvent() = default;
+    Fx3ScopedEvent(const Fx3ScopedEvent&) = delete;
+    Fx3ScopedEvent& operator=(const Fx3ScopedEvent&) = delete;
+    ~Fx3ScopedEvent() {
+        if (handle) CloseHandle(handle);
+    }
+};
+
 class CFx3Api {
 public:
     static constexpr DWORD kPendingError = ERROR_IO_PENDING;  // 997

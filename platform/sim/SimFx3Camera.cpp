@@ -20,6 +20,27 @@ constexpr uint16_t kReleaseYear = 2024;
 constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
 constexpr int kMaxI2cBytes = 64;
 
+// The sensor register file each camera starts with: the head's I2C address and the widths of its
+// register addresses and values, by product id. Heads programmed through the FPGA have none.
+struct SensorDefault {
+    uint16_t productId;
+    uint8_t address;
+    uint8_t addressBytes, valueBytes;
+};
+constexpr SensorDefault kSensorDefaults[] = {
+    {0x3020, 0x20, 2, 2}, {0x3040, 0x20, 2, 2}, {0x3042, 0x20, 2, 2}, {0x3030, 0x90, 1, 2},
+    {0x30F0, 0x48, 2, 1}, {0x3100, 0x48, 2, 1}, {0x3110, 0x48, 2, 1}, {0x3120, 0x48, 2, 1},
+    {0x3180, 0x48, 2, 1}, {0x31B0, 0x48, 2, 1}, {0x31B4, 0x48, 2, 1}, {0x31C0, 0x48, 2, 1},
+    {0x31C4, 0x48, 2, 1}, {0x31F0, 0x48, 2, 1}, {0x3200, 0x48, 2, 1}, {0x3260, 0x48, 2, 1},
+    {0x3270, 0x48, 2, 1}, {0x3280, 0x48, 2, 1}, {0x3290, 0x48, 2, 1}, {0x32A0, 0x48, 2, 1},
+    {0x32B0, 0x48, 2, 1}, {0x32C0, 0x48, 2, 1}, {0x32E0, 0x48, 2, 1}, {0x32F0, 0x48, 2, 1},
+    {0x3300, 0x48, 2, 1}, {0x3360, 0x48, 2, 1}, {0x3370, 0x48, 2, 1}, {0x3380, 0x48, 2, 1},
+    {0x33A0, 0x48, 2, 1}, {0x33B0, 0x48, 2, 1}, {0x33C0, 0x48, 2, 1}, {0x33D0, 0x48, 2, 1},
+    {0x33E0, 0x48, 2, 1},
+};
+
+constexpr uint32_t kBankBit = 0x8000;
+
 std::wstring PathOf(uint16_t productId, int serial) {
     wchar_t path[160];
     FormatWide(path, L"\\\\?\\usb#vid_%04x&pid_%04x#sim%06d#{328184c5-93e6-49b7-94b8-2ada13aabb39}",
@@ -51,7 +72,10 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
       m_eeprom(kEepromBytes, 0xFF),
       m_width(kDefaultWidth),
       m_height(kDefaultHeight),
-      m_bits(kDefaultBits) {}
+      m_bits(kDefaultBits) {
+    for (const SensorDefault& d : kSensorDefaults)
+        if (d.productId == productId) m_sensors.emplace_back(d.address, d.addressBytes, d.valueBytes);
+}
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
     int n = counter.load();
@@ -161,6 +185,7 @@ BOOL SimFx3Camera::PipeIoctl(DWORD code, const Io& io) {
         Log(io.session, code, nullptr, withEndpoint ? io.in : nullptr, withEndpoint ? 1 : 0,
             io.outSize);
         if (endpoint == 0x81) DropPartialFrameLocked();
+        if (endpoint == 0x83 || code == kFx3IoctlResetPort) m_streamRemaining = 0;
         if (code == kFx3IoctlResetPort) m_paced = false;
     }
     if (code == kFx3IoctlAbortPipe) AbortEndpoint(endpoint);
@@ -245,8 +270,67 @@ bool SimFx3Camera::VendorRequest(const Fx3TransferHeader& setup, uint8_t* data, 
         *dataBytes = setup.value;
         return true;
     default:
+        return RegisterRequest(setup, data, capacity, dataBytes);
+    }
+}
+
+// The register requests: 0xD0 writes a 32-bit value (bank bit 15 in the value field, the address
+// in the index), 0xD1 reads one back (the address with its bank bit in the index), 0x3C/0x3D a
+// byte, 0x3E writes a 16-bit register (address and value high byte first), 0x3F reads it.
+bool SimFx3Camera::RegisterRequest(const Fx3TransferHeader& setup, uint8_t* data, DWORD capacity,
+                                   DWORD* dataBytes) {
+    const bool in = setup.requestType == 0xC0;
+    const bool out = setup.requestType == 0x40;
+    switch (setup.request) {
+    case 0xD0:
+        if (!out || capacity < 4) return false;
+        m_banks[(setup.value & kBankBit) | (setup.index & ~kBankBit)] =
+            data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+        return true;
+    case 0xD1: {
+        if (!in || capacity < 64) return false;
+        auto it = m_banks.find(setup.index);
+        std::memset(data, 0, 64);
+        PutLe(data, it == m_banks.end() ? 0 : it->second, 4);
+        *dataBytes = 64;
+        return true;
+    }
+    case 0x3C:
+        if (!out || capacity < 1) return false;
+        m_value3C = data[0];
+        return true;
+    case 0x3D:
+        if (!in || capacity < 1) return false;
+        data[0] = m_value3C;
+        *dataBytes = 1;
+        return true;
+    case 0x3E:
+        if (!out || capacity < 4) return false;
+        m_registers3E[static_cast<uint16_t>(data[0] << 8 | data[1])] =
+            static_cast<uint16_t>(data[2] << 8 | data[3]);
+        return true;
+    case 0x3F: {
+        if (!in || capacity < 2) return false;
+        auto it = m_registers3E.find(setup.value);
+        PutLe(data, it == m_registers3E.end() ? 0 : it->second, 2);
+        *dataBytes = 2;
+        return true;
+    }
+    default:
         return false;
     }
+}
+
+SimI2cRegisterFile* SimFx3Camera::FindSensorLocked(uint8_t address) {
+    for (SimI2cRegisterFile& sensor : m_sensors)
+        if (sensor.Address() == (address & 0xFE)) return &sensor;
+    return nullptr;
+}
+
+const SimI2cRegisterFile* SimFx3Camera::FindSensorLocked(uint8_t address) const {
+    for (const SimI2cRegisterFile& sensor : m_sensors)
+        if (sensor.Address() == (address & 0xFE)) return &sensor;
+    return nullptr;
 }
 
 // I2C writes: the FPGA takes "register, 0, value" (one byte: the register to read next), the
@@ -269,8 +353,13 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         m_statusPointer = bytes[0];
         for (int i = 1; i < count; ++i) m_status[(m_statusPointer + i - 1) & 0xFF] = bytes[i];
         break;
-    default:
-        return false;  // nobody answers at that address
+    case kDevice2:
+        if (!m_device2.Write(bytes, count)) return false;
+        break;
+    default: {
+        SimI2cRegisterFile* sensor = (address & 1) ? nullptr : FindSensorLocked(address);
+        if (!sensor || !sensor->Write(bytes, count)) return false;  // nobody answers there
+    }
     }
     m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
     return true;
@@ -293,8 +382,14 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     case kStatusDevice | 1:
         for (int i = 0; i < count; ++i) bytes[i] = m_status[(m_statusPointer + i) & 0xFF];
         break;
-    default:
-        return false;
+    case kDevice2 | 1:
+        m_device2.Read(bytes, count);
+        break;
+    default: {
+        SimI2cRegisterFile* sensor = FindSensorLocked(address);
+        if (!sensor || !(address & 1)) return false;
+        sensor->Read(bytes, count);
+    }
     }
     m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
     return true;
@@ -302,7 +397,8 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
 
 // Transfers on endpoints: 0x01 takes what it is given, 0x81 gives the frame stream.
 BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
-    if (p.endpoint != 0x01 && p.endpoint != 0x81) return Fail(ERROR_INVALID_PARAMETER);
+    if (p.endpoint != 0x01 && p.endpoint != 0x81 && p.endpoint != 0x83)
+        return Fail(ERROR_INVALID_PARAMETER);
     p.stuck = Take(m_faults.stuckTransfers);
     for (;;) {
         DWORD nextDue;
@@ -310,7 +406,11 @@ BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!p.stuck) {
                 DWORD moved = 0;
-                if (p.endpoint == 0x01) moved = p.size;
+                if (p.endpoint == 0x01) {
+                    // Everything sent is taken; memory keeps what a command block announced.
+                    m_memory.TakeOutgoing(p.out + p.dataOffset, p.size);
+                    moved = p.size;
+                }
                 if (p.endpoint == 0x01 || ServeLocked(p, CurrentClock().TimeGetTime(), &moved)) {
                     const bool bad = Take(m_faults.badStatus);
                     Finish(p, 0, moved, bad);
@@ -333,16 +433,48 @@ BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
     }
 }
 
+// Endpoint 0x81 gives announced memory first, else the frame stream; 0x83 its own stream.
 bool SimFx3Camera::ServeLocked(const Pending& p, DWORD now, DWORD* moved) {
+    if (p.endpoint == 0x83) return ServeStreamLocked(p, now, moved);
+    if (m_memory.PendingRead() > 0) {
+        *moved = m_memory.ServeRead(p.out + p.dataOffset, p.size);
+        return true;
+    }
+    return ServeImageLocked(p, now, moved);
+}
+
+bool SimFx3Camera::StartFrameLocked(DWORD now) {
+    if (m_paced && static_cast<LONG>(now - m_nextFrameTime) < 0) return false;
+    // Late by more than a frame: the camera does not send the missed frames in a burst.
+    if (!m_paced || now - m_nextFrameTime > m_periodMs) m_nextFrameTime = now;
+    m_nextFrameTime += m_periodMs;
+    m_paced = true;
+    ++m_counter;
+    RenderFrameLocked(m_counter, &m_frame);
+    return true;
+}
+
+// Frames without headers: a transfer takes what it asks for of the frame in progress.
+bool SimFx3Camera::ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved) {
+    if (m_streamRemaining == 0) {
+        if (!StartFrameLocked(now)) return false;
+        m_streamFrame = m_frame;
+        m_streamRemaining = static_cast<DWORD>(m_streamFrame.size());
+    }
+    DWORD n = std::min(p.size, m_streamRemaining);
+    if (n > 0 && Take(m_faults.shortReplies)) --n;
+    std::memcpy(p.out + p.dataOffset, m_streamFrame.data() + (m_streamFrame.size() - m_streamRemaining),
+                n);
+    m_streamRemaining -= n;
+    if (m_streamRemaining == 0) m_framesSent.fetch_add(1);
+    *moved = n;
+    return true;
+}
+
+bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
     uint8_t* destination = p.out + p.dataOffset;
     if (m_frameRemaining == 0) {
-        if (m_paced && static_cast<LONG>(now - m_nextFrameTime) < 0) return false;
-        // Late by more than a frame: the camera does not send the missed frames in a burst.
-        if (!m_paced || now - m_nextFrameTime > m_periodMs) m_nextFrameTime = now;
-        m_nextFrameTime += m_periodMs;
-        m_paced = true;
-        ++m_counter;
-        RenderFrameLocked(m_counter, &m_frame);
+        if (!StartFrameLocked(now)) return false;
         uint8_t header[kFrameHeaderBytes] = {};
         PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
         PutLe(header + 32, m_counter, 4);
@@ -533,6 +665,87 @@ int SimFx3Camera::BitDepth() const {
 DWORD SimFx3Camera::FrameBytes() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1);
+}
+
+void SimFx3Camera::AddSensor(uint8_t address, int addressBytes, int valueBytes) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (SimI2cRegisterFile* sensor = FindSensorLocked(address))
+        *sensor = SimI2cRegisterFile(address & 0xFE, addressBytes, valueBytes);
+    else
+        m_sensors.emplace_back(address & 0xFE, addressBytes, valueBytes);
+}
+
+bool SimFx3Camera::HasSensor(uint8_t address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return FindSensorLocked(address) != nullptr;
+}
+
+uint32_t SimFx3Camera::SensorRegister(uint8_t address, uint32_t reg) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const SimI2cRegisterFile* sensor = FindSensorLocked(address);
+    return sensor ? sensor->Register(reg) : 0;
+}
+
+void SimFx3Camera::SetSensorRegister(uint8_t address, uint32_t reg, uint32_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (SimI2cRegisterFile* sensor = FindSensorLocked(address)) sensor->SetRegister(reg, value);
+}
+
+uint8_t SimFx3Camera::Device2Register(int reg) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return static_cast<uint8_t>(m_device2.Register(static_cast<uint32_t>(reg)));
+}
+
+void SimFx3Camera::SetDevice2Register(int reg, uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_device2.SetRegister(static_cast<uint32_t>(reg), value);
+}
+
+uint32_t SimFx3Camera::BankRegister(uint16_t address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_banks.find(address);
+    return it == m_banks.end() ? 0 : it->second;
+}
+
+void SimFx3Camera::SetBankRegister(uint16_t address, uint32_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_banks[address] = value;
+}
+
+uint8_t SimFx3Camera::Value3C() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_value3C;
+}
+
+void SimFx3Camera::SetValue3C(uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_value3C = value;
+}
+
+uint16_t SimFx3Camera::Register3E(uint16_t address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_registers3E.find(address);
+    return it == m_registers3E.end() ? 0 : it->second;
+}
+
+void SimFx3Camera::SetRegister3E(uint16_t address, uint16_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_registers3E[address] = value;
+}
+
+uint8_t SimFx3Camera::MemoryByte(uint64_t address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_memory.Byte(address);
+}
+
+void SimFx3Camera::SetMemoryByte(uint64_t address, uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_memory.SetByte(address, value);
+}
+
+int SimFx3Camera::MemoryCommands() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_memory.Commands();
 }
 
 std::vector<SimFx3Request> SimFx3Camera::Requests() const {

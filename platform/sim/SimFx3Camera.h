@@ -1,10 +1,14 @@
 // A simulated T2 camera behind the FX3 USB driver. It answers the driver's operations the way the
 // camera does: vendor requests on endpoint 0 (device information 0xB0, 0xC0, 0xC2, the FPGA-ready
-// flag 0xC3, 0xCC, I2C writes 0x30 and reads 0x31 of at most 64 bytes), the I2C devices behind
-// them (the FPGA register file at 0x40/0x41, a 64 KB EEPROM at 0xA2/0xA3, the status device at
-// 0x5E/0x5F), frames on endpoint 0x81 (a 64-byte header with the byte count at 16 and the frame
-// counter at 32, then the synthetic moving scene as the sensor's mosaic at the window and depth,
-// paced through the injectable clock), pipe and port resets, pipe aborts and the driver query.
+// flag 0xC3, 0xCC, I2C writes 0x30 and reads 0x31 of at most 64 bytes, the two-bank register
+// requests 0xD0/0xD1, the byte 0x3C/0x3D and the 16-bit registers 0x3E/0x3F), the I2C devices
+// behind them (the FPGA register file at 0x40/0x41, a 64 KB EEPROM at 0xA2/0xA3, the second
+// on-board device at 0x5A/0x5B, the status device at 0x5E/0x5F, the sensor's register file at the
+// head's address with 8- or 16-bit addresses and values), frames on endpoint 0x81 (a 64-byte
+// header with the byte count at 16 and the frame counter at 32, then the synthetic moving scene as
+// the sensor's mosaic at the window and depth, paced through the injectable clock), the same
+// frames without headers on endpoint 0x83, camera memory read and written after "AU3R"/"AU3W"
+// command blocks on endpoint 0x01, pipe and port resets, pipe aborts and the driver query.
 // Transfers whose data is not there yet stay pending until it is, or until an abort. Every
 // operation and every I2C access is logged for tests, and faults can be injected.
 #pragma once
@@ -13,11 +17,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Fx3DriverIo.h"
+#include "sim/SimFx3Devices.h"
 
 namespace dv::sim {
 
@@ -54,6 +60,7 @@ public:
     static constexpr uint8_t kFpgaDevice = 0x40;
     static constexpr uint8_t kEepromDevice = 0xA2;
     static constexpr uint8_t kStatusDevice = 0x5E;
+    static constexpr uint8_t kDevice2 = 0x5A;
     static constexpr DWORD kStatusNotReady = 0xC0000001;  // status word of a failed transfer
 
     SimFx3Camera(int type, uint16_t productId, int serial);
@@ -85,6 +92,24 @@ public:
     void SetFpgaReady(bool ready);
     void SetBoardFlag(uint8_t flag);
     void SetQueryWord(DWORD word);
+    // A sensor register file at an 8-bit I2C address (replacing one there). Each camera starts
+    // with the one its product id's head uses (none for heads programmed through the FPGA).
+    void AddSensor(uint8_t address, int addressBytes, int valueBytes);
+    bool HasSensor(uint8_t address) const;
+    uint32_t SensorRegister(uint8_t address, uint32_t reg) const;
+    void SetSensorRegister(uint8_t address, uint32_t reg, uint32_t value);
+    uint8_t Device2Register(int reg) const;
+    void SetDevice2Register(int reg, uint8_t value);
+    // The 0xD0/0xD1 registers: bit 15 of the address selects the second bank.
+    uint32_t BankRegister(uint16_t address) const;
+    void SetBankRegister(uint16_t address, uint32_t value);
+    uint8_t Value3C() const;
+    void SetValue3C(uint8_t value);
+    uint16_t Register3E(uint16_t address) const;
+    void SetRegister3E(uint16_t address, uint16_t value);
+    uint8_t MemoryByte(uint64_t address) const;
+    void SetMemoryByte(uint64_t address, uint8_t value);
+    int MemoryCommands() const;  // command blocks taken
     // The frame window and depth (two bytes per sample when above 8 bits); the frame period.
     void SetWindow(int width, int height);
     void SetBitDepth(int bits);
@@ -137,6 +162,14 @@ private:
                        DWORD* dataBytes);
     bool I2cWrite(uint8_t address, const uint8_t* bytes, int count);
     bool I2cRead(uint8_t address, uint8_t* bytes, int count);
+    bool RegisterRequest(const dv::Fx3TransferHeader& setup, uint8_t* data, DWORD capacity,
+                         DWORD* dataBytes);
+    SimI2cRegisterFile* FindSensorLocked(uint8_t address);
+    const SimI2cRegisterFile* FindSensorLocked(uint8_t address) const;
+    // Starts the next frame when it is due (renders it into m_frame); false when it must wait.
+    bool StartFrameLocked(DWORD now);
+    bool ServeImageLocked(const Pending& p, DWORD now, DWORD* moved);
+    bool ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved);
     BOOL EndpointTransfer(int session, Pending p, DWORD* returned);
     // Moves stream bytes into a transfer when they are there; false when it must wait.
     bool ServeLocked(const Pending& p, DWORD now, DWORD* moved);
@@ -175,6 +208,14 @@ private:
     std::vector<Pending> m_pending;
     std::vector<SimFx3Request> m_requests;
     std::vector<SimFx3I2c> m_i2c;
+    SimI2cRegisterFile m_device2{kDevice2, 1, 1};
+    std::vector<SimI2cRegisterFile> m_sensors;
+    std::map<uint32_t, uint32_t> m_banks;  // bank bit 15 and address
+    uint8_t m_value3C = 0;
+    std::map<uint16_t, uint16_t> m_registers3E;
+    SimFx3Memory m_memory;
+    std::vector<uint8_t> m_streamFrame;  // endpoint 0x83
+    DWORD m_streamRemaining = 0;
 };
 
 }  // namespace dv::sim

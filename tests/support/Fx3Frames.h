@@ -1,12 +1,17 @@
 // Test helpers for the FX3 driver: a vendor request as a control-transfer frame (the driver's
-// 38-byte header, then a 64-byte data stage), built field by field from the header layout.
+// 38-byte header, then a 64-byte data stage), built field by field from the header layout; a
+// device table mapping name of the test alone.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Fx3DriverIo.h"
+#include "WideFormat.h"
 
 namespace testing_support {
 
@@ -33,6 +38,15 @@ inline uint32_t Fx3Le(const uint8_t* at, int bytes) {
     uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = v << 8 | at[i];
     return v;
+}
+
+// A mapping name of this test alone, so that tests never meet each other's tables or a running
+// program's.
+inline std::wstring UniqueFx3MappingName() {
+    static int counter = 0;
+    wchar_t name[64];
+    dv::FormatWide(name, L"DvFx3Test-%lu-%d", GetCurrentProcessId(), ++counter);
+    return name;
 }
 
 }  // namespace testing_support

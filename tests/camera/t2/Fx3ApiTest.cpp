@@ -29,14 +29,7 @@ namespace {
 const wchar_t kChildVar[] = L"DV_FX3_TABLE_CHILD";
 constexpr uint16_t kPid18 = 0x3020, kPid19 = 0x3040;
 
-// A mapping name of this test alone, so that tests never meet each other's tables or a running
-// program's.
-std::wstring UniqueMappingName() {
-    static int counter = 0;
-    wchar_t name[64];
-    dv::FormatWide(name, L"DvFx3Test-%lu-%d", GetCurrentProcessId(), ++counter);
-    return name;
-}
+std::wstring UniqueMappingName() { return testing_support::UniqueFx3MappingName(); }
 
 // The mapping as another process sees it.
 bool ReadMapping(const std::wstring& name, Fx3SharedTable* table) {
