@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "image/fusion/FusionDWT.h"
 #include "image/fusion/FusionLaplace.h"
 
 using FUSION::CFloatImage;
@@ -14,6 +15,8 @@ namespace {
 CRef<CFusion> NewFuser(int method) {
     switch (method) {
         case CFusionImage::kLaplace: return CRef<CFusion>(new FUSION::CFusionLaplace);
+        case CFusionImage::kWavelet: return CRef<CFusion>(new FUSION::CFusionDWT);
+        case CFusionImage::kDualTreeWavelet: return CRef<CFusion>(new FUSION::CFusionCDWT);
         default: return {};
     }
 }
