@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace FUSION {
 
@@ -53,9 +54,25 @@ struct ColumnGroup {
 };
 
 // W rows of a view from row y: sample j is column j; four rows are read across in 4 x 4 blocks.
+// Written rows may be taken from a minuend (dst = minuend - result) or added to an addend
+// (dst = result + addend), rows of the same numbers.
 struct RowGroup {
     const CFloatImage& v;
     int y;
+    const CFloatImage* minuend = nullptr;
+    const CFloatImage* addend = nullptr;
+
+    __m128 Combine(__m128 r, int row, int x) const {
+        if (minuend) return _mm_sub_ps(_mm_loadu_ps(minuend->Row(row) + x), r);
+        if (addend) return _mm_add_ps(r, _mm_loadu_ps(addend->Row(row) + x));
+        return r;
+    }
+    float Combine(float r, int row, int x) const {
+        if (minuend) return minuend->Row(row)[x] - r;
+        if (addend) return r + addend->Row(row)[x];
+        return r;
+    }
+
     template <class L>
     void Gather(int first, int count, float* dst) const {
         if constexpr (L::W == 1) {
@@ -77,20 +94,19 @@ struct RowGroup {
     template <class L>
     void Scatter(int first, int count, const float* src) const {
         if constexpr (L::W == 1) {
-            std::copy_n(src, count, v.Row(y) + first);
+            float* row = v.Row(y) + first;
+            for (int j = 0; j < count; ++j) row[j] = Combine(src[j], y, first + j);
         } else {
-            float *r0 = v.Row(y) + first, *r1 = v.Row(y + 1) + first, *r2 = v.Row(y + 2) + first,
-                  *r3 = v.Row(y + 3) + first;
+            float* rows[4] = {v.Row(y) + first, v.Row(y + 1) + first, v.Row(y + 2) + first, v.Row(y + 3) + first};
             int j = 0;
             for (; j + 4 <= count; j += 4) {
-                __m128 a = _mm_loadu_ps(src + 4 * j), b = _mm_loadu_ps(src + 4 * j + 4),
-                       c = _mm_loadu_ps(src + 4 * j + 8), d = _mm_loadu_ps(src + 4 * j + 12);
-                _MM_TRANSPOSE4_PS(a, b, c, d);
-                _mm_storeu_ps(r0 + j, a), _mm_storeu_ps(r1 + j, b), _mm_storeu_ps(r2 + j, c), _mm_storeu_ps(r3 + j, d);
+                __m128 r[4] = {_mm_loadu_ps(src + 4 * j), _mm_loadu_ps(src + 4 * j + 4), _mm_loadu_ps(src + 4 * j + 8),
+                               _mm_loadu_ps(src + 4 * j + 12)};
+                _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+                for (int k = 0; k < 4; ++k) _mm_storeu_ps(rows[k] + j, Combine(r[k], y + k, first + j));
             }
-            for (; j < count; ++j) {
-                r0[j] = src[4 * j], r1[j] = src[4 * j + 1], r2[j] = src[4 * j + 2], r3[j] = src[4 * j + 3];
-            }
+            for (; j < count; ++j)
+                for (int k = 0; k < 4; ++k) rows[k][j] = Combine(src[4 * j + k], y + k, first + j);
         }
     }
 };
@@ -129,17 +145,30 @@ void Broadcast(const float* taps, int n, typename L::V* out) {
     for (int k = 0; k < n; ++k) out[k] = L::Set(taps[k]);
 }
 
-// sum_k kernel[k] * in[at + k], accumulated in the order of k.
-template <class L>
+// Calls f with the tap count as a compile-time constant for the lengths in use (3, 5, 10), so
+// that the inner loops unroll; 0 for any other length.
+template <class F>
+void WithTaps(int taps, F&& f) {
+    switch (taps) {
+        case 3: f(std::integral_constant<int, 3>{}); break;
+        case 5: f(std::integral_constant<int, 5>{}); break;
+        case 10: f(std::integral_constant<int, 10>{}); break;
+        default: f(std::integral_constant<int, 0>{}); break;
+    }
+}
+
+// sum_k kernel[k] * in[at + k], accumulated in the order of k; T the tap count when fixed.
+template <class L, int T>
 typename L::V Dot(const typename L::V* kernel, int taps, const float* in, int at) {
+    const int n = T > 0 ? T : taps;
     typename L::V acc = L::Mul(kernel[0], L::Load(in + at * L::W));
-    for (int k = 1; k < taps; ++k) acc = L::Add(acc, L::Mul(kernel[k], L::Load(in + (at + k) * L::W)));
+    for (int k = 1; k < n; ++k) acc = L::Add(acc, L::Mul(kernel[k], L::Load(in + (at + k) * L::W)));
     return acc;
 }
 
 // Work layout of one group: [reach | line | reach] then the output line.
-template <class L, class G>
-void ReduceGroup(const G& g, int n, const float* kernel, int taps, float* work) {
+template <class L, class In, class Out>
+void ReduceGroup(const In& g, const Out& sink, int n, const float* kernel, int taps, float* work) {
     const int reach = taps;
     float* in = work + reach * L::W;
     float* out = in + (n + reach) * L::W;
@@ -147,24 +176,29 @@ void ReduceGroup(const G& g, int n, const float* kernel, int taps, float* work) 
     PadPeriodic<L>(in, n, reach);
     typename L::V k[kMaxTaps];
     Broadcast<L>(kernel, taps, k);
-    for (int i = 0; i < n / 2; ++i) L::Store(out + i * L::W, Dot<L>(k, taps, in, 2 * i - taps / 2));
-    g.template Scatter<L>(0, n / 2, out);
+    WithTaps(taps, [&](auto fixed) {
+        for (int i = 0; i < n / 2; ++i) L::Store(out + i * L::W, Dot<L, fixed>(k, taps, in, 2 * i - taps / 2));
+    });
+    sink.template Scatter<L>(0, n / 2, out);
 }
 
-template <class L, class G>
-void ExpandGroup(const G& g, int n, const float* kernel, int taps, float* work) {
+// `readable`: samples the input holds (n for a line expanded in place, n/2 from another view).
+template <class L, class In, class Out>
+void ExpandGroup(const In& g, const Out& sink, int n, int readable, const float* kernel, int taps, float* work) {
     const int reach = taps, half = n / 2;
     float* in = work + reach * L::W;
     float* out = in + (n + reach) * L::W;
-    // idx(a) = 2 outside the input half: sample 2 of the line (the last one of a shorter line).
-    const int outsideIndex = std::min(2, n - 1);
+    // idx(a) = 2 outside the input half: sample 2 of the line (the last readable of a shorter one).
+    const int outsideIndex = std::min(2, readable - 1);
     const int gathered = std::max(half, outsideIndex + 1);
     g.template Gather<L>(0, gathered, in);
     PadWith<L>(in, half, std::max(reach, gathered - half), outsideIndex);
     typename L::V k[kMaxTaps];
     Broadcast<L>(kernel, taps, k);
-    for (int i = 0; i < n; ++i) L::Store(out + i * L::W, Dot<L>(k, taps, in, i / 2 - taps / 2));
-    g.template Scatter<L>(0, n, out);
+    WithTaps(taps, [&](auto fixed) {
+        for (int i = 0; i < n; ++i) L::Store(out + i * L::W, Dot<L, fixed>(k, taps, in, i / 2 - taps / 2));
+    });
+    sink.template Scatter<L>(0, n, out);
 }
 
 template <class L, class G>
@@ -178,11 +212,13 @@ void AnalysisGroup(const G& g, int n, const float* h0, const float* h1, int leng
     // x[2m + length/2 - i] for i = 0..length-1 is, read forwards, x[2m + length/2 - length + 1 + r]
     // with r = length-1-i: reverse the filters once.
     for (int r = 0; r < length; ++r) lo[r] = L::Set(h0[length - 1 - r]), hi[r] = L::Set(h1[length - 1 - r]);
-    for (int m = 0; m < half; ++m) {
-        const int at = 2 * m + length / 2 - (length - 1);
-        L::Store(out + m * L::W, Dot<L>(lo, length, in, at));
-        L::Store(out + (half + m) * L::W, Dot<L>(hi, length, in, at));
-    }
+    WithTaps(length, [&](auto fixed) {
+        for (int m = 0; m < half; ++m) {
+            const int at = 2 * m + length / 2 - (length - 1);
+            L::Store(out + m * L::W, Dot<L, fixed>(lo, length, in, at));
+            L::Store(out + (half + m) * L::W, Dot<L, fixed>(hi, length, in, at));
+        }
+    });
     g.template Scatter<L>(0, 2 * half, out);
 }
 
@@ -202,15 +238,18 @@ void SynthesisGroup(const G& g, int n, const float* g0, const float* g1, int len
     typename L::V k0[kMaxTaps], k1[kMaxTaps];
     Broadcast<L>(g0, length, k0);
     Broadcast<L>(g1, length, k1);
-    for (int m = 0; m < 2 * half; ++m) {
-        typename L::V a = L::Set(0.0f), b = a;
-        for (int i = m & 1; i < length; i += 2) {
-            const int at = (m - i) / 2;
-            a = L::Add(a, L::Mul(k0[i], L::Load(lo + at * L::W)));
-            b = L::Add(b, L::Mul(k1[i], L::Load(hi + at * L::W)));
+    WithTaps(length, [&](auto fixed) {
+        const int taps = fixed > 0 ? int{fixed} : length;
+        for (int m = 0; m < 2 * half; ++m) {
+            typename L::V a = L::Set(0.0f), b = a;
+            for (int i = m & 1; i < taps; i += 2) {
+                const int at = (m - i) / 2;
+                a = L::Add(a, L::Mul(k0[i], L::Load(lo + at * L::W)));
+                b = L::Add(b, L::Mul(k1[i], L::Load(hi + at * L::W)));
+            }
+            L::Store(out + Mod(m + 1 - length / 2, 2 * half) * L::W, L::Add(a, b));
         }
-        L::Store(out + Mod(m + 1 - length / 2, 2 * half) * L::W, L::Add(a, b));
-    }
+    });
     g.template Scatter<L>(0, 2 * half, out);
 }
 
@@ -253,12 +292,14 @@ int CFilter::ForEachLine(int lines, Body&& body) {
 
 void CFilter::ReduceLine(float* line, int n, ptrdiff_t stride, const float* kernel, int taps) {
     if (n < 2 || taps < 1 || taps > kMaxTaps) return;
-    ReduceGroup<Lane1>(StridedLine{line, stride}, n, kernel, taps, Work(n, taps));
+    const StridedLine l{line, stride};
+    ReduceGroup<Lane1>(l, l, n, kernel, taps, Work(n, taps));
 }
 
 void CFilter::ExpandLine(float* line, int n, ptrdiff_t stride, const float* kernel, int taps) {
     if (n < 2 || taps < 1 || taps > kMaxTaps) return;
-    ExpandGroup<Lane1>(StridedLine{line, stride}, n, kernel, taps, Work(n, taps));
+    const StridedLine l{line, stride};
+    ExpandGroup<Lane1>(l, l, n, n, kernel, taps, Work(n, taps));
 }
 
 void CFilter::AnalysisLine(float* line, int n, ptrdiff_t stride, const float* h0, const float* h1, int length) {
@@ -272,48 +313,94 @@ void CFilter::SynthesisLine(float* line, int n, ptrdiff_t stride, const float* g
 }
 
 int CFilter::Reduce(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ReduceColumns(image, columnKernel, rowKernel, taps, image.Width());
+    return ReduceImpl(image, columnKernel, rowKernel, taps, image.Width());
 }
 
 int CFilter::ReduceQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ReduceColumns(image, columnKernel, rowKernel, taps, image.Width() / 2);
+    return ReduceImpl(image, columnKernel, rowKernel, taps, image.Width() / 2);
 }
 
 int CFilter::Expand(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ExpandColumns(image, columnKernel, rowKernel, taps, image.Width());
+    return ExpandImpl(image, columnKernel, rowKernel, taps, image.Width());
 }
 
 int CFilter::ExpandQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ExpandColumns(image, columnKernel, rowKernel, taps, image.Width() / 2);
+    return ExpandImpl(image, columnKernel, rowKernel, taps, image.Width() / 2);
 }
 
-int CFilter::ReduceColumns(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                           int columns) {
+int CFilter::ReduceImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
+                        int columns) {
     const int w = image.Width(), h = image.Height();
     if (w < 2 || h < 2 || taps < 1 || taps > kMaxTaps) return kDone;
     BeginSteps(image);
     float* work = Work(std::max(w, h), taps);
     const int rows = ForEachLine(h, [&](auto lanes, int y) {
-        ReduceGroup<decltype(lanes)>(RowGroup{image, y}, w, rowKernel, taps, work);
+        const RowGroup g{image, y};
+        ReduceGroup<decltype(lanes)>(g, g, w, rowKernel, taps, work);
     });
     if (rows != kDone) return rows;
     return ForEachLine(columns, [&](auto lanes, int x) {
-        ReduceGroup<decltype(lanes)>(ColumnGroup{image, x}, h, columnKernel, taps, work);
+        const ColumnGroup g{image, x};
+        ReduceGroup<decltype(lanes)>(g, g, h, columnKernel, taps, work);
     });
 }
 
-int CFilter::ExpandColumns(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                           int columns) {
+int CFilter::ExpandImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
+                        int columns) {
     const int w = image.Width(), h = image.Height();
     if (w < 2 || h < 2 || taps < 1 || taps > kMaxTaps) return kDone;
     BeginSteps(image);
     float* work = Work(std::max(w, h), taps);
     const int cols = ForEachLine(columns, [&](auto lanes, int x) {
-        ExpandGroup<decltype(lanes)>(ColumnGroup{image, x}, h, columnKernel, taps, work);
+        const ColumnGroup g{image, x};
+        ExpandGroup<decltype(lanes)>(g, g, h, h, columnKernel, taps, work);
     });
     if (cols != kDone) return cols;
     return ForEachLine(h, [&](auto lanes, int y) {
-        ExpandGroup<decltype(lanes)>(RowGroup{image, y}, w, rowKernel, taps, work);
+        const RowGroup g{image, y};
+        ExpandGroup<decltype(lanes)>(g, g, w, w, rowKernel, taps, work);
+    });
+}
+
+int CFilter::ReduceRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps) {
+    const int n = src.Width();
+    if (n < 2 || taps < 1 || taps > kMaxTaps) return kDone;
+    BeginSteps(src);
+    float* work = Work(n, taps);
+    return ForEachLine(src.Height(), [&](auto lanes, int y) {
+        ReduceGroup<decltype(lanes)>(RowGroup{src, y}, RowGroup{dst, y}, n, kernel, taps, work);
+    });
+}
+
+int CFilter::ReduceColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps) {
+    const int n = src.Height();
+    if (n < 2 || taps < 1 || taps > kMaxTaps) return kDone;
+    BeginSteps(src);
+    float* work = Work(n, taps);
+    return ForEachLine(src.Width(), [&](auto lanes, int x) {
+        ReduceGroup<decltype(lanes)>(ColumnGroup{src, x}, ColumnGroup{dst, x}, n, kernel, taps, work);
+    });
+}
+
+int CFilter::ExpandColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps) {
+    const int n = dst.Height();
+    if (n < 2 || src.Height() < 1 || taps < 1 || taps > kMaxTaps) return kDone;
+    BeginSteps(dst);
+    float* work = Work(n, taps);
+    return ForEachLine(dst.Width(), [&](auto lanes, int x) {
+        ExpandGroup<decltype(lanes)>(ColumnGroup{src, x}, ColumnGroup{dst, x}, n, src.Height(), kernel, taps, work);
+    });
+}
+
+int CFilter::ExpandRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps,
+                        const CFloatImage* minuend, const CFloatImage* addend) {
+    const int n = dst.Width();
+    if (n < 2 || src.Width() < 1 || taps < 1 || taps > kMaxTaps) return kDone;
+    BeginSteps(dst);
+    float* work = Work(n, taps);
+    return ForEachLine(dst.Height(), [&](auto lanes, int y) {
+        ExpandGroup<decltype(lanes)>(RowGroup{src, y}, RowGroup{dst, y, minuend, addend}, n, src.Width(), kernel,
+                                     taps, work);
     });
 }
 

@@ -42,6 +42,15 @@ public:
     // quarter after a reduce, the same whole view after an expand.
     int ReduceQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
     int ExpandQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
+    // The pyramid's passes from one view into another, each one half of Reduce or Expand (same
+    // samples): rows of src (w x h) into dst (w/2 x h); columns of src (w x h) into dst (w x h/2);
+    // columns of src (w x h/2) into dst (w x h); rows of src (w/2 x h) into dst (w x h), written as
+    // minuend - expanded or expanded + addend when one is given. src may be a part of dst.
+    int ReduceRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
+    int ReduceColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
+    int ExpandColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
+    int ExpandRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps,
+                   const CFloatImage* minuend = nullptr, const CFloatImage* addend = nullptr);
     // Every row, then every column.
     int Analysis(const CFloatImage& image, const float* columnH0, const float* columnH1, const float* rowH0,
                  const float* rowH1, int length);
@@ -50,10 +59,10 @@ public:
                   const float* rowG1, int length);
 
 private:
-    int ReduceColumns(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                      int columns);
-    int ExpandColumns(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                      int columns);
+    int ReduceImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
+                   int columns);
+    int ExpandImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
+                   int columns);
     float* Work(int lineLength, int reach);
     void BeginSteps(const CFloatImage& image);
     bool LineDone();  // false: the callback asked to cancel

@@ -1,7 +1,5 @@
 #include "image/fusion/FusionLaplace.h"
 
-#include <emmintrin.h>
-
 namespace FUSION {
 
 namespace {
@@ -27,26 +25,6 @@ CFusionLaplace::CPyramid* Coarsest(CFusionLaplace::CPyramid* level) {
     return level;
 }
 
-// dst op= src over dst's region, four samples at a time.
-template <class Op>
-void ForSamples(const CFloatImage& dst, const CFloatImage& src, Op op) {
-    for (int y = 0; y < dst.Height(); ++y) {
-        float* d = dst.Row(y);
-        const float* s = src.Row(y);
-        int x = 0;
-        for (; x + 4 <= dst.Width(); x += 4) _mm_storeu_ps(d + x, op(_mm_loadu_ps(d + x), _mm_loadu_ps(s + x)));
-        for (; x < dst.Width(); ++x) _mm_store_ss(d + x, op(_mm_load_ss(d + x), _mm_load_ss(s + x)));
-    }
-}
-
-void Subtract(const CFloatImage& dst, const CFloatImage& src) {
-    ForSamples(dst, src, [](__m128 a, __m128 b) { return _mm_sub_ps(a, b); });
-}
-
-void Add(const CFloatImage& dst, const CFloatImage& src) {
-    ForSamples(dst, src, [](__m128 a, __m128 b) { return _mm_add_ps(a, b); });
-}
-
 }  // namespace
 
 bool CFusionLaplace::Kernel(const float** kernel, int* taps) const {
@@ -65,6 +43,11 @@ void CFusionLaplace::SetProgressCallback(int passes) {
     m_filter.SetProgressCallback(m_progress);
 }
 
+// Per level, from the level's picture O: its rows reduced into a half-width scratch T, T's columns
+// reduced into the next level, the next level's columns expanded back into T, and T's rows
+// expanded into the level as O minus the expansion. The same samples as reducing and expanding O
+// in place and subtracting, in a single pass over each plane. The scratch is level 0's own buffer
+// for level 0 (whose picture is `work`) and `work` after that.
 int CFusionLaplace::BuildPyramid(const CFloatImage& work, int minWidth, int minHeight, CRef<CPyramid>* pyramid) {
     const float* kernel;
     int taps;
@@ -72,24 +55,24 @@ int CFusionLaplace::BuildPyramid(const CFloatImage& work, int minWidth, int minH
     const int levels = LevelCount(work.Width(), work.Height(), minWidth, minHeight);
     ShapePyramid(work.Width(), work.Height(), levels, pyramid);
     CPyramid* level = pyramid->Get();
-    level->image.CopyFrom(work);
+    if (levels == 0) level->image.CopyFrom(work);
+    CFloatImage picture = work;
     for (int k = 0; k < levels; ++k, level = level->coarser.Get()) {
-        // The work view is the current level's picture; its reduced quarter is the next level.
-        const CFloatImage view = work.SubImage(0, 0, level->image.Width(), level->image.Height());
         const CFloatImage& next = level->coarser->image;
-        const CFloatImage quarter = view.SubImage(0, 0, next.Width(), next.Height());
-        if (m_filter.ReduceQuarter(view, kernel, kernel, taps) != CFilter::kDone) return kCancelled;
-        next.CopyFrom(quarter);
-        if (m_filter.ExpandQuarter(view, kernel, kernel, taps) != CFilter::kDone) return kCancelled;
-        Subtract(level->image, view);
-        quarter.CopyFrom(next);
+        const CFloatImage half = (k == 0 ? level->image : work).SubImage(0, 0, next.Width(), level->image.Height());
+        if (m_filter.ReduceRows(picture, half, kernel, taps) != CFilter::kDone ||
+            m_filter.ReduceColumns(half, next, kernel, taps) != CFilter::kDone ||
+            m_filter.ExpandColumns(next, half, kernel, taps) != CFilter::kDone ||
+            m_filter.ExpandRows(half, level->image, kernel, taps, &picture) != CFilter::kDone)
+            return kCancelled;
+        picture = next;
     }
     return kOk;
 }
 
 int CFusionLaplace::FuseImage() {
     const int levels = LevelCount(m_image.Width(), m_image.Height(), m_nMinSize, m_nMinSize);
-    SetProgressCallback(2 * levels);
+    SetProgressCallback(4 * levels);
     if (m_nCount == 0) {
         // The later pictures' pyramid is shaped now, so that they allocate nothing.
         ShapePyramid(m_image.Width(), m_image.Height(), levels, &m_scratch);
@@ -124,17 +107,23 @@ int CFusionLaplace::Collapse(CFloatImage* result) {
     // The approximations were summed: the average is taken on the copy, so the accumulated
     // pyramid stays as it is for another result or more pictures.
     if (m_nCount > 1) m_rule->NormalizeLowpass(approximation, *this);
-    for (level = level->finer; level; level = level->finer) {
-        const CFloatImage view = out.SubImage(0, 0, level->image.Width(), level->image.Height());
-        if (m_filter.ExpandQuarter(view, kernel, kernel, taps) != CFilter::kDone) return kCancelled;
-        Add(view, level->image);
+    // Each finer level: the coarser result's columns expanded in place, then its rows expanded
+    // with the level's details added.
+    for (CPyramid* coarser = level; (level = coarser->finer) != nullptr; coarser = level) {
+        const int w = level->image.Width(), h = level->image.Height();
+        const CFloatImage left = out.SubImage(0, 0, coarser->image.Width(), h);
+        if (m_filter.ExpandColumns(out.SubImage(0, 0, left.Width(), coarser->image.Height()), left, kernel, taps) !=
+                CFilter::kDone ||
+            m_filter.ExpandRows(left, out.SubImage(0, 0, w, h), kernel, taps, nullptr, &level->image) !=
+                CFilter::kDone)
+            return kCancelled;
     }
     *result = out;
     return kOk;
 }
 
 int CFusionLaplace::Reconstruct(CFloatImage* out) {
-    SetProgressCallback(LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
+    SetProgressCallback(2 * LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
     CFloatImage result;
     const int collapsed = Collapse(&result);
     if (collapsed != kOk) return collapsed;

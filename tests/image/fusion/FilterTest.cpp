@@ -167,3 +167,39 @@ TEST(FusionFilterImages, ACallbackThatAnswersFalseCancelsEveryPass) {
     f.SetProgressCallback(CRef<CProgressCallback>(new StopAfter(1000)));
     EXPECT_EQ(f.Reduce(img, kK5, kK5, 5), CFilter::kDone);
 }
+
+TEST(FusionFilterImages, PyramidPassesBetweenViewsGiveTheSamplesOfReduceAndExpand) {
+    const int w = 44, h = 26;
+    const CFloatImage src = RandomPlane(w, h, 12);
+    CFilter f;
+    CFloatImage reduced = src.Clone();
+    ASSERT_EQ(f.Reduce(reduced, kK5, kK5, 5), 0);
+    const CFloatImage quarter = reduced.SubImage(0, 0, w / 2, h / 2);
+    CFloatImage half, next;
+    half.Create(w / 2, h);
+    next.Create(w / 2, h / 2);
+    ASSERT_EQ(f.ReduceRows(src, half, kK5, 5), 0);
+    ASSERT_EQ(f.ReduceColumns(half, next, kK5, 5), 0);
+    EXPECT_TRUE(SameBits(next, quarter));
+
+    CFloatImage expanded = reduced.Clone();
+    ASSERT_EQ(f.Expand(expanded, kK5, kK5, 5), 0);
+    ASSERT_EQ(f.ExpandColumns(next, half, kK5, 5), 0);
+    CFloatImage out, difference, sum;
+    out.Create(w, h), difference.Create(w, h), sum.Create(w, h);
+    ASSERT_EQ(f.ExpandRows(half, out, kK5, 5), 0);
+    EXPECT_TRUE(SameBits(out, expanded));
+    ASSERT_EQ(f.ExpandRows(half, difference, kK5, 5, &src), 0);
+    ASSERT_EQ(f.ExpandRows(half, sum, kK5, 5, nullptr, &src), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(difference.At(x, y), src.At(x, y) - expanded.At(x, y)) << x << "," << y;
+            ASSERT_EQ(sum.At(x, y), expanded.At(x, y) + src.At(x, y)) << x << "," << y;
+        }
+
+    // In place, as the collapse runs them: the top-left quarter grows into the whole view.
+    CFloatImage grown = reduced.Clone();
+    ASSERT_EQ(f.ExpandColumns(grown.SubImage(0, 0, w / 2, h / 2), grown.SubImage(0, 0, w / 2, h), kK5, 5), 0);
+    ASSERT_EQ(f.ExpandRows(grown.SubImage(0, 0, w / 2, h), grown, kK5, 5), 0);
+    EXPECT_TRUE(SameBits(grown, expanded));
+}
