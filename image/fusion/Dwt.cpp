@@ -17,31 +17,19 @@ int LowpassSide(int side, int minimum) {
     return side;
 }
 
-// rowTree / columnTree: a tree flag, or 0 for a single-tree set.
-int CDwt::ForwardTree(const CFloatImage& plane, int levels, const CWavelet& first, const CWavelet& later, int rowTree,
-                      int columnTree) {
-    const int lo = CWavelet::kAnalysis | CWavelet::kLowpass, hi = CWavelet::kAnalysis | CWavelet::kHighpass;
-    for (int k = 0; k < levels; ++k) {
-        const CWavelet& set = k == 0 ? first : later;
+int CDwt::Transform(const CFloatImage& plane, int levels, bool inverse, const CWavelet& special, int specialLevel,
+                    const CWavelet& other, int rowTree, int columnTree) {
+    const int kind = inverse ? CWavelet::kSynthesis : CWavelet::kAnalysis;
+    const int lo = kind | CWavelet::kLowpass, hi = kind | CWavelet::kHighpass;
+    for (int step = 0; step < levels; ++step) {
+        const int k = inverse ? levels - 1 - step : step;
+        const CWavelet& set = k == specialLevel ? special : other;
         const CFloatImage block = plane.SubImage(0, 0, plane.Width() >> k, plane.Height() >> k);
-        if (m_filter.Analysis(block, set.GetFilter(lo | columnTree), set.GetFilter(hi | columnTree),
-                              set.GetFilter(lo | rowTree), set.GetFilter(hi | rowTree),
-                              set.GetLength()) != CFilter::kDone)
-            return CFilter::kCancelled;
-    }
-    return CFilter::kDone;
-}
-
-int CDwt::InverseTree(const CFloatImage& plane, int levels, const CWavelet& finest, const CWavelet& coarser,
-                      int rowTree, int columnTree) {
-    const int lo = CWavelet::kSynthesis | CWavelet::kLowpass, hi = CWavelet::kSynthesis | CWavelet::kHighpass;
-    for (int k = levels - 1; k >= 0; --k) {
-        const CWavelet& set = k == 0 ? finest : coarser;
-        const CFloatImage block = plane.SubImage(0, 0, plane.Width() >> k, plane.Height() >> k);
-        if (m_filter.Synthesis(block, set.GetFilter(lo | columnTree), set.GetFilter(hi | columnTree),
-                               set.GetFilter(lo | rowTree), set.GetFilter(hi | rowTree),
-                               set.GetLength()) != CFilter::kDone)
-            return CFilter::kCancelled;
+        const float *columnLo = set.GetFilter(lo | columnTree), *columnHi = set.GetFilter(hi | columnTree);
+        const float *rowLo = set.GetFilter(lo | rowTree), *rowHi = set.GetFilter(hi | rowTree);
+        const int result = inverse ? m_filter.Synthesis(block, columnLo, columnHi, rowLo, rowHi, set.GetLength())
+                                   : m_filter.Analysis(block, columnLo, columnHi, rowLo, rowHi, set.GetLength());
+        if (result != CFilter::kDone) return CFilter::kCancelled;
     }
     return CFilter::kDone;
 }
@@ -49,7 +37,7 @@ int CDwt::InverseTree(const CFloatImage& plane, int levels, const CWavelet& fine
 int CDwt::Forward(CDwtImage* out, const CFloatImage& plane, const CWavelet& firstLevel, const CWavelet& laterLevels,
                   int minWidth, int minHeight) {
     const int levels = CFusion::LevelCount(plane.Width(), plane.Height(), minWidth, minHeight);
-    const int result = ForwardTree(plane, levels, firstLevel, laterLevels, kSingleTree, kSingleTree);
+    const int result = Transform(plane, levels, false, firstLevel, 0, laterLevels, kSingleTree, kSingleTree);
     out->image = plane;
     out->levels = levels;
     return result;
@@ -57,17 +45,11 @@ int CDwt::Forward(CDwtImage* out, const CFloatImage& plane, const CWavelet& firs
 
 int CDwt::Inverse(CFloatImage* out, const CDwtImage& decomposition, const CWavelet& coarsestLevel,
                   const CWavelet& finerLevels) {
-    // The coarsest block takes the first set, every finer one the second.
-    const int levels = decomposition.levels;
-    const int lo = CWavelet::kSynthesis | CWavelet::kLowpass, hi = CWavelet::kSynthesis | CWavelet::kHighpass;
     const CFloatImage& plane = decomposition.image;
-    for (int k = levels - 1; k >= 0; --k) {
-        const CWavelet& set = k == levels - 1 ? coarsestLevel : finerLevels;
-        const CFloatImage block = plane.SubImage(0, 0, plane.Width() >> k, plane.Height() >> k);
-        if (m_filter.Synthesis(block, set.GetFilter(lo), set.GetFilter(hi), set.GetFilter(lo), set.GetFilter(hi),
-                               set.GetLength()) != CFilter::kDone)
-            return CFilter::kCancelled;
-    }
+    const int levels = decomposition.levels;
+    if (Transform(plane, levels, true, coarsestLevel, levels - 1, finerLevels, kSingleTree, kSingleTree) !=
+        CFilter::kDone)
+        return CFilter::kCancelled;
     *out = plane;
     return CFilter::kDone;
 }
@@ -85,7 +67,7 @@ int CDwt::ForwardDualTree(CDwtPair out[2], const CFloatImage& plane, const CWave
     for (int e = 0; e < 2; ++e) {
         out[e].levels = levels;
         for (int t = 0; t < 2; ++t)
-            if (ForwardTree(out[e].image[t], levels, firstLevel, laterLevels, kTreeFlag[e], kTreeFlag[t]) !=
+            if (Transform(out[e].image[t], levels, false, firstLevel, 0, laterLevels, kTreeFlag[e], kTreeFlag[t]) !=
                 CFilter::kDone)
                 return CFilter::kCancelled;
     }
@@ -96,8 +78,8 @@ int CDwt::InverseDualTree(CFloatImage* out, const CDwtPair pairs[2], const CWave
                           const CWavelet& coarserLevels) {
     for (int e = 0; e < 2; ++e)
         for (int t = 0; t < 2; ++t)
-            if (InverseTree(pairs[e].image[t], pairs[e].levels, finestLevel, coarserLevels, kTreeFlag[e],
-                            kTreeFlag[t]) != CFilter::kDone)
+            if (Transform(pairs[e].image[t], pairs[e].levels, true, finestLevel, 0, coarserLevels, kTreeFlag[e],
+                          kTreeFlag[t]) != CFilter::kDone)
                 return CFilter::kCancelled;
     const CFloatImage &e0i0 = pairs[0].image[0], &e0i1 = pairs[0].image[1], &e1i0 = pairs[1].image[0],
                       &e1i1 = pairs[1].image[1];

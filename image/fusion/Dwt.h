@@ -28,7 +28,8 @@ int LowpassSide(int side, int minimum);
 
 class CDwt : public CRefTarget {
 public:
-    void SetProgressCallback(const CRef<CProgressCallback>& callback) { m_filter.SetProgressCallback(callback); }
+    // The transform's filter, for the fuser's progress wiring.
+    CFilter& Filter() { return m_filter; }
 
     // Results: 0, or 1 when the progress callback cancels.
     // `plane` itself becomes the decomposition.
@@ -45,10 +46,10 @@ public:
                         const CWavelet& coarserLevels);
 
 private:
-    int ForwardTree(const CFloatImage& plane, int levels, const CWavelet& first, const CWavelet& later, int rowTree,
-                    int columnTree);
-    int InverseTree(const CFloatImage& plane, int levels, const CWavelet& finest, const CWavelet& coarser,
-                    int rowTree, int columnTree);
+    // Analysis (or synthesis, coarsest block first) of every level's block with `special` at level
+    // `specialLevel` and `other` elsewhere; rowTree / columnTree: a tree flag, or 0 (single tree).
+    int Transform(const CFloatImage& plane, int levels, bool inverse, const CWavelet& special, int specialLevel,
+                  const CWavelet& other, int rowTree, int columnTree);
 
     CFilter m_filter;
 };

@@ -58,6 +58,21 @@ void CFusion::AdoptSeries(int width, int height, int count) {
     if (count > 0) m_nState = kHolding;
 }
 
+void CFusion::SetProgressCallback(CFilter& filter, int passes) {
+    if (!m_userProgress) {
+        filter.SetProgressCallback({});
+        m_progress.Reset();
+        return;
+    }
+    m_progress = new CUserProgressCallback(m_userProgress, passes);
+    filter.SetProgressCallback(m_progress);
+}
+
+int CFusion::Finished(int result) {
+    if (result == kOk && m_progress) m_progress->Finish();
+    return result;
+}
+
 int CFusion::LevelCount(int width, int height, int minWidth, int minHeight) {
     int levels = 0;
     while (width > 0 && height > 0 && width >= minWidth && height >= minHeight && width % 2 == 0 &&

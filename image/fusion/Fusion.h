@@ -6,6 +6,7 @@
 // No exception leaves AddImage or GetResult: an allocation failure is status 4 and leaves the
 // fuser as it was before the call.
 #pragma once
+#include "image/fusion/Filter.h"
 #include "image/fusion/FloatImage.h"
 #include "image/fusion/FusionRule.h"
 #include "image/fusion/ProgressCallback.h"
@@ -53,9 +54,15 @@ protected:
 
     // For CreateReduced: the new fuser takes over a series of this size and count.
     void AdoptSeries(int width, int height, int count);
+    // At the start of a fusion or reconstruction of `passes` filter passes: with a user callback,
+    // a new adapter steps `filter`; without one the filter reports nothing and nothing cancels.
+    void SetProgressCallback(CFilter& filter, int passes);
+    // A success shows the user callback the end of its range; the result is passed on.
+    int Finished(int result);
 
     CRef<CFusionRule> m_rule;
     CRef<CProgressCallback> m_userProgress;
+    CRef<CUserProgressCallback> m_progress;  // the adapter around m_userProgress
     int m_nState = kNew;
     int m_nMinSize = 0;
     int m_nCount = 0;

@@ -18,21 +18,6 @@ void CopyInto(CFloatImage* dst, const CFloatImage& src) {
 
 }  // namespace
 
-void CWaveletFusion::SetProgressCallback(int passes) {
-    if (!m_userProgress) {
-        m_dwt.SetProgressCallback({});
-        m_progress.Reset();
-        return;
-    }
-    m_progress = new CUserProgressCallback(m_userProgress, passes);
-    m_dwt.SetProgressCallback(m_progress);
-}
-
-int CWaveletFusion::Finished(int result) {
-    if (result == kOk && m_progress) m_progress->Finish();
-    return result;
-}
-
 void CWaveletFusion::LowpassRegion(const CFloatImage& plane, int* width, int* height) const {
     *width = LowpassSide(plane.Width(), m_nMinSize);
     *height = LowpassSide(plane.Height(), m_nMinSize);

@@ -9,17 +9,15 @@
 
 namespace FUSION {
 
-// Shared by both wavelet fusers: the progress adapter around a user callback and the transform.
+// Shared by both wavelet fusers: the transform and the lowpass region.
 class CWaveletFusion : public CFusion {
 protected:
     bool Validate() override { return true; }
     bool Prepare() override { return true; }
-    void SetProgressCallback(int passes);
-    int Finished(int result);
+    void SetProgressCallback(int passes) { CFusion::SetProgressCallback(m_dwt.Filter(), passes); }
     // The lowpass region's sides for a plane of this size.
     void LowpassRegion(const CFloatImage& plane, int* width, int* height) const;
 
-    CRef<CUserProgressCallback> m_progress;
     CDwt m_dwt;
 };
 

@@ -33,16 +33,6 @@ bool CFusionLaplace::Kernel(const float** kernel, int* taps) const {
     return false;
 }
 
-void CFusionLaplace::SetProgressCallback(int passes) {
-    if (!m_userProgress) {
-        m_filter.SetProgressCallback({});
-        m_progress.Reset();
-        return;
-    }
-    m_progress = new CUserProgressCallback(m_userProgress, passes);
-    m_filter.SetProgressCallback(m_progress);
-}
-
 // Per level, from the level's picture O: its rows reduced into a half-width scratch T, T's columns
 // reduced into the next level, the next level's columns expanded back into T, and T's rows
 // expanded into the level as O minus the expansion. The same samples as reducing and expanding O
@@ -72,7 +62,7 @@ int CFusionLaplace::BuildPyramid(const CFloatImage& work, int minWidth, int minH
 
 int CFusionLaplace::FuseImage() {
     const int levels = LevelCount(m_image.Width(), m_image.Height(), m_nMinSize, m_nMinSize);
-    SetProgressCallback(4 * levels);
+    SetProgressCallback(m_filter, 4 * levels);
     if (m_nCount == 0) {
         // The later pictures' pyramid is shaped now, so that they allocate nothing.
         ShapePyramid(m_image.Width(), m_image.Height(), levels, &m_scratch);
@@ -88,11 +78,6 @@ int CFusionLaplace::FuseImage() {
             m_rule->AddLowpass(acc->image, add->image);
     }
     return Finished(kOk);
-}
-
-int CFusionLaplace::Finished(int result) {
-    if (result == kOk && m_progress) m_progress->Finish();
-    return result;
 }
 
 int CFusionLaplace::Collapse(CFloatImage* result) {
@@ -123,7 +108,7 @@ int CFusionLaplace::Collapse(CFloatImage* result) {
 }
 
 int CFusionLaplace::Reconstruct(CFloatImage* out) {
-    SetProgressCallback(2 * LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
+    SetProgressCallback(m_filter, 2 * LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
     CFloatImage result;
     const int collapsed = Collapse(&result);
     if (collapsed != kOk) return collapsed;

@@ -41,12 +41,9 @@ protected:
     int Reconstruct(CFloatImage* out) override;
 
 private:
-    void SetProgressCallback(int passes);
-    int Finished(int result);  // a user callback sees the end of its range after a success
     bool Kernel(const float** kernel, int* taps) const;
     int Collapse(CFloatImage* result);
 
-    CRef<CUserProgressCallback> m_progress;
     CFilter m_filter;
     CRef<CPyramid> m_pyramid;  // accumulated
     CRef<CPyramid> m_scratch;  // the pyramid of each later picture, kept for the next

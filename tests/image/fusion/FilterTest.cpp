@@ -77,7 +77,9 @@ TEST(FusionFilterLines, ReduceAndExpandFollowTheirFormulasForBothKernelsAndStrid
                 std::vector<float> s = Spread(in, stride);
                 f.ReduceLine(s.data(), n, stride, k, taps);
                 EXPECT_EQ(Gather(s, stride), ReduceReference(in, k, taps)) << taps << " taps, n " << n;
-                if (stride > 1) EXPECT_EQ(s[1], -1.0f) << "samples between the line's are untouched";
+                if (stride > 1) {
+                    EXPECT_EQ(s[1], -1.0f) << "samples between the line's are untouched";
+                }
                 s = Spread(in, stride);
                 f.ExpandLine(s.data(), n, stride, k, taps);
                 EXPECT_EQ(Gather(s, stride), ExpandReference(in, k, taps)) << taps << " taps, n " << n;

@@ -120,7 +120,7 @@ TEST(FusionImage, OutOfRangePlaneValuesSaturate) {
 
 TEST(FusionImage, OnePictureComesBackInBothDepthsAndTheFourthByteIsLeft) {
     for (int bpp : {24, 32}) {
-        const Pixels in = Textured(37, 21, bpp, 5);
+        Pixels in = Textured(37, 21, bpp, 5);
         Pixels out(37, 21, bpp, 0xAB);
         CFusionImage f;
         ASSERT_EQ(f.SetSize(37, 21), 0);
@@ -130,8 +130,10 @@ TEST(FusionImage, OnePictureComesBackInBothDepthsAndTheFourthByteIsLeft) {
         for (int y = 0; y < 21; ++y)
             for (int x = 0; x < 37; ++x) {
                 for (int c = 0; c < 3; ++c)
-                    worst = std::max(worst, std::abs(const_cast<Pixels&>(in).At(x, y)[c] - out.At(x, y)[c]));
-                if (bpp == 32) ASSERT_EQ(out.At(x, y)[3], 0xAB);
+                    worst = std::max(worst, std::abs(in.At(x, y)[c] - out.At(x, y)[c]));
+                if (bpp == 32) {
+                    ASSERT_EQ(out.At(x, y)[3], 0xAB);
+                }
             }
         EXPECT_LE(worst, 3) << bpp;
     }

@@ -8,6 +8,7 @@
 
 using namespace FUSION;
 using fusion_test::MaxAbsDiff;
+using fusion_test::Negated;
 using fusion_test::RandomPlane;
 using fusion_test::SameBits;
 using fusion_test::SmoothPlane;
@@ -26,11 +27,6 @@ std::vector<const CFusionLaplace::CPyramid*> Levels(const CFusionLaplace& f) {
     return out;
 }
 
-CFloatImage Negated(const CFloatImage& a) {
-    CFloatImage b = a.Clone();
-    b.Scale(-1.0f);
-    return b;
-}
 
 }  // namespace
 

@@ -30,6 +30,12 @@ inline FUSION::CFloatImage SmoothPlane(int w, int h, float phase) {
     return p;
 }
 
+inline FUSION::CFloatImage Negated(const FUSION::CFloatImage& a) {
+    FUSION::CFloatImage b = a.Clone();
+    b.Scale(-1.0f);
+    return b;
+}
+
 inline float MaxAbsDiff(const FUSION::CFloatImage& a, const FUSION::CFloatImage& b) {
     float worst = 0;
     for (int y = 0; y < a.Height(); ++y)

@@ -10,6 +10,7 @@
 
 using namespace FUSION;
 using fusion_test::MaxAbsDiff;
+using fusion_test::Negated;
 using fusion_test::RandomPlane;
 using fusion_test::SameBits;
 using fusion_test::SmoothPlane;
@@ -23,11 +24,6 @@ CRef<F> NewFuser() {
     return f;
 }
 
-CFloatImage Negated(const CFloatImage& a) {
-    CFloatImage b = a.Clone();
-    b.Scale(-1.0f);
-    return b;
-}
 
 std::vector<float> Taps(const float* p) { return std::vector<float>(p, p + CWavelet::kLength); }
 
