@@ -28,8 +28,7 @@ int LowpassSide(int side, int minimum);
 
 class CDwt : public CRefTarget {
 public:
-    // The transform's filter, for the fuser's progress wiring.
-    CFilter& Filter() { return m_filter; }
+    void SetProgressCallback(const CRef<CProgressCallback>& callback) { m_filter.SetProgressCallback(callback); }
 
     // Results: 0, or 1 when the progress callback cancels.
     // `plane` itself becomes the decomposition.

@@ -58,14 +58,13 @@ void CFusion::AdoptSeries(int width, int height, int count) {
     if (count > 0) m_nState = kHolding;
 }
 
-void CFusion::SetProgressCallback(CFilter& filter, int passes) {
+CRef<CProgressCallback> CFusion::ProgressAdapter(int passes) {
     if (!m_userProgress) {
-        filter.SetProgressCallback({});
         m_progress.Reset();
-        return;
+        return {};
     }
     m_progress = new CUserProgressCallback(m_userProgress, passes);
-    filter.SetProgressCallback(m_progress);
+    return CRef<CProgressCallback>(m_progress);
 }
 
 int CFusion::Finished(int result) {

@@ -6,7 +6,6 @@
 // No exception leaves AddImage or GetResult: an allocation failure is status 4 and leaves the
 // fuser as it was before the call.
 #pragma once
-#include "image/fusion/Filter.h"
 #include "image/fusion/FloatImage.h"
 #include "image/fusion/FusionRule.h"
 #include "image/fusion/ProgressCallback.h"
@@ -55,8 +54,9 @@ protected:
     // For CreateReduced: the new fuser takes over a series of this size and count.
     void AdoptSeries(int width, int height, int count);
     // At the start of a fusion or reconstruction of `passes` filter passes: with a user callback,
-    // a new adapter steps `filter`; without one the filter reports nothing and nothing cancels.
-    void SetProgressCallback(CFilter& filter, int passes);
+    // a new adapter for the fuser's filter to step; without one none (the adapter is released), so
+    // nothing is reported and nothing cancels.
+    CRef<CProgressCallback> ProgressAdapter(int passes);
     // A success shows the user callback the end of its range; the result is passed on.
     int Finished(int result);
 

@@ -14,7 +14,7 @@ class CWaveletFusion : public CFusion {
 protected:
     bool Validate() override { return true; }
     bool Prepare() override { return true; }
-    void SetProgressCallback(int passes) { CFusion::SetProgressCallback(m_dwt.Filter(), passes); }
+    void SetProgressCallback(int passes) { m_dwt.SetProgressCallback(ProgressAdapter(passes)); }
     // The lowpass region's sides for a plane of this size.
     void LowpassRegion(const CFloatImage& plane, int* width, int* height) const;
 

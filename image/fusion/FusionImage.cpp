@@ -133,10 +133,31 @@ void CFusionImage::RgbToYcc32(const void* pixels) { RgbToYcc(pixels, 4); }
 void CFusionImage::YccToRgb24(void* pixels) const { YccToRgb(pixels, 3); }
 void CFusionImage::YccToRgb32(void* pixels) const { YccToRgb(pixels, 4); }
 
-// BT.601 studio swing with byte 0 taken as red and byte 2 as blue, in double precision; the
-// inverse uses the same byte order, so colours come back unchanged.
+namespace {
+
+// Every product of a weight and a byte, made once per picture: the sums below add the same doubles
+// in the same order as the formulas written out.
+struct YccProducts {
+    double y[3][256], cb[3][256], cr[3][256];
+    YccProducts() {
+        const double wy[3] = {0.256788, 0.504129, 0.097906}, wcb[3] = {0.148223, 0.290993, 0.439216},
+                     wcr[3] = {0.439216, 0.367788, 0.071427};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 3; ++i) y[i][b] = wy[i] * b, cb[i][b] = wcb[i] * b, cr[i][b] = wcr[i] * b;
+    }
+};
+
+}  // namespace
+
+// BT.601 studio swing with byte 0 taken as red and byte 2 as blue, in double precision:
+//   Y  = 0.504129 b1 + 0.256788 b0 + 0.097906 b2 + 16
+//   Cb = 0.439216 b2 - (0.148223 b0 + 0.290993 b1) + 128
+//   Cr = 0.439216 b0 - 0.367788 b1 - 0.071427 b2 + 128
+// The inverse uses the same byte order, so colours come back unchanged.
 void CFusionImage::RgbToYcc(const void* pixels, int pixelBytes) {
     if (!HasPlanes()) return;
+    const YccProducts products;  // 18 KB on the stack: nothing allocated per picture
+    const auto &ty = products.y, &tcb = products.cb, &tcr = products.cr;
     const int pitch = RowPitch(m_nWidth, pixelBytes * 8);
     const CFloatImage &py = m_pContainer->m_planes[0], &pcb = m_pContainer->m_planes[1],
                       &pcr = m_pContainer->m_planes[2];
@@ -144,10 +165,10 @@ void CFusionImage::RgbToYcc(const void* pixels, int pixelBytes) {
         const uint8_t* p = static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch;
         float *ry = py.Row(y), *rcb = pcb.Row(y), *rcr = pcr.Row(y);
         for (int x = 0; x < m_nWidth; ++x, p += pixelBytes) {
-            const double b0 = p[0], b1 = p[1], b2 = p[2];
-            ry[x] = static_cast<float>(0.504129 * b1 + 0.256788 * b0 + 0.097906 * b2 + 16.0);
-            rcb[x] = static_cast<float>(0.439216 * b2 - (0.148223 * b0 + 0.290993 * b1) + 128.0);
-            rcr[x] = static_cast<float>(0.439216 * b0 - 0.367788 * b1 - 0.071427 * b2 + 128.0);
+            const uint8_t b0 = p[0], b1 = p[1], b2 = p[2];
+            ry[x] = static_cast<float>(ty[1][b1] + ty[0][b0] + ty[2][b2] + 16.0);
+            rcb[x] = static_cast<float>(tcb[2][b2] - (tcb[0][b0] + tcb[1][b1]) + 128.0);
+            rcr[x] = static_cast<float>(tcr[0][b0] - tcr[1][b1] - tcr[2][b2] + 128.0);
         }
     }
 }

@@ -62,7 +62,7 @@ int CFusionLaplace::BuildPyramid(const CFloatImage& work, int minWidth, int minH
 
 int CFusionLaplace::FuseImage() {
     const int levels = LevelCount(m_image.Width(), m_image.Height(), m_nMinSize, m_nMinSize);
-    SetProgressCallback(m_filter, 4 * levels);
+    SetProgressCallback(4 * levels);
     if (m_nCount == 0) {
         // The later pictures' pyramid is shaped now, so that they allocate nothing.
         ShapePyramid(m_image.Width(), m_image.Height(), levels, &m_scratch);
@@ -80,7 +80,7 @@ int CFusionLaplace::FuseImage() {
     return Finished(kOk);
 }
 
-int CFusionLaplace::Collapse(CFloatImage* result) {
+int CFusionLaplace::CollapsePyramid(CFloatImage* result) {
     const float* kernel;
     int taps;
     if (!Kernel(&kernel, &taps)) return kFailed;
@@ -108,9 +108,9 @@ int CFusionLaplace::Collapse(CFloatImage* result) {
 }
 
 int CFusionLaplace::Reconstruct(CFloatImage* out) {
-    SetProgressCallback(m_filter, 2 * LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
+    SetProgressCallback(2 * LevelCount(m_pyramid->image.Width(), m_pyramid->image.Height(), m_nMinSize, m_nMinSize));
     CFloatImage result;
-    const int collapsed = Collapse(&result);
+    const int collapsed = CollapsePyramid(&result);
     if (collapsed != kOk) return collapsed;
     m_image = result;
     *out = result;

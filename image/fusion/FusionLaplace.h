@@ -41,8 +41,9 @@ protected:
     int Reconstruct(CFloatImage* out) override;
 
 private:
+    void SetProgressCallback(int passes) { m_filter.SetProgressCallback(ProgressAdapter(passes)); }
     bool Kernel(const float** kernel, int* taps) const;
-    int Collapse(CFloatImage* result);
+    int CollapsePyramid(CFloatImage* result);
 
     CFilter m_filter;
     CRef<CPyramid> m_pyramid;  // accumulated
