@@ -3,8 +3,8 @@
 // everywhere. Each picture is converted into Y, Cb and Cr float planes padded to power-of-two
 // sides, and each plane is fused by its own fuser.
 //
-// Every operation takes the object's lock: the multi-focus tool calls it from the thread that
-// processes frames and from its own worker.
+// SetSize, Reset, AddImage and GetResult take the object's lock: the multi-focus tool calls them
+// from the thread that processes frames and from its own worker.
 #pragma once
 #include <memory>
 #include <mutex>
@@ -67,6 +67,7 @@ public:
     void RgbToYcc32(const void* pixels);
     void YccToRgb24(void* pixels) const;
     void YccToRgb32(void* pixels) const;
+    // Plane 0 Y, 1 Cb, 2 Cr (unguarded: for a caller that alone uses the object).
     const FUSION::CFloatImage& Plane(int index) const { return m_pContainer->m_planes[index]; }
 
 private:
