@@ -64,9 +64,10 @@ int CFusionLaplace::FuseImage() {
     const int levels = LevelCount(m_image.Width(), m_image.Height(), m_nMinSize, m_nMinSize);
     SetProgressCallback(4 * levels);
     if (m_nCount == 0) {
+        const int built = BuildPyramid(m_image, m_nMinSize, m_nMinSize, &m_pyramid);
         // The later pictures' pyramid is shaped now, so that they allocate nothing.
-        ShapePyramid(m_image.Width(), m_image.Height(), levels, &m_scratch);
-        return Finished(BuildPyramid(m_image, m_nMinSize, m_nMinSize, &m_pyramid));
+        if (built == kOk) ShapePyramid(m_image.Width(), m_image.Height(), levels, &m_scratch);
+        return Finished(built);
     }
     const int built = BuildPyramid(m_image, m_nMinSize, m_nMinSize, &m_scratch);
     if (built != kOk) return built;
