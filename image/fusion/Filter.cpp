@@ -182,17 +182,14 @@ void ReduceGroup(const In& g, const Out& sink, int n, const float* kernel, int t
     sink.template Scatter<L>(0, n / 2, out);
 }
 
-// `readable`: samples the input holds (n for a line expanded in place, n/2 from another view).
 template <class L, class In, class Out>
-void ExpandGroup(const In& g, const Out& sink, int n, int readable, const float* kernel, int taps, float* work) {
+void ExpandGroup(const In& g, const Out& sink, int n, const float* kernel, int taps, float* work) {
     const int reach = taps, half = n / 2;
     float* in = work + reach * L::W;
     float* out = in + (n + reach) * L::W;
-    // idx(a) = 2 outside the input half: sample 2 of the line (the last readable of a shorter one).
-    const int outsideIndex = std::min(2, readable - 1);
-    const int gathered = std::max(half, outsideIndex + 1);
-    g.template Gather<L>(0, gathered, in);
-    PadWith<L>(in, half, std::max(reach, gathered - half), outsideIndex);
+    // idx(a) = 2 outside the input half (the last input sample of a shorter line).
+    g.template Gather<L>(0, half, in);
+    PadWith<L>(in, half, reach, std::min(2, half - 1));
     typename L::V k[kMaxTaps];
     Broadcast<L>(kernel, taps, k);
     WithTaps(taps, [&](auto fixed) {
@@ -299,7 +296,7 @@ void CFilter::ReduceLine(float* line, int n, ptrdiff_t stride, const float* kern
 void CFilter::ExpandLine(float* line, int n, ptrdiff_t stride, const float* kernel, int taps) {
     if (n < 2 || taps < 1 || taps > kMaxTaps) return;
     const StridedLine l{line, stride};
-    ExpandGroup<Lane1>(l, l, n, n, kernel, taps, Work(n, taps));
+    ExpandGroup<Lane1>(l, l, n, kernel, taps, Work(n, taps));
 }
 
 void CFilter::AnalysisLine(float* line, int n, ptrdiff_t stride, const float* h0, const float* h1, int length) {
@@ -313,53 +310,15 @@ void CFilter::SynthesisLine(float* line, int n, ptrdiff_t stride, const float* g
 }
 
 int CFilter::Reduce(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ReduceImpl(image, columnKernel, rowKernel, taps, image.Width());
-}
-
-int CFilter::ReduceQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ReduceImpl(image, columnKernel, rowKernel, taps, image.Width() / 2);
+    const int w = image.Width(), h = image.Height();
+    if (ReduceRows(image, image.SubImage(0, 0, w / 2, h), rowKernel, taps) != kDone) return kCancelled;
+    return ReduceColumns(image, image.SubImage(0, 0, w, h / 2), columnKernel, taps);
 }
 
 int CFilter::Expand(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ExpandImpl(image, columnKernel, rowKernel, taps, image.Width());
-}
-
-int CFilter::ExpandQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps) {
-    return ExpandImpl(image, columnKernel, rowKernel, taps, image.Width() / 2);
-}
-
-int CFilter::ReduceImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                        int columns) {
     const int w = image.Width(), h = image.Height();
-    if (w < 2 || h < 2 || taps < 1 || taps > kMaxTaps) return kDone;
-    BeginSteps(image);
-    float* work = Work(std::max(w, h), taps);
-    const int rows = ForEachLine(h, [&](auto lanes, int y) {
-        const RowGroup g{image, y};
-        ReduceGroup<decltype(lanes)>(g, g, w, rowKernel, taps, work);
-    });
-    if (rows != kDone) return rows;
-    return ForEachLine(columns, [&](auto lanes, int x) {
-        const ColumnGroup g{image, x};
-        ReduceGroup<decltype(lanes)>(g, g, h, columnKernel, taps, work);
-    });
-}
-
-int CFilter::ExpandImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                        int columns) {
-    const int w = image.Width(), h = image.Height();
-    if (w < 2 || h < 2 || taps < 1 || taps > kMaxTaps) return kDone;
-    BeginSteps(image);
-    float* work = Work(std::max(w, h), taps);
-    const int cols = ForEachLine(columns, [&](auto lanes, int x) {
-        const ColumnGroup g{image, x};
-        ExpandGroup<decltype(lanes)>(g, g, h, h, columnKernel, taps, work);
-    });
-    if (cols != kDone) return cols;
-    return ForEachLine(h, [&](auto lanes, int y) {
-        const RowGroup g{image, y};
-        ExpandGroup<decltype(lanes)>(g, g, w, w, rowKernel, taps, work);
-    });
+    if (ExpandColumns(image.SubImage(0, 0, w, h / 2), image, columnKernel, taps) != kDone) return kCancelled;
+    return ExpandRows(image.SubImage(0, 0, w / 2, h), image, rowKernel, taps);
 }
 
 int CFilter::ReduceRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps) {
@@ -384,23 +343,22 @@ int CFilter::ReduceColumns(const CFloatImage& src, const CFloatImage& dst, const
 
 int CFilter::ExpandColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps) {
     const int n = dst.Height();
-    if (n < 2 || src.Height() < 1 || taps < 1 || taps > kMaxTaps) return kDone;
+    if (n < 2 || taps < 1 || taps > kMaxTaps) return kDone;
     BeginSteps(dst);
     float* work = Work(n, taps);
     return ForEachLine(dst.Width(), [&](auto lanes, int x) {
-        ExpandGroup<decltype(lanes)>(ColumnGroup{src, x}, ColumnGroup{dst, x}, n, src.Height(), kernel, taps, work);
+        ExpandGroup<decltype(lanes)>(ColumnGroup{src, x}, ColumnGroup{dst, x}, n, kernel, taps, work);
     });
 }
 
 int CFilter::ExpandRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps,
                         const CFloatImage* minuend, const CFloatImage* addend) {
     const int n = dst.Width();
-    if (n < 2 || src.Width() < 1 || taps < 1 || taps > kMaxTaps) return kDone;
+    if (n < 2 || taps < 1 || taps > kMaxTaps) return kDone;
     BeginSteps(dst);
     float* work = Work(n, taps);
     return ForEachLine(dst.Height(), [&](auto lanes, int y) {
-        ExpandGroup<decltype(lanes)>(RowGroup{src, y}, RowGroup{dst, y, minuend, addend}, n, src.Width(), kernel,
-                                     taps, work);
+        ExpandGroup<decltype(lanes)>(RowGroup{src, y}, RowGroup{dst, y, minuend, addend}, n, kernel, taps, work);
     });
 }
 

@@ -26,7 +26,8 @@ public:
     // keep their values.
     void ReduceLine(float* line, int n, ptrdiff_t stride, const float* kernel, int taps);
     // From the first n/2 samples: out[i] = sum_j kernel[j] * in[idx(i/2 + j - taps/2)] for all n,
-    // where idx(a) is a inside 0..n/2-1 and 2 outside (n >= 6; shorter lines read their last).
+    // where idx(a) is a inside 0..n/2-1 and 2 outside (n >= 6; shorter lines read their last
+    // input sample there).
     void ExpandLine(float* line, int n, ptrdiff_t stride, const float* kernel, int taps);
     // Periodic analysis: lowpass half then highpass half.
     void AnalysisLine(float* line, int n, ptrdiff_t stride, const float* h0, const float* h1, int length);
@@ -38,14 +39,10 @@ public:
     int Reduce(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
     // Columns of the full width from their top half, then rows from their left half.
     int Expand(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
-    // Reduce and expand that filter only the columns the quarter depends on: the same top-left
-    // quarter after a reduce, the same whole view after an expand.
-    int ReduceQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
-    int ExpandQuarter(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps);
-    // The pyramid's passes from one view into another, each one half of Reduce or Expand (same
-    // samples): rows of src (w x h) into dst (w/2 x h); columns of src (w x h) into dst (w x h/2);
-    // columns of src (w x h/2) into dst (w x h); rows of src (w/2 x h) into dst (w x h), written as
-    // minuend - expanded or expanded + addend when one is given. src may be a part of dst.
+    // The halves of Reduce and Expand, from one view into another (src may be a part of dst, as
+    // Reduce and Expand run them): rows of src (w x h) into dst (w/2 x h); columns of src (w x h)
+    // into dst (w x h/2); columns of src (w x h/2) into dst (w x h); rows of src (w/2 x h) into dst
+    // (w x h), written as minuend - expanded or expanded + addend when one is given.
     int ReduceRows(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
     int ReduceColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
     int ExpandColumns(const CFloatImage& src, const CFloatImage& dst, const float* kernel, int taps);
@@ -59,10 +56,6 @@ public:
                   const float* rowG1, int length);
 
 private:
-    int ReduceImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                   int columns);
-    int ExpandImpl(const CFloatImage& image, const float* columnKernel, const float* rowKernel, int taps,
-                   int columns);
     float* Work(int lineLength, int reach);
     void BeginSteps(const CFloatImage& image);
     bool LineDone();  // false: the callback asked to cancel

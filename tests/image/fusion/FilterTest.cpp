@@ -124,18 +124,6 @@ TEST(FusionFilterImages, ImagePassesEqualTheLineFormulasOnEveryRowAndColumn) {
     }
 }
 
-TEST(FusionFilterImages, QuarterPassesGiveWhatTheFullPassesGive) {
-    const CFloatImage src = RandomPlane(40, 24, 5);
-    CFilter f;
-    CFloatImage full = src.Clone(), quarter = src.Clone();
-    ASSERT_EQ(f.Reduce(full, kK5, kK5, 5), 0);
-    ASSERT_EQ(f.ReduceQuarter(quarter, kK5, kK5, 5), 0);
-    EXPECT_TRUE(SameBits(full.SubImage(0, 0, 20, 12), quarter.SubImage(0, 0, 20, 12)));
-    ASSERT_EQ(f.Expand(full, kK5, kK5, 5), 0);
-    ASSERT_EQ(f.ExpandQuarter(quarter, kK5, kK5, 5), 0);
-    EXPECT_TRUE(SameBits(full, quarter));
-}
-
 TEST(FusionFilterImages, PassesOnASubViewLeaveTheRestOfTheBuffer) {
     const CFloatImage src = RandomPlane(32, 32, 9);
     CFloatImage img = src.Clone();
