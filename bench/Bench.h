@@ -28,6 +28,8 @@ struct Case {
     bool runsLast = false;        // after every other case (the whole-program pipeline rows)
     double megabytes = 0;         // bytes written or read per run in millions, for the MB/s column (0: none)
     std::function<void()> teardown;  // once, after timing (may be empty): e.g. removes big files
+    double perPictureMegapixels = 0;  // rows that handle several pictures: megapixels of one, for a
+                                      // line of ms per megapixel per picture (0: no such line)
 };
 
 std::vector<Case>& Registry();

@@ -145,6 +145,9 @@ int main(int argc, char** argv) {
             std::printf("%-72s %-18s %10.3f %9s %8s %10s %7s\n", c.name.c_str(), c.size.c_str(), med, rate, bytes, "-",
                         "-");
         }
+        if (c.perPictureMegapixels > 0 && c.megapixels > 0)
+            std::printf("    %.2f ms per megapixel per picture\n",
+                        med / (c.megapixels / c.perPictureMegapixels) / c.perPictureMegapixels);
         std::fflush(stdout);
         if (c.teardown) c.teardown();
     }
