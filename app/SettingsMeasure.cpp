@@ -215,9 +215,7 @@ void DefaultMeasureSettings(CMeasureApp& app) {
     app.m_Target.Font = LOGFONTW{};
     DefaultProfileKeys(kMeasureKeys, &app);
     app.m_nTargetDrag = -1;
-    if (ws.m_nMode == 1 && ws.m_pNew) ws.m_pNew->DeleteItem();
-    ws.m_nMode = 0;
-    ws.m_pNew = nullptr;
+    ws.DiscardNewItem();
     ws.m_dLastLength = ws.m_dLastArea = ws.m_dLastAngle = 0.0;
 
     DefaultProfileKeys(kScaleHeadKeys, &app);

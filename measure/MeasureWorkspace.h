@@ -1,10 +1,14 @@
 // CMeasureWorkspace: the measurement block of the application object (mode, style prototypes,
 // the item being drawn and the chain of all items); CAutoCounter: the automatic counter block.
+// The mode, the item being drawn and the chain change only under the items' lock
+// (MeasureItemsLock), which the workspace's operations take themselves.
 #pragma once
 #include <windows.h>
 
-#include "measure/MeasureBase.h"
+#include <cstddef>
+
 #include "measure/MeasureChain.h"
+#include "measure/MeasureItems.h"
 
 class CListCtrl;
 
@@ -14,6 +18,27 @@ public:
     CMeasureWorkspace(const CMeasureWorkspace&) = delete;
     CMeasureWorkspace& operator=(const CMeasureWorkspace&) = delete;
     ~CMeasureWorkspace();
+
+    // Starts a new item of `kind` in m_pNew (mode 1) with the style of its prototype: the
+    // cross-line prototype for kind 11, `counterProto` (the counter's) for kind 14, m_proto for
+    // the others; a line gets its X and Y rows by `showXY`. An item still being drawn is
+    // discarded first; when it was of the same kind, choosing it again only cancels (mode 0).
+    // Returns 1 when an item was started, 0 when cancelled or the kind is unknown.
+    int BeginItem(int kind, int showXY, const CMeasureBase& counterProto);
+    // Drops the item being drawn (mode 1); an item being edited stays in the chain. Mode 0.
+    void DiscardNewItem();
+    // The prototype whose style an item of `kind` takes.
+    const CMeasureBase& StyleFor(int kind, const CMeasureBase& counterProto) const;
+
+    // Deletion from the control panel: the item's rows go (RemoveFromList), then the item, except
+    // that a perpendicular or polyline keeps what remains while it has more than two points.
+    // Returns 1 when the item is gone, 2 when it stayed, 0 when no item has the id.
+    int DeleteItemById(int id);
+
+    // A new item read from a measurement record: the style and units per pixel of m_proto, then
+    // the record (LoadFromRecord), then the chain, with rows in `list` when it is not null. An
+    // item that refuses its record is deleted (0).
+    int InitItemFromRecord(CMeasureBase* item, const void* payload, size_t length, HWND list);
 
     int m_nMode = 0;                  // 0 idle, 1 drawing a new item, 2 editing, 3 colour pick
     CMeasureBase m_proto;             // style of every kind but 11 and 14; the current calibration
