@@ -9,6 +9,8 @@
 
 #include "measure/TArray.h"
 
+class CDibImage;
+
 // Item kinds.
 enum MeasureKind : int {
     kKindLengthLine = 0,
@@ -58,6 +60,16 @@ public:
 
     // A new item of the same class holding a deep copy of this one (null when memory runs out).
     virtual CMeasureBase* Clone() const;
+
+    // Recomputes the values and derived handles from the points, by kind, then refreshes the rows.
+    // While the item is being drawn (id 0) the point after the placed ones follows the mouse and
+    // counts. `frame` gives the polygon area its picture size; without it the area stays as it was.
+    // 0 when the kind has too few points to compute, or for a counting item left without points
+    // (its rows are removed then).
+    int Calculate(const CDibImage* frame = nullptr);
+    // Moves the grabbed handle (m_nGrab; a label when m_bGrabLabel) of an item being edited to
+    // (x, y) and updates the handles that depend on it. 0 when the handle is not one of the item's.
+    int SetPoint(double x, double y);
 
     // Grows each of the six arrays by ten zeroed elements, then copies unit, decimals, units per
     // pixel, line colour and width, font and text colour from the prototype.
