@@ -25,23 +25,24 @@ using enum StyleSource;
 using enum RowList;
 using enum FinishRule;
 
-// kind, class, layout points, complete at, finish, finish min, rows, fixed rows, values, style, list
+// kind, class, layout points, complete at, finish, finish min, finish fixes the mouse point, rows, fixed rows,
+// values, style, list
 const MeasureKindInfo kKinds[kMeasureKindCount] = {
-    {0, Make<CLengthLine>, 3, 2, Discard, 0, LineXY, 0, 3, MeasureProto, MeasureList},
-    {1, Make<CLengthCircle>, 5, 3, Nothing, 0, FixedRows, 4, 4, MeasureProto, MeasureList},
-    {2, Make<CLengthVertical>, kPerPoint, kOpenEnded, Join, 2, PointsLess2, 0, kPerPoint, MeasureProto, MeasureList},
-    {3, Make<CLengthCONTLine>, kPerPoint, kOpenEnded, Join, 2, Points, 0, kPerPoint, MeasureProto, MeasureList},
-    {4, Make<CLengthTwoCircle>, 10, 6, Nothing, 0, FixedRows, 3, 3, MeasureProto, MeasureList},
-    {5, Make<CAreaLine>, kPerPoint, kOpenEnded, Join, 2, FixedRows, 1, 1, MeasureProto, MeasureList},
-    {6, Make<CLengthCircle>, 5, 3, Nothing, 0, FixedRows, 4, 4, MeasureProto, MeasureList},
-    {7, Make<CAreaRect>, 4, 3, Join, 1, FixedRows, 1, 1, MeasureProto, MeasureList},
-    {8, Make<CAreaRhombus>, 4, 3, Nothing, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
-    {9, Make<CAngleTrigone>, 3, 3, Nothing, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
-    {10, Make<CAngleTwoLine>, 8, 4, Nothing, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
-    {11, Make<CDrawCrossLine>, 1, 1, Nothing, 0, NoRows, 0, 0, CrossProto, NoList},
-    {12, Make<CDrawScale>, 3, 2, Nothing, 0, NoRows, 0, 0, MeasureProto, NoList},
-    {13, Make<CDrawText>, 1, 1, Nothing, 0, NoRows, 0, 0, MeasureProto, NoList},
-    {14, Make<CCountPoints>, kPerPoint, kOpenEnded, Join, 0, FixedRows, 1, 1, CounterProto, CounterList},
+    {0, Make<CLengthLine>, 3, 2, Discard, 0, 0, LineXY, 0, 3, MeasureProto, MeasureList},
+    {1, Make<CLengthCircle>, 5, 3, Nothing, 0, 0, FixedRows, 4, 4, MeasureProto, MeasureList},
+    {2, Make<CLengthVertical>, kPerPoint, kOpenEnded, Join, 2, 1, PointsLess2, 0, kPerPoint, MeasureProto, MeasureList},
+    {3, Make<CLengthCONTLine>, kPerPoint, kOpenEnded, Join, 2, 1, Points, 0, kPerPoint, MeasureProto, MeasureList},
+    {4, Make<CLengthTwoCircle>, 10, 6, Nothing, 0, 0, FixedRows, 3, 3, MeasureProto, MeasureList},
+    {5, Make<CAreaLine>, kPerPoint, kOpenEnded, Join, 2, 1, FixedRows, 1, 1, MeasureProto, MeasureList},
+    {6, Make<CLengthCircle>, 5, 3, Nothing, 0, 0, FixedRows, 4, 4, MeasureProto, MeasureList},
+    {7, Make<CAreaRect>, 4, 3, Join, 1, 1, FixedRows, 1, 1, MeasureProto, MeasureList},
+    {8, Make<CAreaRhombus>, 4, 3, Nothing, 0, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
+    {9, Make<CAngleTrigone>, 3, 3, Nothing, 0, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
+    {10, Make<CAngleTwoLine>, 8, 4, Nothing, 0, 0, FixedRows, 1, 1, MeasureProto, MeasureList},
+    {11, Make<CDrawCrossLine>, 1, 1, Nothing, 0, 0, NoRows, 0, 0, CrossProto, NoList},
+    {12, Make<CDrawScale>, 3, 2, Nothing, 0, 0, NoRows, 0, 0, MeasureProto, NoList},
+    {13, Make<CDrawText>, 1, 1, Nothing, 0, 0, NoRows, 0, 0, MeasureProto, NoList},
+    {14, Make<CCountPoints>, kPerPoint, kOpenEnded, Join, 0, 0, FixedRows, 1, 1, CounterProto, CounterList},
 };
 static_assert(std::size(kKinds) == kMeasureKindCount);
 

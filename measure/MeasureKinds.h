@@ -33,6 +33,7 @@ struct MeasureKindInfo {
     int completeAt;    // placed points that complete the item; kOpenEnded
     FinishRule finish;
     int finishMin;
+    int finishFixesPoint;  // the finishing action fixes the point that follows the mouse too
     RowRule rows;
     int fixedRows;
     int values;        // values held; kPerPoint

@@ -1,5 +1,6 @@
 #include "measure/MeasureWorkspace.h"
 
+#include "image/DibImage.h"
 #include "measure/MeasureItemsLock.h"
 
 CMeasureWorkspace::~CMeasureWorkspace() {
@@ -59,4 +60,51 @@ int CMeasureWorkspace::InitItemFromRecord(CMeasureBase* item, const void* payloa
         return 0;
     }
     return list ? m_chain.AddWithList(item, list) : m_chain.Add(item);
+}
+
+void CMeasureWorkspace::JoinNewItem(bool finished, int showXY, HWND counterList, const CDibImage* frame) {
+    CMeasureBase* item = m_pNew;
+    const MeasureKindInfo* info = FindMeasureKind(item->m_nKind);
+    m_pNew = nullptr;
+    m_nMode = 0;
+    if (!info || info->list == RowList::NoList) {
+        m_chain.Add(item);
+    } else if (!finished) {
+        item->Calculate(frame);
+        m_chain.AddWithList(item, m_hResultList);
+    } else {
+        // Joined first: with its id the item computes with the points it has, none following the mouse.
+        m_chain.AddWithList(item, info->list == RowList::CounterList ? counterList : m_hResultList);
+        item->Calculate(frame);
+    }
+    if (!finished && item->m_nKind == kKindLengthLine) {  // lines are drawn one after the other
+        CMeasureBase* next = CreateMeasureItem(kKindLengthLine, showXY);
+        if (next) {
+            next->CopyStyle(m_proto);
+            m_pNew = next;
+            m_nMode = 1;
+        }
+    }
+}
+
+int CMeasureWorkspace::CompleteNewItem(int showXY, const CDibImage* frame) {
+    ScopedMeasureItemsLock lock;
+    if (m_nMode != 1 || !m_pNew) return 0;
+    JoinNewItem(false, showXY, nullptr, frame);
+    return 1;
+}
+
+int CMeasureWorkspace::FinishNewItem(HWND counterList, const CDibImage* frame) {
+    ScopedMeasureItemsLock lock;
+    if (m_nMode != 1 || !m_pNew) return 0;
+    const MeasureKindInfo* info = FindMeasureKind(m_pNew->m_nKind);
+    if (!info || info->finish == FinishRule::Nothing) return 0;
+    if (info->finish == FinishRule::Discard) {
+        DiscardNewItem();
+        return 0;
+    }
+    if (m_pNew->m_nPoints < info->finishMin) return 0;
+    if (info->finishFixesPoint) ++m_pNew->m_nPoints;
+    JoinNewItem(true, 0, counterList, frame);
+    return 1;
 }

@@ -10,6 +10,7 @@
 #include "measure/MeasureChain.h"
 #include "measure/MeasureItems.h"
 
+class CDibImage;
 class CListCtrl;
 
 class CMeasureWorkspace {
@@ -30,6 +31,17 @@ public:
     // The prototype whose style an item of `kind` takes.
     const CMeasureBase& StyleFor(int kind, const CMeasureBase& counterProto) const;
 
+    // Completion of the item being drawn once its last point is placed (kinds with a fixed point
+    // count): computed, then in the chain with rows in the measurement list (drawing kinds without
+    // rows). A completed line is followed at once by a new one (made with `showXY`, mode 1); else
+    // mode 0. `frame` is the window's picture, for the polygon area. 0 without an item being drawn.
+    int CompleteNewItem(int showXY, const CDibImage* frame);
+    // The finishing action (right button) on the item being drawn: an unfinished line is
+    // discarded; the open-ended kinds (and the rectangle) with enough points fix the point that
+    // follows the mouse, join the chain with rows (counting items in `counterList`) and are
+    // computed; other kinds are left as they are. Returns 1 when the item joined.
+    int FinishNewItem(HWND counterList, const CDibImage* frame);
+
     // Deletion from the control panel: the item's rows go (RemoveFromList), then the item, except
     // that a perpendicular or polyline keeps what remains while it has more than two points.
     // Returns 1 when the item is gone, 2 when it stayed, 0 when no item has the id.
@@ -40,6 +52,12 @@ public:
     // item that refuses its record is deleted (0).
     int InitItemFromRecord(CMeasureBase* item, const void* payload, size_t length, HWND list);
 
+private:
+    // The item being drawn joins the chain: completed at its last point (computed, then joined) or
+    // by the finishing action (joined, then computed).
+    void JoinNewItem(bool finished, int showXY, HWND counterList, const CDibImage* frame);
+
+public:
     int m_nMode = 0;                  // 0 idle, 1 drawing a new item, 2 editing, 3 colour pick
     CMeasureBase m_proto;             // style of every kind but 11 and 14; the current calibration
     CMeasureBase* m_pNew = nullptr;   // item being drawn (mode 1) or edited (mode 2)

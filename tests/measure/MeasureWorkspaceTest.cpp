@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+
+#include "image/DibImage.h"
 
 #include "measure/ListFixture.h"
 #include "measure/MeasureWorkspace.h"
@@ -166,4 +169,100 @@ TEST_F(WorkspaceTest, LoadedItemsKeepTheRecordAndTakeTheCurrentCalibration) {
     EXPECT_EQ(ws.m_chain.m_nCount, 2);
     EXPECT_EQ(list.Rows(), 1);
     EXPECT_EQ(ws.InitItemFromRecord(nullptr, &rec, sizeof(rec), nullptr), 0);
+}
+
+namespace {
+void Place(CMeasureBase* item, std::initializer_list<DPOINT> points) {
+    int i = 0;
+    for (const DPOINT& p : points) item->m_points[i++] = p;
+}
+}  // namespace
+
+TEST_F(WorkspaceTest, ACompletedLineJoinsAndTheNextLineFollows) {
+    ASSERT_EQ(ws.BeginItem(kKindLengthLine, 1, counter), 1);
+    CMeasureBase* line = ws.m_pNew;
+    Place(line, {{0, 0}, {3, 4}});
+    line->m_nPoints = 2;
+    ASSERT_EQ(ws.CompleteNewItem(0, nullptr), 1);
+    EXPECT_EQ(ws.m_chain.GetById(line->m_nId), line);
+    EXPECT_DOUBLE_EQ(line->m_values[0], 2.5);  // 0.5 units per pixel
+    EXPECT_EQ(list.Rows(), 3);                 // made with X and Y rows
+    // A new line waits, made with the value given now.
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_NE(ws.m_pNew, line);
+    EXPECT_EQ(ws.m_nMode, 1);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindLengthLine);
+    EXPECT_EQ(ws.m_pNew->m_crLine, RGB(1, 0, 0));
+    EXPECT_EQ(MeasureRowCount(*ws.m_pNew), 1);
+    // The finishing action drops the waiting line.
+    EXPECT_EQ(ws.FinishNewItem(nullptr, nullptr), 0);
+    EXPECT_EQ(ws.m_nMode, 0);
+    EXPECT_EQ(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_chain.m_nCount, 1);
+}
+
+TEST_F(WorkspaceTest, FinishingOpenEndedItems) {
+    CDibImage frame;
+    ASSERT_EQ(frame.Create(64, 64, 24), 1);
+    ASSERT_EQ(ws.BeginItem(kKindAreaLine, 0, counter), 1);
+    CMeasureBase* polygon = ws.m_pNew;
+    Place(polygon, {{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+    polygon->m_nPoints = 1;
+    EXPECT_EQ(ws.FinishNewItem(nullptr, &frame), 0);  // too few points: still drawn
+    EXPECT_EQ(ws.m_pNew, polygon);
+    polygon->m_nPoints = 3;  // the fourth corner follows the mouse and is fixed by the action
+    ASSERT_EQ(ws.FinishNewItem(nullptr, &frame), 1);
+    EXPECT_EQ(polygon->m_nPoints, 4);
+    EXPECT_NE(polygon->m_nId, 0);
+    EXPECT_DOUBLE_EQ(polygon->m_values[0], 121 * 0.25);
+    EXPECT_EQ(list.Rows(), 1);
+    EXPECT_EQ(ws.m_nMode, 0);
+
+    // A rectangle finished at its first corner measures the axis-parallel rectangle to the mouse.
+    ASSERT_EQ(ws.BeginItem(kKindAreaRect, 0, counter), 1);
+    CMeasureBase* rect = ws.m_pNew;
+    Place(rect, {{0, 0}, {4, 6}, {99, 99}});
+    rect->m_nPoints = 1;
+    ASSERT_EQ(ws.FinishNewItem(nullptr, nullptr), 1);
+    EXPECT_DOUBLE_EQ(rect->m_values[0], 24 * 0.25);
+
+    // Counted points go to the counter's list.
+    ResultListFixture counterList;
+    ASSERT_EQ(ws.BeginItem(kKindCountPoints, 0, counter), 1);
+    CMeasureBase* count = ws.m_pNew;
+    count->m_nPoints = 3;
+    ASSERT_EQ(ws.FinishNewItem(counterList.Handle(), nullptr), 1);
+    EXPECT_EQ(count->m_nPoints, 3);
+    EXPECT_EQ(count->m_values[0], 3);
+    EXPECT_EQ(counterList.Rows(), 1);
+    EXPECT_EQ(list.Rows(), 2);
+
+    // Kinds that complete at their last point ignore the action.
+    ASSERT_EQ(ws.BeginItem(kKindAngleTrigone, 0, counter), 1);
+    ws.m_pNew->m_nPoints = 2;
+    EXPECT_EQ(ws.FinishNewItem(nullptr, nullptr), 0);
+    EXPECT_EQ(ws.m_nMode, 1);
+}
+
+TEST_F(WorkspaceTest, DrawingKindsJoinWithoutRows) {
+    ASSERT_EQ(ws.BeginItem(kKindCrossLine, 0, counter), 1);
+    CMeasureBase* cross = ws.m_pNew;
+    cross->m_nPoints = 1;
+    ASSERT_EQ(ws.CompleteNewItem(0, nullptr), 1);
+    EXPECT_NE(cross->m_nId, 0);
+    EXPECT_EQ(cross->m_hList, nullptr);
+    EXPECT_EQ(list.Rows(), 0);
+    EXPECT_EQ(ws.m_nMode, 0);
+}
+
+TEST_F(WorkspaceTest, ALoadedItemKeepsItsValuesUntilEditedThenComputesWithTheCurrentCalibration) {
+    const TestRecord rec{1, {0, 0}, {30, 40}, 7.0};
+    auto* item = new RecordLine;
+    item->m_nKind = kKindLengthLine;
+    ASSERT_EQ(ws.InitItemFromRecord(item, &rec, sizeof(rec), list.Handle()), 1);
+    EXPECT_EQ(item->m_values[0], 7.0);
+    item->m_nGrab = 1;
+    ASSERT_EQ(item->SetPoint(6, 8), 1);
+    ASSERT_EQ(item->Calculate(), 1);
+    EXPECT_DOUBLE_EQ(item->m_values[0], 5.0);  // 10 pixels at 0.5
 }
