@@ -2,5 +2,11 @@
 #pragma once
 #include "measure/MeasureBase.h"
 
-class CAngleTrigone : public CMeasureItem<CAngleTrigone> {};
-class CAngleTwoLine : public CMeasureItem<CAngleTwoLine> {};
+class CAngleTrigone : public CMeasureItem<CAngleTrigone> {
+public:
+    int UpdateList() override;
+};
+class CAngleTwoLine : public CMeasureItem<CAngleTwoLine> {
+public:
+    int UpdateList() override;
+};

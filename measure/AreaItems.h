@@ -2,6 +2,15 @@
 #pragma once
 #include "measure/MeasureBase.h"
 
-class CAreaLine : public CMeasureItem<CAreaLine> {};
-class CAreaRect : public CMeasureItem<CAreaRect> {};
-class CAreaRhombus : public CMeasureItem<CAreaRhombus> {};
+class CAreaLine : public CMeasureItem<CAreaLine> {
+public:
+    int UpdateList() override;
+};
+class CAreaRect : public CMeasureItem<CAreaRect> {
+public:
+    int UpdateList() override;
+};
+class CAreaRhombus : public CMeasureItem<CAreaRhombus> {
+public:
+    int UpdateList() override;
+};

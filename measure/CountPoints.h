@@ -5,4 +5,8 @@
 class CCountPoints : public CMeasureItem<CCountPoints> {
 public:
     int AddToList() override;
+    // Column 1 only: the number of points.
+    int UpdateList() override;
+    // Deletes the item's row.
+    int RemoveFromList() override;
 };

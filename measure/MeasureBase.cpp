@@ -71,13 +71,17 @@ int CMeasureBase::Renumber(int first) { return StoreRowNumbers(first, 1, 0); }
 void CMeasureBase::FormatValue(wchar_t* text, size_t size, double value, int number, int withUnit,
                                const wchar_t* suffix) {
     if (!text || size == 0) return;
-    static const wchar_t* const kPrefix[] = {L"u", L"m", L"c", L""};
     const int decimals = m_nDecimals >= 2 && m_nDecimals <= 9 ? m_nDecimals : 1;
     int n = number > 0 && withUnit ? dv::FormatWide(text, size, L"%d: %.*f", number, decimals, value)
                                    : dv::FormatWide(text, size, L"%.*f", decimals, value);
     if (n < 0) return;
-    const wchar_t* prefix = withUnit && m_nUnit >= 0 && m_nUnit < 4 ? kPrefix[m_nUnit] : L"";
+    const wchar_t* prefix = withUnit ? UnitPrefix() : L"";
     dv::FormatWide(text + n, size - n, L"%s%s", prefix, suffix ? suffix : L"");
+}
+
+const wchar_t* CMeasureBase::UnitPrefix() const {
+    static const wchar_t* const kPrefix[] = {L"u", L"m", L"c", L""};
+    return m_nUnit >= 0 && m_nUnit < 4 ? kPrefix[m_nUnit] : L"";
 }
 
 int CMeasureBase::LoadFromRecord(const void*, size_t) { return 0; }

@@ -71,6 +71,10 @@ public:
     // (x, y) and updates the handles that depend on it. 0 when the handle is not one of the item's.
     int SetPoint(double x, double y);
 
+    // Reads the selected state of the item's rows into m_selected (index per row as the kind keeps
+    // its rows). 0 without a list or a row of the item.
+    int ReadListSelection();
+
     // Grows each of the six arrays by ten zeroed elements, then copies unit, decimals, units per
     // pixel, line colour and width, font and text colour from the prototype.
     void CopyStyle(const CMeasureBase& proto);
@@ -107,6 +111,14 @@ protected:
     int InsertRows(int count, int numberIndex);
     // Stores first, first + 1, ... for `count` rows from `numberIndex`; returns `count`.
     int StoreRowNumbers(int first, int count, int numberIndex);
+    // Writes name, value and unit of every row from the kinds' row texts; 0 without a list or row.
+    int WriteValueRows();
+    // Writes the three text columns of row `row` of the list.
+    void WriteRow(int row, const wchar_t* name, const wchar_t* value, const wchar_t* unit);
+    // The unit prefix of m_nUnit: "u", "m", "c" or empty.
+    const wchar_t* UnitPrefix() const;
+    // Removes point i with its label and label flag, lowering the point count.
+    void RemovePoint(int i);
     // Makes index i of an item array valid by the arrays' growth rule.
     template <class T>
     static int Reach(CTArray<T>& a, int i) {
