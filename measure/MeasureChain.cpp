@@ -40,3 +40,43 @@ int CMeasureChain::InsertCopyAfter(const CMeasureBase& value) {
     copy->m_hList = nullptr;  // the rows belong to the original
     return InsertAfter(copy);
 }
+
+int CMeasureChain::InsertAfter(CMeasureBase* item) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::InsertAfter(item);
+}
+
+int CMeasureChain::RemoveAt() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::RemoveAt();
+}
+
+void CMeasureChain::RemoveAll() {
+    ScopedMeasureItemsLock lock;
+    CTChain::RemoveAll();
+}
+
+int CMeasureChain::FindById(int id) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::FindById(id);
+}
+
+CMeasureBase* CMeasureChain::GetById(int id) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::GetById(id);
+}
+
+int CMeasureChain::RemoveById(int id) {
+    ScopedMeasureItemsLock lock;
+    return FindById(id) ? RemoveAt() : 0;
+}
+
+int CMeasureChain::ToFirst() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::ToFirst();
+}
+
+int CMeasureChain::ToLast() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::ToLast();
+}

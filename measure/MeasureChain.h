@@ -16,6 +16,17 @@ public:
     int AddWithList(CMeasureBase* item, HWND list);
     // A deep copy of the item with an id of its own and no rows, linked after the cursor.
     int InsertCopyAfter(const CMeasureBase& value) override;
+    int InsertAfter(CMeasureBase* item) override;
+
+    // The chain's operations, each under the items' lock (a pointer they return stays valid only
+    // while the caller holds the lock itself).
+    int RemoveAt();
+    void RemoveAll();
+    int FindById(int id);
+    CMeasureBase* GetById(int id);
+    int RemoveById(int id);
+    int ToFirst();
+    int ToLast();
 
 private:
     // Ids come from a counter, so they are distinct and never 0 (0 marks an item being drawn).
