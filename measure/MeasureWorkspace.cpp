@@ -1,7 +1,12 @@
 #include "measure/MeasureWorkspace.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "image/DibImage.h"
+#include "WideFormat.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/ResultList.h"
 
 CMeasureWorkspace::~CMeasureWorkspace() {
     // An item being drawn is not in the chain yet; an edited one (mode 2) is, and the chain frees it.
@@ -47,6 +52,50 @@ int CMeasureWorkspace::DeleteItemById(int id) {
     const int kept = item->RemoveFromList();
     if (kept && (item->m_nKind == kKindLengthVertical || item->m_nKind == kKindLengthContLine)) return 2;
     return m_chain.RemoveById(id);
+}
+
+int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
+    ScopedMeasureItemsLock lock;
+    std::vector<int> ids;  // the items of the rows, each once, in list order
+    const int rows = dv::measure::ListRowCount(list);
+    for (int r = 0; r < rows; ++r) {
+        if (!all && !dv::measure::IsListRowSelected(list, r)) continue;
+        const int id = dv::measure::ListRowParam(list, r);
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    int deleted = 0;
+    for (int id : ids) {
+        CMeasureBase* item = m_chain.GetById(id);
+        if (!item || item->m_hList != list) continue;
+        if (all) {
+            item->CMeasureBase::RemoveFromList();  // every row, whatever the kind
+            if (m_pNew == item) {
+                m_pNew = nullptr;
+                m_nMode = 0;
+            }
+            deleted += m_chain.RemoveById(id);
+            continue;
+        }
+        item->ReadListSelection();
+        if (DeleteItemById(id) == 1) ++deleted;
+    }
+    RenumberList(list);
+    return deleted;
+}
+
+void CMeasureWorkspace::RenumberList(HWND list) {
+    ScopedMeasureItemsLock lock;
+    const int rows = dv::measure::ListRowCount(list);
+    wchar_t text[16];
+    for (int r = 0; r < rows;) {
+        CMeasureBase* item = m_chain.GetById(dv::measure::ListRowParam(list, r));
+        const int count = item ? std::max(item->Renumber(r + 1), 1) : 1;
+        for (int k = 0; k < count && r + k < rows; ++k) {
+            dv::FormatWide(text, L"%d", r + k + 1);
+            dv::measure::SetListText(list, r + k, dv::measure::kColumnNumber, text);
+        }
+        r += count;
+    }
 }
 
 int CMeasureWorkspace::InitItemFromRecord(CMeasureBase* item, const void* payload, size_t length, HWND list) {

@@ -47,6 +47,13 @@ public:
     // Returns 1 when the item is gone, 2 when it stayed, 0 when no item has the id.
     int DeleteItemById(int id);
 
+    // The delete of a result list: the items of the selected rows (of every row when `all`) lose
+    // those rows, and go unless a perpendicular or polyline keeps more than two points; then the
+    // list is renumbered. Items without rows in the list stay. Returns the items deleted.
+    int DeleteListRows(HWND list, bool all);
+    // Row numbers 1, 2, ... down the list, stored in each item's row numbers as well.
+    void RenumberList(HWND list);
+
     // A new item read from a measurement record: the style and units per pixel of m_proto, then
     // the record (LoadFromRecord), then the chain, with rows in `list` when it is not null. An
     // item that refuses its record is deleted (0).

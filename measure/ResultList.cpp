@@ -46,6 +46,15 @@ int SetListText(HWND list, int row, int column, const wchar_t* text) {
     return SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? 1 : 0;
 }
 
+int ListRowParam(HWND list, int row) {
+    if (!IsWindow(list) || row < 0) return 0;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return 0;
+    return static_cast<int>(item.lParam);
+}
+
 int IsListRowSelected(HWND list, int row) {
     if (!IsWindow(list) || row < 0) return 0;
     return (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) & LVIS_SELECTED) ? 1 : 0;

@@ -18,6 +18,8 @@ int InsertListRow(HWND list, int index, int number, int id);
 int DeleteListRow(HWND list, int row);
 // Text of one column of a row; 0 when the row is not there.
 int SetListText(HWND list, int row, int column, const wchar_t* text);
+// The parameter (item id) of a row; 0 when the row is not there.
+int ListRowParam(HWND list, int row);
 // 1 when the row is selected.
 int IsListRowSelected(HWND list, int row);
 

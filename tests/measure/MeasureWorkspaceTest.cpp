@@ -266,3 +266,42 @@ TEST_F(WorkspaceTest, ALoadedItemKeepsItsValuesUntilEditedThenComputesWithTheCur
     ASSERT_EQ(item->Calculate(), 1);
     EXPECT_DOUBLE_EQ(item->m_values[0], 5.0);  // 10 pixels at 0.5
 }
+
+namespace {
+CMeasureBase* JoinItem(CMeasureWorkspace& ws, int kind, int points, HWND list) {
+    CMeasureBase* item = CreateMeasureItem(kind, 1);
+    item->CopyStyle(ws.m_proto);
+    item->m_points.EnsureIndex(points);
+    for (int i = 0; i < points; ++i) item->m_points[i] = {double(i * 3), double(i * i)};
+    item->m_nPoints = points;
+    ws.m_chain.AddWithList(item, list);
+    return item;
+}
+}  // namespace
+
+TEST_F(WorkspaceTest, DeletingSelectedRowsRenumbersTheRest) {
+    CMeasureBase* line = JoinItem(ws, kKindLengthLine, 2, list.Handle());         // rows 1-3
+    CMeasureBase* circle = JoinItem(ws, kKindLengthCircle, 3, list.Handle());     // rows 4-7
+    CMeasureBase* poly = JoinItem(ws, kKindLengthContLine, 4, list.Handle());     // rows 8-11
+    CMeasureBase* angle = JoinItem(ws, kKindAngleTrigone, 3, list.Handle());      // row 12
+    CMeasureBase* cross = JoinItem(ws, kKindCrossLine, 1, nullptr);
+    ASSERT_EQ(list.Rows(), 12);
+    list.Select(5, true);   // one row of the circle takes the circle
+    list.Select(10, true);  // the polyline's last vertex
+    EXPECT_EQ(ws.DeleteListRows(list.Handle(), false), 1);
+    EXPECT_EQ(ws.m_chain.GetById(circle->m_nId), nullptr);
+    ASSERT_EQ(ws.m_chain.GetById(poly->m_nId), poly);
+    EXPECT_EQ(poly->m_nPoints, 3);
+    ASSERT_EQ(list.Rows(), 3 + 3 + 1);
+    for (int r = 0; r < list.Rows(); ++r) EXPECT_EQ(list.Text(r, 0), std::to_wstring(r + 1));
+    EXPECT_EQ(poly->m_rowNumbers[0], 4);
+    EXPECT_EQ(poly->m_rowNumbers[2], 6);
+    EXPECT_EQ(angle->m_rowNumbers[0], 7);
+    EXPECT_EQ(line->m_rowNumbers[2], 3);
+
+    // All rows: every item with rows in the list goes; the cross line, which has none, stays.
+    EXPECT_EQ(ws.DeleteListRows(list.Handle(), true), 3);
+    EXPECT_EQ(list.Rows(), 0);
+    EXPECT_EQ(ws.m_chain.m_nCount, 1);
+    EXPECT_EQ(ws.m_chain.GetById(cross->m_nId), cross);
+}
