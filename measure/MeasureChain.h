@@ -12,7 +12,8 @@ public:
     // item is ignored (0).
     int Add(CMeasureBase* item) override;
     // As Add; first, when `list` is a window, the item's rows go to the end of that list
-    // (AddToList, UpdateList). An item without a list window joins without rows.
+    // (AddToList, UpdateList). An item without a list window joins without rows. Called on the
+    // list's own thread: the rows are written while the items' lock is held.
     int AddWithList(CMeasureBase* item, HWND list);
     // A deep copy of the item with an id of its own and no rows, linked after the cursor.
     int InsertCopyAfter(const CMeasureBase& value) override;
