@@ -8,6 +8,7 @@
 
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
+#include "measure/MeasureItemsLock.h"
 
 namespace {
 
@@ -215,9 +216,7 @@ void DefaultMeasureSettings(CMeasureApp& app) {
     app.m_Target.Font = LOGFONTW{};
     DefaultProfileKeys(kMeasureKeys, &app);
     app.m_nTargetDrag = -1;
-    if (ws.m_nMode == 1 && ws.m_pNew) ws.m_pNew->DeleteItem();
-    ws.m_nMode = 0;
-    ws.m_pNew = nullptr;
+    ws.DiscardNewItem();
     ws.m_dLastLength = ws.m_dLastArea = ws.m_dLastAngle = 0.0;
 
     DefaultProfileKeys(kScaleHeadKeys, &app);
@@ -262,8 +261,17 @@ int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
 }
 
 int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
-    CMeasureChain& chain = ws.m_chain;
-    if (chain.m_nCount == 0 || !chain.ToFirst()) {
+    std::vector<CrossLineRecord> records;
+    bool empty = true;
+    {
+        ScopedMeasureItemsLock lock;  // the walk moves the cursor the display threads start from
+        CMeasureChain& chain = ws.m_chain;
+        empty = chain.m_nCount == 0;
+        if (chain.ToFirst())
+            for (CMeasureBase* item = chain.m_pCur; item; item = item->m_pNext)
+                if (item->m_nKind == kKindCrossLine) records.push_back(MakeCrossLineRecord(*item));
+    }
+    if (empty) {
         DeleteFileW(path);
         return 1;
     }
@@ -272,11 +280,9 @@ int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
     HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 0;
     bool ok = true;
-    for (CMeasureBase* item = chain.m_pCur; item && ok; item = item->m_pNext) {
-        if (item->m_nKind != kKindCrossLine) continue;
-        CrossLineRecord rec = MakeCrossLineRecord(*item);
+    for (const CrossLineRecord& rec : records) {
         DWORD put = 0;
-        ok = WriteFile(h, &rec, sizeof(rec), &put, nullptr) && put == sizeof(rec);
+        ok = ok && WriteFile(h, &rec, sizeof(rec), &put, nullptr) && put == sizeof(rec);
     }
     ok = CloseHandle(h) && ok;
     if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != 0;

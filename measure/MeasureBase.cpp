@@ -1,6 +1,9 @@
 #include "measure/MeasureBase.h"
 
-#include <cstring>
+#include <cwchar>
+
+#include "WideFormat.h"
+#include "measure/ResultList.h"
 
 namespace {
 // Room every item's arrays get with its style.
@@ -32,6 +35,59 @@ CMeasureBase::CMeasureBase(const CMeasureBase& other)
       m_crText(other.m_crText),
       m_labels(other.m_labels) {}
 
+int CMeasureBase::InsertRows(int count, int numberIndex) {
+    if (!IsWindow(m_hList)) return 0;
+    const int first = dv::measure::ListRowCount(m_hList);
+    for (int j = 0; j < count; ++j) {
+        const int number = first + j + 1;
+        dv::measure::InsertListRow(m_hList, first + j, number, m_nId);
+        if (Reach(m_rowNumbers, numberIndex + j)) m_rowNumbers[numberIndex + j] = number;
+    }
+    return 1;
+}
+
+int CMeasureBase::StoreRowNumbers(int first, int count, int numberIndex) {
+    for (int j = 0; j < count; ++j)
+        if (Reach(m_rowNumbers, numberIndex + j)) m_rowNumbers[numberIndex + j] = first + j;
+    return count;
+}
+
+int CMeasureBase::AddToList() { return InsertRows(1, 0); }
+
+int CMeasureBase::UpdateList() { return 0; }
+
+int CMeasureBase::RemoveFromList() {
+    int row = dv::measure::FindItemRow(m_hList, m_nId);
+    if (row < 0) return 0;
+    while (row >= 0) {
+        dv::measure::DeleteListRow(m_hList, row);
+        row = dv::measure::FindItemRow(m_hList, m_nId, row - 1);
+    }
+    return 1;
+}
+
+int CMeasureBase::Renumber(int first) { return StoreRowNumbers(first, 1, 0); }
+
+void CMeasureBase::FormatValue(wchar_t* text, size_t size, double value, int number, int withUnit,
+                               const wchar_t* suffix) {
+    if (!text || size == 0) return;
+    const int decimals = m_nDecimals >= 2 && m_nDecimals <= 9 ? m_nDecimals : 1;
+    int n = number > 0 && withUnit ? dv::FormatWide(text, size, L"%d: %.*f", number, decimals, value)
+                                   : dv::FormatWide(text, size, L"%.*f", decimals, value);
+    if (n < 0) return;
+    const wchar_t* prefix = withUnit ? UnitPrefix() : L"";
+    dv::FormatWide(text + n, size - n, L"%s%s", prefix, suffix ? suffix : L"");
+}
+
+const wchar_t* CMeasureBase::UnitPrefix() const {
+    static const wchar_t* const kPrefix[] = {L"u", L"m", L"c", L""};
+    return m_nUnit >= 0 && m_nUnit < 4 ? kPrefix[m_nUnit] : L"";
+}
+
+int CMeasureBase::LoadFromRecord(const void*, size_t) { return 0; }
+
+CMeasureBase* CMeasureBase::Clone() const { return new (std::nothrow) CMeasureBase(*this); }
+
 void CMeasureBase::CopyStyle(const CMeasureBase& proto) {
     m_points.Grow(m_points.m_nCount, kStyleRoom);
     m_labelMoved.Grow(m_labelMoved.m_nCount, kStyleRoom);
@@ -57,35 +113,4 @@ void CMeasureBase::DeleteItem() {
     m_values.Free();
     m_labels.Free();
     delete this;
-}
-
-int CDrawCrossLine::LoadCrossLineRecord(const CrossLineBody* body) {
-    if (!body) return 0;
-    if (m_points.m_nCount < kStyleRoom) m_points.Grow(m_points.m_nCount, kStyleRoom - m_points.m_nCount);
-    if (m_values.m_nCount < kStyleRoom) m_values.Grow(m_values.m_nCount, kStyleRoom - m_values.m_nCount);
-    if (m_points.m_nCount < 1) return 0;
-    m_nPoints = 1;
-    m_nKind = body->kind;
-    m_points[0] = body->point;
-    m_crLine = static_cast<COLORREF>(body->lineColor);
-    m_nLineWidth = body->lineWidth;
-    m_font = body->font;
-    m_font.lfFaceName[LF_FACESIZE - 1] = 0;  // a face name from a file may lack its terminator
-    m_crText = static_cast<COLORREF>(body->textColor);
-    m_nCamera = body->camera;
-    return 1;
-}
-
-CrossLineRecord MakeCrossLineRecord(const CMeasureBase& item) {
-    CrossLineRecord rec;
-    std::memset(&rec, 0, sizeof(rec));
-    rec.length = static_cast<int32_t>(sizeof(CrossLineBody));
-    rec.body.kind = item.m_nKind;
-    if (item.m_points.m_nCount > 0) rec.body.point = item.m_points[0];
-    rec.body.lineColor = static_cast<int32_t>(item.m_crLine);
-    rec.body.lineWidth = item.m_nLineWidth;
-    rec.body.font = item.m_font;
-    rec.body.textColor = static_cast<int32_t>(item.m_crText);
-    rec.body.camera = item.m_nCamera;
-    return rec;
 }

@@ -1,11 +1,15 @@
-// CMeasureBase: the base of every measurement and drawing item (15 kinds), and the cross-line
-// item CDrawCrossLine with its 132-byte record of "Ombrevane.dat".
+// CMeasureBase: the base of every measurement and drawing item (15 kinds, 14 classes). An item
+// keeps its points in picture pixels, its values, its style and the bookkeeping of its rows in a
+// result list (a list-view in report view whose rows carry the item's id as their parameter).
 #pragma once
 #include <windows.h>
 
-#include <cstdint>
+#include <cstddef>
+#include <new>
 
 #include "measure/TArray.h"
+
+class CDibImage;
 
 // Item kinds.
 enum MeasureKind : int {
@@ -32,9 +36,44 @@ public:
     CMeasureBase();
     // Deep copy of every array; the copy is not linked to any chain.
     CMeasureBase(const CMeasureBase& other);
+    // Items are never assigned: a member-wise copy would share the arrays of two items.
     CMeasureBase& operator=(const CMeasureBase&) = delete;
     // Virtual, so that an item deleted through the base (the chain, DeleteItem) is destroyed whole.
     virtual ~CMeasureBase() = default;
+
+    // The six operations of the item classes, in their slot order. The list operations return 0
+    // when m_hList is not a window or the item's first row is not in it.
+    // Inserts the item's rows at the end of its list, numbered on from the rows already there.
+    virtual int AddToList();
+    // Writes the name, value and unit columns of the item's rows; the base has none (0).
+    virtual int UpdateList();
+    // Deletes the item's rows (or the selected ones); 0 when the item should be deleted.
+    virtual int RemoveFromList();
+    // Stores the row numbers first, first + 1, ... of the item's rows; returns the number of rows.
+    virtual int Renumber(int first);
+    // The value text of a label or a list cell ("%d: " with a number > 0 and the unit, then the
+    // value with the item's decimals, then the unit prefix when asked for, then the suffix).
+    virtual void FormatValue(wchar_t* text, size_t size, double value, int number, int withUnit,
+                             const wchar_t* suffix);
+    // Fills the item from its measurement record (`length` bytes of payload); the base reads none (0).
+    virtual int LoadFromRecord(const void* payload, size_t length);
+
+    // A new item of the same class holding a deep copy of this one (null when memory runs out).
+    virtual CMeasureBase* Clone() const;
+
+    // Recomputes the values and derived handles from the points, by kind, then refreshes the rows.
+    // While the item is being drawn (id 0) the point after the placed ones follows the mouse and
+    // counts. `frame` gives the polygon area its picture size; without it the area stays as it was.
+    // 0 when the kind has too few points to compute, or for a counting item left without points
+    // (its rows are removed then).
+    int Calculate(const CDibImage* frame = nullptr);
+    // Moves the grabbed handle (m_nGrab; a label when m_bGrabLabel) of an item being edited to
+    // (x, y) and updates the handles that depend on it. 0 when the handle is not one of the item's.
+    int SetPoint(double x, double y);
+
+    // Reads the selected state of the item's rows into m_selected (index per row as the kind keeps
+    // its rows). 0 without a list or a row of the item.
+    int ReadListSelection();
 
     // Grows each of the six arrays by ten zeroed elements, then copies unit, decimals, units per
     // pixel, line colour and width, font and text colour from the prototype.
@@ -65,42 +104,40 @@ public:
     LOGFONTW m_font = {};
     COLORREF m_crText = 0;
     CTArray<DPOINT> m_labels;
+
+protected:
+    // Inserts `count` rows at the end of the list, stores their numbers in m_rowNumbers from
+    // `numberIndex` on; 0 without a list window.
+    int InsertRows(int count, int numberIndex);
+    // Stores first, first + 1, ... for `count` rows from `numberIndex`; returns `count`.
+    int StoreRowNumbers(int first, int count, int numberIndex);
+    // Writes name, value and unit of every row from the kinds' row texts; 0 without a list or row.
+    int WriteValueRows();
+    // Writes the three text columns of row `row` of the list.
+    void WriteRow(int row, const wchar_t* name, const wchar_t* value, const wchar_t* unit);
+    // The unit prefix of m_nUnit: "u", "m", "c" or empty.
+    const wchar_t* UnitPrefix() const;
+    // Removes point i with its label and label flag, lowering the point count.
+    void RemovePoint(int i);
+    // Makes index i of an item array valid by the arrays' growth rule.
+    template <class T>
+    static int Reach(CTArray<T>& a, int i) {
+        return i < a.m_nCount ? 1 : a.EnsureIndex(i);
+    }
 };
 
 // The chain and the workspace destroy items this way.
 inline void DeleteChainNode(CMeasureBase* item) {
     if (item) item->DeleteItem();
 }
+// The chain's copy insert: a deep copy of the whole item, its class kept.
+inline CMeasureBase* CopyChainNode(const CMeasureBase& value) { return value.Clone(); }
 
-#pragma pack(push, 4)
-// A cross-line record of "Ombrevane.dat" after its length field (little-endian, 128 bytes).
-struct CrossLineBody {
-    int32_t kind;        // 11
-    DPOINT point;        // the crossing point, picture pixels
-    int32_t lineColor;   // COLORREF
-    int32_t lineWidth;
-    LOGFONTW font;       // face name in UTF-16
-    int32_t textColor;   // COLORREF
-    int32_t camera;      // 0 or 1
-};
-// One whole record: the length of the rest (128), then the body.
-struct CrossLineRecord {
-    int32_t length;
-    CrossLineBody body;
-};
-#pragma pack(pop)
-static_assert(sizeof(LOGFONTW) == 92);
-static_assert(sizeof(CrossLineBody) == 128);
-static_assert(sizeof(CrossLineRecord) == 132, "a cross-line record is 132 bytes");
-
-class CDrawCrossLine : public CMeasureBase {
+// The item classes derive through this, which gives each its deep copy.
+template <class Derived>
+class CMeasureItem : public CMeasureBase {
 public:
-    CDrawCrossLine() = default;
-    // Fills the item from a record body: room for points and values, one point, the kind, the
-    // point, line colour and width, font, text colour and camera. 0 for a null record.
-    int LoadCrossLineRecord(const CrossLineBody* body);
+    CMeasureBase* Clone() const override {
+        return new (std::nothrow) Derived(static_cast<const Derived&>(*this));
+    }
 };
-
-// The cross-line record of an item: length 128, then kind, first point, line colour and width,
-// font, text colour and camera. An item without a point writes the point (0, 0).
-CrossLineRecord MakeCrossLineRecord(const CMeasureBase& item);

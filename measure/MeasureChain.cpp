@@ -1,5 +1,7 @@
 #include "measure/MeasureChain.h"
 
+#include "measure/MeasureItemsLock.h"
+
 int CMeasureChain::NextId() {
     for (;;) {
         m_nLastId = m_nLastId == 0x7FFFFFFF ? 1 : m_nLastId + 1;
@@ -13,8 +15,68 @@ int CMeasureChain::NextId() {
 }
 
 int CMeasureChain::Add(CMeasureBase* item) {
+    return AddWithList(item, nullptr);
+}
+
+int CMeasureChain::AddWithList(CMeasureBase* item, HWND list) {
     if (!item) return 0;
+    ScopedMeasureItemsLock lock;
     ToLast();
     item->m_nId = NextId();
+    if (list && IsWindow(list)) {
+        item->m_hList = list;
+        item->AddToList();
+        item->UpdateList();
+    }
     return InsertAfter(item);
+}
+
+int CMeasureChain::InsertCopyAfter(const CMeasureBase& value) {
+    ScopedMeasureItemsLock lock;
+    CMeasureBase* copy = value.Clone();
+    if (!copy) return 0;
+    copy->m_pPrev = copy->m_pNext = nullptr;
+    copy->m_nId = NextId();
+    copy->m_hList = nullptr;  // the rows belong to the original
+    return InsertAfter(copy);
+}
+
+int CMeasureChain::InsertAfter(CMeasureBase* item) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::InsertAfter(item);
+}
+
+int CMeasureChain::RemoveAt() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::RemoveAt();
+}
+
+void CMeasureChain::RemoveAll() {
+    ScopedMeasureItemsLock lock;
+    CTChain::RemoveAll();
+}
+
+int CMeasureChain::FindById(int id) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::FindById(id);
+}
+
+CMeasureBase* CMeasureChain::GetById(int id) {
+    ScopedMeasureItemsLock lock;
+    return CTChain::GetById(id);
+}
+
+int CMeasureChain::RemoveById(int id) {
+    ScopedMeasureItemsLock lock;
+    return FindById(id) ? RemoveAt() : 0;
+}
+
+int CMeasureChain::ToFirst() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::ToFirst();
+}
+
+int CMeasureChain::ToLast() {
+    ScopedMeasureItemsLock lock;
+    return CTChain::ToLast();
 }

@@ -1,5 +1,8 @@
-// CMeasureChain: the chain of every measurement item of both cameras.
+// CMeasureChain: the chain of every measurement item of both cameras. Changes and walks hold the
+// items' lock (MeasureItemsLock).
 #pragma once
+#include <windows.h>
+
 #include "measure/MeasureBase.h"
 #include "measure/TChain.h"
 
@@ -8,6 +11,23 @@ public:
     // Appends the item after the last one with a new id; the chain owns it from then on. A null
     // item is ignored (0).
     int Add(CMeasureBase* item) override;
+    // As Add; first, when `list` is a window, the item's rows go to the end of that list
+    // (AddToList, UpdateList). An item without a list window joins without rows. Called on the
+    // list's own thread: the rows are written while the items' lock is held.
+    int AddWithList(CMeasureBase* item, HWND list);
+    // A deep copy of the item with an id of its own and no rows, linked after the cursor.
+    int InsertCopyAfter(const CMeasureBase& value) override;
+    int InsertAfter(CMeasureBase* item) override;
+
+    // The chain's operations, each under the items' lock (a pointer they return stays valid only
+    // while the caller holds the lock itself).
+    int RemoveAt();
+    void RemoveAll();
+    int FindById(int id);
+    CMeasureBase* GetById(int id);
+    int RemoveById(int id);
+    int ToFirst();
+    int ToLast();
 
 private:
     // Ids come from a counter, so they are distinct and never 0 (0 marks an item being drawn).

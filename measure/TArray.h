@@ -39,11 +39,14 @@ public:
         return 1;
     }
 
-    // Makes index i valid: grows by m_nCount + i elements when i is not below the count.
+    // Makes index i valid: grows by m_nCount + i elements when i is not below the count (an empty
+    // array by i + 1, since m_nCount + i would leave index i outside it).
     int EnsureIndex(int i) {
         if (i < 0) return 0;
-        if (!m_pData || i >= m_nCount) return Grow(m_nCount, m_nCount + i);
-        return 1;
+        if (m_pData && i < m_nCount) return 1;
+        const long long more = m_nCount > 0 ? static_cast<long long>(m_nCount) + i : static_cast<long long>(i) + 1;
+        if (more > 0x7FFFFFFF) return 0;
+        return Grow(m_nCount, static_cast<int>(more));
     }
 
     // Removes n elements from index i.

@@ -10,6 +10,12 @@ template <class T>
 inline void DeleteChainNode(T* node) {
     delete node;
 }
+// How a node is copied for the copy inserts: the whole record; the measurement items overload it
+// with a deep copy of their class.
+template <class T>
+inline T* CopyChainNode(const T& value) {
+    return new (std::nothrow) T(value);
+}
 
 template <class T>
 class CTChain {
@@ -48,9 +54,11 @@ public:
         ++m_nCount;
         return 1;
     }
+    // Links a copy of the value after the cursor; the copy shares nothing with the value.
     virtual int InsertCopyAfter(const T& value) {
-        T* node = new (std::nothrow) T(value);
+        T* node = CopyChainNode(value);
         if (!node) return 0;
+        node->m_pPrev = node->m_pNext = nullptr;
         return InsertAfter(node);
     }
 

@@ -229,14 +229,12 @@ void DrawScaleBar(HDC dc, const SCALEPARAM& e, const OverlayTexts& texts, const 
 template <typename Keep>
 void DrawItems(HDC dc, const OverlayInputs& in, const OverlayGeometry& g, bool withNew, Keep keep) {
     if (!in.painter || !in.workspace) return;
-    CRITICAL_SECTION& lock = MeasureItemsLock();
-    EnterCriticalSection(&lock);
+    ScopedMeasureItemsLock lock;
     const CMeasureWorkspace& ws = *in.workspace;
     if (withNew && ws.m_nMode != 0 && ws.m_pNew) in.painter->DrawItem(*ws.m_pNew, dc, g);
     ForEachItem(ws.m_chain, [&](const CMeasureBase& item) {
         if (keep(item)) in.painter->DrawItem(item, dc, g);
     });
-    LeaveCriticalSection(&lock);
 }
 
 // Resizes the source rectangle `src` (top-down, may reach outside the frame) onto the whole
@@ -292,22 +290,15 @@ OverlayGeometry SaveGeometry(int frameWidth, int frameHeight) {
     return g;
 }
 
-CRITICAL_SECTION& MeasureItemsLock() {
-    struct Lock {
-        CRITICAL_SECTION cs;
-        Lock() { InitializeCriticalSection(&cs); }
-        ~Lock() { DeleteCriticalSection(&cs); }
-    };
-    static Lock lock;
-    return lock.cs;
-}
-
 bool NeedsOverlays(const OverlayInputs& in) {
+    if (in.profileCount > 0 || in.binaryFlg || (in.recTextPos != 0 && (in.recording || in.retiming)) ||
+        in.falseColorMode != 0 || in.grid.ShowFlg || in.target.ShowCircle || in.target.ShowCrossLine ||
+        in.scale.ShowCAL || in.scale.ShowScale || in.counterResults > 0)
+        return true;
     const CMeasureWorkspace* ws = in.workspace;
-    return in.profileCount > 0 || in.binaryFlg || (in.recTextPos != 0 && (in.recording || in.retiming)) ||
-           in.falseColorMode != 0 || in.grid.ShowFlg || (ws && ws->m_nMode != 0 && ws->m_pNew) ||
-           in.target.ShowCircle || in.target.ShowCrossLine || in.scale.ShowCAL || in.scale.ShowScale ||
-           in.counterResults > 0 || (ws && ws->m_chain.m_nCount > 0);
+    if (!ws) return false;
+    ScopedMeasureItemsLock lock;  // the window's thread changes the mode, the new item and the chain
+    return (ws->m_nMode != 0 && ws->m_pNew) || ws->m_chain.m_nCount > 0;
 }
 
 const SCALEPARAM* CalibrationAt(const CScaleChain& chain, int select) {

@@ -10,6 +10,7 @@
 
 #include "app/AppSettings.h"
 #include "image/DibImage.h"
+#include "measure/MeasureItemsLock.h"
 #include "measure/MeasureWorkspace.h"
 #include "measure/ScaleParam.h"
 
@@ -48,10 +49,6 @@ public:
     virtual ~IMeasureItemPainter() = default;
     virtual void DrawItem(const CMeasureBase& item, HDC dc, const OverlayGeometry& geometry) = 0;
 };
-
-// The lock of the measurement items and the item chain: the overlays read them under it, and the
-// code that adds, edits or deletes items on the window's thread takes it around each change.
-CRITICAL_SECTION& MeasureItemsLock();
 
 // Texts of the current language drawn into pictures.
 struct OverlayTexts {

@@ -110,7 +110,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.painter = m_pItemPainter;
     {
         // The calibration dialog may change the chain meanwhile: take a copy of the entry.
-        ScopedCriticalSection lock(dv::view::MeasureItemsLock());
+        ScopedMeasureItemsLock lock;
         const SCALEPARAM* e = dv::view::CalibrationAt(App().ScaleChain(), App().Scale().Select);
         if (e) {
             const SCALEPARAM& src = *e;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/MeasureBase.h"
+#include "measure/DrawItems.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;

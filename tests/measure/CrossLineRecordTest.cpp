@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "measure/MeasureBase.h"
+#include "measure/DrawItems.h"
 
 TEST(CrossLineRecord, FieldOffsets) {
     EXPECT_EQ(offsetof(CrossLineRecord, length), 0u);
