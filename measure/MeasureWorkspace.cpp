@@ -56,10 +56,22 @@ int CMeasureWorkspace::DeleteItemById(int id) {
 
 int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
     ScopedMeasureItemsLock lock;
-    std::vector<int> ids;  // the items of the rows, each once, in list order
+    if (all) {
+        // Every item goes, the drawing and counting items too; the list is emptied. The rows of
+        // the counter list stay as they are.
+        const int deleted = m_chain.m_nCount;
+        if (m_nMode == 2) {  // the item being edited is one of them
+            m_pNew = nullptr;
+            m_nMode = 0;
+        }
+        m_chain.RemoveAll();
+        dv::measure::DeleteAllListRows(list);
+        return deleted;
+    }
+    std::vector<int> ids;  // the items of the selected rows, each once, in list order
     const int rows = dv::measure::ListRowCount(list);
     for (int r = 0; r < rows; ++r) {
-        if (!all && !dv::measure::IsListRowSelected(list, r)) continue;
+        if (!dv::measure::IsListRowSelected(list, r)) continue;
         const int id = dv::measure::ListRowParam(list, r);
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     }
@@ -67,15 +79,6 @@ int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
     for (int id : ids) {
         CMeasureBase* item = m_chain.GetById(id);
         if (!item || item->m_hList != list) continue;
-        if (all) {
-            item->CMeasureBase::RemoveFromList();  // every row, whatever the kind
-            if (m_pNew == item) {
-                m_pNew = nullptr;
-                m_nMode = 0;
-            }
-            deleted += m_chain.RemoveById(id);
-            continue;
-        }
         item->ReadListSelection();
         if (DeleteItemById(id) == 1) ++deleted;
     }

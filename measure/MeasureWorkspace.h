@@ -47,9 +47,10 @@ public:
     // Returns 1 when the item is gone, 2 when it stayed, 0 when no item has the id.
     int DeleteItemById(int id);
 
-    // The delete of a result list: the items of the selected rows (of every row when `all`) lose
-    // those rows, and go unless a perpendicular or polyline keeps more than two points; then the
-    // list is renumbered. Items without rows in the list stay. Returns the items deleted.
+    // The delete of a result list. Selected rows: their items lose those rows and go unless a
+    // perpendicular or polyline keeps more than two points; then the list is renumbered. All
+    // rows (the user confirmed deleting all items): the chain is emptied completely, drawing and
+    // counting items included, and the list with it. Returns the items deleted.
     int DeleteListRows(HWND list, bool all);
     // Row numbers 1, 2, ... down the list, stored in each item's row numbers as well.
     void RenumberList(HWND list);

@@ -31,6 +31,10 @@ int InsertListRow(HWND list, int index, int number, int id) {
     return static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
+void DeleteAllListRows(HWND list) {
+    if (list) ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+}
+
 int DeleteListRow(HWND list, int row) {
     if (!IsWindow(list) || row < 0) return 0;
     return SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(row), 0) ? 1 : 0;

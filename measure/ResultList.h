@@ -16,6 +16,8 @@ int FindItemRow(HWND list, int id, int after = -1);
 // index, or -1.
 int InsertListRow(HWND list, int index, int number, int id);
 int DeleteListRow(HWND list, int row);
+// Every row of the list.
+void DeleteAllListRows(HWND list);
 // Text of one column of a row; 0 when the row is not there.
 int SetListText(HWND list, int row, int column, const wchar_t* text);
 // The parameter (item id) of a row; 0 when the row is not there.

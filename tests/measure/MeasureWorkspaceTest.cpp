@@ -299,9 +299,10 @@ TEST_F(WorkspaceTest, DeletingSelectedRowsRenumbersTheRest) {
     EXPECT_EQ(angle->m_rowNumbers[0], 7);
     EXPECT_EQ(line->m_rowNumbers[2], 3);
 
-    // All rows: every item with rows in the list goes; the cross line, which has none, stays.
-    EXPECT_EQ(ws.DeleteListRows(list.Handle(), true), 3);
+    // All rows (the user confirmed deleting all items): the chain is emptied, the cross line
+    // without rows included, and so is the list.
+    ASSERT_NE(ws.m_chain.GetById(cross->m_nId), nullptr);
+    EXPECT_EQ(ws.DeleteListRows(list.Handle(), true), 4);
     EXPECT_EQ(list.Rows(), 0);
-    EXPECT_EQ(ws.m_chain.m_nCount, 1);
-    EXPECT_EQ(ws.m_chain.GetById(cross->m_nId), cross);
+    EXPECT_EQ(ws.m_chain.m_nCount, 0);
 }
