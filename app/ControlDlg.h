@@ -130,6 +130,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void PlaceGroup(const PANELGROUP& group, int y);
     void LoadIcons();
     void CreateLabelFont();
     void BuildItems();

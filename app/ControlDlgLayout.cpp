@@ -123,25 +123,12 @@ void CControlDlg::LayoutGroups() {
     if (!::GetDlgItem(m_hWnd, IDC_FRAME_MEASURE) || !m_pGroups || m_bInLayout) return;
     // Showing or hiding the scroll bar resizes the panel, which lays it out again: once is enough.
     m_bInLayout = true;
-    const int pos = GetScrollPos(SB_VERT);
-    int y = -pos;
     int order[kPanelGroupCount];
     PanelGroupOrder(theApp.m_Category, order);
-    for (int k = 0; k < kPanelGroupCount; ++k) {
-        const PANELGROUP& g = m_pGroups[order[k]];
-        SetItemTop(g.headerId, y + g.headerY);
-        SetItemTop(g.frameId, y + g.frameY);
-        if (g.listId) SetItemTop(g.listId, y + g.listY);
-        for (int i = 0; i < kPanelGroupLabels; ++i)
-            if (g.labelIds[i]) SetItemTop(g.labelIds[i], y + g.labelY[i]);
-        SetItemHeight(g.frameId, g.expanded ? g.frameHeightExpanded : g.frameHeightCollapsed);
-        const int show = g.expanded ? SW_SHOW : SW_HIDE;
-        if (g.listId) ::ShowWindow(::GetDlgItem(m_hWnd, g.listId), show);
-        for (int i = 0; i < kPanelGroupLabels; ++i)
-            if (g.labelIds[i]) ::ShowWindow(::GetDlgItem(m_hWnd, g.labelIds[i]), show);
-        y += GroupHeight(g);
-    }
-    const int total = y + pos;
+    int total = 0;
+    for (int k = 0; k < kPanelGroupCount; ++k) total += GroupHeight(m_pGroups[order[k]]);
+    // The scroll bar is set before the groups are placed, so that a position the new range no
+    // longer holds (groups collapsed while scrolled down) is already taken back.
     RECT client;
     GetClientRect(&client);
     SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
@@ -157,6 +144,12 @@ void CControlDlg::LayoutGroups() {
         ShowScrollBar(SB_VERT, TRUE);
         width = theApp.m_dpi.ScaleX(184);
     }
+    int y = -GetScrollPos(SB_VERT);
+    for (int k = 0; k < kPanelGroupCount; ++k) {
+        const PANELGROUP& g = m_pGroups[order[k]];
+        PlaceGroup(g, y);
+        y += GroupHeight(g);
+    }
     for (int k = 0; k < m_nGroups; ++k) {
         const PANELGROUP& g = m_pGroups[k];
         SetItemWidth(g.headerId, width);
@@ -165,6 +158,19 @@ void CControlDlg::LayoutGroups() {
     }
     m_bInLayout = false;
     Invalidate(TRUE);
+}
+
+void CControlDlg::PlaceGroup(const PANELGROUP& g, int y) {
+    SetItemTop(g.headerId, y + g.headerY);
+    SetItemTop(g.frameId, y + g.frameY);
+    if (g.listId) SetItemTop(g.listId, y + g.listY);
+    for (int i = 0; i < kPanelGroupLabels; ++i)
+        if (g.labelIds[i]) SetItemTop(g.labelIds[i], y + g.labelY[i]);
+    SetItemHeight(g.frameId, g.expanded ? g.frameHeightExpanded : g.frameHeightCollapsed);
+    const int show = g.expanded ? SW_SHOW : SW_HIDE;
+    if (g.listId) ::ShowWindow(::GetDlgItem(m_hWnd, g.listId), show);
+    for (int i = 0; i < kPanelGroupLabels; ++i)
+        if (g.labelIds[i]) ::ShowWindow(::GetDlgItem(m_hWnd, g.labelIds[i]), show);
 }
 
 void CControlDlg::OnSize(UINT type, int cx, int cy) {

@@ -259,6 +259,12 @@ TEST_F(ControlDlgWindow, ScrollsByLinesPagesAndTheWheel) {
     EXPECT_EQ(Rect(IDC_GROUP_MODE).top, top);
     ::SendMessageW(panel_->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_EQ(Rect(IDC_GROUP_MODE).top, top - panel_->GetScrollLimit(SB_VERT));
+    // Collapsing every group while scrolled to the bottom brings them back to the top.
+    for (int id : {3000, 3046, 3002, 3004, 3007, 3009, 3012})
+        ::SendMessageW(panel_->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(Item(id)));
+    EXPECT_FALSE(HasScrollBar());
+    EXPECT_EQ(Rect(IDC_GROUP_MODE).top, 0);
+    EXPECT_EQ(Rect(IDC_GROUP_COUNTER).top, 6 * theApp.m_dpi.ScaleY(30));
 }
 
 TEST_F(ControlDlgWindow, HoveredLabelNavyGreyLabelGreyBothShowTheirHelp) {
