@@ -1,10 +1,12 @@
 #include "app/ControlDlg.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
 #include "image/PictureFile.h"
+#include "res/ids_app.h"
 #include "res/ids_panel.h"
 
 using namespace dv::app;
@@ -35,13 +37,11 @@ struct LabelName {
     UINT textId;
 };
 constexpr LabelName kMeasureLabelNames[] = {
-    {IDC_LABEL_DISTANCE, 3159},  // "距離 - 二点間"
-    {IDC_LABEL_AREA, 3166},      // "面積 - 多角形"
-    {IDC_LABEL_ANGLE, 3157},     // "角度 - 三点"
-    {IDC_LABEL_DRAW, 3220},      // "描画 - 十字線"
+    {IDC_LABEL_DISTANCE, IDS_MTEXT_LENGTH_2POINTS},
+    {IDC_LABEL_AREA, IDS_MTEXT_AREA_POLYGON},
+    {IDC_LABEL_ANGLE, IDS_MTEXT_ANGLE_3POINTS},
+    {IDC_LABEL_DRAW, IDS_MTEXT_DRAW_CROSSLINE},
 };
-
-CCameraUnit& CurrentCamera() { return theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0]; }
 
 void AddColumns(CListCtrl& list, const ListColumn* columns, size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -310,6 +310,8 @@ void CControlDlg::OnOtherButton() {
     UpdateHandCursor();
     Default();
 }
+
+CCameraUnit& CControlDlg::CurrentCamera() { return theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0]; }
 
 CWnd* CControlDlg::MainWindow() const { return m_hWnd ? GetParent() : nullptr; }
 

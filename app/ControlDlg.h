@@ -21,6 +21,8 @@
 #include "app/MainDlgParts.h"
 #include "image/DibImage.h"
 
+class CCameraUnit;
+
 // Timers of the panel.
 constexpr UINT_PTR kPanelTimerNavigator = 1;       // 100 ms: navigator repaint, drag end
 constexpr UINT kPanelNavigatorPeriod = 100;
@@ -151,6 +153,7 @@ private:
     void ContinueNavigatorDrag(CPoint pt);
     HBRUSH LabelColor(CDC* dc, int index, HBRUSH brush);
     CWnd* MainWindow() const;
+    static CCameraUnit& CurrentCamera();
 
     CFont m_fontUnderline;      // the label font underlined, for the label under the cursor
     HCURSOR m_hHand = nullptr;  // cursor 162 of the program module

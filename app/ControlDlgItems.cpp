@@ -147,8 +147,6 @@ constexpr COLORREF kLabelActive = RGB(255, 0, 0);
 // The hit rectangle reaches over the icon: 22 pixels, not scaled.
 constexpr int kHitWiden = 22;
 
-CCameraUnit& CurrentCamera() { return theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0]; }
-
 }  // namespace
 
 int CControlDlg::ItemIndexOf(int id) const {
