@@ -226,6 +226,10 @@ TEST_F(ControlDlgWindow, AllExpandedScrollBarAndNarrowerControls) {
     ::GetWindowTextW(Item(IDC_LABEL_DRAW), text, 64);
     EXPECT_STREQ(text, L"描画 - 十字線");
     Shot(L"\\panel_expanded.bmp");
+    ::SendMessageW(panel_->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+    // The range reaches the total height inclusive: the last group ends within a pixel of the bottom.
+    EXPECT_NEAR(Rect(IDC_COUNTER_LIST).bottom + theApp.m_dpi.ScaleY(11), 600, 1);
+    Shot(L"\\panel_expanded_bottom.bmp");
 }
 
 TEST_F(ControlDlgWindow, GroupsFollowTheStoredOrderAndKeepTheirStateOnClose) {
