@@ -23,6 +23,7 @@ public:
     void SetAutoReconnect(int on) override { m_dlg.m_bAutoReconnect = on; }
     bool DisplayFrameSize(int& width, int& height, int& bpp) override;
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
+    CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
 
     CImageDlg& Window() { return m_dlg; }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/AboutDlg.h"
+#include "app/ControlDlg.h"
 #include "app/ImageWindowPart.h"
 #include "app/LoadingDlg.h"
 #include "app/MainDlgStandIns.h"
@@ -74,7 +75,7 @@ void CMainDlg::CreateParts() {
             m_ownImage[i] = std::make_unique<CImageWindowPart>();
             m_pImage[i] = m_ownImage[i].get();
         }
-        m_ownPanel = std::make_unique<CControlPanelStandIn>();
+        m_ownPanel = std::make_unique<CControlDlg>();
         m_ownThumbnail = std::make_unique<CThumbnailPaneStandIn>();
         m_pPanel = m_ownPanel.get();
         m_pThumbnail = m_ownThumbnail.get();

@@ -47,6 +47,9 @@ public:
     virtual bool DisplayFrameSize(int& width, int& height, int& bpp) = 0;
     // Makes the window the navigator's view (the application's primary view fields).
     virtual void SetPrimaryView() = 0;
+    // The lock under which the window writes the navigator's copy and visible rectangle, NULL when
+    // it writes neither.
+    virtual CRITICAL_SECTION* NavigatorLock() { return nullptr; }
 };
 
 // The answers of an image window without still pictures, slide show, counting, fusion or

@@ -36,24 +36,6 @@ void CImageWindowStandIn::SetPrimaryView() {
     theApp.m_bPrimaryChanged = 1;
 }
 
-bool CControlPanelStandIn::CreateChild(CWnd* parent) { return m_wnd.CreateArea(parent, 0, L""); }
-
-void CControlPanelStandIn::SetItemUsableInStill(int index, int usable) {
-    if (index >= 0 && index < 31) m_usableInStill[index] = usable;
-}
-
-void CControlPanelStandIn::LiveItem() {
-    theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0].m_DisplayMode = 1;
-    ::SendMessageW(::GetParent(m_wnd.m_hWnd), WM_APP_START_CAMERA, 0, 0);
-}
-
-void CControlPanelStandIn::StillItem() {
-    theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0].m_DisplayMode = 0;
-    ::SendMessageW(::GetParent(m_wnd.m_hWnd), WM_APP_STOP_CAMERA, 0, 0);
-}
-
-void CControlPanelStandIn::SaveItem() { ::SendMessageW(::GetParent(m_wnd.m_hWnd), WM_APP_SAVE_STILL, 0, 0); }
-
 bool CThumbnailPaneStandIn::CreateChild(CWnd* parent) { return m_wnd.CreateArea(parent, 0, L""); }
 
 }  // namespace dv::app

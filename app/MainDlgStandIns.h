@@ -44,25 +44,6 @@ private:
     CAreaWnd m_wnd{RGB(48, 48, 48), RGB(160, 160, 160)};
 };
 
-class CControlPanelStandIn : public IControlPanel {
-public:
-    bool CreateChild(CWnd* parent) override;
-    HWND Hwnd() const override { return m_wnd.m_hWnd; }
-    void ApplyMeasureSettings(int) override {}
-    void UpdateRecLabel() override {}
-    void SetItemUsableInStill(int index, int usable) override;
-    // The label actions: the current camera's mode is stored before the message is sent, so the
-    // main dialog's handler sees the new mode.
-    void LiveItem() override;
-    void StillItem() override;
-    void SaveItem() override;
-
-    int m_usableInStill[31] = {};
-
-private:
-    CAreaWnd m_wnd{GetSysColor(COLOR_BTNFACE), RGB(0, 0, 0)};
-};
-
 class CThumbnailPaneStandIn : public IThumbnailPane {
 public:
     bool CreateChild(CWnd* parent) override;

@@ -131,6 +131,7 @@ public:
     // it is sampled.
     SRWLOCK m_profilesLock = SRWLOCK_INIT;
     std::vector<std::unique_ptr<LineProfileRecord>> m_profiles;
+    int m_nProfileMode = 0;  // line profile: 0 off, 1 placing a new line, 2 dragging a line
     CMeasureWorkspace m_workspace;
     CScaleChain m_scaleChain;  // calibration entries
     CAutoCounter m_counter;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppMessages.h"
+#include "app/ControlDlg.h"
 #include "app/MainDlg.h"
 #include "app/MainDlgStandIns.h"
 #include "app/MeasureApp.h"
@@ -540,7 +541,7 @@ TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
         theApp.m_Design.Flg = shot.flg;
         CMainDlg::s_bPlacementRead = 1;
         CImageWindowStandIn image0, image1;
-        CControlPanelStandIn panel;
+        CControlDlg panel;
         CThumbnailPaneStandIn thumbnails;
         CMainDlg dlg;
         dlg.SetParts(&image0, &image1, &panel, &thumbnails);

@@ -1,0 +1,379 @@
+#include "app/ControlDlg.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/AppMessages.h"
+#include "app/MeasureApp.h"
+#include "image/PictureFile.h"
+#include "res/ids_app.h"
+#include "res/ids_panel.h"
+
+using namespace dv::app;
+
+CControlDlg* g_pControlDlg = nullptr;
+int CControlDlg::s_bFirstMeasured = 0;
+
+namespace {
+
+constexpr int kLabelFontPoints = 12;
+constexpr wchar_t kFallbackFace[] = L"MS UI Gothic";
+constexpr int kMaxListRows = 1000;
+
+// Group indexes of the two groups with a result list.
+constexpr int kGroupMeasure = 5;
+constexpr int kGroupCounter = 6;
+
+struct ListColumn {
+    UINT textId;  // 0: "No."
+    int width;    // at 96 dpi
+};
+constexpr ListColumn kResultColumns[] = {{0, 31}, {IDS_COLUMN_ITEM, 50}, {IDS_COLUMN_VALUE, 50}, {IDS_COLUMN_UNIT, 40}};
+constexpr ListColumn kCounterColumns[] = {{0, 31}, {IDS_COLUMN_COUNT_VALUE, 50}};
+
+// Labels 19 to 22 start with the name of the first kind of their family.
+struct LabelName {
+    int id;
+    UINT textId;
+};
+constexpr LabelName kMeasureLabelNames[] = {
+    {IDC_LABEL_DISTANCE, IDS_MTEXT_LENGTH_2POINTS},
+    {IDC_LABEL_AREA, IDS_MTEXT_AREA_POLYGON},
+    {IDC_LABEL_ANGLE, IDS_MTEXT_ANGLE_3POINTS},
+    {IDC_LABEL_DRAW, IDS_MTEXT_DRAW_CROSSLINE},
+};
+
+void AddColumns(CListCtrl& list, const ListColumn* columns, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        wchar_t text[kTextMax] = L"No.";
+        if (columns[i].textId) LoadText(text, columns[i].textId);
+        list.InsertColumn(static_cast<int>(i), text, LVCFMT_LEFT, theApp.m_dpi.ScaleX(columns[i].width));
+    }
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CControlDlg, CDialog)
+    ON_COMMAND_RANGE(IDC_GROUP_MODE, IDC_GROUP_MODE, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_NAVIGATOR, IDC_GROUP_NAVIGATOR, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_OPERATION, IDC_GROUP_OPERATION, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_SETTINGS, IDC_GROUP_SETTINGS, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_SPECIAL, IDC_GROUP_SPECIAL, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_MEASURE, IDC_GROUP_MEASURE, &CControlDlg::OnGroupHeader)
+    ON_COMMAND_RANGE(IDC_GROUP_COUNTER, IDC_GROUP_COUNTER, &CControlDlg::OnGroupHeader)
+END_MESSAGE_MAP()
+
+CControlDlg::CControlDlg() : CDialog(IDD_CONTROL) {
+    m_nTimer = 0;
+    m_bNavDrag = 0;
+    g_pControlDlg = this;
+}
+
+CControlDlg::~CControlDlg() {
+    if (g_pControlDlg == this) g_pControlDlg = nullptr;
+}
+
+bool CControlDlg::CreateChild(CWnd* parent) {
+    if (!Create(IDD_CONTROL, parent)) return false;
+    ShowWindow(SW_SHOW);
+    return true;
+}
+
+void CControlDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_RESULT_LIST, m_resultList);
+    DDX_Control(dx, IDC_COUNTER_LIST, m_counterList);
+}
+
+BOOL CControlDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_hHand = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_PANEL_HAND));
+    LoadIcons();
+    CreateLabelFont();
+    BuildItems();
+    HookHeaders();
+    BuildGroups();
+    SetUpResultLists();
+    for (int k = 0; k < m_nGroups; ++k) m_pGroups[k].expanded = theApp.m_Category[k].show ? 1 : 0;
+    m_nTimer = SetTimer(kPanelTimerNavigator, kPanelNavigatorPeriod);
+    for (const LabelName& name : kMeasureLabelNames) {
+        wchar_t text[kTextMax];
+        SetDlgItemText(name.id, LoadText(text, name.textId));
+    }
+    LayoutGroups();
+    return TRUE;
+}
+
+void CControlDlg::LoadIcons() {
+    // The strip of the interface language's module; the program module's when that has none.
+    if (LoadPngResource(m_icons, AfxGetResourceHandle(), IDB_PANEL_ICONS, L"Png")) return;
+    LoadPngResource(m_icons, ::GetModuleHandleW(nullptr), IDB_PANEL_ICONS, L"Png");
+}
+
+void CControlDlg::CreateLabelFont() {
+    LOGFONTW lf = {};
+    const HFONT dialogFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    if (!dialogFont || !::GetObjectW(dialogFont, sizeof(lf), &lf)) {
+        lf = LOGFONTW{};
+        lf.lfCharSet = DEFAULT_CHARSET;
+        wcsncpy(lf.lfFaceName, kFallbackFace, LF_FACESIZE - 1);
+    }
+    HDC screen = ::GetDC(nullptr);
+    lf.lfHeight = -MulDiv(kLabelFontPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+    lf.lfWidth = 0;
+    m_font.CreateFontIndirect(&lf);
+    lf.lfUnderline = TRUE;
+    m_fontUnderline.CreateFontIndirect(&lf);
+}
+
+void CControlDlg::BuildItems() {
+    m_nItems = kPanelItemCount;
+    m_pItems = std::make_unique<PANELITEM[]>(kPanelItemCount);
+    BuildPanelItems(m_pItems.get());
+    if (HWND hidden = ::GetDlgItem(m_hWnd, IDC_LABEL_PSEUDO_COLOR)) ::ShowWindow(hidden, SW_HIDE);
+    const int dx = theApp.m_dpi.ScaleX(12);
+    for (int i = 0; i < m_nItems; ++i) {
+        const HWND label = ::GetDlgItem(m_hWnd, m_pItems[i].id);
+        if (!label) continue;
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
+        RECT r;
+        ::GetWindowRect(label, &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        ::SetWindowPos(label, nullptr, r.left + dx, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CControlDlg::HookHeaders() {
+    m_nHeaders = kPanelHeaderCount;
+    m_pHeaders = std::make_unique<PANELHEADER[]>(kPanelHeaderCount);
+    for (int i = 0; i < m_nHeaders; ++i) {
+        PANELHEADER& h = m_pHeaders[i];
+        h = PANELHEADER{kPanelHeaderIds[i], ::GetDlgItem(m_hWnd, kPanelHeaderIds[i]), nullptr};
+        if (!h.hwnd) continue;
+        h.previous = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(h.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CControlDlg::HeaderButtonProc)));
+    }
+}
+
+// The buttons outlive the panel's tables by a few messages (children are destroyed after their
+// parent's WM_DESTROY): their own procedures are put back first, so none is left without one.
+void CControlDlg::UnhookHeaders() {
+    for (int i = 0; i < m_nHeaders; ++i) {
+        const PANELHEADER& h = m_pHeaders[i];
+        if (!h.hwnd || !h.previous || !::IsWindow(h.hwnd)) continue;
+        if (::GetWindowLongPtrW(h.hwnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CControlDlg::HeaderButtonProc))
+            ::SetWindowLongPtrW(h.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(h.previous));
+    }
+}
+
+LRESULT CALLBACK CControlDlg::HeaderButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    CControlDlg* self = g_pControlDlg;
+    if (!self || !self->m_pHeaders) return 0;
+    const PANELHEADER* header = nullptr;
+    for (int i = 0; i < self->m_nHeaders; ++i)
+        if (self->m_pHeaders[i].hwnd == hwnd) header = &self->m_pHeaders[i];
+    if (!header || !header->previous) return 0;
+    if (msg >= WM_MOUSEMOVE && msg <= WM_RBUTTONDBLCLK && self->m_hHand) ::SetCursor(self->m_hHand);
+    return ::CallWindowProcW(header->previous, hwnd, msg, wp, lp);
+}
+
+void CControlDlg::BuildGroups() {
+    int headerHeight[kPanelGroupCount] = {};
+    for (int k = 0; k < kPanelGroupCount; ++k) {
+        RECT r = {};
+        if (HWND header = ::GetDlgItem(m_hWnd, kPanelGroups[k].headerId)) ::GetClientRect(header, &r);
+        headerHeight[k] = r.bottom;
+    }
+    m_nGroups = kPanelGroupCount;
+    m_pGroups = std::make_unique<PANELGROUP[]>(kPanelGroupCount);
+    BuildPanelGroups(m_pGroups.get(), PanelUnitsFor(theApp.m_dpi), headerHeight);
+}
+
+namespace {
+
+int ApproximateListHeight(CListCtrl& list, int rows) {
+    return HIWORD(static_cast<DWORD>(list.SendMessage(LVM_APPROXIMATEVIEWRECT, rows, MAKELPARAM(-1, -1))));
+}
+
+// The height of the header, `rows` rows and the border, from one row measured on a row put in for
+// the measuring (the lists are empty when their heights are set).
+int MeasuredListHeight(CListCtrl& list, int rows) {
+    const bool empty = list.GetItemCount() == 0;
+    if (empty) list.InsertItem(0, L"0");
+    RECT row = {};
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    if (empty) list.DeleteItem(0);
+    RECT header = {}, window = {}, client = {};
+    if (CWnd* h = list.GetHeaderCtrl()) h->GetWindowRect(&header);
+    list.GetWindowRect(&window);
+    list.GetClientRect(&client);
+    const int border = (window.bottom - window.top) - client.bottom;
+    return border + (header.bottom - header.top) + rows * (row.bottom - row.top);
+}
+
+}  // namespace
+
+int CControlDlg::FitListHeight(CListCtrl& list, int rows) {
+    rows = std::clamp(rows, 0, kMaxListRows);
+    int height = ApproximateListHeight(list, rows);
+    // A list control that answers the same for any row count (as some do for the report view)
+    // gets the height measured instead.
+    if (rows > 0 && height == ApproximateListHeight(list, 0)) height = MeasuredListHeight(list, rows);
+    RECT r;
+    list.GetWindowRect(&r);
+    list.SetWindowPos(nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return height;
+}
+
+void CControlDlg::SetUpResultLists() {
+    const int gap = theApp.m_dpi.ScaleY(11);
+    if (m_resultList.m_hWnd) {
+        AddColumns(m_resultList, kResultColumns, std::size(kResultColumns));
+        SetGroupListHeight(m_pGroups[kGroupMeasure], FitListHeight(m_resultList, theApp.m_Measure.ListCount), gap);
+        theApp.m_workspace.m_hResultList = m_resultList.m_hWnd;
+    }
+    if (m_counterList.m_hWnd) {
+        AddColumns(m_counterList, kCounterColumns, std::size(kCounterColumns));
+        SetGroupListHeight(m_pGroups[kGroupCounter], FitListHeight(m_counterList, theApp.m_counter.m_nListCount), gap);
+        theApp.m_counter.m_pResultList = &m_counterList;
+    }
+}
+
+void CControlDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    for (int k = 0; k < m_nGroups && k < kCategoryCount; ++k) theApp.m_Category[k].show = m_pGroups[k].expanded;
+    UnhookHeaders();
+    if (theApp.m_workspace.m_hResultList == m_resultList.m_hWnd) theApp.m_workspace.m_hResultList = nullptr;
+    if (theApp.m_counter.m_pResultList == &m_counterList) theApp.m_counter.m_pResultList = nullptr;
+    m_pItems.reset();
+    m_nItems = 0;
+    m_pHeaders.reset();
+    m_nHeaders = 0;
+    m_pGroups.reset();
+    m_nGroups = 0;
+    m_bNavDrag = 0;
+}
+
+void CControlDlg::OnPaint() {
+    CPaintDC dc(this);
+    PaintIcons(dc);
+    PaintNavigator(dc);
+}
+
+void CControlDlg::OnTimer(UINT_PTR id) {
+    if (id == kPanelTimerFirstPaint) {
+        KillTimer(kPanelTimerFirstPaint);
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return;
+    }
+    if (id != kPanelTimerNavigator) return;
+    if (m_bNavDrag) {
+        RECT area;
+        POINT pt;
+        ::GetCursorPos(&pt);
+        ::ScreenToClient(m_hWnd, &pt);
+        if (!NavigatorArea(area) || !::PtInRect(&area, pt)) m_bNavDrag = 0;
+    }
+    if (theApp.m_bPrimaryValid > 0) InvalidateNavigator(FALSE);
+    else if (theApp.m_bPrimaryValid < 0) InvalidateNavigator(TRUE);
+}
+
+void CControlDlg::OnMouseMove(UINT flags, CPoint pt) {
+    UpdateHelpText(pt);
+    if (m_bNavDrag) ContinueNavigatorDrag(pt);
+    UpdateHandCursor();
+    CDialog::OnMouseMove(flags, pt);
+}
+
+void CControlDlg::OnLButtonDown(UINT flags, CPoint pt) {
+    DispatchClick(pt, 0);
+    BeginNavigatorDrag(pt);
+    UpdateHandCursor();
+    CDialog::OnLButtonDown(flags, pt);
+}
+
+void CControlDlg::OnLButtonUp(UINT flags, CPoint pt) {
+    m_bNavDrag = 0;
+    UpdateHandCursor();
+    CDialog::OnLButtonUp(flags, pt);
+}
+
+void CControlDlg::OnRButtonDown(UINT flags, CPoint pt) {
+    DispatchClick(pt, 1);
+    UpdateHandCursor();
+    CDialog::OnRButtonDown(flags, pt);
+}
+
+void CControlDlg::OnOtherButton() {
+    UpdateHandCursor();
+    Default();
+}
+
+CCameraUnit& CControlDlg::CurrentCamera() { return theApp.m_Camera[theApp.m_nCurCamera == 1 ? 1 : 0]; }
+
+CWnd* CControlDlg::MainWindow() const { return m_hWnd ? GetParent() : nullptr; }
+
+void CControlDlg::RedrawStoppedCameras(BOOL both) {
+    CWnd* main = MainWindow();
+    if (!main) return;
+    const int current = theApp.m_nCurCamera == 1 ? 1 : 0;
+    if (theApp.m_Camera[current].m_DisplayMode != 1) main->SendMessage(WM_APP_REDRAW_CAMERA, current, 0);
+    if (!both || !theApp.m_bTwoCameras) return;
+    const int other = 1 - current;
+    if (theApp.m_Camera[other].m_DisplayMode != 1) main->SendMessage(WM_APP_REDRAW_CAMERA, other, 0);
+}
+
+void CControlDlg::SetItemUsableInStill(int index, int usable) {
+    if (!m_pItems || index < 0 || index >= m_nItems) return;
+    m_pItems[index].usableStill = usable ? 1 : 0;
+}
+
+void CControlDlg::ApplyMeasureSettings(int resize) {
+    if (resize && m_pGroups && m_resultList.m_hWnd) {
+        // 11 pixels here, unscaled, as the measurement settings have always left it.
+        SetGroupListHeight(m_pGroups[kGroupMeasure], FitListHeight(m_resultList, theApp.m_Measure.ListCount), 11);
+        LayoutGroups();
+        // STANDIN: the calibration entry's units into the style prototype come with the result lists.
+    }
+    Invalidate(FALSE);
+}
+
+void CControlDlg::UpdateRecLabel() {
+    const bool stopping = CurrentCamera().m_Recording != 0;
+    const wchar_t* text = L"";
+    if (theApp.m_nLanguage == 0) text = stopping ? L"録画" : L"録画中";
+    else if (theApp.m_nLanguage == 1) text = stopping ? L"REC" : L"Under recording";
+    SetDlgItemText(IDC_LABEL_RECORD, text);
+}
+
+// The mode is stored in the camera's record before the message goes, so that the main dialog's
+// handler sees the new mode.
+void CControlDlg::OnLiveItem(int action) {
+    if (action != 0) return;
+    CurrentCamera().m_DisplayMode = 1;
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+}
+
+void CControlDlg::OnStillItem(int action) {
+    if (action != 0) return;
+    CurrentCamera().m_DisplayMode = 0;
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_STOP_CAMERA, 0, 0);
+}
+
+void CControlDlg::OnTriggerItem(int action) {
+    if (action != 0) return;
+    CurrentCamera().m_DisplayMode = 2;
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+}
+
+void CControlDlg::OnSaveItem(int action) {
+    if (action != 0) return;  // the save settings dialog comes with the label actions
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_SAVE_STILL, 0, 0);
+}
+
+void CControlDlg::OnRecordItem(int action) {
+    if (action != 0) return;  // the recording settings dialog comes with the label actions
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_TOGGLE_RECORDING, 0, 0);
+}

@@ -1,0 +1,165 @@
+// CControlDlg: the side panel of the main window (child dialog 103, 200 pixels wide at 96 dpi).
+// Seven collapsible groups of text labels that act like buttons, two result lists and a navigator
+// showing the whole picture of the navigator's image window with its visible part framed and
+// draggable. Each label has a 22 x 22 icon from one strip, turns grey when unusable, red when its
+// function is active, navy and underlined under the cursor, and puts its help text into status
+// pane 0. The panel scrolls vertically when its groups are taller than it.
+//
+// Files: ControlDlg.cpp (construction, start-up, timers, header hook, camera redraws),
+// ControlDlgItems.cpp (the label and group tables, usability, colours, icons, help texts, clicks),
+// ControlDlgLayout.cpp (group heights, order, scrolling, control helpers) and
+// ControlDlgNavigator.cpp (the navigator's geometry, picture and drag).
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "mfc/Mfc.h"
+#include "app/ControlDlgItems.h"
+#include "app/ControlDlgLayout.h"
+#include "app/ControlDlgNavigator.h"
+#include "app/MainDlgParts.h"
+#include "image/DibImage.h"
+
+class CCameraUnit;
+
+// Timers of the panel.
+constexpr UINT_PTR kPanelTimerNavigator = 1;       // 100 ms: navigator repaint, drag end
+constexpr UINT kPanelNavigatorPeriod = 100;
+constexpr UINT_PTR kPanelTimerFirstPaint = 1386;   // 50 ms once: full repaint after the first measuring
+constexpr UINT kPanelFirstPaintPeriod = 50;
+
+class CControlDlg : public CDialog, public dv::app::IControlPanel {
+public:
+    CControlDlg();
+    ~CControlDlg() override;
+
+    // --- The main dialog's face ---
+    bool CreateChild(CWnd* parent) override;
+    HWND Hwnd() const override { return m_hWnd; }
+    void ApplyMeasureSettings(int resize) override;
+    void UpdateRecLabel() override;
+    void SetItemUsableInStill(int index, int usable) override;
+    void LiveItem() override { OnLiveItem(0); }
+    void StillItem() override { OnStillItem(0); }
+    void SaveItem() override { OnSaveItem(0); }
+
+    // --- Groups and layout (ControlDlgLayout.cpp) ---
+    void LayoutGroups();
+    void ToggleGroup(int headerId);
+    void OnGroupHeader(UINT id) { ToggleGroup(static_cast<int>(id)); }
+    // Child controls by id; each does nothing when the control does not exist. Panel client
+    // coordinates.
+    void SetItemTop(int id, int y);
+    void SetItemHeight(int id, int h);
+    void SetItemWidth(int id, int w);
+    // The group of this index (0..6), or NULL before the tables exist.
+    const PANELGROUP* Group(int index) const;
+    bool GroupExpanded(int index) const;
+
+    // --- Labels (ControlDlgItems.cpp) ---
+    // Whether label `index` can act now: visible, and allowed by the current camera's mode and
+    // type. The cursor rule leaves out the trigger-support condition of label 2.
+    bool IsItemUsable(int index, bool forCursor = false) const;
+    bool IsItemActive(int index) const;
+    // The label's window rectangle in panel client coordinates, widened 22 pixels to the left.
+    bool ItemHitRect(int index, RECT& rect) const;
+    // The label index of a control id, -1 for none.
+    int ItemIndexOf(int id) const;
+    void UpdateHandCursor();
+
+    // --- Navigator (ControlDlgNavigator.cpp) ---
+    RECT GetNavigatorRect(BOOL relative);
+    void InvalidateNavigator(BOOL erase);
+    static RECT FitImageRect(const RECT& area, const CDibImage* image);
+    // The navigator's area: frame 3048 less its border and the header; false without them.
+    bool NavigatorArea(RECT& area) const;
+
+    // Sends WM_APP_REDRAW_CAMERA for the current camera unless it is live and, with `both` in
+    // two-camera mode, for the other camera the same way.
+    void RedrawStoppedCameras(BOOL both);
+
+    // --- Label actions built so far: the camera mode, saving and recording ---
+    void OnLiveItem(int action);
+    void OnStillItem(int action);
+    void OnTriggerItem(int action);
+    void OnSaveItem(int action);
+    void OnRecordItem(int action);
+
+    // Hook of the seven group header buttons: the hand cursor over them.
+    static LRESULT CALLBACK HeaderButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+    // --- Members ---
+    std::unique_ptr<PANELITEM[]> m_pItems;
+    int m_nItems = 0;
+    std::unique_ptr<PANELHEADER[]> m_pHeaders;
+    int m_nHeaders = 0;
+    std::unique_ptr<PANELGROUP[]> m_pGroups;
+    int m_nGroups = 0;
+    CFont m_font;
+    CDibImage m_icons;
+    UINT_PTR m_nTimer = 0;
+    int m_bNavDrag = 0;
+    struct {
+        double x = 0.0;
+        double y = 0.0;
+    } m_ptNavDrag;
+    CListCtrl m_resultList;
+    CListCtrl m_counterList;
+
+    // Timer 1386 is started at the first label measured in the process only.
+    static int s_bFirstMeasured;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    void OnDestroy() override;
+    void OnPaint() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
+    void OnMouseMove(UINT flags, CPoint pt) override;
+    void OnLButtonDown(UINT flags, CPoint pt) override;
+    void OnLButtonUp(UINT flags, CPoint pt) override;
+    void OnRButtonDown(UINT flags, CPoint pt) override;
+    void OnLButtonDblClk(UINT flags, CPoint pt) override { OnOtherButton(); }
+    void OnRButtonUp(UINT flags, CPoint pt) override { OnOtherButton(); }
+    void OnRButtonDblClk(UINT flags, CPoint pt) override { OnOtherButton(); }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void PlaceGroup(const PANELGROUP& group, int y);
+    void LoadIcons();
+    void CreateLabelFont();
+    void BuildItems();
+    void HookHeaders();
+    void UnhookHeaders();
+    void BuildGroups();
+    void SetUpResultLists();
+    // Height that list `list` reports for showing `rows` rows, its width unchanged.
+    int FitListHeight(CListCtrl& list, int rows);
+    void OnOtherButton();
+    // Runs the action (0 left, 1 right) of every usable label under `pt`.
+    void DispatchClick(CPoint pt, int action);
+    void UpdateHelpText(CPoint pt);
+    void PaintIcons(CDC& dc);
+    void PaintNavigator(CDC& dc);
+    // Starts, continues or ends the navigator drag.
+    void BeginNavigatorDrag(CPoint pt);
+    void ContinueNavigatorDrag(CPoint pt);
+    HBRUSH LabelColor(CDC* dc, int index, HBRUSH brush);
+    CWnd* MainWindow() const;
+    static CCameraUnit& CurrentCamera();
+
+    CFont m_fontUnderline;      // the label font underlined, for the label under the cursor
+    HCURSOR m_hHand = nullptr;  // cursor 162 of the program module
+    CDibImage m_navPicture;     // the navigator picture, made again only when its size changes
+    bool m_bInLayout = false;
+};
+
+// The one panel, for the header hook.
+extern CControlDlg* g_pControlDlg;
