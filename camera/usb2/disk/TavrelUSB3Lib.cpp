@@ -1,4 +1,4 @@
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
 constexpr int kNotOpened = 1;
