@@ -27,8 +27,8 @@ int DriveNumberOf(const wchar_t* name) {
 SimDiskBus::SimDiskBus() = default;
 SimDiskBus::~SimDiskBus() = default;
 
-int SimDiskBus::FreeDriveLocked() const {
-    int drive = 0;
+int SimDiskBus::FreeDriveLocked(int from) const {
+    int drive = from;
     while (m_drives.count(drive)) ++drive;
     return drive;
 }
@@ -38,7 +38,8 @@ std::vector<std::shared_ptr<SimDiskCamera>> SimDiskBus::AddCamera(int type, int 
     const int parts = type == 2 ? 2 : 1;
     std::lock_guard<std::mutex> hold(m_lock);
     for (int part = 0; part < parts; ++part) {
-        const int number = part == 0 && drive >= 0 ? drive : FreeDriveLocked();
+        const int number = part == 0 ? (drive >= 0 ? drive : FreeDriveLocked(0))
+                                     : FreeDriveLocked(added.front()->Drive() + 1);
         auto camera = std::make_shared<SimDiskCamera>(type, number, part);
         m_drives[number] = camera;
         m_diskList.push_back(camera->DiskText());
@@ -49,7 +50,7 @@ std::vector<std::shared_ptr<SimDiskCamera>> SimDiskBus::AddCamera(int type, int 
 
 std::shared_ptr<SimDiskCamera> SimDiskBus::AddPlainDisk(int drive) {
     std::lock_guard<std::mutex> hold(m_lock);
-    const int number = drive >= 0 ? drive : FreeDriveLocked();
+    const int number = drive >= 0 ? drive : FreeDriveLocked(0);
     auto disk = std::make_shared<SimDiskCamera>(0, number);
     m_drives[number] = disk;
     m_diskList.push_back(disk->DiskText());

@@ -23,8 +23,8 @@ public:
     SimDiskBus& operator=(const SimDiskBus&) = delete;
 
     // A camera of a disk-class type at a drive number (-1: the next free one) and its entry at
-    // the end of the disk list. Type 2 presents two disks: the second at the next free drive,
-    // with an entry of its own; both are returned, first disk first.
+    // the end of the disk list. Type 2 presents two disks: the second at the next free drive
+    // after the first, with an entry of its own; both are returned, first disk first.
     std::vector<std::shared_ptr<SimDiskCamera>> AddCamera(int type, int drive = -1);
     // A disk that is no camera, with its entry in the disk list.
     std::shared_ptr<SimDiskCamera> AddPlainDisk(int drive = -1);
@@ -69,7 +69,7 @@ private:
     std::shared_ptr<Handle> FindHandle(HANDLE handle);
     template <class Op>
     BOOL Transfer(HANDLE handle, DWORD* done, Op op);
-    int FreeDriveLocked() const;
+    int FreeDriveLocked(int from) const;
 
     mutable std::mutex m_lock;
     std::map<int, std::shared_ptr<SimDiskCamera>> m_drives;

@@ -127,7 +127,7 @@ BOOL SimDiskCamera::ReadStatus(unsigned char* out, DWORD* done) {
         std::lock_guard<std::mutex> hold(m_lock);
         const DWORD now = CurrentClock().TimeGetTime();
         if (m_streaming && !m_paced) m_nextFrameTime = now + m_periodMs, m_paced = true;
-        const bool ready = m_streaming && !m_faults.neverReady &&
+        const bool ready = m_streaming && !m_faults.neverReady && m_faults.framesLeft != 0 &&
                            static_cast<int>(now - m_nextFrameTime) >= 0;
         FillStatusLocked(out, ready);
         ++m_statusReads;
@@ -151,7 +151,6 @@ void SimDiskCamera::FillStatusLocked(unsigned char* out, bool ready) const {
 // One frame per read: a read before the frame is due waits for it (the direct protocol reads
 // without polling); a caller that fell more than a period behind starts a new pace.
 BOOL SimDiskCamera::ReadImage(unsigned char* out, DWORD bytes, DWORD* done) {
-    if (Take(m_faults.failImageReads)) return Fail(ERROR_CRC, done);
     DWORD wait = 0;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -168,6 +167,13 @@ BOOL SimDiskCamera::ReadImage(unsigned char* out, DWORD bytes, DWORD* done) {
         m_nextFrameTime += m_periodMs;
     }
     if (wait) CurrentClock().Sleep(wait);
+    if (const int stall = m_faults.stallNextImageReadMs.exchange(0)) {  // a transfer that hangs
+        m_faults.stalling = true;
+        ::Sleep(stall);
+        m_faults.stalling = false;
+    }
+    if (Take(m_faults.failImageReads)) return Fail(ERROR_CRC, done);
+    if (m_faults.framesLeft > 0) --m_faults.framesLeft;
     const bool cut = Take(m_faults.shortImageReads);
     const DWORD n = cut ? bytes / 2 : bytes;
     std::lock_guard<std::mutex> hold(m_lock);

@@ -50,6 +50,9 @@ struct SimDiskFaults {
     std::atomic<int> failWrites{0};          // command sector writes fail
     std::atomic<int> failImageReads{0};      // image reads fail
     std::atomic<int> shortImageReads{0};     // image reads succeed with half the bytes asked
+    std::atomic<int> framesLeft{-1};         // frames still to come; then never ready (-1: no end)
+    std::atomic<int> stallNextImageReadMs{0};  // the next image read hangs this long (real time)
+    std::atomic<bool> stalling{false};         // an image read is hanging now
 };
 
 class SimDiskCamera {
