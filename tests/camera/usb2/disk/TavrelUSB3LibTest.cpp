@@ -276,13 +276,12 @@ TEST_F(DiskAdapter, SixteenBitRegistersThroughTwoEightBitCommands) {
 TEST_F(DiskAdapter, HundredsOfFramesWithRegisterAccessBetween) {
     ASSERT_EQ(m_adapter->StartCapture(), 0);
     int newest = 0, delivered = 0, writes = 0;
-    while (m_camera->FramesSent() < 300) {
+    for (int i = 0; m_camera->FramesSent() < 300 || writes < 10; ++i) {
         if (NewFrame()) {
             Copy();
             ++delivered;
         }
-        for (int slot = 0; slot < 3; ++slot) newest = std::max(newest, m_adapter->GetSlotSequence(slot));
-        if (delivered % 40 == 39) {
+        if (i % 8 == 7) {
             TestAdapter::RegisterAccess access(*m_adapter);
             ASSERT_TRUE(access.Paused());
             EXPECT_EQ(m_adapter->GetCaptureState(), DISK_STATE_PAUSED);
@@ -291,14 +290,16 @@ TEST_F(DiskAdapter, HundredsOfFramesWithRegisterAccessBetween) {
             int back = 0;
             EXPECT_EQ(m_adapter->ReadRegister16(0x0202, &back), 1);
             EXPECT_EQ(back, value);
-            ++delivered;
         }
         Sleep(0);
     }
     EXPECT_EQ(m_adapter->GetCaptureState(), DISK_STATE_LIVE);
+    ASSERT_EQ(m_adapter->PauseStream(), 1);  // idle: every frame sent is in a slot
+    for (int slot = 0; slot < 3; ++slot) newest = std::max(newest, m_adapter->GetSlotSequence(slot));
+    EXPECT_EQ(newest, static_cast<int>(m_camera->FramesSent()));
     EXPECT_EQ(m_adapter->StopCapture(), 0);
-    EXPECT_GE(newest, 290);
-    EXPECT_GT(writes, 0);
+    EXPECT_GE(newest, 300);
+    EXPECT_GT(delivered, 0);
     EXPECT_EQ(m_bus.InterleavedSteps(), 0) << "register steps never met the capture thread's";
 }
 
