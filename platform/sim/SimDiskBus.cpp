@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "camera/usb2/disk/DiskModelTable.h"
+#include "sim/SimCodeList.h"
 
 namespace dv::sim {
 namespace {
@@ -59,16 +60,9 @@ std::shared_ptr<SimDiskCamera> SimDiskBus::AddPlainDisk(int drive) {
 
 int SimDiskBus::AddCamerasFromList(const char* list) {
     int added = 0;
-    for (const char* p = list; p && *p;) {
-        char* end = nullptr;
-        const long code = std::strtol(p, &end, 10);
-        if (end == p) {  // not a number: skip one character (separators, spaces)
-            ++p;
-            continue;
-        }
-        p = end;
-        if (!FindDiskModel(static_cast<int>(code))) continue;
-        AddCamera(static_cast<int>(code));
+    for (int code : SimulatedCodes(list)) {
+        if (!FindDiskModel(code)) continue;
+        AddCamera(code);
         ++added;
     }
     return added;

@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "camera/usb2/disk/DiskModelTable.h"
+#include "sim/SimCodeList.h"
 #include "sim/SimScene.h"
 
 namespace dv::sim {
@@ -88,12 +89,7 @@ SimDiskCamera::SimDiskCamera(int type, int drive, int part)
                  "&Rev_1.00\\SIM" + std::to_string(drive) + "&" + std::to_string(part);
 }
 
-bool SimDiskCamera::Take(std::atomic<int>& counter) {
-    int n = counter.load();
-    while (n > 0)
-        if (counter.compare_exchange_weak(n, n - 1)) return true;
-    return false;
-}
+bool SimDiskCamera::TakeSeekFault() { return TakeFault(m_faults.failSeeks); }
 
 BOOL SimDiskCamera::Fail(DWORD error, DWORD* done) {
     if (done) *done = 0;
@@ -112,7 +108,7 @@ BOOL SimDiskCamera::Read(LONGLONG offset, void* buffer, DWORD bytes, DWORD* done
     auto* out = static_cast<unsigned char*>(buffer);
     if (IsCamera() && offset == kSimDiskStatusOffset && bytes >= kSimDiskSectorBytes) {
         std::memset(out, 0, bytes);
-        return ReadStatus(out, done);
+        return ReadStatus(out, bytes, done);
     }
     if (IsCamera() && offset == kSimDiskImageOffset) return ReadImage(out, bytes, done);
     std::memset(out, 0, bytes);  // every other sector reads as empty
@@ -120,8 +116,8 @@ BOOL SimDiskCamera::Read(LONGLONG offset, void* buffer, DWORD bytes, DWORD* done
     return TRUE;
 }
 
-BOOL SimDiskCamera::ReadStatus(unsigned char* out, DWORD* done) {
-    if (Take(m_faults.failStatusReads)) return Fail(ERROR_CRC, done);
+BOOL SimDiskCamera::ReadStatus(unsigned char* out, DWORD bytes, DWORD* done) {
+    if (TakeFault(m_faults.failStatusReads)) return Fail(ERROR_CRC, done);
     bool waiting;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -134,7 +130,7 @@ BOOL SimDiskCamera::ReadStatus(unsigned char* out, DWORD* done) {
         waiting = m_streaming && !ready;
     }
     if (waiting) CurrentClock().Sleep(kPollMs);
-    if (done) *done = kSimDiskSectorBytes;
+    if (done) *done = bytes;
     return TRUE;
 }
 
@@ -172,9 +168,9 @@ BOOL SimDiskCamera::ReadImage(unsigned char* out, DWORD bytes, DWORD* done) {
         ::Sleep(stall);
         m_faults.stalling = false;
     }
-    if (Take(m_faults.failImageReads)) return Fail(ERROR_CRC, done);
+    if (TakeFault(m_faults.failImageReads)) return Fail(ERROR_CRC, done);
     if (m_faults.framesLeft > 0) --m_faults.framesLeft;
-    const bool cut = Take(m_faults.shortImageReads);
+    const bool cut = TakeFault(m_faults.shortImageReads);
     const DWORD n = cut ? bytes / 2 : bytes;
     std::lock_guard<std::mutex> hold(m_lock);
     RenderLocked(m_framesSent++, out, n);
@@ -186,7 +182,7 @@ BOOL SimDiskCamera::Write(LONGLONG offset, const void* buffer, DWORD bytes, DWOR
     if (!Plugged()) return Fail(ERROR_DEVICE_NOT_CONNECTED, done);
     if (!buffer || !Aligned(offset, bytes)) return Fail(ERROR_INVALID_PARAMETER, done);
     if (IsCamera() && offset == kSimDiskCommandOffset && bytes >= kSimDiskSectorBytes) {
-        if (Take(m_faults.failWrites)) return Fail(ERROR_CRC, done);
+        if (TakeFault(m_faults.failWrites)) return Fail(ERROR_CRC, done);
         SimDiskSector sector;
         std::memcpy(sector.data(), buffer, sector.size());
         std::lock_guard<std::mutex> hold(m_lock);

@@ -71,7 +71,7 @@ public:
     bool Plugged() const { return m_plugged.load(); }
     BOOL Read(LONGLONG offset, void* buffer, DWORD bytes, DWORD* done);
     BOOL Write(LONGLONG offset, const void* buffer, DWORD bytes, DWORD* done);
-    bool TakeSeekFault() { return Take(m_faults.failSeeks); }
+    bool TakeSeekFault();
 
     // Test side.
     void Unplug() { m_plugged = false; }
@@ -101,9 +101,8 @@ public:
     int PictureHeight() const;
 
 private:
-    static bool Take(std::atomic<int>& counter);
     BOOL Fail(DWORD error, DWORD* done);
-    BOOL ReadStatus(unsigned char* out, DWORD* done);
+    BOOL ReadStatus(unsigned char* out, DWORD bytes, DWORD* done);
     BOOL ReadImage(unsigned char* out, DWORD bytes, DWORD* done);
     void Command(const SimDiskSector& sector);
     bool WordsFormLocked() const;

@@ -28,19 +28,13 @@ protected:
         return camera;
     }
 
+    // The drive number behind the open handle.
+    int OpenedDrive() {
+        return WriteDiskRegister8(m_drive, kMarkerRegister, kMarker) ? MarkedDrive() : -1;
+    }
+
     HANDLE m_drive = INVALID_HANDLE_VALUE;
 };
-
-// The drive number behind an open handle, found by writing a register through it.
-int DriveOf(dv::sim::SimDiskBus& bus, HANDLE drive) {
-    if (!WriteDiskRegister8(drive, 0x7777, 0x5A)) return -1;
-    for (const auto& disk : bus.Drives())
-        if (disk->IsCamera() && disk->RegisterByte(0x7777) == 0x5A) {
-            disk->SetRegisterByte(0x7777, 0);
-            return disk->Drive();
-        }
-    return -1;
-}
 
 TEST_F(DiskProtocol, CountsTheDiskListEntriesOfTheModel) {
     m_bus.AddPlainDisk();
@@ -80,7 +74,7 @@ TEST_F(DiskProtocol, TheScanKeepsTheNthRecognisedDrive) {
     for (int index = 0; index < 3; ++index) {
         m_drive = OpenDiskCamera(id, index);
         ASSERT_NE(m_drive, INVALID_HANDLE_VALUE) << index;
-        EXPECT_EQ(DriveOf(m_bus, m_drive), expected[index]) << index;
+        EXPECT_EQ(OpenedDrive(), expected[index]) << index;
         EXPECT_EQ(m_bus.OpenHandles(), 1) << "every other drive closed again";
         EXPECT_TRUE(CloseDiskCamera(&m_drive));
         EXPECT_EQ(m_drive, INVALID_HANDLE_VALUE);
@@ -97,11 +91,11 @@ TEST_F(DiskProtocol, TheScanSkipsDrivesThatFailAndStopsAtTheDriveCount) {
     AddCamera(8, 20);
     const uint16_t id = FindDiskModel(8)->modelId;
     m_drive = OpenDiskCamera(id, 0);
-    EXPECT_EQ(DriveOf(m_bus, m_drive), 9);
+    EXPECT_EQ(OpenedDrive(), 9);
     CloseDiskCamera(&m_drive);
     EXPECT_EQ(OpenDiskCamera(id, 1), INVALID_HANDLE_VALUE);  // drive 20 is beyond 0..15
     m_drive = OpenDiskCamera(id, 1, 32);                    // type 2 scans 0..31
-    EXPECT_EQ(DriveOf(m_bus, m_drive), 20);
+    EXPECT_EQ(OpenedDrive(), 20);
 }
 
 // Every command sector byte for byte: the bytes a command does not list are 0.

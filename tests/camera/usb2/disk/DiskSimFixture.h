@@ -19,9 +19,18 @@ protected:
     std::shared_ptr<dv::sim::SimDiskCamera> AddCamera(int type, int drive) {
         return m_bus.AddCamera(type, drive).front();
     }
-    static std::wstring DriveName(int drive) {
-        return L"\\\\.\\PhysicalDrive" + std::to_wstring(drive);
+    // The camera drive whose register 0x7777 holds the marker 0x5A (cleared again), or -1: a
+    // test writes the marker through a handle to learn which drive the handle opened.
+    int MarkedDrive() {
+        for (const auto& disk : m_bus.Drives())
+            if (disk->IsCamera() && disk->RegisterByte(kMarkerRegister) == kMarker) {
+                disk->SetRegisterByte(kMarkerRegister, 0);
+                return disk->Drive();
+            }
+        return -1;
     }
+    static constexpr int kMarkerRegister = 0x7777;
+    static constexpr int kMarker = 0x5A;
 
     dv::ManualClock m_clock;
     dv::ScopedClock m_clockScope;

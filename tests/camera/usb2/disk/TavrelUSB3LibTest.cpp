@@ -206,33 +206,30 @@ TEST_F(DiskAdapter, SingleFrameCapture) {
     EXPECT_EQ(m_adapter->StopCapture(), 0);
 }
 
-// The drive number behind the adapter's handle, found through a register write.
-int OpenedDrive(dv::sim::SimDiskBus& bus, CTavrelUSB3Lib& adapter) {
-    if (!adapter.WriteRegister8(0x7777, 0x5A)) return -1;
-    for (const auto& disk : bus.Drives())
-        if (disk->IsCamera() && disk->RegisterByte(0x7777) == 0x5A) {
-            disk->SetRegisterByte(0x7777, 0);
-            return disk->Drive();
-        }
-    return -1;
-}
+// The drive number behind the adapter's handle.
+class DiskSelection : public DiskSimFixture {
+protected:
+    int OpenedDrive(CTavrelUSB3Lib& adapter) {
+        return adapter.WriteRegister8(kMarkerRegister, kMarker) ? MarkedDrive() : -1;
+    }
+};
 
-TEST_F(DiskSimFixture, SetDeviceIndexOpensTheSecondCameraAndClosesTheFirst) {
+TEST_F(DiskSelection, SetDeviceIndexOpensTheSecondCameraAndClosesTheFirst) {
     m_bus.AddPlainDisk(0);
     AddCamera(8, 3);
     AddCamera(8, 7);
     TestAdapter adapter;
     ASSERT_EQ(adapter.GetDeviceCount(), 2);
     EXPECT_EQ(adapter.GetDeviceIndex(), 0);
-    EXPECT_EQ(OpenedDrive(m_bus, adapter), 3);
+    EXPECT_EQ(OpenedDrive(adapter), 3);
     EXPECT_EQ(adapter.SetDeviceIndex(1), 0);
     EXPECT_EQ(adapter.GetDeviceIndex(), 1);
-    EXPECT_EQ(OpenedDrive(m_bus, adapter), 7);
+    EXPECT_EQ(OpenedDrive(adapter), 7);
     EXPECT_EQ(m_bus.OpenHandles(), 1);
     for (int refused : {2, -1}) {
         EXPECT_EQ(adapter.SetDeviceIndex(refused), 1) << refused;
         EXPECT_EQ(adapter.GetDeviceIndex(), 1);
-        EXPECT_EQ(OpenedDrive(m_bus, adapter), 7);
+        EXPECT_EQ(OpenedDrive(adapter), 7);
     }
     m_bus.RemoveDrive(3);  // listed, but its drive is gone: the open fails
     EXPECT_EQ(adapter.SetDeviceIndex(1), 1);
@@ -312,14 +309,16 @@ TEST_F(DiskAdapter, FrameRateOfTheCamerasPace) {
 
 TEST_F(DiskAdapter, AHundredStartStopCyclesLeaveNoThreadOrHandle) {
     DWORD handlesBefore = 0, handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
     for (int cycle = 0; cycle < 100; ++cycle) {
         ASSERT_EQ(m_adapter->StartCapture(), 0) << cycle;
-        if (cycle % 2) ASSERT_TRUE(WaitUntil([&] { return NewFrame(); })) << cycle;
+        if (cycle % 2) {
+            ASSERT_TRUE(WaitUntil([&] { return NewFrame(); })) << cycle;
+        }
         ASSERT_EQ(m_adapter->StopCapture(), 0) << cycle;
         ASSERT_EQ(m_adapter->GetCaptureState(), DISK_STATE_IDLE);
     }
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
     EXPECT_EQ(handlesAfter, handlesBefore);
     EXPECT_EQ(m_bus.OpenHandles(), 1);
     EXPECT_EQ(m_bus.InterleavedSteps(), 0);
