@@ -1,7 +1,7 @@
 // What tells the disk-class USB 3.0 camera types 2..17 apart on the disk: the model id in the
 // status sector, and the sensor size that sets the initial capture window and the frame layout.
 // The model string each camera's disk text carries is the short-name column of the camera model
-// table (camera/CameraModelTable.h).
+// table (camera/CameraModelTable.h), whose texts are placeholders for the camera line's own.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -43,7 +43,7 @@ bool ReadDiskText(dv::IDiskEnumRegistry& registry, HKEY key, DWORD index,
 }  // namespace
 
 bool IsDiskCameraText(const char* text, const char* modelString) {
-    if (!text || !modelString) return false;
+    if (!text || !modelString || !*modelString) return false;  // no model: no camera of it
     return std::strstr(text, "VELMOR") && std::strstr(text, "USB3.0") &&
            std::strstr(text, modelString) && !std::strstr(text, "DS");
 }

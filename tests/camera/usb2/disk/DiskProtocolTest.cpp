@@ -50,6 +50,7 @@ TEST_F(DiskProtocol, CountsTheDiskListEntriesOfTheModel) {
     EXPECT_EQ(CountDiskCameras("U3D-08"), 2);
     EXPECT_EQ(CountDiskCameras("U3D-09"), 1);
     EXPECT_EQ(CountDiskCameras("U3D-12"), 0);
+    EXPECT_EQ(CountDiskCameras(""), 0) << "an empty model string matches no camera";
     EXPECT_EQ(m_bus.OpenKeys(), 0);
     m_bus.SetCountValue(1);  // "Count" bounds the entries read
     EXPECT_EQ(CountDiskCameras("U3D-08"), 0);
