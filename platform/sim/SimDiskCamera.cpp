@@ -79,7 +79,6 @@ SimDiskCamera::SimDiskCamera(int type, int drive, int part)
     m_rowBytes = sim->rowBytes;
     m_bayerPhase = sim->bayerPhase;
     m_periodMs = 1000 / sim->framesPerSecond;
-    m_needsStart = sim->needsStart;
     m_streaming = !sim->needsStart;
     m_numbered = sim->numbered;
     m_directWord = sim->directWord;
@@ -346,13 +345,6 @@ void SimDiskCamera::SetRegisterByte(int address, int value) {
     m_registers[address & 0xFFFF] = static_cast<unsigned char>(value);
 }
 
-SimDiskSector SimDiskCamera::StatusSector() const {
-    SimDiskSector sector{};
-    std::lock_guard<std::mutex> hold(m_lock);
-    FillStatusLocked(sector.data(), false);
-    return sector;
-}
-
 std::vector<SimDiskSector> SimDiskCamera::Commands() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_commands;
@@ -393,16 +385,6 @@ std::vector<unsigned char> SimDiskCamera::Picture(uint32_t frame) const {
     std::vector<unsigned char> picture(static_cast<size_t>(m_width) * m_height);
     RenderRows(frame, picture.data(), picture.size(), m_width);
     return picture;
-}
-
-int SimDiskCamera::PictureWidth() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_width;
-}
-
-int SimDiskCamera::PictureHeight() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_height;
 }
 
 }  // namespace dv::sim

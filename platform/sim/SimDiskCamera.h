@@ -87,7 +87,6 @@ public:
     int RegisterByte(int address) const;
     int RegisterWord(int address) const;  // byte at address x 256 + byte at address + 1
     void SetRegisterByte(int address, int value);
-    SimDiskSector StatusSector() const;   // as the next read would see it (ready flag aside)
     std::vector<SimDiskSector> Commands() const;  // command sectors received, in order
     void ClearCommands();
     bool Streaming() const;
@@ -97,8 +96,6 @@ public:
     DWORD FramePeriodMs() const;
     // The picture of frame `frame`, width x height bytes, before the layout puts it on the disk.
     std::vector<unsigned char> Picture(uint32_t frame) const;
-    int PictureWidth() const;
-    int PictureHeight() const;
 
 private:
     BOOL Fail(DWORD error, DWORD* done);
@@ -128,7 +125,6 @@ private:
     int m_bayerPhase = -1;   // -1 monochrome
     int m_width = 0, m_height = 0;
     DWORD m_periodMs = 33;
-    bool m_needsStart = true;
     bool m_numbered = false;  // the frame number in the first byte of each frame
     uint16_t m_directWord = 0;  // identification word of the direct protocol (0: none)
     std::string m_diskText;
