@@ -5,7 +5,7 @@
 #include "camera/CameraAdapterFactory.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 static_assert(CTavrelU3T2Base::kMaxDeviceCount == kMaxCameraDeviceIndices &&
                   CQVMSdkLib::kMaxDeviceCount <= kMaxCameraDeviceIndices &&

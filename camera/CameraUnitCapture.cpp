@@ -4,7 +4,7 @@
 
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
 

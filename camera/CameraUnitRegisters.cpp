@@ -13,7 +13,7 @@
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // constructor counts the camera disks of the model and opens index 0 when one exists.
 #pragma once
 #include "camera/usb2/TavrelUSB3KodakLib.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 #include "camera/usb2/TavrelUSB3Lib2.h"
 
 class CModel02Sdk : public CTavrelUSB3Lib2 {

@@ -293,10 +293,14 @@ TEST(CameraAdapterClasses, StreamingOnAdaptersWithoutDevicesFailsCleanly) {
         EXPECT_NE(p->GetCaptureResult(), 0);
         unit->DestroyAdapter();
     }
+    // Disk-class: with no drive open the capture thread starts and fails at its first read.
     for (int type : {2, 17}) {
         ASSERT_EQ(unit->CreateCamera(type), 1);
-        EXPECT_NE(unit->m_pUsb3Camera->StartCapture(), 0);
-        EXPECT_EQ(unit->m_pUsb3Camera->GetFrameStatus(), 1);
+        CTavrelUSB3Lib* p = unit->m_pUsb3Camera;
+        EXPECT_EQ(p->StartCapture(), 0);
+        for (int i = 0; i < 1000 && p->GetFrameStatus() != 1; ++i) Sleep(1);
+        EXPECT_EQ(p->GetFrameStatus(), 1);
+        EXPECT_EQ(p->StopCapture(), 0);
         unit->DestroyAdapter();
     }
     ASSERT_EQ(unit->CreateCamera(25), 1);

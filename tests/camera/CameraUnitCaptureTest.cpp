@@ -12,7 +12,7 @@
 #include "camera/Capture.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ public:
     int RearmTrigger() override { Add("U3::RearmTrigger"); return 1; }
     int WaitTriggerFrame() override { Add("U3::WaitTriggerFrame"); return 1; }
     int SetTriggerMode(int on) override { Add("U3::SetTriggerMode " + N(on)); return g_answers.usb3Trigger; }
-    int SetTimeout(int count) override { Add("U3::SetTimeout " + N(count)); return 1; }
+    void SetTimeout(int count) override { Add("U3::SetTimeout " + N(count)); }
     float GetFrameRate() override { Add("U3::GetFrameRate"); return m_fFrameRate; }
 };
 

@@ -10,7 +10,7 @@
 #include "camera/Capture.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLibNox.h"
-#include "camera/usb2/TavrelUSB3Lib.h"
+#include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 struct FakeAnswers {
     int selectResult = 0;         // SelectDevice / SetDeviceIndex of the fakes

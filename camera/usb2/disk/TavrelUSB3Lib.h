@@ -1,0 +1,182 @@
+// Base of every disk-class USB 3.0 camera adapter (types 2..17). It owns the handle of the
+// camera's disk, counts and opens the camera with the disk protocol
+// (camera/usb2/disk/DiskProtocol.h), runs one capture thread that reads frames into three slots
+// stamped with sequence numbers, hands the newest frame to the camera record, measures the frame
+// rate, and offers register access while the capture thread is paused.
+//
+// The slots take no lock: the capture thread never writes the newest slot (it writes the one
+// after it), and it sets a slot's sequence number to 0 before writing the frame and to the new
+// number after, both as atomic stores; a reader copying the newest slot is safe while fewer than
+// two further frames complete. The capture state is an atomic word written by both sides.
+// Register access shares the drive handle with the capture thread: every per-model operation
+// that talks to registers runs inside the pause bracket (RegisterAccess below).
+//
+// Virtual operations are declared in the adapters' slot order; the derived bases append theirs
+// after ReadRegister16.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "camera/usb2/disk/DiskProtocol.h"
+
+// Result codes of the disk-class adapters.
+enum DiskResult : int {
+    DISK_OK = 0,
+    DISK_REFUSED = 1,
+    DISK_UNREACHABLE = 20,
+};
+
+// Capture states.
+enum DiskCaptureState : int {
+    DISK_STATE_IDLE = 0,
+    DISK_STATE_LIVE = 1,
+    DISK_STATE_SINGLE = 2,
+    DISK_STATE_PAUSED = 3,
+    DISK_STATE_STOP = 4,  // also: single frame done
+    DISK_STATE_ERROR = 5,
+};
+
+class CTavrelUSB3Lib {
+public:
+    static constexpr int kSlotCount = 3;
+    static constexpr DWORD kWaitFrameMs = 1000;
+    static constexpr DWORD kPausedSleepMs = 10;
+
+    CTavrelUSB3Lib();
+    virtual ~CTavrelUSB3Lib();
+    CTavrelUSB3Lib(const CTavrelUSB3Lib&) = delete;
+    CTavrelUSB3Lib& operator=(const CTavrelUSB3Lib&) = delete;
+
+    virtual void Halt() {}
+    virtual void CountDevices(const char* modelString);
+    virtual int SetBitMode16(int) { return 0; }  // 8-bit pixels only
+    virtual void SetTimeout(int pollCount);      // 1..10000; anything else is ignored
+    virtual int GetTimeout() { return m_nPollCount.load(); }
+    virtual float GetFrameRate() { return m_fFrameRate.load(std::memory_order_relaxed); }
+    virtual int StartSnapshot();
+    virtual int RearmTrigger() { return 1; }
+    virtual int WaitTriggerFrame() { return 1; }
+    virtual int Reserved10() { return 0; }
+    virtual int GetSnapshot(void* buffer, int arg1, int arg2, int arg3);
+    virtual int StartCapture();
+    virtual int StopCapture();
+    virtual void CaptureLoop();
+    virtual int GetFrameStatus();  // 1 error, 2 nothing new, 3 new frame
+    virtual int GetImage(void* buffer, int arg1, int arg2, int arg3);
+    virtual int GetDeviceCount() { return m_nDeviceCount; }
+    virtual int IsValidDevice(int index);
+    virtual int GetDeviceIndex() { return m_nDeviceIndex; }
+    virtual int SetDeviceIndex(int index);  // 0 when a drive was opened, 1 otherwise
+    virtual int SetCaptureWindow(int, int, int, int, int) { return DISK_REFUSED; }
+    virtual void GetCaptureWindow(int* x, int* y, int* width, int* height, int* mode);
+    virtual int SetMirrorH(int) { return 1; }
+    virtual int SetMirrorV(int) { return 1; }
+    virtual int GetMirrorH() { return 0; }
+    virtual int GetMirrorV() { return 0; }
+    virtual int SetTriggerMode(int) { return 0; }
+    virtual int GetTriggerMode() { return 0; }
+    virtual int SetClock(int) { return 0; }
+    virtual int GetClock(int*) { return 0; }  // the out value stays as it was
+    virtual int Reserved31(int) { return 0; }
+    virtual int Reserved32(int) { return 0; }
+    virtual int Reserved33(int, int) { return 0; }
+    virtual int Reserved34(int, int) { return 0; }
+    virtual int PauseStream();  // 1 paused, 0 nothing to pause, -1 the thread did not idle
+    virtual void ResumeStream(int previous);
+    virtual int WaitFrame();    // 1 when the capture thread finished a pass within 1000 ms
+    virtual DWORD GetTransferBytes();
+    virtual DWORD GetImageBytes();
+    virtual int OpenDevice();   // 1 when a drive was opened
+    virtual void CloseDevice();
+    virtual int ReadFrame(void* buffer, DWORD bytes);  // 1 / 0
+    virtual int WriteRegister8(int address, int value);
+    virtual int ReadRegister8(int address, unsigned char* value);
+    virtual int WriteRegister16(int address, int value);
+    virtual int ReadRegister16(int address, int* value);
+
+    // STANDIN: the per-model register, gain, exposure and colour-gain methods, reached through the
+    // base until the camera record calls each model's own by type. Answers of a camera without
+    // the feature.
+    virtual int ReadRegister(int, int* value);
+    virtual int WriteRegister(int, int) { return 0; }
+    virtual int SetExposure(int) { return 0; }
+    virtual int GetExposure() { return 0; }
+    virtual int SetGain(int) { return 0; }
+    virtual int GetGain() { return 0; }
+    virtual int SetColorGain(int, int) { return 0; }
+    virtual int ReadColorGain(int, int* value);
+
+    int GetBinningMode() const { return m_nBinningMode; }
+    int GetCaptureState() const { return m_nCaptureState.load(); }
+    int GetSlotSequence(int slot) const { return m_aSlots[slot].sequence.load(); }
+    bool IsDriveOpen() const { return m_hDrive != INVALID_HANDLE_VALUE; }
+
+protected:
+    // The register access bracket: pauses live capture for the life of the object and resumes
+    // it afterwards, also when the register traffic ends by an exception. Paused() is false when
+    // the capture thread did not idle: the operation then fails without camera access.
+    class RegisterAccess {
+    public:
+        explicit RegisterAccess(CTavrelUSB3Lib& owner)
+            : m_owner(owner), m_previous(owner.PauseStream()) {}
+        ~RegisterAccess() {
+            if (m_previous != -1) m_owner.ResumeStream(m_previous);
+        }
+        RegisterAccess(const RegisterAccess&) = delete;
+        RegisterAccess& operator=(const RegisterAccess&) = delete;
+        bool Paused() const { return m_previous != -1; }
+
+    private:
+        CTavrelUSB3Lib& m_owner;
+        int m_previous;
+    };
+
+    struct FrameSlot {
+        unsigned char* buffer = nullptr;
+        std::atomic<int> sequence{0};  // 0: empty or being written
+    };
+
+    // The per-model constructor's steps: model id and sensor size of the type, the count of its
+    // cameras (disksPerCamera disks each), and device index 0 opened when one exists.
+    void InitModel(int type, int disksPerCamera = 1);
+    // Starts the capture thread in `state` after allocating the slots; sendStart: the start
+    // command first (types 7..11 start without it).
+    int BeginCapture(int state, bool sendStart);
+    void ReleaseSlots();
+    // Ends the capture thread: waits for its end event up to waitMs, then closes its handles.
+    void EndThread(DWORD waitMs);
+    int NewestSlot() const;  // highest sequence number, ties to the lowest index
+    void CountFrame(DWORD* startTime, int* counted);
+
+    HANDLE m_hDrive = INVALID_HANDLE_VALUE;
+    uint16_t m_wModelId = 0;
+    std::atomic<int> m_nPollCount{kDiskDefaultPollCount};
+    std::atomic<float> m_fFrameRate{0.0f};
+    int m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;
+    int m_nBinningMode = 0;
+    int m_nMirrorH = 0, m_nMirrorV = 0;
+    int m_nDeviceCount = 0;
+    int m_nDeviceIndex = 0;
+    FrameSlot m_aSlots[kSlotCount];
+    int m_nFrameCounter = 0;    // capture thread only while it runs
+    int m_nLastDelivered = 0;   // the caller's side
+    std::atomic<int> m_nCaptureState{DISK_STATE_IDLE};
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwThreadId = 0;
+    HANDLE m_hEndEvent = nullptr;
+    // The frame event lives as long as the object and is armed only while WaitFrame waits, so the
+    // capture thread never signals a handle that WaitFrame has closed.
+    HANDLE m_hFrameEvent = nullptr;
+    std::atomic<bool> m_bFrameArmed{false};
+    std::atomic<bool> m_bFrameWaitBusy{false};
+    DWORD m_dwSlotBytes = 0;  // size of each slot buffer, fixed while the thread runs
+
+private:
+    static DWORD WINAPI CaptureThreadEntry(LPVOID self);
+    void CopySlot(int slot, void* buffer);
+};
+
+class CTavrelUSB3CMOSLib : public CTavrelUSB3Lib {};
+class CTavrelUSB3CCDLib : public CTavrelUSB3Lib {};
