@@ -155,11 +155,15 @@ void DefaultUnsavedFields(CCameraUnit& cam) {
 
 }  // namespace
 
-void DefaultCameraSettings(CCameraUnit& cam, int index) {
+void DefaultCameraProfile(CCameraUnit& cam, int index) {
     DefaultProfileKeys(kCameraKeys, &cam);
     DefaultProfileKeys(kFilterKeys, &cam);
     DefaultProfileKeys(kAnalogKeys, &cam);
     cam.m_SettingDevice = index;
+}
+
+void DefaultCameraSettings(CCameraUnit& cam, int index) {
+    DefaultCameraProfile(cam, index);
     DefaultUnsavedFields(cam);
 }
 

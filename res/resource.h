@@ -8,3 +8,4 @@
 #include "ids_start.h"
 #include "ids_view.h"
 #include "ids_panel.h"
+#include "ids_options.h"

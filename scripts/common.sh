@@ -70,9 +70,9 @@ configure_and_build() {
 # dialogs' default fonts name, and what Wine maps them to) are replacements for the CJK font, so
 # that kana never depend on which fallback font the machine happens to have. Raise
 # WINEPREFIX_VERSION when the set-up changes: older prefixes are then made anew.
-WINEPREFIX_VERSION=2
+WINEPREFIX_VERSION=3
 CJK_FONT=IPAGothic
-CJK_FACES=("MS UI Gothic" "ＭＳ ゴシック" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "MS Sans Serif"
+CJK_FACES=("MS UI Gothic" "ＭＳ ゴシック" "ＭＳ　ゴシック" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "MS Sans Serif"
            "Microsoft Sans Serif" "Segoe UI")
 ensure_wineprefix() {
   local marker="$WINEPREFIX/.dravion-ready"
