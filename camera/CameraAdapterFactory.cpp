@@ -16,7 +16,7 @@
 #include "camera/usb2/NoxCmosModels2.h"
 #include "camera/usb2/TavrelDummy.h"
 #include "camera/usb2/Usb3Models.h"
-#include "camera/usb2/ZorvikSdk.h"
+#include "camera/usb2/converter/ZorvikSdk.h"
 
 namespace {
 

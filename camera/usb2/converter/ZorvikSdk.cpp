@@ -1,4 +1,4 @@
-#include "camera/usb2/ZorvikSdk.h"
+#include "camera/usb2/converter/ZorvikSdk.h"
 
 #include "camera/CameraTypes.h"
 
