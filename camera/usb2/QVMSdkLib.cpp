@@ -455,3 +455,5 @@ int CQVMSdkLib::SetBrightness(int) { return 0; }
 int CQVMSdkLib::SetContrast(int) { return 0; }
 int CQVMSdkLib::SetHue(int) { return 0; }
 int CQVMSdkLib::SetSaturation(int) { return 0; }
+int CQVMSdkLib::SetVideoFormat(int) { return 0; }
+int CQVMSdkLib::SetSquarePixel(int) { return 0; }

@@ -181,6 +181,9 @@ public:
     virtual int SetContrast(int value);
     virtual int SetHue(int value);
     virtual int SetSaturation(int value);
+    // Video format and sampling the image window sets before it selects a converter.
+    virtual int SetVideoFormat(int format);
+    virtual int SetSquarePixel(int mode);
 
 protected:
     // The per-model constructor's steps: driver base name from the model table, device probe,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "sim/SimUsb2Converter.h"
 
 namespace dv::sim {
 namespace {
@@ -23,11 +24,18 @@ std::string MakePath(const std::string& baseName, int deviceNumber) {
     return "\\\\.\\" + baseName + "-" + std::to_string(deviceNumber);
 }
 
+// The families that answer part of the protocol their own way.
+std::unique_ptr<SimUsb2Family> FamilyOf(int type) {
+    if (type == 101 || type == 102) return std::make_unique<SimUsb2Converter>();
+    return nullptr;
+}
+
 }  // namespace
 
 SimUsb2Camera::SimUsb2Camera(int type, const std::string& baseName, int deviceNumber)
     : m_type(type), m_model(FindSimUsb2Model(type)), m_deviceNumber(deviceNumber),
-      m_path(MakePath(baseName, deviceNumber)), m_eeprom(kEepromBytes, 0xFF),
+      m_path(MakePath(baseName, deviceNumber)), m_family(FamilyOf(type)),
+      m_eeprom(kEepromBytes, 0xFF),
       m_readout(m_model.readout) {
     for (int i = 0; i < m_model.registerCount; ++i) {
         const SimRegisterValue& r = m_model.registers[i];
@@ -165,7 +173,8 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     const bool cut = Take(m_faults.shortImageReads);
     const DWORD n = cut ? size / 2 : size;
     const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
-    RenderSimFrame(format, frame, out, n);
+    if (!m_family || !m_family->Render(format.sixteenBit, frame, out, n))
+        RenderSimFrame(format, frame, out, n);
     if (returned) *returned = n;
     return TRUE;
 }
@@ -200,6 +209,11 @@ void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
 
 void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
     SimPacket value{};
+    bool answers = false;
+    if (m_family && m_family->Command(p, value, answers)) {
+        if (answers) QueueReply(s, p, value);
+        return;
+    }
     switch (p[0]) {
     case 1:
         m_streaming = true;
@@ -226,6 +240,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         break;
     case 9:
         m_transferBytes = ReadU32(&p[1]);
+        if (m_family && !m_readoutPinned) m_family->ReadoutFor(m_transferBytes, &m_readout);
         break;
     case 10:
         m_sixteen = p[1] != 0;

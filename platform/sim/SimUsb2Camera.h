@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,6 +55,21 @@ struct SimUsb2Faults {
     std::atomic<bool> stalling{false};           // an image read is hanging now
 };
 
+// A camera family that answers part of the protocol its own way (the video converter's decoder).
+// Command is called with the camera's lock held; Render from the image read, without it.
+class SimUsb2Family {
+public:
+    virtual ~SimUsb2Family() = default;
+    // A command packet the family takes itself: true when taken; when `answers` is set, `value`
+    // is the second reply of a read exchange.
+    virtual bool Command(const SimPacket& p, SimPacket& value, bool& answers) = 0;
+    // The block of lines the camera sends for a transfer byte count (command 9); false keeps
+    // the readout it has.
+    virtual bool ReadoutFor(DWORD transferBytes, SimReadout* readout) = 0;
+    // One frame into exactly `size` bytes; false leaves it to the common scene.
+    virtual bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) = 0;
+};
+
 class SimUsb2Camera {
 public:
     static constexpr int kUserBytes = 256;
@@ -66,6 +82,7 @@ public:
     int DeviceNumber() const { return m_deviceNumber; }
     const std::string& Path() const { return m_path; }  // "\\.\<base name>-<number>"
     const SimUsb2Model& Model() const { return m_model; }
+    SimUsb2Family* Family() const { return m_family.get(); }  // null for the common protocol
 
     // Driver side (the bus calls these).
     bool Plugged() const { return m_plugged.load(); }
@@ -119,6 +136,7 @@ private:
     const std::string m_path;
     std::atomic<bool> m_plugged{true};
     SimUsb2Faults m_faults;
+    const std::unique_ptr<SimUsb2Family> m_family;
 
     mutable std::mutex m_lock;  // everything below
     std::map<int, int> m_registers;

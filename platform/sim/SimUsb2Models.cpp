@@ -232,6 +232,12 @@ const SimUsb2Model kModels[] = {
     {95, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
      {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers),
      Type95Readout},
+    // The video converters: 8-bit video at 30 frames a second; the decoder and the interlaced
+    // frames are the converter family's (SimUsb2Converter), this readout is code 0's frame.
+    {101, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
+    {102, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -336,6 +336,23 @@ TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {
     }
 }
 
+// The fixed converter: square pixels, then the 720 x 480 selection, whatever the output size.
+TEST_F(ImageDlgTest, FixedConverterSetsSquarePixelsAndSelectsCodeZero) {
+    Unit().m_Type = 102;
+    cam.maxWidth = 0, cam.maxHeight = 0;
+    Unit().m_SizeEH = 720;
+    Unit().m_SizeEV = 480;
+    Unit().m_DisplayMode = 1;
+    cam.Clear();
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    Calls device;
+    for (const auto& call : cam.Calls())
+        if (call.rfind("SetVideo", 0) == 0 || call.rfind("SetSquare", 0) == 0 || call.rfind("SelectDevice", 0) == 0)
+            device.push_back(call);
+    EXPECT_EQ(device, (Calls{"SetSquarePixel(1)", "SelectDevice(0,0)"}));
+    dlg.StopCapture();
+}
+
 TEST_F(ImageDlgTest, SoftwareSubsampleOpensFullWindowWithQuarterRings) {
     Unit().m_SizeEH = 64, Unit().m_SizeEV = 48, Unit().m_SubSample = 2;
     cam.subSampleCount = 2;  // the camera goes down to 1/2 only
