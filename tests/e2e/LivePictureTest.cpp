@@ -40,12 +40,12 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
 
 // A settings file that starts type-67 cameras without the selection dialog: one, or two in
 // two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
-void SeedSettings(const std::wstring& root, bool twoCameras) {
+void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type = L"67") {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
     CreateDirectoryW(IniFolder(root).c_str(), nullptr);
     IniWrite(root, L"Design", L"Login", L"0");
-    IniWrite(root, L"Camera1", L"Type", L"67");
+    IniWrite(root, L"Camera1", L"Type", type);
     IniWrite(root, L"Option", L"Scale0", L"0");
     IniWrite(root, L"Option", L"Scale1", L"0");
     if (!twoCameras) return;
@@ -353,6 +353,24 @@ TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
         EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
         EXPECT_EQ(IniInt(root, L"Camera2", L"Device"), 1);
         EXPECT_EQ(IniInt(root, L"Camera1", L"Clock"), 1) << "two cameras run on the shared clock";
+    }
+}
+
+// The video converters stream interlaced YUV frames: type 101 through its decoder settings,
+// type 102 with fixed ones. Both show the moving chart in its true colours.
+TEST(LivePicture, VideoConvertersShowAMovingColourPicture) {
+    for (const wchar_t* type : {L"101", L"102"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_converter_") + type).c_str());
+        SeedSettings(root, false, type);
+        ProgramRun run(root, type);
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        ExpectLivePictures(main, 1, root);
+        if (HasFatalFailure() || IsSkipped()) return;
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+        EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
     }
 }
 
