@@ -78,6 +78,11 @@ unsigned char Byte(int value) { return static_cast<unsigned char>(value & 0xFF);
 
 bool InTable(int reg) { return reg >= 0 && reg < 256; }
 
+// Output format register 0x0D with bit 7 set for square-pixel sampling, cleared for BT.601.
+int WithSquarePixelBit(unsigned char format, bool square) {
+    return square ? (format | kSquarePixelBit) : (format & ~kSquarePixelBit);
+}
+
 }  // namespace
 
 const DecoderRegisterTable& ZorvikDecoderDefaults() { return kDecoderTable; }
@@ -89,6 +94,7 @@ const ZorvikGeometry& ZorvikGeometryOf(int code) {
 
 // ---- shared ------------------------------------------------------------------------------------
 
+// The driver base name is the model table's short name of the type (placeholder model data).
 void CZorvikConverter::InitConverter(int type, int ringCount) {
     InitModel(type, false);
     m_bSecondPair = 1;
@@ -240,8 +246,7 @@ int CZorvikSdk::GetVideoFormat() {
 int CZorvikSdk::SetSquarePixel(int mode) {
     unsigned char format = 0;
     if (!ReadDecoderRegister(DECODER_OUTPUT_FORMAT, &format)) return 0;
-    const int square = mode == kSamplingSquare;
-    const int value = square ? (format | kSquarePixelBit) : (format & ~kSquarePixelBit);
+    const int value = WithSquarePixelBit(format, mode == kSamplingSquare);
     if (!WriteDecoderRegister(DECODER_OUTPUT_FORMAT, value)) return 0;
     if (!WriteDecoderRegister(DECODER_STANDARD, StandardCode(m_nVideoFormat, mode))) return 0;
     m_nSampling = mode;
@@ -290,7 +295,6 @@ int CZorvikBoreSdk::SetSaturation(int value) {
 int CZorvikBoreSdk::SetSquarePixel(int mode) {
     unsigned char format = 0;
     if (!ExchangeDecoderRead(DECODER_OUTPUT_FORMAT, &format)) return 0;
-    const int value = mode == 1 ? (format | kSquarePixelBit) : (format & ~kSquarePixelBit);
-    WriteDecoderRegister(DECODER_OUTPUT_FORMAT, value);
+    WriteDecoderRegister(DECODER_OUTPUT_FORMAT, WithSquarePixelBit(format, mode == 1));
     return 1;
 }
