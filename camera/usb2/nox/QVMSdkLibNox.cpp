@@ -1,4 +1,4 @@
-#include "camera/usb2/QVMSdkLibNox.h"
+#include "camera/usb2/nox/QVMSdkLibNox.h"
 
 CQVMSdkLibNox::CQVMSdkLibNox() = default;
 CQVMSdkLibNox::~CQVMSdkLibNox() = default;

@@ -1,4 +1,4 @@
-#include "camera/usb2/NoxCmosModels.h"
+#include "camera/usb2/nox/NoxCmosModels.h"
 
 CModel44Sdk::CModel44Sdk() { InitModel(44); }
 CModel44Sdk::~CModel44Sdk() = default;
