@@ -102,6 +102,13 @@ int CQVMSdkLib::SelectAbsentDevice(int deviceNumber) {
 
 int CQVMSdkLib::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
+bool CQVMSdkLib::DeviceOpens() const {
+    HANDLE probe = nullptr;
+    if (!OpenDriver(&probe, m_szDevicePath)) return false;
+    CloseDriver(&probe);
+    return true;
+}
+
 int CQVMSdkLib::SendCommand(const DriverPacket& packet) {
     HANDLE handle = nullptr;
     if (!OpenDriver(&handle, m_szDevicePath)) return 0;

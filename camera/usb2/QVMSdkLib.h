@@ -193,6 +193,8 @@ protected:
     // The selection of a model whose sensor set-up is not built yet: the base steps, then 10
     // (22 above 8).
     int SelectAbsentDevice(int deviceNumber);
+    // Whether the driver device of the selected number opens now (it is closed again).
+    bool DeviceOpens() const;
     // One command packet on a handle of its own: 1 when the device opened and took it.
     int SendCommand(const DriverPacket& packet);
     // A read exchange on a handle of its own: the second reply in `reply`; 1 on success.

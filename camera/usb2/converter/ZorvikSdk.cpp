@@ -148,10 +148,12 @@ CZorvikSdk::CZorvikSdk(int ringCount) {
 
 CZorvikSdk::~CZorvikSdk() = default;
 
-// A selection whose frame buffers cannot be had reports their code rather than success.
+// A device that does not open cannot be set up: its selection fails (10) before any buffers, as
+// in the first line. A selection whose frame buffers cannot be had reports their code.
 int CZorvikSdk::SelectDevice(int deviceNumber, int videoStandard) {
     const int opened = OpenDevice(deviceNumber);
     if (opened != USB2_OK) return opened;
+    if (!DeviceOpens()) return USB2_OPEN_FAILED;
     SendInitCommand();
     LoadDecoderDefaults();
     m_nScanMode = 3;
@@ -274,6 +276,7 @@ CZorvikBoreSdk::~CZorvikBoreSdk() = default;
 int CZorvikBoreSdk::SelectDevice(int deviceNumber, int flag) {
     const int opened = OpenDevice(deviceNumber);
     if (opened != USB2_OK) return opened;
+    if (!DeviceOpens()) return USB2_OPEN_FAILED;
     SendInitCommand();
     m_DecoderTable = kDecoderTable;
     WriteDecoderRegister(DECODER_RESET, 0);

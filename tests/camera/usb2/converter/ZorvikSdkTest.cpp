@@ -326,9 +326,8 @@ TEST_F(ConverterTest, UnpluggedConverterReportsFailure) {
     EXPECT_EQ(value, 0);
     EXPECT_EQ(adapter->GetVideoFormat(), 0);
     EXPECT_EQ(adapter->GetSquarePixel(), 0);
-    // The selection still sets up its buffers: every exchange fails, nothing else.
-    EXPECT_EQ(adapter->SelectDevice(0, 4), 0);
-    EXPECT_EQ(adapter->GetPictureLines(), 576);
+    // A converter that does not open cannot be selected.
+    EXPECT_EQ(adapter->SelectDevice(0, 4), USB2_OPEN_FAILED);
     EXPECT_EQ(m_bus.OpenHandles(), 0);
 }
 
