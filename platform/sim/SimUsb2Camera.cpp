@@ -148,7 +148,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         std::lock_guard<std::mutex> hold(m_lock);
         streaming = m_streaming;
         timeout = m_timeout;
-        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, m_sixteen};
+        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, SixteenLocked()};
         if (streaming) {
             const DWORD period = FramePeriodMs();
             const DWORD now = CurrentClock().TimeGetTime();
@@ -277,8 +277,8 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         value[0] = static_cast<unsigned char>(m_clock);
         QueueReply(s, p, value);
         break;
-    case 37:
-        m_fpga[p[1]] = p[2] | p[3] << 8;
+    case 37:  // the Nox line's FPGA registers hold one byte
+        m_fpga[p[1]] = IsNox() ? p[2] : p[2] | p[3] << 8;
         break;
     case 38: {
         auto it = m_fpga.find(p[1]);
@@ -314,6 +314,21 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
     default:  // model commands (14, 49, 50 ...) are only recorded
         break;
     }
+}
+
+bool SimUsb2Camera::IsNox() const { return Type() >= 44 && Type() <= 66; }
+
+// The Nox line always sends command 10 with 1; its FPGA register 14 (bit 0) picks the depth.
+bool SimUsb2Camera::SixteenLocked() const {
+    if (!IsNox()) return m_sixteen;
+    auto it = m_fpga.find(14);
+    return it != m_fpga.end() && (it->second & 1);
+}
+
+void SimUsb2Camera::SetReadOnly(int address, bool readOnly) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (readOnly) m_readOnly[address] = true;
+    else m_readOnly.erase(address);
 }
 
 int SimUsb2Camera::Register(int address) const {
@@ -355,7 +370,7 @@ DWORD SimUsb2Camera::TransferBytes() const {
 }
 bool SimUsb2Camera::SixteenBit() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_sixteen;
+    return SixteenLocked();
 }
 DWORD SimUsb2Camera::TimeoutMs() const {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -394,7 +409,7 @@ SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {
 // Called with the lock held or on a copy: the slower of the sensor and the bus.
 DWORD SimUsb2Camera::FramePeriodMs() const {
     const DWORD bytes = static_cast<DWORD>(m_readout.lineLength) * m_readout.frameLines *
-                        (m_sixteen ? 2 : 1);
+                        (SixteenLocked() ? 2 : 1);
     const DWORD sensor = 1000 / static_cast<DWORD>(std::max(1, m_model.framesPerSecond));
     return std::max<DWORD>({1, sensor, bytes / kBusBytesPerMs});
 }

@@ -96,6 +96,8 @@ public:
     SimUsb2Faults& Faults() { return m_faults; }
     int Register(int address) const;
     void SetRegister(int address, int value);
+    // A register that ignores writes (as the ID registers do), or one that takes them again.
+    void SetReadOnly(int address, bool readOnly);
     unsigned char UserByte(int address) const;
     unsigned char EepromByte(int address) const;
     int FpgaRegister(int reg) const;
@@ -128,6 +130,8 @@ private:
     void QueueReply(SimUsb2Session& s, const SimPacket& request, const SimPacket& value);
     void Record(const SimUsb2Call& call);
     int ReadRegisterLocked(int address) const;
+    bool IsNox() const;
+    bool SixteenLocked() const;
     void WriteRegisterLocked(int address, int value);
 
     const int m_type;

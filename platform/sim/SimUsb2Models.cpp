@@ -179,6 +179,55 @@ const SimRegisterValue kType93Registers[] = {{0x00, 0x1611, true}, {0x09, 1561, 
 const SimRegisterValue kType95Registers[] = {{0x0000, 0x2C03, true}, {0x00FD, 0x00E0, true},
     {0x3040, 0x0041, false}, {0x305E, 0x1080, false}};
 
+// Nox line: frames of exactly the window's picture, no blanking and no check samples.
+// Type 45 (and 47): window words in registers 1..4 as type 67, subsampling in 0x1E and 0x20.
+bool Nox45Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    SimReadout r;
+    if (!Type67Readout(registers, &r)) return false;
+    const int p = r.pictureWidth, q = r.lines;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2) - 20, Reg(registers, 1) - 12};
+    return true;
+}
+
+// Type 44: width and height in registers 4 and 3, subsampling by 2 or 4 in the low bits of
+// 0x0D (5, 0x0A), whose bits 5 and 4 are set while the columns and rows are not mirrored.
+bool Nox44Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int mode = Reg(registers, 0x0D);
+    const int f = (mode & 0x0F) == 5 ? 2 : (mode & 0x0F) == 0x0A ? 4 : 1;
+    const int p = Reg(registers, 4) / f, q = Reg(registers, 3) / f;
+    if (p < 1 || q < 1) return false;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 1) - 1, Reg(registers, 2) - 4,
+                (mode & 0x20) == 0, (mode & 0x10) == 0};
+    return true;
+}
+
+// Types 50 and 51: registers 3 and 4 as type 69, subsampling in 0x22; type 51 mirrors with
+// register 0x20 bits 14 and 15.
+bool Nox50FamilyReadout(const std::map<int, int>& registers, SimReadout* readout, int column0,
+                        int row0, bool mirrors) {
+    const int f = SkipFactor34(registers);
+    const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
+    if (p < 1 || q < 1) return false;
+    const int r32 = mirrors ? Reg(registers, 0x20) : 0;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2) - column0, Reg(registers, 1) - row0,
+                (r32 & 0x4000) != 0, (r32 & 0x8000) != 0};
+    return true;
+}
+bool Nox50Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox50FamilyReadout(registers, readout, 32, 20, false);
+}
+bool Nox51Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox50FamilyReadout(registers, readout, 16, 54, true);
+}
+
+// Chip identification (placeholder values) and the read options the models change bit by bit.
+const SimRegisterValue kNox45Registers[] = {{0x00, 0x1311, true}, {0x1E, 0x8000, false},
+    {0x20, 0x1104, false}, {0x35, 14, false}, {0x09, 1049, false}};
+const SimRegisterValue kNox50Registers[] = {{0x00, 0x1601, true}, {0x1E, 0x4006, false},
+    {0x20, 0x0040, false}, {0x09, 1561, false}};
+const SimRegisterValue kNox51Registers[] = {{0x00, 0x1801, true}, {0x1E, 0x4006, false},
+    {0x20, 0x0040, false}, {0x09, 1970, false}};
+
 template <size_t N>
 constexpr int Count(const SimRegisterValue (&)[N]) {
     return static_cast<int>(N);
@@ -232,6 +281,15 @@ const SimUsb2Model kModels[] = {
     {95, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
      {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers),
      Type95Readout},
+    // Nox line: type 44 is type 73's sensor (chip version in register 0).
+    {44, 10, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {752, 0, 752, 480, 0, 480}, 60, kType73Registers, Count(kType73Registers), Nox44Readout},
+    {45, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1024, 0, 1024}, 20, kNox45Registers, Count(kNox45Registers), Nox45Readout},
+    {50, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {2048, 0, 2048, 1536, 0, 1536}, 12, kNox50Registers, Count(kNox50Registers), Nox50Readout},
+    {51, 12, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {2592, 0, 2592, 1944, 0, 1944}, 7, kNox51Registers, Count(kNox51Registers), Nox51Readout},
     // The video converters: 8-bit video at 30 frames a second; the decoder and the interlaced
     // frames are the converter family's (SimUsb2Converter), this readout is code 0's frame.
     {101, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
