@@ -282,13 +282,13 @@ const SimUsb2Model kModels[] = {
      {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers),
      Type95Readout},
     // Nox line: type 44 is type 73's sensor (chip version in register 0).
-    {44, 10, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+    {44, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {752, 0, 752, 480, 0, 480}, 60, kType73Registers, Count(kType73Registers), Nox44Readout},
-    {45, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+    {45, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {1280, 0, 1280, 1024, 0, 1024}, 20, kNox45Registers, Count(kNox45Registers), Nox45Readout},
-    {50, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+    {50, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {2048, 0, 2048, 1536, 0, 1536}, 12, kNox50Registers, Count(kNox50Registers), Nox50Readout},
-    {51, 12, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+    {51, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {2592, 0, 2592, 1944, 0, 1944}, 7, kNox51Registers, Count(kNox51Registers), Nox51Readout},
     // The video converters: 8-bit video at 30 frames a second; the decoder and the interlaced
     // frames are the converter family's (SimUsb2Converter), this readout is code 0's frame.

@@ -356,22 +356,32 @@ TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
     }
 }
 
+// One start of the program with one simulated camera of a type: the moving scene shows in its
+// true colours and the program ends normally.
+void ExpectOneCameraStreams(const wchar_t* type) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+    const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type_") + type).c_str());
+    SeedSettings(root, false, type);
+    ProgramRun run(root, type);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    ASSERT_NE(main, nullptr) << why;
+    ExpectLivePictures(main, 1, root);
+    if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
+}
+
 // The video converters stream interlaced YUV frames: type 101 through its decoder settings,
-// type 102 with fixed ones. Both show the moving chart in its true colours.
+// type 102 with fixed ones.
 TEST(LivePicture, VideoConvertersShowAMovingColourPicture) {
-    for (const wchar_t* type : {L"101", L"102"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
-        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_converter_") + type).c_str());
-        SeedSettings(root, false, type);
-        ProgramRun run(root, type);
-        std::string why;
-        HWND main = run.WaitForMain(why);
-        ASSERT_NE(main, nullptr) << why;
-        ExpectLivePictures(main, 1, root);
-        if (HasFatalFailure() || IsSkipped()) return;
-        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
-        EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
-    }
+    for (const wchar_t* type : {L"101", L"102"}) ExpectOneCameraStreams(type);
+}
+
+// Nox-line CMOS cameras: type 44 counts its window from the sensor's far corner, type 45 as the
+// first line does.
+TEST(LivePicture, NoxCmosCamerasShowAMovingColourPicture) {
+    for (const wchar_t* type : {L"44", L"45"}) ExpectOneCameraStreams(type);
 }
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
