@@ -220,6 +220,27 @@ bool Nox51Readout(const std::map<int, int>& registers, SimReadout* readout) {
     return Nox50FamilyReadout(registers, readout, 16, 54, true);
 }
 
+// Types 48 and 49 (16-bit addresses): row start + 64 in register 4, rows (+ 1 for type 48) in
+// 5, column start + 132 in 6, columns in 7; type 49 reads mirrored while register 2 bit 1
+// (columns) or bit 0 (rows) is clear.
+bool Nox4849Readout(const std::map<int, int>& registers, SimReadout* readout, int rowsExtra,
+                    bool mirrors) {
+    const int p = Reg(registers, 7), q = Reg(registers, 5) - rowsExtra;
+    if (p < 1 || q < 1) return false;
+    const int r2 = Reg(registers, 2);
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 6) - 132, Reg(registers, 4) - 64,
+                mirrors && (r2 & 2) == 0, mirrors && (r2 & 1) == 0};
+    return true;
+}
+bool Nox48Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox4849Readout(registers, readout, 1, false);
+}
+bool Nox49Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox4849Readout(registers, readout, 0, true);
+}
+const SimRegisterValue kNox4849Registers[] = {{0x0002, 3, false}, {0x000F, 637, false},
+    {0x002E, 1382, false}};
+
 // Chip identification (placeholder values) and the read options the models change bit by bit.
 const SimRegisterValue kNox45Registers[] = {{0x00, 0x1311, true}, {0x1E, 0x8000, false},
     {0x20, 0x1104, false}, {0x35, 14, false}, {0x09, 1049, false}};
@@ -286,6 +307,12 @@ const SimUsb2Model kModels[] = {
      {752, 0, 752, 480, 0, 480}, 60, kType73Registers, Count(kType73Registers), Nox44Readout},
     {45, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {1280, 0, 1280, 1024, 0, 1024}, 20, kNox45Registers, Count(kNox45Registers), Nox45Readout},
+    {48, 12, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {1292, 0, 1292, 1040, 0, 1040}, 15, kNox4849Registers, Count(kNox4849Registers),
+     Nox48Readout},
+    {49, 12, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {1280, 0, 1280, 720, 0, 720}, 30, kNox4849Registers, Count(kNox4849Registers),
+     Nox49Readout},
     {50, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {2048, 0, 2048, 1536, 0, 1536}, 12, kNox50Registers, Count(kNox50Registers), Nox50Readout},
     {51, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,

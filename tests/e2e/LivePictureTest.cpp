@@ -379,9 +379,9 @@ TEST(LivePicture, VideoConvertersShowAMovingColourPicture) {
 }
 
 // Nox-line CMOS cameras: type 44 counts its window from the sensor's far corner, type 45 as the
-// first line does.
+// first line does, type 49 is programmed with thousands of 16-bit-address writes at selection.
 TEST(LivePicture, NoxCmosCamerasShowAMovingColourPicture) {
-    for (const wchar_t* type : {L"44", L"45"}) ExpectOneCameraStreams(type);
+    for (const wchar_t* type : {L"44", L"45", L"49"}) ExpectOneCameraStreams(type);
 }
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and

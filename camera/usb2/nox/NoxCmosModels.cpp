@@ -7,13 +7,8 @@
 
 namespace {
 
-// Window modes: 0 full resolution, 1..3 subsampling by 2, 4, 8, 17 and 18 binning by 2 and 4.
-bool ModeAllowed(int mode) { return (mode >= 0 && mode <= 3) || mode == 17 || mode == 18; }
-
 // The rounding of window words at factor f: (value + 2f - 1) & -2f.
 int RoundWord(int value, int f) { return (value + 2 * f - 1) & -(2 * f); }
-
-void Wait(DWORD ms) { dv::CurrentClock().Sleep(ms); }
 
 struct RegisterWrite {
     uint8_t address;
@@ -95,59 +90,6 @@ AddressMode AddressModeOf(int mode, bool type51) {
 
 }  // namespace
 
-// ---- shared ------------------------------------------------------------------------------------
-
-CNoxCmosSdk::CNoxCmosSdk(int type, int sensorWidth, int sensorHeight, int depth16, int depth8)
-    : m_nSensorWidth(sensorWidth), m_nSensorHeight(sensorHeight), m_nDepth16(depth16),
-      m_nDepth8(depth8) {
-    (void)type;
-}
-
-// The programme runs at every selection; the results of its steps are not looked at.
-int CNoxCmosSdk::SelectDevice(int deviceNumber, int) {
-    const int opened = OpenDevice(deviceNumber);
-    if (opened != USB2_OK) return opened;
-    if (!DeviceOpens()) return USB2_OPEN_FAILED;
-    SendInitCommand();
-    InitSensor();
-    SetCaptureWindow(0, 0, m_nSensorWidth, m_nSensorHeight, 0);
-    ResetAfterSelect();
-    return USB2_OK;
-}
-
-int CNoxCmosSdk::SetBitMode16(int on) { return SwitchDepth(on, m_nDepth16, m_nDepth8); }
-
-int CNoxCmosSdk::SetClock(int selection) { return WriteFpgaRegister(NOX_FPGA_CLOCK, selection); }
-
-int CNoxCmosSdk::GetClock(unsigned char* selection) {
-    int value = 0;
-    const int ok = ReadFpgaRegister(NOX_FPGA_CLOCK, &value);
-    if (selection) *selection = static_cast<unsigned char>(value);
-    return ok;
-}
-
-int CNoxCmosSdk::SetMirrorH(int on) {
-    m_bMirrorH = on ? 1 : 0;
-    return 0;
-}
-
-int CNoxCmosSdk::SetMirrorV(int on) {
-    m_bMirrorV = on ? 1 : 0;
-    return 0;
-}
-
-bool CNoxCmosSdk::WindowFits(int x, int y, int width, int height, int minWidth,
-                             int minHeight) const {
-    return x >= 0 && y >= 0 && width >= minWidth && height >= minHeight &&
-           x + width <= m_nSensorWidth && y + height <= m_nSensorHeight;
-}
-
-int CNoxCmosSdk::UpdateRegister(int address, int keep, int set) {
-    int value = 0;
-    if (!ReadRegister(address, &value)) return 0;
-    return WriteRegister(address, (value & keep) | set);
-}
-
 // ---- registers 9, 0x35 and the colour gains (types 45, 50, 51) ------------------------------------
 
 int CNoxCmos45FamilySdk::SetExposure(int value) {
@@ -196,7 +138,7 @@ constexpr int kGainOffset44 = 16;
 constexpr int kMirrorHBit44 = 0x20, kMirrorVBit44 = 0x10;
 }  // namespace
 
-CModel44Sdk::CModel44Sdk() : CNoxCmosSdk(44, 752, 480, 1, 0) { InitModel(44); }
+CModel44Sdk::CModel44Sdk() : CNoxCmosSdk(752, 480, 1, 0) { InitModel(44); }
 CModel44Sdk::~CModel44Sdk() = default;
 
 int CModel44Sdk::InitSensor() {
@@ -317,7 +259,7 @@ int CModel44Sdk::SetAutoGain(int on) { return UpdateRegister(kRegAutoControl, ~2
 
 // ---- type 45 -----------------------------------------------------------------------------------
 
-CModel45Sdk::CModel45Sdk() : CNoxCmos45FamilySdk(45, 1280, 1024, 1, 0) { InitModel(45); }
+CModel45Sdk::CModel45Sdk() : CNoxCmos45FamilySdk(1280, 1024, 1, 0) { InitModel(45); }
 CModel45Sdk::~CModel45Sdk() = default;
 
 int CModel45Sdk::InitSensor() {
@@ -378,7 +320,7 @@ int CModel45Sdk::SetTriggerMode(int on, int) {
     return 1;
 }
 
-// ---- types 46..49 (STANDIN) --------------------------------------------------------------------
+// ---- types 46 and 47 (STANDIN) --------------------------------------------------------------------
 
 CModel46Sdk::CModel46Sdk() { InitModel(46); }
 CModel46Sdk::~CModel46Sdk() = default;
@@ -388,13 +330,7 @@ CModel47Sdk::CModel47Sdk() { InitModel(47); }
 CModel47Sdk::~CModel47Sdk() = default;
 int CModel47Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
-CModel48Sdk::CModel48Sdk() { InitModel(48, false); }
-CModel48Sdk::~CModel48Sdk() = default;
-int CModel48Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
-CModel49Sdk::CModel49Sdk() { InitModel(49, false); }
-CModel49Sdk::~CModel49Sdk() = default;
-int CModel49Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
 // ---- types 50 and 51 ---------------------------------------------------------------------------
 
@@ -407,7 +343,7 @@ struct Window5x {
 
 }  // namespace
 
-CModel50Sdk::CModel50Sdk() : CNoxCmos45FamilySdk(50, 2048, 1536, 1, 0) { InitModel(50); }
+CModel50Sdk::CModel50Sdk() : CNoxCmos45FamilySdk(2048, 1536, 1, 0) { InitModel(50); }
 CModel50Sdk::~CModel50Sdk() = default;
 
 int CModel50Sdk::InitSensor() {
@@ -455,7 +391,7 @@ int CModel50Sdk::SetTriggerMode(int on, int option) {
     return 1;
 }
 
-CModel51Sdk::CModel51Sdk() : CNoxCmos45FamilySdk(51, 2592, 1944, 0x85, 0x84) { InitModel(51); }
+CModel51Sdk::CModel51Sdk() : CNoxCmos45FamilySdk(2592, 1944, 0x85, 0x84) { InitModel(51); }
 CModel51Sdk::~CModel51Sdk() = default;
 
 int CModel51Sdk::SetBitMode16(int on) {

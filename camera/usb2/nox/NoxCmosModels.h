@@ -9,48 +9,11 @@
 // selected (10, as in the first line). Windows outside the sensor or with a refused mode answer 1
 // and change nothing.
 //
-// Types 46 to 49 are not built yet: STANDIN selections that fail as with no device attached.
+// Types 46 and 47 are not built yet: STANDIN selections that fail as with no device attached.
+// Types 48 and 49 are in NoxCmos4849Models.h.
 #pragma once
-#include "camera/usb2/nox/QVMSdkLibNox.h"
-
-// What types 44, 45, 50 and 51 share: the sensor size, the depth values of FPGA register 14, the
-// 8-bit-address register bus, the FPGA clock and the flag-only mirrors of some of them.
-class CNoxCmosSdk : public CQVMSdkLibNox {
-public:
-    static constexpr int kRingCount = 4;
-
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
-    int SetBitMode16(int on) override;
-    int SetClock(int selection) override;
-    int GetClock(unsigned char* selection) override;
-    // Flag only: the frame conversion reads it (types 45, 47, 48, 50).
-    int SetMirrorH(int on) override;
-    int SetMirrorV(int on) override;
-
-    int SensorWidth() const { return m_nSensorWidth; }
-    int SensorHeight() const { return m_nSensorHeight; }
-    int GetTriggerMode() const { return m_nTriggerMode; }
-    int GetSkipMode() const { return m_nSkipMode; }
-    int GetMirrorH() const { return m_bMirrorH; }
-    int GetMirrorV() const { return m_bMirrorV; }
-    int GetWindowX() const { return m_nWindowX; }
-    int GetWindowY() const { return m_nWindowY; }
-
-protected:
-    CNoxCmosSdk(int type, int sensorWidth, int sensorHeight, int depth16, int depth8);
-    // The model's first-use programme; 1.
-    virtual int InitSensor() { return 1; }
-    // The model's defaults after the full window (mirrors, trigger).
-    virtual void ResetAfterSelect() = 0;
-    // Whether a window lies on the sensor with at least the given size.
-    bool WindowFits(int x, int y, int width, int height, int minWidth, int minHeight) const;
-    // A read-modify-write of a sensor register: (value & keep) | set. The write's result, 0 when
-    // the read fails.
-    int UpdateRegister(int address, int keep, int set);
-
-    int m_nSensorWidth, m_nSensorHeight;
-    int m_nDepth16, m_nDepth8;
-};
+#include "camera/usb2/nox/NoxCmos4849Models.h"
+#include "camera/usb2/nox/NoxCmosSdk.h"
 
 // Registers 9 (exposure, 14-bit), 0x35 (gain, 7-bit), 0x2B..0x2E (colour gains) of types 45, 50
 // and 51.
@@ -110,7 +73,7 @@ protected:
     void ResetAfterSelect() override;
 };
 
-// STANDIN: types 46..49 select like an absent device until their sensors are built.
+// STANDIN: types 46 and 47 select like an absent device until their sensors are built.
 class CModel46Sdk : public CQVMSdkLibNox {
 public:
     CModel46Sdk();
@@ -125,19 +88,7 @@ public:
     int SelectDevice(int deviceNumber, int videoStandard = 0) override;
 };
 
-class CModel48Sdk : public CQVMSdkLibNox {
-public:
-    CModel48Sdk();
-    ~CModel48Sdk() override;
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
-};
 
-class CModel49Sdk : public CQVMSdkLibNox {
-public:
-    CModel49Sdk();
-    ~CModel49Sdk() override;
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
-};
 
 class CModel50Sdk : public CNoxCmos45FamilySdk {
 public:

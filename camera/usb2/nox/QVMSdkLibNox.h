@@ -56,10 +56,18 @@ public:
     int GetSecondPair() const { return m_bSecondPair; }
     int GetSyncSecondPair() const { return m_bSyncSecondPair; }
 
+    // Exposure times in microseconds that type 48 keeps (all 0 and not valid for the others).
+    struct ExposureTimes {
+        int minimum = 0, maximum = 0, current = 0, defaultValue = 0;
+        int valid = 0;
+    };
+    const ExposureTimes& GetExposureTimes() const { return m_ExposureTimes; }
+
 protected:
     // The depth switch: the 16-bit flag, command 10 [1] whatever the depth, then FPGA register 14
     // = the model's value for the depth. 1 when both went out.
     int SwitchDepth(int on, int value16, int value8);
 
     int m_nProgrammedTransfer = 0;
+    ExposureTimes m_ExposureTimes;
 };

@@ -1,0 +1,55 @@
+#include "camera/usb2/nox/NoxCmosSdk.h"
+
+#include "Clock.h"
+
+
+CNoxCmosSdk::CNoxCmosSdk(int sensorWidth, int sensorHeight, int depth16, int depth8)
+    : m_nSensorWidth(sensorWidth), m_nSensorHeight(sensorHeight), m_nDepth16(depth16),
+      m_nDepth8(depth8) {}
+
+void CNoxCmosSdk::Wait(DWORD ms) { dv::CurrentClock().Sleep(ms); }
+
+// The programme runs at every selection; the results of its steps are not looked at.
+int CNoxCmosSdk::SelectDevice(int deviceNumber, int) {
+    const int opened = OpenDevice(deviceNumber);
+    if (opened != USB2_OK) return opened;
+    if (!DeviceOpens()) return USB2_OPEN_FAILED;
+    SendInitCommand();
+    InitSensor();
+    SetCaptureWindow(0, 0, m_nSensorWidth, m_nSensorHeight, 0);
+    ResetAfterSelect();
+    return USB2_OK;
+}
+
+int CNoxCmosSdk::SetBitMode16(int on) { return SwitchDepth(on, m_nDepth16, m_nDepth8); }
+
+int CNoxCmosSdk::SetClock(int selection) { return WriteFpgaRegister(NOX_FPGA_CLOCK, selection); }
+
+int CNoxCmosSdk::GetClock(unsigned char* selection) {
+    int value = 0;
+    const int ok = ReadFpgaRegister(NOX_FPGA_CLOCK, &value);
+    if (selection) *selection = static_cast<unsigned char>(value);
+    return ok;
+}
+
+int CNoxCmosSdk::SetMirrorH(int on) {
+    m_bMirrorH = on ? 1 : 0;
+    return 0;
+}
+
+int CNoxCmosSdk::SetMirrorV(int on) {
+    m_bMirrorV = on ? 1 : 0;
+    return 0;
+}
+
+bool CNoxCmosSdk::WindowFits(int x, int y, int width, int height, int minWidth,
+                             int minHeight) const {
+    return x >= 0 && y >= 0 && width >= minWidth && height >= minHeight &&
+           x + width <= m_nSensorWidth && y + height <= m_nSensorHeight;
+}
+
+int CNoxCmosSdk::UpdateRegister(int address, int keep, int set) {
+    int value = 0;
+    if (!ReadRegister(address, &value)) return 0;
+    return WriteRegister(address, (value & keep) | set);
+}
