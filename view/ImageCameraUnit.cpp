@@ -54,7 +54,7 @@ public:
     ImageFrameGeometry GetFrameGeometry() override {
         if (!IsUsb2TypeCode(u.m_Type) || !u.m_pUsb2Camera) return {};
         const CQVMSdkLib& a = *u.m_pUsb2Camera;
-        return {a.GetPictureWidth(), a.GetPictureLines(), a.GetBitMode16() ? 2 : 1};
+        return {a.GetPictureWidth(), a.GetDeliveredLines(), a.GetBitMode16() ? 2 : 1};
     }
 
     int SetMirrorV(int on) override { return u.SetMirrorV(on); }

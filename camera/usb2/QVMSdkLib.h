@@ -103,7 +103,9 @@ public:
     // copy, never to the slot itself, so a frame read twice is unfolded once.
     virtual int ConvertPixel(int word);  // the sample value of one 16-bit word
     virtual Usb2SampleLayout GetSampleLayout() const { return Usb2SampleLayout::Plain; }
-    int CopyRawFrame(void* destination, const unsigned char* frame);
+    virtual int CopyRawFrame(void* destination, const unsigned char* frame);
+    // Rows of the raw picture a copy delivers (a model may drop lines of its frames).
+    virtual int GetDeliveredLines() const { return m_nPictureLines; }
     int DeinterlaceRaw(void* destination, const unsigned char* frame);
     int DeinterlaceToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);

@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "sim/SimUsb2Converter.h"
+#include "sim/SimUsb2Nox46.h"
 
 namespace dv::sim {
 namespace {
@@ -27,6 +28,7 @@ std::string MakePath(const std::string& baseName, int deviceNumber) {
 // The families that answer part of the protocol their own way.
 std::unique_ptr<SimUsb2Family> FamilyOf(int type) {
     if (type == 101 || type == 102) return std::make_unique<SimUsb2Converter>();
+    if (type == 46) return std::make_unique<SimUsb2Nox46>();
     return nullptr;
 }
 

@@ -29,12 +29,16 @@ int Reg(const std::map<int, int>& registers, int address) {
 // p x q samples the camera sends lines of p + 244 samples (553 below p = 309) from sample 241,
 // q + 20 lines with the picture from line 0. The window starts at column register 2 - 20 and row
 // register 1 - 12.
-bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
+int ReadModeFactor(const std::map<int, int>& registers) {
     const int r30 = Reg(registers, 0x1E), r32 = Reg(registers, 0x20);
-    int f = 1;
-    if (r32 & 0x18) f = 2;
-    else if ((r30 & 0x30) == 0x30) f = 8;
-    else if ((r30 & 0x0C) == 0x0C) f = 4;
+    if (r32 & 0x18) return 2;
+    if ((r30 & 0x30) == 0x30) return 8;
+    if ((r30 & 0x0C) == 0x0C) return 4;
+    return 1;
+}
+
+bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = ReadModeFactor(registers);
     const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
     if (p < 1 || q < 1) return false;
     *readout = {p >= 309 ? p + 244 : 553, 241, p, q + 20, 0, q,
@@ -189,6 +193,15 @@ bool Nox45Readout(const std::map<int, int>& registers, SimReadout* readout) {
     return true;
 }
 
+// Type 47: rows and columns unrounded in registers 3 and 4; one line more than the window.
+bool Nox47Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = ReadModeFactor(registers);
+    const int p = Reg(registers, 4) / f, q = Reg(registers, 3) / f + 1;
+    if (p < 1 || q < 2) return false;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2), Reg(registers, 1) - 1};
+    return true;
+}
+
 // Type 44: width and height in registers 4 and 3, subsampling by 2 or 4 in the low bits of
 // 0x0D (5, 0x0A), whose bits 5 and 4 are set while the columns and rows are not mirrored.
 bool Nox44Readout(const std::map<int, int>& registers, SimReadout* readout) {
@@ -307,6 +320,11 @@ const SimUsb2Model kModels[] = {
      {752, 0, 752, 480, 0, 480}, 60, kType73Registers, Count(kType73Registers), Nox44Readout},
     {45, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {1280, 0, 1280, 1024, 0, 1024}, 20, kNox45Registers, Count(kNox45Registers), Nox45Readout},
+    // Type 46's registers are the Nox family's (SimUsb2Nox46); this readout is its full window.
+    {46, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1024, 0, 1024}, 20, nullptr, 0, nullptr},
+    {47, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1025, 0, 1025}, 20, kNox45Registers, Count(kNox45Registers), Nox47Readout},
     {48, 12, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
      {1292, 0, 1292, 1040, 0, 1040}, 15, kNox4849Registers, Count(kNox4849Registers),
      Nox48Readout},

@@ -1,6 +1,7 @@
 #include "camera/usb2/nox/NoxCmosModels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "Clock.h"
@@ -67,11 +68,21 @@ constexpr int kRegExposure = 9, kRegGain = 0x35;
 constexpr int kColourRegisters[] = {0x2B, 0x2C, 0x2D, 0x2E};
 constexpr int kDefaultGain = 14;
 constexpr int kExposureMax = 16383;
-constexpr int kTriggerBit = 0x100;
+constexpr int kTriggerBit = 0x100;  // register 0x1E: external trigger
 
 bool IsColourRegister(int reg) {
     return std::find(std::begin(kColourRegisters), std::end(kColourRegisters), reg) !=
            std::end(kColourRegisters);
+}
+
+// Types 45 and 47: the read options 1 (0x1E) and 2 (0x20) of a window mode; its factor.
+int ApplyReadModes(int mode, int& mode1, int& mode2) {
+    switch (mode) {
+    case 1: mode2 |= 0x18, mode1 &= 0xFFC3; return 2;
+    case 2: mode2 &= 0xFFE7, mode1 = (mode1 & 0xFFCF) | 0x0C; return 4;
+    case 3: mode2 &= 0xFFE7, mode1 = (mode1 & 0xFFF3) | 0x30; return 8;
+    default: mode2 &= 0xFFE7, mode1 &= 0xFFC3; return 1;
+    }
 }
 
 // Types 50 and 51: the row and column address modes of a window mode, and its factor.
@@ -284,15 +295,10 @@ void CModel45Sdk::ResetAfterSelect() {
 // before any register changes.
 int CModel45Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
     if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
-    int mode1 = 0, mode2 = 0, f = 1;
+    int mode1 = 0, mode2 = 0;
     ReadRegister(kRegReadMode1, &mode1);
     ReadRegister(kRegReadMode2, &mode2);
-    switch (mode) {
-    case 1: f = 2, mode2 |= 0x18, mode1 &= 0xFFC3; break;
-    case 2: f = 4, mode2 &= 0xFFE7, mode1 = (mode1 & 0xFFCF) | 0x0C; break;
-    case 3: f = 8, mode2 &= 0xFFE7, mode1 = (mode1 & 0xFFF3) | 0x30; break;
-    default: mode2 &= 0xFFE7, mode1 &= 0xFFC3; break;
-    }
+    const int f = ApplyReadModes(mode, mode1, mode2);
     const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
     if (alloc != USB2_OK) return alloc;
     m_nSkipMode = mode;
@@ -312,25 +318,248 @@ int CModel45Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode)
     return ProgramFrameTransfer(m_nTransferBytes);
 }
 
-int CModel45Sdk::SetTriggerMode(int on, int) {
-    if (!WriteFpgaRegister(NOX_FPGA_TRIGGER, on != 0)) return 0;
-    if (!UpdateRegister(kRegReadMode1, on == 1 ? 0xFFFF : 0xFEFF, on == 1 ? kTriggerBit : 0))
-        return 0;
-    m_nTriggerMode = on != 0;
+int CModel45Sdk::SetTriggerMode(int on, int) { return SetTriggerReadMode1(on); }
+
+// ---- type 46 -----------------------------------------------------------------------------------
+
+namespace {
+constexpr int kBus46 = 3, kWriteFlag46 = 0x80;
+constexpr int kReg46ReadMode = 7, kReg46Subsample = 10, kReg46Exposure = 14, kReg46Gain = 17;
+constexpr int kReg46StartRow = 18, kReg46Rows = 19, kReg46StartColumn = 20, kReg46Columns = 21;
+constexpr int kTrigger46 = 37;
+}  // namespace
+
+// The gain and exposure members start after the first selection.
+CModel46Sdk::CModel46Sdk() : CNoxCmosSdk(1280, 1024, 1, 0) {
+    InitModel(46);
+    m_nGain = 0;
+    m_nExposure = 64;
+}
+CModel46Sdk::~CModel46Sdk() = default;
+
+// No initialise command and no programme: FPGA registers 29..31 are read, then the full window.
+int CModel46Sdk::SelectDevice(int deviceNumber, int) {
+    const int opened = OpenDevice(deviceNumber);
+    if (opened != USB2_OK) return opened;
+    if (!DeviceOpens()) return USB2_OPEN_FAILED;
+    for (int reg : {29, 30, 31}) {
+        int value = 0;
+        ReadFpgaRegister(reg, &value);
+    }
+    SetCaptureWindow(0, 0, m_nSensorWidth, m_nSensorHeight, 0);
+    ResetAfterSelect();
+    return USB2_OK;
+}
+
+void CModel46Sdk::ResetAfterSelect() {
+    SetMirrorV(0);
+    SetTriggerMode(0, 0);
+}
+
+int CModel46Sdk::WriteRegister(int address, int value) {
+    DriverPacket packet{};
+    packet.bytes[0] = USB2_CMD_WRITE_REGISTER;
+    packet.bytes[1] = kBus46;
+    packet.bytes[2] = static_cast<unsigned char>((address & 0x7F) | kWriteFlag46);
+    packet.bytes[3] = static_cast<unsigned char>(value >> 8);
+    packet.bytes[4] = static_cast<unsigned char>(value);
+    if (!SendCommand(packet)) return 0;
+    if (address >= 0 && address < kShadowEntries) m_Shadow[address] = value;
+    Wait(kWriteWaitMs);
     return 1;
 }
 
-// ---- types 46 and 47 (STANDIN) --------------------------------------------------------------------
+int CModel46Sdk::ReadRegister(int address, int* value) {
+    if (value) *value = 0;
+    DriverPacket packet{};
+    packet.bytes[0] = USB2_CMD_WRITE_REGISTER;
+    packet.bytes[1] = kBus46;
+    packet.bytes[2] = static_cast<unsigned char>(address & 0x7F);
+    SendCommand(packet);
+    return 0;
+}
 
-CModel46Sdk::CModel46Sdk() { InitModel(46); }
-CModel46Sdk::~CModel46Sdk() = default;
-int CModel46Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
+int CModel46Sdk::ShadowValue(int address) const {
+    return address >= 0 && address < kShadowEntries ? m_Shadow[address] : 0;
+}
 
-CModel47Sdk::CModel47Sdk() { InitModel(47); }
+// A window counted from the sensor's bottom; a change of window waits 800 ms for the sensor.
+int CModel46Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
+    if (!WindowFits(x, y, width, height, 4, 3) || mode < 0 || mode > 1) return USB2_BAD_WINDOW;
+    const int f = mode == 1 ? 2 : 1;
+    const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount46);
+    if (alloc != USB2_OK) return alloc;
+    const int window[5] = {x, y, width, height, mode};
+    if (!std::equal(std::begin(window), std::end(window), std::begin(m_LastWindow))) m_bWindowChanged = 1;
+    std::copy(std::begin(window), std::end(window), std::begin(m_LastWindow));
+    WriteRegister(kReg46Subsample, mode == 1 ? 0x201 : 0x200);
+    m_nSkipMode = mode;
+    m_nWindowX = x, m_nWindowY = m_nSensorHeight - y - height;
+    m_nWindowWidth = width, m_nWindowHeight = height;
+    WriteTransferSize(m_nTransferBytes);
+    m_nProgrammedTransfer = m_nTransferBytes;
+    const int startRow = m_nWindowY + 6, startColumn = x + 6;
+    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = height;
+    m_nSensorWindow[2] = startColumn, m_nSensorWindow[3] = width;
+    WriteRegister(kReg46StartRow, startRow);
+    WriteRegister(kReg46Rows, height);
+    WriteRegister(kReg46StartColumn, startColumn);
+    WriteRegister(kReg46Columns, width);
+    WriteRegister(kReg46Exposure, m_nExposure);
+    if (m_bWindowChanged) {
+        Wait(kWindowChangeWaitMs);
+        m_bWindowChanged = 0;
+    }
+    return USB2_OK;
+}
+
+int CModel46Sdk::SetExposure(int value) {
+    if (!WriteRegister(kReg46Exposure, value)) return 0;
+    m_nExposure = value;
+    return 1;
+}
+
+int CModel46Sdk::SetGain(int value) {
+    const int gain = std::clamp(value, 0, 255);
+    if (!WriteRegister(kReg46Gain, gain)) return 0;
+    m_nGain = gain;
+    return 1;
+}
+
+// Register 7 = 0x0A01, + 0x80 when not mirrored, + 0x40 when not flipped, + 0x400.
+int CModel46Sdk::ApplyReadMode() {
+    return WriteRegister(kReg46ReadMode,
+                         0x0A01 + (m_bMirrorH ? 0 : 0x80) + (m_bMirrorV ? 0 : 0x40) + 0x400);
+}
+
+int CModel46Sdk::SetMirrorH(int on) {
+    m_bMirrorH = on ? 1 : 0;
+    return ApplyReadMode();
+}
+
+int CModel46Sdk::SetMirrorV(int on) {
+    m_bMirrorV = on ? 1 : 0;
+    return ApplyReadMode();
+}
+
+int CModel46Sdk::SetTriggerMode(int on, int) {
+    return WriteFpgaRegister(NOX_FPGA_TRIGGER, on ? kTrigger46 : 0);
+}
+
+// The selection goes to the camera (2 as 3, which reads back as 2) and is kept when it went.
+int CModel46Sdk::SetClock(int selection) {
+    if (!WriteFpgaRegister(NOX_FPGA_CLOCK, selection == 2 ? 3 : selection)) return 0;
+    m_nClockSetting = selection;
+    return 1;
+}
+
+int CModel46Sdk::GetClock(unsigned char* selection) {
+    const int ok = CNoxCmosSdk::GetClock(selection);
+    if (selection && *selection == 3) *selection = 2;
+    if (ok && selection) m_nClockSetting = *selection;
+    return ok;
+}
+
+// ---- type 47 -----------------------------------------------------------------------------------
+
+namespace {
+constexpr int kFpgaWindowLatch = 32, kFpgaStartRow = 135, kFpgaRows = 137;
+constexpr int kFpgaStartColumn = 139, kFpgaColumns = 141;
+constexpr int kFpgaExposure = 129, kFpgaExtra = 131, kFpgaGain = 133;
+}  // namespace
+
+CModel47Sdk::CModel47Sdk() : CNoxCmosSdk(1280, 1024, 5, 4) { InitModel(47); }
 CModel47Sdk::~CModel47Sdk() = default;
-int CModel47Sdk::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
+int CModel47Sdk::InitSensor() {
+    WriteFpgaRegister(128, 1);
+    WriteFpgaRegister(131, 0);
+    WriteFpgaRegister(132, 0);
+    WriteRegister(0x0D, 1);
+    Wait(20);
+    WriteRegister(0x0D, 0);
+    return 1;
+}
 
+void CModel47Sdk::ResetAfterSelect() {
+    SetMirrorV(0);
+    SetTriggerMode(0, 0);
+}
+
+int CModel47Sdk::WriteFpgaWord(int lowRegister, int value) {
+    if (!WriteFpgaRegister(lowRegister, value & 0xFF)) return 0;
+    return WriteFpgaRegister(lowRegister + 1, (value >> 8) & 0xFF);
+}
+
+// Frames of one line more than the window; the words are not rounded.
+int CModel47Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
+    if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
+    int mode1 = 0, mode2 = 0;
+    ReadRegister(kRegReadMode1, &mode1);
+    ReadRegister(kRegReadMode2, &mode2);
+    const int f = ApplyReadModes(mode, mode1, mode2);
+    const int lines = height / f + 1;
+    const int alloc = AllocFrameBuffers(width / f, 0, width / f, lines, 0, lines, kRingCount);
+    if (alloc != USB2_OK) return alloc;
+    m_nSkipMode = mode;
+    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+    const int startRow = y + 1, startColumn = x;
+    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
+    m_nSensorWindow[2] = height, m_nSensorWindow[3] = width;
+    WriteFpgaRegister(kFpgaWindowLatch, 0);
+    WriteFpgaWord(kFpgaStartRow, startRow);
+    WriteFpgaWord(kFpgaStartColumn, startColumn);
+    WriteFpgaWord(kFpgaRows, height);
+    WriteFpgaWord(kFpgaColumns, width);
+    WriteFpgaRegister(kFpgaWindowLatch, 1);
+    WriteRegister(kRegStartRow, startRow);
+    WriteRegister(kRegStartColumn, startColumn);
+    WriteRegister(kRegRows, height);
+    WriteRegister(kRegColumns, width);
+    WriteRegister(kRegHBlank, 19);
+    WriteRegister(kRegVBlank, 25);
+    WriteRegister(kRegReadMode1, mode1);
+    WriteRegister(kRegReadMode2, mode2);
+    return ProgramFrameTransfer(m_nTransferBytes);
+}
+
+// The rows word comes back from the FPGA; an exposure beyond rows + 8 lines extends the frame.
+// A rows word that cannot be read writes nothing (0).
+int CModel47Sdk::SetExposure(int value) {
+    const int e = std::clamp(value, 1, kExposureMax47);
+    int low = 0, high = 0;
+    if (!ReadFpgaRegister(kFpgaRows, &low) || !ReadFpgaRegister(kFpgaRows + 1, &high)) return 0;
+    const int rows = low | high << 8;
+    const int extra = e > rows + 8 ? e - (rows + 8) : 0;
+    if (!WriteFpgaWord(kFpgaExtra, extra)) return 0;
+    return WriteFpgaWord(kFpgaExposure, e);
+}
+
+int CModel47Sdk::GetExposure() {
+    int low = 0, high = 0;
+    ReadFpgaRegister(kFpgaExposure, &low);
+    ReadFpgaRegister(kFpgaExposure + 1, &high);
+    return low | high << 8;
+}
+
+int CModel47Sdk::SetGain(int value) { return WriteFpgaRegister(kFpgaGain, value & 0x7F); }
+
+int CModel47Sdk::GetGain() {
+    int value = 0;
+    ReadFpgaRegister(kFpgaGain, &value);
+    return value & 0x0F;
+}
+
+int CModel47Sdk::SetTriggerMode(int on, int) { return SetTriggerReadMode1(on); }
+
+int CModel47Sdk::CopyRawFrame(void* destination, const unsigned char* frame) {
+    if (!destination || !frame) return USB2_NO_BUFFER;
+    const size_t bytes = static_cast<size_t>(m_nPictureWidth) * (m_nPictureLines - 1) *
+                         (m_bBitMode16 ? 2 : 1);
+    if (m_nPictureLines < 2 || bytes > static_cast<size_t>(m_nSlotSize)) return USB2_BAD_WIDTH;
+    std::memcpy(destination, frame, bytes);
+    return USB2_OK;
+}
 
 // ---- types 50 and 51 ---------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@
 // selected (10, as in the first line). Windows outside the sensor or with a refused mode answer 1
 // and change nothing.
 //
-// Types 46 and 47 are not built yet: STANDIN selections that fail as with no device attached.
 // Types 48 and 49 are in NoxCmos4849Models.h.
 #pragma once
 #include "camera/usb2/nox/NoxCmos4849Models.h"
@@ -73,22 +72,74 @@ protected:
     void ResetAfterSelect() override;
 };
 
-// STANDIN: types 46 and 47 select like an absent device until their sensors are built.
-class CModel46Sdk : public CQVMSdkLibNox {
+// Type 46: its own register packet [4, 3, address | 0x80, value high, value low] with a shadow
+// of every value written, 5 ms after each write; the window in registers 18..21 counted from the
+// bottom; 10 ring slots; no large-frame switch.
+class CModel46Sdk : public CNoxCmosSdk {
 public:
+    static constexpr int kShadowEntries = 1024;
+    static constexpr int kRingCount46 = 10;
+    static constexpr DWORD kWriteWaitMs = 5;
+    static constexpr DWORD kWindowChangeWaitMs = 800;
+
     CModel46Sdk();
     ~CModel46Sdk() override;
     int SelectDevice(int deviceNumber, int videoStandard = 0) override;
+    int SetCaptureWindow(int x, int y, int width, int height, int mode) override;
+    int SetExposure(int value) override;
+    int GetExposure() override { return m_nExposure; }
+    int SetGain(int value) override;
+    int GetGain() override { return m_nGain; }
+    int SetMirrorH(int on) override;
+    int SetMirrorV(int on) override;
+    int SetTriggerMode(int on, int option) override;  // FPGA 11 = 37 or 0; no flag kept
+    int SetClock(int selection) override;
+    int GetClock(unsigned char* selection) override;
+    int WriteRegister(int address, int value) override;
+    // Sends the read-address packet; the sensor gives no value back, so the read fails (0).
+    int ReadRegister(int address, int* value) override;
+    int ShadowValue(int address) const;
+    int GetClockSetting() const { return m_nClockSetting; }
+
+protected:
+    void ResetAfterSelect() override;
+
+private:
+    int ApplyReadMode();  // register 7 from the two mirror flags
+
+    int m_nGain = 0;
+    int m_nExposure = 0;
+    int m_Shadow[kShadowEntries] = {};
+    int m_nClockSetting = 0;
+    int m_bWindowChanged = 0;
+    int m_LastWindow[5] = {-1, -1, -1, -1, -1};  // x, y, width, height, mode of the last window
 };
 
-class CModel47Sdk : public CQVMSdkLibNox {
+// Type 47: the window goes to the FPGA (registers 135..142) as well as the sensor, and frames
+// carry one line more, which the raw copy leaves out; exposure and gain live in the FPGA.
+class CModel47Sdk : public CNoxCmosSdk {
 public:
+    static constexpr int kExposureMax47 = 8512;
+
     CModel47Sdk();
     ~CModel47Sdk() override;
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
+    int SetCaptureWindow(int x, int y, int width, int height, int mode) override;
+    int SetExposure(int value) override;
+    int GetExposure() override;
+    int SetGain(int value) override;
+    int GetGain() override;
+    int SetTriggerMode(int on, int option) override;
+    // The picture without the frame's extra last line: no line checks, no line tags.
+    int CopyRawFrame(void* destination, const unsigned char* frame) override;
+    int GetDeliveredLines() const override { return m_nPictureLines - 1; }
+
+protected:
+    int InitSensor() override;
+    void ResetAfterSelect() override;
+
+private:
+    int WriteFpgaWord(int lowRegister, int value);  // low byte, then high byte
 };
-
-
 
 class CModel50Sdk : public CNoxCmos45FamilySdk {
 public:

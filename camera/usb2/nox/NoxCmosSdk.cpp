@@ -53,3 +53,11 @@ int CNoxCmosSdk::UpdateRegister(int address, int keep, int set) {
     if (!ReadRegister(address, &value)) return 0;
     return WriteRegister(address, (value & keep) | set);
 }
+
+int CNoxCmosSdk::SetTriggerReadMode1(int on) {
+    constexpr int kReadMode1 = 0x1E, kTriggerBit = 0x100;
+    if (!WriteFpgaRegister(NOX_FPGA_TRIGGER, on != 0)) return 0;
+    if (!UpdateRegister(kReadMode1, on == 1 ? 0xFFFF : 0xFEFF, on == 1 ? kTriggerBit : 0)) return 0;
+    m_nTriggerMode = on != 0;
+    return 1;
+}

@@ -43,6 +43,10 @@ protected:
     // the read fails.
     int UpdateRegister(int address, int keep, int set);
 
+    // The trigger of types 45 and 47: FPGA 11 = on, register 0x1E bit 8 set when on is 1; each
+    // step stops at a failure (0); the trigger flag follows; 1.
+    int SetTriggerReadMode1(int on);
+
     int m_nSensorWidth, m_nSensorHeight;
     int m_nDepth16, m_nDepth8;
 };

@@ -80,10 +80,15 @@ int CQVMSdkLibNox::WriteUserByte(int index, int value) {
     return WriteEepromByte(kUserEepromBase + (index & 0xFF), value);
 }
 
-int CQVMSdkLibNox::ProgramFrameTransfer(int transferBytes) {
+int CQVMSdkLibNox::WriteTransferSize(int transferBytes) {
     int written = 1;
     for (int i = 0; i < 4; ++i)
         written &= WriteFpgaRegister(NOX_FPGA_TRANSFER_0 + i, transferBytes >> (8 * i));
+    return written;
+}
+
+int CQVMSdkLibNox::ProgramFrameTransfer(int transferBytes) {
+    const int written = WriteTransferSize(transferBytes);
     dv::CurrentClock().Sleep(kTransferWaitMs);
     m_nProgrammedTransfer = transferBytes;
     const long long moved = static_cast<long long>(transferBytes) * (m_bBitMode16 ? 2 : 1);

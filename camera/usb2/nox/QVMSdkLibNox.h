@@ -64,6 +64,8 @@ public:
     const ExposureTimes& GetExposureTimes() const { return m_ExposureTimes; }
 
 protected:
+    // The transfer byte count into FPGA registers 0-3, lowest byte first; 1 when all four went.
+    int WriteTransferSize(int transferBytes);
     // The depth switch: the 16-bit flag, command 10 [1] whatever the depth, then FPGA register 14
     // = the model's value for the depth. 1 when both went out.
     int SwitchDepth(int on, int value16, int value8);
