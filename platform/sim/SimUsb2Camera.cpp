@@ -301,6 +301,8 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         if (p[1] == kEepromDevice && n >= 2) {
             const int address = p[3] << 8 | p[4];
             for (int i = 2; i < n; ++i) m_eeprom[(address + i - 2) % kEepromBytes] = p[3 + i];
+        } else if (n >= 1) {  // other devices: one address byte, then data
+            for (int i = 1; i < n; ++i) m_i2c[p[1] << 8 | ((p[3] + i - 1) & 0xFF)] = p[3 + i];
         }
         break;
     }
@@ -308,8 +310,14 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         const int addressBytes = std::min<int>(p[2], 4), count = std::min<int>(p[3], 64);
         int address = 0;
         for (int i = 0; i < addressBytes; ++i) address = address << 8 | p[4 + i];
-        if (p[1] == kEepromDevice)
-            for (int i = 0; i < count; ++i) value[i] = m_eeprom[(address + i) % kEepromBytes];
+        for (int i = 0; i < count; ++i) {
+            if (p[1] == kEepromDevice) {
+                value[i] = m_eeprom[(address + i) % kEepromBytes];
+                continue;
+            }
+            auto it = m_i2c.find(p[1] << 8 | ((address + i) & 0xFF));
+            value[i] = it == m_i2c.end() ? 0 : it->second;
+        }
         QueueReply(s, p, value);
         break;
     }
@@ -345,6 +353,11 @@ unsigned char SimUsb2Camera::UserByte(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_user[address & 0xFF];
 }
+void SimUsb2Camera::SetI2cByte(int device, int address, int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_i2c[(device & 0xFF) << 8 | (address & 0xFF)] = static_cast<unsigned char>(value);
+}
+
 unsigned char SimUsb2Camera::EepromByte(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_eeprom[address % kEepromBytes];

@@ -3,8 +3,10 @@
 // two replies on the handle it came from; the second holds the value), image data on pipe 2
 // (exactly the bytes asked, the synthetic scene paced at the camera's frame rate through the
 // injectable clock), the transfer timeout. Registers, user bytes, FPGA registers, the control
-// byte, the clock setting and the EEPROM (I2C device 0x51, two address bytes) read back what was
-// written. Every transfer is recorded for tests, and faults can be injected.
+// byte, the clock setting, the EEPROM (I2C device 0x51, two address bytes) and other I2C devices
+// (one address byte) read back what was written. Every transfer is recorded for tests, and
+// faults can be injected. The Nox line (44..66) holds one byte per FPGA register and takes its
+// sample depth from FPGA register 14.
 #pragma once
 #include <windows.h>
 
@@ -100,6 +102,8 @@ public:
     void SetReadOnly(int address, bool readOnly);
     unsigned char UserByte(int address) const;
     unsigned char EepromByte(int address) const;
+    // A byte of an I2C device other than the EEPROM (one address byte).
+    void SetI2cByte(int device, int address, int value);
     int FpgaRegister(int reg) const;
     int ControlByte() const;
     int ClockSetting() const;
@@ -147,6 +151,7 @@ private:
     std::map<int, bool> m_readOnly;
     std::array<unsigned char, kUserBytes> m_user{};
     std::vector<unsigned char> m_eeprom;
+    std::map<int, unsigned char> m_i2c;  // other I2C devices: device << 8 | address
     std::map<int, int> m_fpga;
     int m_control = 0;
     int m_clock = 0;

@@ -58,10 +58,14 @@ TEST_F(NoxBase, I2cReadLengthsAndAddressWidths) {
     value = 0xFFFFFFFF;
     EXPECT_EQ(model->ReadI2c(0x51, 2, 0x1800, 5, &value), 0);  // too long for the value
     EXPECT_EQ(value, 0u);
+    // A device beside the sensor with one address byte.
+    m_camera->SetI2cByte(0x48, 0x9A, 0x5E);
+    m_camera->SetI2cByte(0x48, 0x9B, 0x01);
     m_camera->ClearCalls();
-    EXPECT_EQ(model->ReadI2c(0x48, 1, 0x9A, 1, &value), 0);
+    EXPECT_EQ(model->ReadI2c(0x48, 1, 0x9A, 2, &value), 0);
+    EXPECT_EQ(value, 0x015Eu);
     EXPECT_EQ(m_camera->SentPackets(),
-              (std::vector<dv::sim::SimPacket>{Packet({0x41, 0x48, 1, 1, 0x9A})}));
+              (std::vector<dv::sim::SimPacket>{Packet({0x41, 0x48, 1, 2, 0x9A})}));
     // The record's form: 1 with the bytes.
     unsigned char bytes[2] = {};
     EXPECT_EQ(model->ReadI2c(0x51, 2, 0x1800, 2, bytes), 1);
