@@ -140,6 +140,42 @@ void CNoxCmos45FamilySdk::WriteDefaultGains() {
     WriteRegister(kRegGain, kDefaultGain);
 }
 
+// Type 50: start row (y + 21, 23, 31) and column (x + 33, 35, 39) rounded by the factor, then the
+// blanking; type 51: y + 54 and x + 16 at full resolution, no blanking.
+int CNoxCmos45FamilySdk::WriteAddressModeWindow(int x, int y, int width, int height, int mode,
+                                                bool type51) {
+    if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
+    const AddressMode am = AddressModeOf(mode, type51);
+    const int f = am.factor;
+    const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
+    if (alloc != USB2_OK) return alloc;
+    m_nSkipMode = mode;
+    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+    const int align = -(2 * f);
+    int startRow, startColumn;
+    if (type51) {
+        startRow = f == 1 ? y + 54 : (y + 53 + 2 * f) & align;
+        startColumn = f == 1 ? x + 16 : (x + 15 + 2 * f) & align;
+    } else {
+        startRow = (y + (f == 1 ? 21 : f == 2 ? 23 : 31)) & align;
+        startColumn = (x + 31 + 2 * f) & align;
+    }
+    const int rows = RoundWord(height, f) - 1, columns = RoundWord(width, f) - 1;
+    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
+    m_nSensorWindow[2] = rows, m_nSensorWindow[3] = columns;
+    WriteRegister(kRegStartRow, startRow);
+    WriteRegister(kRegStartColumn, startColumn);
+    WriteRegister(kRegRows, rows);
+    WriteRegister(kRegColumns, columns);
+    if (!type51) {
+        WriteRegister(kRegHBlank, 21);
+        WriteRegister(kRegVBlank, 90);
+    }
+    UpdateRegister(kRegRowMode, am.keep, am.set);
+    UpdateRegister(kRegColumnMode, am.keep, am.set);
+    return USB2_OK;
+}
+
 // ---- type 44 -----------------------------------------------------------------------------------
 
 namespace {
@@ -563,15 +599,6 @@ int CModel47Sdk::CopyRawFrame(void* destination, const unsigned char* frame) {
 
 // ---- types 50 and 51 ---------------------------------------------------------------------------
 
-namespace {
-
-// Registers 1..4, then the row and column address modes, for the window of types 50 and 51.
-struct Window5x {
-    int startRow, startColumn, rows, columns;
-};
-
-}  // namespace
-
 CModel50Sdk::CModel50Sdk() : CNoxCmos45FamilySdk(2048, 1536, 1, 0) { InitModel(50); }
 CModel50Sdk::~CModel50Sdk() = default;
 
@@ -586,28 +613,8 @@ void CModel50Sdk::ResetAfterSelect() {
 }
 
 int CModel50Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
-    if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
-    const AddressMode am = AddressModeOf(mode, false);
-    const int f = am.factor;
-    const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
-    if (alloc != USB2_OK) return alloc;
-    m_nSkipMode = mode;
-    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
-    const int align = -(2 * f);
-    const int rowOffset = f == 1 ? 21 : f == 2 ? 23 : 31;
-    const Window5x w{(y + rowOffset) & align, (x + 31 + 2 * f) & align,
-                     RoundWord(height, f) - 1, RoundWord(width, f) - 1};
-    m_nSensorWindow[0] = w.startRow, m_nSensorWindow[1] = w.startColumn;
-    m_nSensorWindow[2] = w.rows, m_nSensorWindow[3] = w.columns;
-    WriteRegister(kRegStartRow, w.startRow);
-    WriteRegister(kRegStartColumn, w.startColumn);
-    WriteRegister(kRegRows, w.rows);
-    WriteRegister(kRegColumns, w.columns);
-    WriteRegister(kRegHBlank, 21);
-    WriteRegister(kRegVBlank, 90);
-    UpdateRegister(kRegRowMode, am.keep, am.set);
-    UpdateRegister(kRegColumnMode, am.keep, am.set);
-    return ProgramFrameTransfer(m_nTransferBytes);
+    const int written = WriteAddressModeWindow(x, y, width, height, mode, false);
+    return written != USB2_OK ? written : ProgramFrameTransfer(m_nTransferBytes);
 }
 
 // The FPGA's trigger write is not looked at.
@@ -638,25 +645,8 @@ void CModel51Sdk::ResetAfterSelect() {
 }
 
 int CModel51Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
-    if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
-    const AddressMode am = AddressModeOf(mode, true);
-    const int f = am.factor;
-    const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
-    if (alloc != USB2_OK) return alloc;
-    m_nSkipMode = mode;
-    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
-    const int align = -(2 * f);
-    const Window5x w{f == 1 ? y + 54 : (y + 53 + 2 * f) & align,
-                     f == 1 ? x + 16 : (x + 15 + 2 * f) & align, RoundWord(height, f) - 1,
-                     RoundWord(width, f) - 1};
-    m_nSensorWindow[0] = w.startRow, m_nSensorWindow[1] = w.startColumn;
-    m_nSensorWindow[2] = w.rows, m_nSensorWindow[3] = w.columns;
-    WriteRegister(kRegStartRow, w.startRow);
-    WriteRegister(kRegStartColumn, w.startColumn);
-    WriteRegister(kRegRows, w.rows);
-    WriteRegister(kRegColumns, w.columns);
-    UpdateRegister(kRegRowMode, am.keep, am.set);
-    UpdateRegister(kRegColumnMode, am.keep, am.set);
+    const int written = WriteAddressModeWindow(x, y, width, height, mode, true);
+    if (written != USB2_OK) return written;
     SetMirrorV(m_bMirrorV);
     SetMirrorH(m_bMirrorH);
     return ProgramFrameTransfer(m_nTransferBytes);

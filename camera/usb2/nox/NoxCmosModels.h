@@ -29,6 +29,9 @@ protected:
     using CNoxCmosSdk::CNoxCmosSdk;
     // Registers 0x2B, 0x2C, 0x2D, 0x2E = 14 and the global gain 0x35 = 14.
     void WriteDefaultGains();
+    // The window of types 50 and 51 without the epilogue: registers 1..4 (type 50 also the
+    // blanking 5 and 6) and the address modes 0x22 and 0x23. 0, 1 (refused) or the buffers' code.
+    int WriteAddressModeWindow(int x, int y, int width, int height, int mode, bool type51);
 };
 
 class CModel44Sdk : public CNoxCmosSdk {

@@ -172,21 +172,8 @@ TEST_F(Nox47, RawCopyLeavesTheExtraLineOut) {
     CCameraUnit unit;
     ASSERT_EQ(unit.CreateCamera(47), 1);
     ASSERT_EQ(unit.SetOutputSize(0, 0, 320, 240, 0, 0, GUID{}), 0);
-    ASSERT_EQ(unit.StartCapture(), 0);
     std::vector<unsigned char> picture(320 * 240 + 64, 0xA5);
-    int frames = 0;
-    for (int i = 0; i < 20000 && frames < 2; ++i) {
-        const int status = unit.GetFrameStatus();
-        ASSERT_NE(status, 1);
-        if (status != 3) {
-            Sleep(1);
-            continue;
-        }
-        ASSERT_EQ(unit.GetImage(picture.data(), 0, 0, 1), 0);
-        ++frames;
-    }
-    EXPECT_EQ(unit.StopCapture(), 0);
-    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(noxtest::StreamFrames(unit, picture.data(), 2), 2);
     for (size_t i = 320 * 240; i < picture.size(); ++i) ASSERT_EQ(picture[i], 0xA5) << i;
     const dv::sim::SimUsb2Model& sim = m_camera->Model();
     for (int x = 0; x < 320; ++x) {

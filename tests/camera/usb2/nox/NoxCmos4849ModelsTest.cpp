@@ -213,21 +213,8 @@ TEST_F(Nox4849, FortyNineStreamsThroughTheRecord) {
     ASSERT_EQ(unit.SelectDevice(0, 0), 0);
     ASSERT_EQ(unit.SetOutputSize(0, 0, 640, 480, 0, 0, GUID{}), 0);
     ASSERT_EQ(unit.SetBitMode16(1), 1);
-    ASSERT_EQ(unit.StartCapture(), 0);
     std::vector<unsigned char> picture(640 * 480 * 2);
-    int frames = 0;
-    for (int i = 0; i < 20000 && frames < 3; ++i) {
-        const int status = unit.GetFrameStatus();
-        ASSERT_NE(status, 1);
-        if (status != 3) {
-            Sleep(1);
-            continue;
-        }
-        ASSERT_EQ(unit.GetImage(picture.data(), 0, 0, 1), 0);
-        ++frames;
-    }
-    EXPECT_EQ(frames, 3);
-    EXPECT_EQ(unit.StopCapture(), 0);
+    EXPECT_EQ(noxtest::StreamFrames(unit, picture.data(), 3), 3);
     int lit = 0;
     for (size_t i = 0; i < picture.size(); i += 2) lit += (picture[i] | picture[i + 1] << 8) > 0;
     EXPECT_GT(lit, 640 * 480 / 2);

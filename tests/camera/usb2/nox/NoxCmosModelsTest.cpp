@@ -386,22 +386,9 @@ TEST_F(NoxModels, FortyFiveStreamsThroughTheRecord) {
     for (int sixteen : {0, 1}) {
         SCOPED_TRACE(sixteen);
         ASSERT_EQ(unit.SetBitMode16(sixteen), 1);
-        ASSERT_EQ(unit.StartCapture(), 0);
         const int bytes = sixteen ? 2 : 1;
         std::vector<unsigned char> picture(320 * 240 * bytes);
-        int frames = 0;
-        for (int i = 0; i < 20000 && frames < 3; ++i) {
-            const int status = unit.GetFrameStatus();
-            ASSERT_NE(status, 1);
-            if (status != 3) {
-                Sleep(1);
-                continue;
-            }
-            ASSERT_EQ(unit.GetImage(picture.data(), 0, 0, 1), 0);
-            ++frames;
-        }
-        EXPECT_EQ(frames, 3);
-        EXPECT_EQ(unit.StopCapture(), 0);
+        EXPECT_EQ(noxtest::StreamFrames(unit, picture.data(), 3), 3);
         // Row 0 shows the colour bars as the sensor's mosaic at its 10 bits.
         const dv::sim::SimUsb2Model& sim = m_camera->Model();
         for (int x = 0; x < 320; ++x) {

@@ -5,11 +5,30 @@
 #include <utility>
 #include <vector>
 
+#include "camera/CameraUnit.h"
 #include "camera/usb2/Usb2SimFixture.h"
 
 namespace noxtest {
 
 using Writes = std::vector<std::pair<int, int>>;
+
+// Streams through the record until `wanted` frames were copied into `buffer` (raw pictures);
+// the frames copied, or -1 when the record reported an error.
+inline int StreamFrames(CCameraUnit& unit, void* buffer, int wanted) {
+    if (unit.StartCapture() != 0) return -1;
+    int frames = 0;
+    for (int i = 0; i < 20000 && frames < wanted; ++i) {
+        const int status = unit.GetFrameStatus();
+        if (status == 1) break;
+        if (status != 3) {
+            Sleep(1);
+            continue;
+        }
+        if (unit.GetImage(buffer, 0, 0, 1) != 0) break;
+        ++frames;
+    }
+    return unit.StopCapture() == 0 ? frames : -1;
+}
 
 class NoxTest : public usb2test::Usb2SimTest {
 protected:
