@@ -149,8 +149,7 @@ int CNoxCmos45FamilySdk::WriteAddressModeWindow(int x, int y, int width, int hei
     const int f = am.factor;
     const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
     if (alloc != USB2_OK) return alloc;
-    m_nSkipMode = mode;
-    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+    StoreWindow(x, y, width, height, mode);
     const int align = -(2 * f);
     int startRow, startColumn;
     if (type51) {
@@ -161,12 +160,7 @@ int CNoxCmos45FamilySdk::WriteAddressModeWindow(int x, int y, int width, int hei
         startColumn = (x + 31 + 2 * f) & align;
     }
     const int rows = RoundWord(height, f) - 1, columns = RoundWord(width, f) - 1;
-    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
-    m_nSensorWindow[2] = rows, m_nSensorWindow[3] = columns;
-    WriteRegister(kRegStartRow, startRow);
-    WriteRegister(kRegStartColumn, startColumn);
-    WriteRegister(kRegRows, rows);
-    WriteRegister(kRegColumns, columns);
+    WriteSensorWindow(startRow, startColumn, rows, columns);
     if (!type51) {
         WriteRegister(kRegHBlank, 21);
         WriteRegister(kRegVBlank, 90);
@@ -337,16 +331,10 @@ int CModel45Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode)
     const int f = ApplyReadModes(mode, mode1, mode2);
     const int alloc = AllocFrameBuffers(width / f, 0, width / f, height / f, 0, height / f, kRingCount);
     if (alloc != USB2_OK) return alloc;
-    m_nSkipMode = mode;
-    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+    StoreWindow(x, y, width, height, mode);
     const int startRow = RoundWord(y, f) + 12, startColumn = RoundWord(x, f) + 20;
     const int rows = RoundWord(height, f) - 1, columns = RoundWord(width, f) - 1;
-    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
-    m_nSensorWindow[2] = rows, m_nSensorWindow[3] = columns;
-    WriteRegister(kRegStartRow, startRow);
-    WriteRegister(kRegStartColumn, startColumn);
-    WriteRegister(kRegRows, rows);
-    WriteRegister(kRegColumns, columns);
+    WriteSensorWindow(startRow, startColumn, rows, columns);
     WriteRegister(kRegHBlank, 19);
     WriteRegister(kRegVBlank, 25);
     WriteRegister(kRegReadMode1, mode1);
@@ -537,21 +525,15 @@ int CModel47Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode)
     const int lines = height / f + 1;
     const int alloc = AllocFrameBuffers(width / f, 0, width / f, lines, 0, lines, kRingCount);
     if (alloc != USB2_OK) return alloc;
-    m_nSkipMode = mode;
-    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+    StoreWindow(x, y, width, height, mode);
     const int startRow = y + 1, startColumn = x;
-    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
-    m_nSensorWindow[2] = height, m_nSensorWindow[3] = width;
     WriteFpgaRegister(kFpgaWindowLatch, 0);
     WriteFpgaWord(kFpgaStartRow, startRow);
     WriteFpgaWord(kFpgaStartColumn, startColumn);
     WriteFpgaWord(kFpgaRows, height);
     WriteFpgaWord(kFpgaColumns, width);
     WriteFpgaRegister(kFpgaWindowLatch, 1);
-    WriteRegister(kRegStartRow, startRow);
-    WriteRegister(kRegStartColumn, startColumn);
-    WriteRegister(kRegRows, height);
-    WriteRegister(kRegColumns, width);
+    WriteSensorWindow(startRow, startColumn, height, width);
     WriteRegister(kRegHBlank, 19);
     WriteRegister(kRegVBlank, 25);
     WriteRegister(kRegReadMode1, mode1);

@@ -61,3 +61,17 @@ int CNoxCmosSdk::SetTriggerReadMode1(int on) {
     m_nTriggerMode = on != 0;
     return 1;
 }
+
+void CNoxCmosSdk::StoreWindow(int x, int y, int width, int height, int mode) {
+    m_nSkipMode = mode;
+    m_nWindowX = x, m_nWindowY = y, m_nWindowWidth = width, m_nWindowHeight = height;
+}
+
+void CNoxCmosSdk::WriteSensorWindow(int startRow, int startColumn, int rows, int columns) {
+    m_nSensorWindow[0] = startRow, m_nSensorWindow[1] = startColumn;
+    m_nSensorWindow[2] = rows, m_nSensorWindow[3] = columns;
+    WriteRegister(1, startRow);
+    WriteRegister(2, startColumn);
+    WriteRegister(3, rows);
+    WriteRegister(4, columns);
+}

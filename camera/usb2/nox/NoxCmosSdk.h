@@ -43,6 +43,11 @@ protected:
     // the read fails.
     int UpdateRegister(int address, int keep, int set);
 
+    // The window the caller asked for, and its skip mode.
+    void StoreWindow(int x, int y, int width, int height, int mode);
+    // Sensor registers 1..4 (start row, start column, rows word, columns word), kept as the
+    // sensor window words.
+    void WriteSensorWindow(int startRow, int startColumn, int rows, int columns);
     // The trigger of types 45 and 47: FPGA 11 = on, register 0x1E bit 8 set when on is 1; each
     // step stops at a failure (0); the trigger flag follows; 1.
     int SetTriggerReadMode1(int on);
