@@ -6,8 +6,8 @@
 // 14 that every model uses in place of the plain command 10. Adapters are deleted through the
 // virtual destructor.
 //
-// Every Nox constructor starts with both second pair flags at 0. Unlike the text of the camera's
-// protocol, the depth switch and the transfer programming report the exchanges' real result.
+// Every Nox constructor starts with both second pair flags at 0. The depth switch and the
+// transfer programming report whether their exchanges went through.
 #pragma once
 #include <cstdint>
 
