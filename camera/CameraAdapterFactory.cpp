@@ -12,11 +12,11 @@
 #include "camera/usb2/FirstLineSmallCmosModels.h"
 #include "camera/usb2/Nox14MpModels.h"
 #include "camera/usb2/NoxCcdModels.h"
-#include "camera/usb2/NoxCmosModels.h"
+#include "camera/usb2/nox/NoxCmosModels.h"
 #include "camera/usb2/NoxCmosModels2.h"
 #include "camera/usb2/TavrelDummy.h"
 #include "camera/usb2/Usb3Models.h"
-#include "camera/usb2/ZorvikSdk.h"
+#include "camera/usb2/converter/ZorvikSdk.h"
 
 namespace {
 

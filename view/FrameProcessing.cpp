@@ -171,7 +171,7 @@ void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* 
     IFrameHooks& hooks = *job.hooks;
     const int type = cam.m_Type;
     if (b && job.repairPairs) RepairColumns(*b, type, *job.repairPairs);
-    if (type == kCameraTypeConverter) {
+    if (type == kCameraTypeConverter || type == kCameraTypeConverterBore) {  // both send YUV 4:2:2
         ConvertRaw(a, job.raw, kRawFormatYuvFlipped, 1);
         Analyse(hooks, a, 0);
         return;

@@ -54,7 +54,7 @@ public:
     ImageFrameGeometry GetFrameGeometry() override {
         if (!IsUsb2TypeCode(u.m_Type) || !u.m_pUsb2Camera) return {};
         const CQVMSdkLib& a = *u.m_pUsb2Camera;
-        return {a.GetPictureWidth(), a.GetPictureLines(), a.GetBitMode16() ? 2 : 1};
+        return {a.GetPictureWidth(), a.GetDeliveredLines(), a.GetBitMode16() ? 2 : 1};
     }
 
     int SetMirrorV(int on) override { return u.SetMirrorV(on); }
@@ -93,14 +93,20 @@ public:
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }
 
-    // The converter's format and pixel-shape calls, the type-54 sensor restart and the DirectShow
-    // renderer's client come with those adapters; until then they do nothing.
-    int SetVideoFormat(int) override { return 0; }
-    int SetSquarePixel(int) override { return 0; }
+    // The converter's format and pixel shape go to its adapter; the type-54 sensor restart and
+    // the DirectShow renderer's client come with those adapters; until then they do nothing.
+    int SetVideoFormat(int format) override {
+        return IsConverter() ? u.m_pUsb2Camera->SetVideoFormat(format) : 0;
+    }
+    int SetSquarePixel(int on) override { return IsConverter() ? u.m_pUsb2Camera->SetSquarePixel(on) : 0; }
     int RestartSensor() override { return 0; }
     int SetDirectShowClient(HWND, ISampleGrabberCB*, const RECT&) override { return 0; }
 
 private:
+    bool IsConverter() const {
+        return (u.m_Type == kCameraTypeConverter || u.m_Type == kCameraTypeConverterBore) && u.m_pUsb2Camera;
+    }
+
     CCameraUnit& u;
 };
 

@@ -211,6 +211,7 @@ bool CImageDlg::SelectStartDevice() {
         }
         if (cam.SelectDevice(device, format) != 0) return false;
     } else if (unit.m_Type == kCameraTypeConverterBore) {
+        cam.SetSquarePixel(1);
         if (cam.SelectDevice(device, 0) != 0) return false;
     }
     if (device != cam.GetDeviceIndex()) {

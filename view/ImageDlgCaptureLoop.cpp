@@ -19,6 +19,7 @@ constexpr int kType48 = 48;
 constexpr int kType76 = 76;
 constexpr int kType95 = 95;
 constexpr int kType101 = 101;
+constexpr int kType102 = 102;  // the fixed converter sends the same YUV frames as type 101
 constexpr int kResyncRegister = 0x8011;  // type 18: non-zero when the sensor lost its sync
 
 // The window's work for the capture loops.
@@ -98,7 +99,7 @@ int CImageDlg::FillSlot(int d) {
     } else if (NeedsConversion(d)) {
         if (!GrabFrame(r)) return 0;
         ConvertWideFrame(r, t);
-    } else if (colour == 2 && (cam.m_Type == kType101 || cam.m_Type == kType76)) {
+    } else if (colour == 2 && (cam.m_Type == kType101 || cam.m_Type == kType102 || cam.m_Type == kType76)) {
         if (!GrabFrame(r)) return 0;  // the worker converts from the raw slot
     } else {
         if (!GrabFrame(t)) return 0;
@@ -148,7 +149,7 @@ int CImageDlg::GrabFrame(CDibImage& target) {
 bool CImageDlg::GrabsIntoRaw(int d) {
     CCameraUnit& cam = Camera();
     return cam.IsRawBayerType() || NeedsConversion(d) ||
-           (cam.m_Color == 2 && (cam.m_Type == kType101 || cam.m_Type == kType76));
+           (cam.m_Color == 2 && (cam.m_Type == kType101 || cam.m_Type == kType102 || cam.m_Type == kType76));
 }
 
 bool CImageDlg::CameraGeometryFitsRings() {

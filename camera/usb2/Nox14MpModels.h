@@ -2,7 +2,7 @@
 // (16-bit values), CModel54Sdk the camera itself. Until the driver transport exists, selection
 // fails as with no device attached.
 #pragma once
-#include "camera/usb2/QVMSdkLibNox.h"
+#include "camera/usb2/nox/QVMSdkLibNox.h"
 
 class CModel54BaseSdk : public CQVMSdkLibNox {
 public:

@@ -4,7 +4,7 @@
 // device and programs the sensor. Until the driver transport exists, selection fails as with
 // no device attached.
 #pragma once
-#include "camera/usb2/QVMSdkLibNox.h"
+#include "camera/usb2/nox/QVMSdkLibNox.h"
 
 class CModel52Sdk : public CQVMSdkLibNox {
 public:

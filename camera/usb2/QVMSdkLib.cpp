@@ -102,6 +102,13 @@ int CQVMSdkLib::SelectAbsentDevice(int deviceNumber) {
 
 int CQVMSdkLib::SelectDevice(int deviceNumber, int) { return SelectAbsentDevice(deviceNumber); }
 
+bool CQVMSdkLib::DeviceOpens() const {
+    HANDLE probe = nullptr;
+    if (!OpenDriver(&probe, m_szDevicePath)) return false;
+    CloseDriver(&probe);
+    return true;
+}
+
 int CQVMSdkLib::SendCommand(const DriverPacket& packet) {
     HANDLE handle = nullptr;
     if (!OpenDriver(&handle, m_szDevicePath)) return 0;
@@ -455,3 +462,5 @@ int CQVMSdkLib::SetBrightness(int) { return 0; }
 int CQVMSdkLib::SetContrast(int) { return 0; }
 int CQVMSdkLib::SetHue(int) { return 0; }
 int CQVMSdkLib::SetSaturation(int) { return 0; }
+int CQVMSdkLib::SetVideoFormat(int) { return 0; }
+int CQVMSdkLib::SetSquarePixel(int) { return 0; }

@@ -103,7 +103,9 @@ public:
     // copy, never to the slot itself, so a frame read twice is unfolded once.
     virtual int ConvertPixel(int word);  // the sample value of one 16-bit word
     virtual Usb2SampleLayout GetSampleLayout() const { return Usb2SampleLayout::Plain; }
-    int CopyRawFrame(void* destination, const unsigned char* frame);
+    virtual int CopyRawFrame(void* destination, const unsigned char* frame);
+    // Rows of the raw picture a copy delivers (a model may drop lines of its frames).
+    virtual int GetDeliveredLines() const { return m_nPictureLines; }
     int DeinterlaceRaw(void* destination, const unsigned char* frame);
     int DeinterlaceToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);
@@ -181,6 +183,9 @@ public:
     virtual int SetContrast(int value);
     virtual int SetHue(int value);
     virtual int SetSaturation(int value);
+    // Video format and sampling the image window sets before it selects a converter.
+    virtual int SetVideoFormat(int format);
+    virtual int SetSquarePixel(int mode);
 
 protected:
     // The per-model constructor's steps: driver base name from the model table, device probe,
@@ -190,6 +195,8 @@ protected:
     // The selection of a model whose sensor set-up is not built yet: the base steps, then 10
     // (22 above 8).
     int SelectAbsentDevice(int deviceNumber);
+    // Whether the driver device of the selected number opens now (it is closed again).
+    bool DeviceOpens() const;
     // One command packet on a handle of its own: 1 when the device opened and took it.
     int SendCommand(const DriverPacket& packet);
     // A read exchange on a handle of its own: the second reply in `reply`; 1 on success.

@@ -25,11 +25,12 @@ bool SamplesFit(const Usb2FrameGeometry& g, long long line, long long end, size_
     return last <= static_cast<long long>(frameBytes);
 }
 
-// Progressive pictures: every picture line with its check sample.
-bool ProgressiveFits(const Usb2FrameGeometry& g, size_t frameBytes) {
+// Progressive pictures: every picture line, with its check sample unless told otherwise.
+bool ProgressiveFits(const Usb2FrameGeometry& g, size_t frameBytes, bool withCheck = true) {
     if (!BasicGeometryOk(g)) return false;
     const long long lastLine = static_cast<long long>(g.firstLine) + g.pictureLines - 1;
-    return SamplesFit(g, lastLine, static_cast<long long>(g.lineOffset) + g.pictureWidth + 1,
+    return SamplesFit(g, lastLine,
+                      static_cast<long long>(g.lineOffset) + g.pictureWidth + (withCheck ? 1 : 0),
                       frameBytes);
 }
 
@@ -215,12 +216,14 @@ int CheckRectConversion(const Usb2FrameGeometry& g, const unsigned char* frame, 
 int CopyUsb2RawFrame(const Usb2FrameGeometry& g, const unsigned char* frame, size_t frameBytes,
                      void* destination, Usb2LineCheck* check, bool twoTap, bool mirrored) {
     if (!frame || !destination) return kUsb2ConvertNoBuffer;
-    if (!ProgressiveFits(g, frameBytes)) return kUsb2ConvertBadGeometry;
+    if (!ProgressiveFits(g, frameBytes, false)) return kUsb2ConvertBadGeometry;
     if (twoTap && g.pictureWidth > kTwoTapMaxWidth) return kUsb2ConvertBadGeometry;
     const int bps = BytesPerSample(g);
     if (check) {
+        // Frames whose lines leave no room for a check sample (the Nox line's) are copied with
+        // the flag 0.
         check->checksumOk = 0;
-        bool ok = true;
+        bool ok = ProgressiveFits(g, frameBytes);
         for (int i = 0; i < g.pictureLines && ok; ++i)
             ok = LineChecks(g, LineAt(g, frame, g.firstLine + i));
         check->checksumOk = ok ? 1 : 0;

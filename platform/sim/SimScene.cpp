@@ -84,6 +84,11 @@ void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb
     ChartColour(x, y, width, height, ShapesOf(width, height, frame), rgb);
 }
 
+void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow) {
+    const Shapes shapes = ShapesOf(width, height, frame);
+    for (int x = 0; x < width; ++x) ChartColour(x, y, width, height, shapes, rgbRow + 3 * x);
+}
+
 int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth) {
     int v10;
     if (bayerPhase < 0) {

@@ -19,6 +19,9 @@ struct SimFrameFormat {
 // Scene colour of picture pixel (x, y) of a width x height picture in frame `frame`:
 // red, green, blue as 10-bit values.
 void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb[3]);
+// The scene colours of picture row y (width pixels of red, green, blue, 10-bit each): the same
+// as SimSceneColour for every x, with the frame's shapes placed once.
+void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow);
 
 // One frame as the camera sends it: frameLines lines of lineLength samples, blanking 0, the
 // mosaic picture in its place, the check sample after line offset + picture width samples of

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "sim/SimUsb2Converter.h"
+#include "sim/SimUsb2Nox46.h"
 
 namespace dv::sim {
 namespace {
@@ -23,11 +25,19 @@ std::string MakePath(const std::string& baseName, int deviceNumber) {
     return "\\\\.\\" + baseName + "-" + std::to_string(deviceNumber);
 }
 
+// The families that answer part of the protocol their own way.
+std::unique_ptr<SimUsb2Family> FamilyOf(int type) {
+    if (type == 101 || type == 102) return std::make_unique<SimUsb2Converter>();
+    if (type == 46) return std::make_unique<SimUsb2Nox46>();
+    return nullptr;
+}
+
 }  // namespace
 
 SimUsb2Camera::SimUsb2Camera(int type, const std::string& baseName, int deviceNumber)
     : m_type(type), m_model(FindSimUsb2Model(type)), m_deviceNumber(deviceNumber),
-      m_path(MakePath(baseName, deviceNumber)), m_eeprom(kEepromBytes, 0xFF),
+      m_path(MakePath(baseName, deviceNumber)), m_family(FamilyOf(type)),
+      m_eeprom(kEepromBytes, 0xFF),
       m_readout(m_model.readout) {
     for (int i = 0; i < m_model.registerCount; ++i) {
         const SimRegisterValue& r = m_model.registers[i];
@@ -140,7 +150,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         std::lock_guard<std::mutex> hold(m_lock);
         streaming = m_streaming;
         timeout = m_timeout;
-        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, m_sixteen};
+        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, SixteenLocked()};
         if (streaming) {
             const DWORD period = FramePeriodMs();
             const DWORD now = CurrentClock().TimeGetTime();
@@ -165,7 +175,8 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     const bool cut = Take(m_faults.shortImageReads);
     const DWORD n = cut ? size / 2 : size;
     const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
-    RenderSimFrame(format, frame, out, n);
+    if (!m_family || !m_family->Render(format.sixteenBit, frame, out, n))
+        RenderSimFrame(format, frame, out, n);
     if (returned) *returned = n;
     return TRUE;
 }
@@ -200,6 +211,11 @@ void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
 
 void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
     SimPacket value{};
+    bool answers = false;
+    if (m_family && m_family->Command(p, value, answers)) {
+        if (answers) QueueReply(s, p, value);
+        return;
+    }
     switch (p[0]) {
     case 1:
         m_streaming = true;
@@ -226,6 +242,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         break;
     case 9:
         m_transferBytes = ReadU32(&p[1]);
+        if (m_family && !m_readoutPinned) m_family->ReadoutFor(m_transferBytes, &m_readout);
         break;
     case 10:
         m_sixteen = p[1] != 0;
@@ -262,8 +279,8 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         value[0] = static_cast<unsigned char>(m_clock);
         QueueReply(s, p, value);
         break;
-    case 37:
-        m_fpga[p[1]] = p[2] | p[3] << 8;
+    case 37:  // the Nox line's FPGA registers hold one byte
+        m_fpga[p[1]] = IsNox() ? p[2] : p[2] | p[3] << 8;
         break;
     case 38: {
         auto it = m_fpga.find(p[1]);
@@ -284,6 +301,8 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         if (p[1] == kEepromDevice && n >= 2) {
             const int address = p[3] << 8 | p[4];
             for (int i = 2; i < n; ++i) m_eeprom[(address + i - 2) % kEepromBytes] = p[3 + i];
+        } else if (n >= 1) {  // other devices: one address byte, then data
+            for (int i = 1; i < n; ++i) m_i2c[p[1] << 8 | ((p[3] + i - 1) & 0xFF)] = p[3 + i];
         }
         break;
     }
@@ -291,14 +310,35 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         const int addressBytes = std::min<int>(p[2], 4), count = std::min<int>(p[3], 64);
         int address = 0;
         for (int i = 0; i < addressBytes; ++i) address = address << 8 | p[4 + i];
-        if (p[1] == kEepromDevice)
-            for (int i = 0; i < count; ++i) value[i] = m_eeprom[(address + i) % kEepromBytes];
+        for (int i = 0; i < count; ++i) {
+            if (p[1] == kEepromDevice) {
+                value[i] = m_eeprom[(address + i) % kEepromBytes];
+                continue;
+            }
+            auto it = m_i2c.find(p[1] << 8 | ((address + i) & 0xFF));
+            value[i] = it == m_i2c.end() ? 0 : it->second;
+        }
         QueueReply(s, p, value);
         break;
     }
     default:  // model commands (14, 49, 50 ...) are only recorded
         break;
     }
+}
+
+bool SimUsb2Camera::IsNox() const { return Type() >= 44 && Type() <= 66; }
+
+// The Nox line always sends command 10 with 1; its FPGA register 14 (bit 0) picks the depth.
+bool SimUsb2Camera::SixteenLocked() const {
+    if (!IsNox()) return m_sixteen;
+    auto it = m_fpga.find(14);
+    return it != m_fpga.end() && (it->second & 1);
+}
+
+void SimUsb2Camera::SetReadOnly(int address, bool readOnly) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (readOnly) m_readOnly[address] = true;
+    else m_readOnly.erase(address);
 }
 
 int SimUsb2Camera::Register(int address) const {
@@ -313,6 +353,11 @@ unsigned char SimUsb2Camera::UserByte(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_user[address & 0xFF];
 }
+void SimUsb2Camera::SetI2cByte(int device, int address, int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_i2c[(device & 0xFF) << 8 | (address & 0xFF)] = static_cast<unsigned char>(value);
+}
+
 unsigned char SimUsb2Camera::EepromByte(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_eeprom[address % kEepromBytes];
@@ -340,7 +385,7 @@ DWORD SimUsb2Camera::TransferBytes() const {
 }
 bool SimUsb2Camera::SixteenBit() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_sixteen;
+    return SixteenLocked();
 }
 DWORD SimUsb2Camera::TimeoutMs() const {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -379,7 +424,7 @@ SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {
 // Called with the lock held or on a copy: the slower of the sensor and the bus.
 DWORD SimUsb2Camera::FramePeriodMs() const {
     const DWORD bytes = static_cast<DWORD>(m_readout.lineLength) * m_readout.frameLines *
-                        (m_sixteen ? 2 : 1);
+                        (SixteenLocked() ? 2 : 1);
     const DWORD sensor = 1000 / static_cast<DWORD>(std::max(1, m_model.framesPerSecond));
     return std::max<DWORD>({1, sensor, bytes / kBusBytesPerMs});
 }

@@ -3,8 +3,10 @@
 // two replies on the handle it came from; the second holds the value), image data on pipe 2
 // (exactly the bytes asked, the synthetic scene paced at the camera's frame rate through the
 // injectable clock), the transfer timeout. Registers, user bytes, FPGA registers, the control
-// byte, the clock setting and the EEPROM (I2C device 0x51, two address bytes) read back what was
-// written. Every transfer is recorded for tests, and faults can be injected.
+// byte, the clock setting, the EEPROM (I2C device 0x51, two address bytes) and other I2C devices
+// (one address byte) read back what was written. Every transfer is recorded for tests, and
+// faults can be injected. The Nox line (44..66) holds one byte per FPGA register and takes its
+// sample depth from FPGA register 14.
 #pragma once
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,6 +57,21 @@ struct SimUsb2Faults {
     std::atomic<bool> stalling{false};           // an image read is hanging now
 };
 
+// A camera family that answers part of the protocol its own way (the video converter's decoder).
+// Command is called with the camera's lock held; Render from the image read, without it.
+class SimUsb2Family {
+public:
+    virtual ~SimUsb2Family() = default;
+    // A command packet the family takes itself: true when taken; when `answers` is set, `value`
+    // is the second reply of a read exchange.
+    virtual bool Command(const SimPacket& p, SimPacket& value, bool& answers) = 0;
+    // The block of lines the camera sends for a transfer byte count (command 9); false keeps
+    // the readout it has.
+    virtual bool ReadoutFor(DWORD transferBytes, SimReadout* readout) = 0;
+    // One frame into exactly `size` bytes; false leaves it to the common scene.
+    virtual bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) = 0;
+};
+
 class SimUsb2Camera {
 public:
     static constexpr int kUserBytes = 256;
@@ -66,6 +84,7 @@ public:
     int DeviceNumber() const { return m_deviceNumber; }
     const std::string& Path() const { return m_path; }  // "\\.\<base name>-<number>"
     const SimUsb2Model& Model() const { return m_model; }
+    SimUsb2Family* Family() const { return m_family.get(); }  // null for the common protocol
 
     // Driver side (the bus calls these).
     bool Plugged() const { return m_plugged.load(); }
@@ -79,8 +98,12 @@ public:
     SimUsb2Faults& Faults() { return m_faults; }
     int Register(int address) const;
     void SetRegister(int address, int value);
+    // A register that ignores writes (as the ID registers do), or one that takes them again.
+    void SetReadOnly(int address, bool readOnly);
     unsigned char UserByte(int address) const;
     unsigned char EepromByte(int address) const;
+    // A byte of an I2C device other than the EEPROM (one address byte).
+    void SetI2cByte(int device, int address, int value);
     int FpgaRegister(int reg) const;
     int ControlByte() const;
     int ClockSetting() const;
@@ -111,6 +134,8 @@ private:
     void QueueReply(SimUsb2Session& s, const SimPacket& request, const SimPacket& value);
     void Record(const SimUsb2Call& call);
     int ReadRegisterLocked(int address) const;
+    bool IsNox() const;
+    bool SixteenLocked() const;
     void WriteRegisterLocked(int address, int value);
 
     const int m_type;
@@ -119,12 +144,14 @@ private:
     const std::string m_path;
     std::atomic<bool> m_plugged{true};
     SimUsb2Faults m_faults;
+    const std::unique_ptr<SimUsb2Family> m_family;
 
     mutable std::mutex m_lock;  // everything below
     std::map<int, int> m_registers;
     std::map<int, bool> m_readOnly;
     std::array<unsigned char, kUserBytes> m_user{};
     std::vector<unsigned char> m_eeprom;
+    std::map<int, unsigned char> m_i2c;  // other I2C devices: device << 8 | address
     std::map<int, int> m_fpga;
     int m_control = 0;
     int m_clock = 0;

@@ -29,12 +29,16 @@ int Reg(const std::map<int, int>& registers, int address) {
 // p x q samples the camera sends lines of p + 244 samples (553 below p = 309) from sample 241,
 // q + 20 lines with the picture from line 0. The window starts at column register 2 - 20 and row
 // register 1 - 12.
-bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
+int ReadModeFactor(const std::map<int, int>& registers) {
     const int r30 = Reg(registers, 0x1E), r32 = Reg(registers, 0x20);
-    int f = 1;
-    if (r32 & 0x18) f = 2;
-    else if ((r30 & 0x30) == 0x30) f = 8;
-    else if ((r30 & 0x0C) == 0x0C) f = 4;
+    if (r32 & 0x18) return 2;
+    if ((r30 & 0x30) == 0x30) return 8;
+    if ((r30 & 0x0C) == 0x0C) return 4;
+    return 1;
+}
+
+bool Type67Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = ReadModeFactor(registers);
     const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
     if (p < 1 || q < 1) return false;
     *readout = {p >= 309 ? p + 244 : 553, 241, p, q + 20, 0, q,
@@ -179,6 +183,85 @@ const SimRegisterValue kType93Registers[] = {{0x00, 0x1611, true}, {0x09, 1561, 
 const SimRegisterValue kType95Registers[] = {{0x0000, 0x2C03, true}, {0x00FD, 0x00E0, true},
     {0x3040, 0x0041, false}, {0x305E, 0x1080, false}};
 
+// Nox line: frames of exactly the window's picture, no blanking and no check samples.
+// Type 45 (and 47): window words in registers 1..4 as type 67, subsampling in 0x1E and 0x20.
+bool Nox45Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    SimReadout r;
+    if (!Type67Readout(registers, &r)) return false;
+    const int p = r.pictureWidth, q = r.lines;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2) - 20, Reg(registers, 1) - 12};
+    return true;
+}
+
+// Type 47: rows and columns unrounded in registers 3 and 4; one line more than the window.
+bool Nox47Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int f = ReadModeFactor(registers);
+    const int p = Reg(registers, 4) / f, q = Reg(registers, 3) / f + 1;
+    if (p < 1 || q < 2) return false;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2), Reg(registers, 1) - 1};
+    return true;
+}
+
+// Type 44: width and height in registers 4 and 3, subsampling by 2 or 4 in the low bits of
+// 0x0D (5, 0x0A), whose bits 5 and 4 are set while the columns and rows are not mirrored.
+bool Nox44Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    const int mode = Reg(registers, 0x0D);
+    const int f = (mode & 0x0F) == 5 ? 2 : (mode & 0x0F) == 0x0A ? 4 : 1;
+    const int p = Reg(registers, 4) / f, q = Reg(registers, 3) / f;
+    if (p < 1 || q < 1) return false;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 1) - 1, Reg(registers, 2) - 4,
+                (mode & 0x20) == 0, (mode & 0x10) == 0};
+    return true;
+}
+
+// Types 50 and 51: registers 3 and 4 as type 69, subsampling in 0x22; type 51 mirrors with
+// register 0x20 bits 14 and 15.
+bool Nox50FamilyReadout(const std::map<int, int>& registers, SimReadout* readout, int column0,
+                        int row0, bool mirrors) {
+    const int f = SkipFactor34(registers);
+    const int p = (Reg(registers, 4) + 1) / f, q = (Reg(registers, 3) + 1) / f;
+    if (p < 1 || q < 1) return false;
+    const int r32 = mirrors ? Reg(registers, 0x20) : 0;
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 2) - column0, Reg(registers, 1) - row0,
+                (r32 & 0x4000) != 0, (r32 & 0x8000) != 0};
+    return true;
+}
+bool Nox50Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox50FamilyReadout(registers, readout, 32, 20, false);
+}
+bool Nox51Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox50FamilyReadout(registers, readout, 16, 54, true);
+}
+
+// Types 48 and 49 (16-bit addresses): row start + 64 in register 4, rows (+ 1 for type 48) in
+// 5, column start + 132 in 6, columns in 7; type 49 reads mirrored while register 2 bit 1
+// (columns) or bit 0 (rows) is clear.
+bool Nox4849Readout(const std::map<int, int>& registers, SimReadout* readout, int rowsExtra,
+                    bool mirrors) {
+    const int p = Reg(registers, 7), q = Reg(registers, 5) - rowsExtra;
+    if (p < 1 || q < 1) return false;
+    const int r2 = Reg(registers, 2);
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 6) - 132, Reg(registers, 4) - 64,
+                mirrors && (r2 & 2) == 0, mirrors && (r2 & 1) == 0};
+    return true;
+}
+bool Nox48Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox4849Readout(registers, readout, 1, false);
+}
+bool Nox49Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox4849Readout(registers, readout, 0, true);
+}
+const SimRegisterValue kNox4849Registers[] = {{0x0002, 3, false}, {0x000F, 637, false},
+    {0x002E, 1382, false}};
+
+// Chip identification (placeholder values) and the read options the models change bit by bit.
+const SimRegisterValue kNox45Registers[] = {{0x00, 0x1311, true}, {0x1E, 0x8000, false},
+    {0x20, 0x1104, false}, {0x35, 14, false}, {0x09, 1049, false}};
+const SimRegisterValue kNox50Registers[] = {{0x00, 0x1601, true}, {0x1E, 0x4006, false},
+    {0x20, 0x0040, false}, {0x09, 1561, false}};
+const SimRegisterValue kNox51Registers[] = {{0x00, 0x1801, true}, {0x1E, 0x4006, false},
+    {0x20, 0x0040, false}, {0x09, 1970, false}};
+
 template <size_t N>
 constexpr int Count(const SimRegisterValue (&)[N]) {
     return static_cast<int>(N);
@@ -232,6 +315,32 @@ const SimUsb2Model kModels[] = {
     {95, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
      {3952, 3957, 3664, 2752, 1, 2748}, 5, kType95Registers, Count(kType95Registers),
      Type95Readout},
+    // Nox line: type 44 is type 73's sensor (chip version in register 0).
+    {44, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {752, 0, 752, 480, 0, 480}, 60, kType73Registers, Count(kType73Registers), Nox44Readout},
+    {45, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1024, 0, 1024}, 20, kNox45Registers, Count(kNox45Registers), Nox45Readout},
+    // Type 46's registers are the Nox family's (SimUsb2Nox46); this readout is its full window.
+    {46, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1024, 0, 1024}, 20, nullptr, 0, nullptr},
+    {47, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {1280, 0, 1280, 1025, 0, 1025}, 20, kNox45Registers, Count(kNox45Registers), Nox47Readout},
+    {48, 12, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {1292, 0, 1292, 1040, 0, 1040}, 15, kNox4849Registers, Count(kNox4849Registers),
+     Nox48Readout},
+    {49, 12, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {1280, 0, 1280, 720, 0, 720}, 30, kNox4849Registers, Count(kNox4849Registers),
+     Nox49Readout},
+    {50, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {2048, 0, 2048, 1536, 0, 1536}, 12, kNox50Registers, Count(kNox50Registers), Nox50Readout},
+    {51, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {2592, 0, 2592, 1944, 0, 1944}, 7, kNox51Registers, Count(kNox51Registers), Nox51Readout},
+    // The video converters: 8-bit video at 30 frames a second; the decoder and the interlaced
+    // frames are the converter family's (SimUsb2Converter), this readout is code 0's frame.
+    {101, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
+    {102, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "camera/CameraAdapterFactory.h"
 #include "camera/Capture.h"
 #include "camera/t2/TavrelU3T2Base.h"
-#include "camera/usb2/QVMSdkLibNox.h"
+#include "camera/usb2/nox/QVMSdkLibNox.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 struct FakeAnswers {

@@ -40,12 +40,12 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
 
 // A settings file that starts type-67 cameras without the selection dialog: one, or two in
 // two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
-void SeedSettings(const std::wstring& root, bool twoCameras) {
+void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type = L"67") {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
     CreateDirectoryW(IniFolder(root).c_str(), nullptr);
     IniWrite(root, L"Design", L"Login", L"0");
-    IniWrite(root, L"Camera1", L"Type", L"67");
+    IniWrite(root, L"Camera1", L"Type", type);
     IniWrite(root, L"Option", L"Scale0", L"0");
     IniWrite(root, L"Option", L"Scale1", L"0");
     if (!twoCameras) return;
@@ -354,6 +354,34 @@ TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
         EXPECT_EQ(IniInt(root, L"Camera2", L"Device"), 1);
         EXPECT_EQ(IniInt(root, L"Camera1", L"Clock"), 1) << "two cameras run on the shared clock";
     }
+}
+
+// One start of the program with one simulated camera of a type: the moving scene shows in its
+// true colours and the program ends normally.
+void ExpectOneCameraStreams(const wchar_t* type) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+    const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type_") + type).c_str());
+    SeedSettings(root, false, type);
+    ProgramRun run(root, type);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    ASSERT_NE(main, nullptr) << why;
+    ExpectLivePictures(main, 1, root);
+    if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
+}
+
+// The video converters stream interlaced YUV frames: type 101 through its decoder settings,
+// type 102 with fixed ones.
+TEST(LivePicture, VideoConvertersShowAMovingColourPicture) {
+    for (const wchar_t* type : {L"101", L"102"}) ExpectOneCameraStreams(type);
+}
+
+// Nox-line CMOS cameras: type 44 counts its window from the sensor's far corner, type 45 as the
+// first line does, type 49 is programmed with thousands of 16-bit-address writes at selection.
+TEST(LivePicture, NoxCmosCamerasShowAMovingColourPicture) {
+    for (const wchar_t* type : {L"44", L"45", L"49"}) ExpectOneCameraStreams(type);
 }
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and

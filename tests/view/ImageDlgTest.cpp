@@ -307,17 +307,20 @@ TEST_F(ImageDlgTest, AStartWaitsForAPaintBeforeRebuildingTheRings) {
 
 TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {
     struct Case {
-        int w, h;
+        int type, w, h;
         Calls expected;
     } cases[] = {
-        {720, 576, {"SetVideoFormat(1)", "SetSquarePixel(0)", "SelectDevice(0,4)"}},
-        {640, 470, {"SetVideoFormat(0)", "SetSquarePixel(1)", "SelectDevice(0,1)"}},
-        {768, 560, {"SetVideoFormat(1)", "SetSquarePixel(1)", "SelectDevice(0,7)"}},
-        {800, 600, {"SelectDevice(0,0)"}},
+        {101, 720, 576, {"SetVideoFormat(1)", "SetSquarePixel(0)", "SelectDevice(0,4)"}},
+        {101, 640, 470, {"SetVideoFormat(0)", "SetSquarePixel(1)", "SelectDevice(0,1)"}},
+        {101, 768, 560, {"SetVideoFormat(1)", "SetSquarePixel(1)", "SelectDevice(0,7)"}},
+        {101, 800, 600, {"SelectDevice(0,0)"}},
+        // The fixed converter: square pixels, then code 0 whatever the output size.
+        {102, 720, 480, {"SetSquarePixel(1)", "SelectDevice(0,0)"}},
+        {102, 768, 576, {"SetSquarePixel(1)", "SelectDevice(0,0)"}},
     };
-    Unit().m_Type = 101;
     cam.maxWidth = 0, cam.maxHeight = 0;  // the converter tells no sensor size
     for (const Case& c : cases) {
+        Unit().m_Type = c.type;
         Unit().m_SizeEH = c.w;
         Unit().m_SizeEV = c.h;
         Unit().m_DisplayMode = 1;
@@ -327,7 +330,7 @@ TEST_F(ImageDlgTest, ConverterFormatAndPixelShape) {
         for (const auto& call : cam.Calls())
             if (call.rfind("SetVideo", 0) == 0 || call.rfind("SetSquare", 0) == 0 || call.rfind("SelectDevice", 0) == 0)
                 device.push_back(call);
-        EXPECT_EQ(device, c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(device, c.expected) << c.type << ": " << c.w << "x" << c.h;
         // Colour from a converter: 16-bit transfer into raw slots at the output size.
         EXPECT_EQ(cam.Count("SetBitMode16(1)"), 1);
         EXPECT_EQ(dlg.m_ringRaw[0].m_nBpp, 16);

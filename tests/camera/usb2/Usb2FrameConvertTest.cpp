@@ -109,8 +109,12 @@ TEST(Usb2RawCopy, SixteenBitRowsAreWholeWordsThroughTheLayout) {
 TEST(Usb2RawCopy, PicturesOutsideTheBufferAndMissingBuffersAreRefused) {
     TestFrame f(8, 2, 4, 5, 1, 3);
     unsigned char out[12] = {};
-    // The check sample of the last line would lie past the buffer.
-    EXPECT_EQ(CopyUsb2RawFrame(f.g, f.data(), 8 * 3 + 6, out, nullptr), kUsb2ConvertBadGeometry);
+    // One sample short of the picture is refused; a picture whose last line has no room for its
+    // check sample (the Nox line's frames) is copied with the line check failed.
+    EXPECT_EQ(CopyUsb2RawFrame(f.g, f.data(), 8 * 3 + 5, out, nullptr), kUsb2ConvertBadGeometry);
+    Usb2LineCheck check;
+    EXPECT_EQ(CopyUsb2RawFrame(f.g, f.data(), 8 * 3 + 6, out, &check), kUsb2ConvertOk);
+    EXPECT_EQ(check.checksumOk, 0);
     Usb2FrameGeometry wide = f.g;
     wide.lineOffset = 40;  // a picture that begins lines later (allowed) but beyond the frame
     EXPECT_EQ(CopyUsb2RawFrame(wide, f.data(), f.size(), out, nullptr), kUsb2ConvertBadGeometry);

@@ -1,4 +1,0 @@
-#include "camera/usb2/QVMSdkLibNox.h"
-
-CQVMSdkLibNox::CQVMSdkLibNox() = default;
-CQVMSdkLibNox::~CQVMSdkLibNox() = default;
