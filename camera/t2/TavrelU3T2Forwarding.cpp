@@ -140,11 +140,12 @@ int CTavrelU3T2Base::GetAutoBlackLevel(int* state) { return Forward(m_pSensor, k
 int CTavrelU3T2Base::WriteSensorRegister(int, unsigned short address, unsigned short value) {
     return Forward(m_pSensor, kNoHead, &CSensorBase::WriteRegister, static_cast<int>(address), static_cast<uint32_t>(value));
 }
+// A failed read clears the flag too, so that a caller who did not clear it never takes it for a value.
 unsigned short CTavrelU3T2Base::ReadSensorRegister(int, unsigned short address, int* ok) {
     uint32_t value = 0;
-    if (!m_pSensor || !m_pSensor->ReadRegister(address, &value)) return 0;
-    if (ok) *ok = 1;
-    return static_cast<unsigned short>(value);
+    const bool read = m_pSensor && m_pSensor->ReadRegister(address, &value);
+    if (ok) *ok = read ? 1 : 0;
+    return read ? static_cast<unsigned short>(value) : 0;
 }
 void CTavrelU3T2Base::RestartSensor() { Forward(m_pSensor, &CSensorBase::RestartStreaming); }
 void CTavrelU3T2Base::ResyncSensor() { Forward(m_pSensor, &CSensorBase::ResyncStreaming); }

@@ -93,7 +93,7 @@ const DefaultCase kNoHeadAnswers[] = {
     {"SetAutoBlackLevel", [](CTavrelU3T2Base& a) { return a.SetAutoBlackLevel(1); }, 0},
     {"GetAutoBlackLevel", [](CTavrelU3T2Base& a) { int v; return a.GetAutoBlackLevel(&v); }, 0},
     {"WriteSensorRegister", [](CTavrelU3T2Base& a) { return a.WriteSensorRegister(0, 1, 2); }, 0},
-    {"ReadSensorRegister", [](CTavrelU3T2Base& a) { int ok = 5; return a.ReadSensorRegister(0, 1, &ok) * 10 + ok; }, 5},
+    {"ReadSensorRegister", [](CTavrelU3T2Base& a) { int ok = 5; return a.ReadSensorRegister(0, 1, &ok) * 10 + ok; }, 0},
     {"WriteI2c16", [](CTavrelU3T2Base& a) { return a.WriteI2c16(0x30, 1, 2); }, 0},
     {"ReadI2c16", [](CTavrelU3T2Base& a) { uint16_t v; return a.ReadI2c16(0x30, 1, &v); }, 0},
     {"UserDataAccess", [](CTavrelU3T2Base& a) { return a.UserDataAccess(0, 1, nullptr); }, 0},
