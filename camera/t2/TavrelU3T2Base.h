@@ -289,7 +289,7 @@ protected:
     std::atomic<int> m_nCaptureMode{0};
     int m_nProductId = kNoProductId;
     int m_nBitMode = 0;
-    int m_nTriggerMode = -1;
+    std::atomic<int> m_nTriggerMode{-1};  // read by the capture thread
     uint8_t* m_pRing[kMaxRingSize] = {};
     uint64_t m_nRingHeaderQword[kMaxRingSize] = {};
     int32_t m_nRingHeaderByte[kMaxRingSize] = {};

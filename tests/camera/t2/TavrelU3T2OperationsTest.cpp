@@ -308,6 +308,43 @@ TEST_F(OperationsTest, AnUnchangedWindowTakesTheShortRoadExceptOnFrameMemoryCame
     }
 }
 
+TEST_F(OperationsTest, Pid32D0StopsItsCaptureAndAlwaysSetsTheWindow) {
+    Opened(0x32D0);
+    const int stops = m_adapter.stops;
+    EXPECT_EQ(m_adapter.SetCaptureWindow(0, 0, 640, 480, 0), 1);
+    EXPECT_TRUE(m_head.Called("SetWindow")) << "no short road for this camera";
+    EXPECT_EQ(m_adapter.stops, stops + 1);
+}
+
+TEST_F(OperationsTest, ResetTransferPerProductId) {
+    struct Case {
+        uint16_t productId;
+        std::vector<std::string> writes;
+        bool pipeReset, portReset;
+    };
+    for (const Case& c : {Case{0x3130, {"108=1", "108=0", "104=2"}, true, false},
+                          Case{0x30C0, {}, true, false}, Case{0x3042, {}, false, true}}) {
+        TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
+        auto camera = m_bus.AddCameraWithProductId(c.productId);
+        adapter.CreateController(nullptr, nullptr);
+        adapter.SetProductId(c.productId);
+        ASSERT_EQ(adapter.SelectDevice(0), 0);
+        camera->ClearLogs();
+        EXPECT_EQ(adapter.ResetTransfer(), 1);
+        EXPECT_EQ(FpgaWrites(*camera), c.writes) << std::hex << c.productId;
+        bool pipe = false, port = false, c0 = false;
+        for (const auto& r : camera->Requests()) {
+            pipe |= r.code == dv::kFx3IoctlResetPipe;
+            port |= r.code == dv::kFx3IoctlResetPort;
+            c0 |= r.code == dv::kFx3IoctlControlTransfer && r.header[1] == 0xC0;
+        }
+        EXPECT_EQ(pipe, c.pipeReset) << std::hex << c.productId;
+        EXPECT_EQ(port, c.portReset) << std::hex << c.productId;
+        EXPECT_TRUE(c0);
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
 TEST_F(OperationsTest, TheCurrentTriggerModeIsKeptWithoutStoppingUnlessForced) {
     Opened(0x3100);
     ASSERT_EQ(m_adapter.SetTriggerMode(1, nullptr), 1);
@@ -350,9 +387,9 @@ TEST_F(OperationsTest, TriggerModeRegistersPerProductId) {
         m_head.calls.clear();
         EXPECT_EQ(adapter.SetTriggerMode(c.mode, nullptr), 1) << std::hex << c.productId;
         EXPECT_EQ(FpgaWrites(*camera), c.writes) << std::hex << c.productId;
-        if (c.headCall) EXPECT_TRUE(m_head.Called(c.headCall)) << std::hex << c.productId;
-        if (!c.headCall) EXPECT_TRUE(m_head.calls.empty()) << std::hex << c.productId;
-        EXPECT_EQ(adapter.m_nTriggerMode, c.kept) << std::hex << c.productId;
+        const bool asked = c.headCall ? m_head.Called(c.headCall) : m_head.calls.empty();
+        EXPECT_TRUE(asked) << std::hex << c.productId;
+        EXPECT_EQ(adapter.m_nTriggerMode.load(), c.kept) << std::hex << c.productId;
         m_bus.RemoveCamera(camera->Path());
     }
 }
@@ -362,7 +399,7 @@ TEST_F(OperationsTest, AHeadThatRefusesATriggerModeFailsIt) {
     camera->SetFpgaRegister(8, 42);
     m_head.setResult = 0;
     EXPECT_EQ(m_adapter.SetTriggerMode(1, nullptr), 0);
-    EXPECT_EQ(m_adapter.m_nTriggerMode, -1);
+    EXPECT_EQ(m_adapter.m_nTriggerMode.load(), -1);
     m_head.setResult = 1;
     EXPECT_EQ(m_adapter.SetTriggerMode(1, nullptr), 1);
     EXPECT_EQ(FpgaReads(*camera), 1) << "the frame counter is read once the mode is on";
@@ -377,7 +414,7 @@ TEST_F(OperationsTest, SwirTriggerWaitsAMinuteForTheFirstFrame) {
     EXPECT_EQ(m_adapter.SetTriggerMode(1, nullptr), 1);
     EXPECT_GE(m_clock.TimeGetTime() - start, 60000u);
     EXPECT_TRUE(m_head.Called("SetTriggerMode 1"));
-    EXPECT_EQ(m_adapter.m_nTriggerMode, 1);
+    EXPECT_EQ(m_adapter.m_nTriggerMode.load(), 1);
 
     camera->SetFpgaRegister(0x11, 0x00);  // version 0x20 (read once: the head keeps it)
     const DWORD again = m_clock.TimeGetTime();
