@@ -423,10 +423,12 @@ int CTavrelU3T2Base::SetDefectCorrection(int on) {
         return WriteFpgaRegister(kDefectRegister3150, wanted ? kDefectOn3150 : kDefectOff3150);
     if (m_nProductId == 0x31E0) {
         if (!m_pSensor) return 0;
+        // A user area never written (0xFF in a fresh EEPROM) or out of range holds no level.
         int level = 0;
         if (wanted) {
             unsigned char kept = 0;
-            level = ReadUserArea(&kept) ? kept : kDefaultDefectLevel31E0;
+            const bool valid = ReadUserArea(&kept) && kept >= 1 && kept <= kMaxDefectLevel31E0;
+            level = valid ? kept : kDefaultDefectLevel31E0;
         }
         return m_pSensor->SetDefectCorrection(level);
     }

@@ -548,6 +548,13 @@ TEST_F(OperationsTest, Pid31E0KeepsItsDefectLevelInTheUserArea) {
     EXPECT_TRUE(m_head.Called("SetDefectCorrection 0"));
 }
 
+TEST_F(OperationsTest, Pid31E0SwitchesOnAtTheMiddleLevelWithoutAStoredOne) {
+    auto camera = Opened(0x31E0);
+    EXPECT_EQ(camera->EepromByte(0x1080), 0xFF) << "never written";
+    EXPECT_EQ(m_adapter.SetDefectCorrection(1), 1);
+    EXPECT_TRUE(m_head.Called("SetDefectCorrection 5"));
+}
+
 TEST_F(OperationsTest, SerialTextOfTheTextCommandHead) {
     Opened(0x3180);
     char text[8] = {};
