@@ -56,6 +56,15 @@ IClock& CurrentClock();
 // Installs a clock (nullptr: the system clock again). The caller keeps it alive while installed.
 void SetClock(IClock* clock);
 
+// The timer resolution at 1 ms for the life of a scope (short pauses of the device protocols).
+class ScopedTimerPeriod {
+public:
+    ScopedTimerPeriod() { CurrentClock().BeginPeriod(); }
+    ~ScopedTimerPeriod() { CurrentClock().EndPeriod(); }
+    ScopedTimerPeriod(const ScopedTimerPeriod&) = delete;
+    ScopedTimerPeriod& operator=(const ScopedTimerPeriod&) = delete;
+};
+
 // Installs a clock for the life of a scope.
 class ScopedClock {
 public:

@@ -71,15 +71,6 @@ constexpr int kVariantResyncAltB = 115;
 constexpr int kVariantResync9 = 116;
 constexpr uint8_t kResyncValue9 = 9;
 
-// The timer resolution at 1 ms for the life of a scope.
-class ScopedTimerPeriod {
-public:
-    ScopedTimerPeriod() { dv::CurrentClock().BeginPeriod(); }
-    ~ScopedTimerPeriod() { dv::CurrentClock().EndPeriod(); }
-    ScopedTimerPeriod(const ScopedTimerPeriod&) = delete;
-    ScopedTimerPeriod& operator=(const ScopedTimerPeriod&) = delete;
-};
-
 }  // namespace
 
 CSensorBase::CSensorBase(CControllerBase* controller, uint8_t i2cAddress)
@@ -313,7 +304,7 @@ int CSensorBase::ReadFirmwareVersion(uint16_t* version) {
 
 void CSensorBase::PulseFpgaReset() {
     if (!m_pController) return;
-    ScopedTimerPeriod period;
+    dv::ScopedTimerPeriod period;
     uint8_t value = 0;
     if (!m_pController->ReadFpgaRegister(kFpgaResetRegister, &value)) value = 0;
     const uint8_t cleared = static_cast<uint8_t>(value & ~1u);
@@ -334,7 +325,7 @@ int CSensorBase::PulseResync() {
         reg = kResyncRegisterAlt;
     else if (m_nModelVariant == kVariantResync9)
         value = kResyncValue9;
-    ScopedTimerPeriod period;
+    dv::ScopedTimerPeriod period;
     m_pController->WriteFpgaRegister(reg, value);
     dv::CurrentClock().Sleep(1);
     m_pController->WriteFpgaRegister(reg, 0);

@@ -19,6 +19,8 @@ constexpr uint16_t kControllerVersion = 0x1200;
 constexpr uint16_t kReleaseYear = 2024;
 constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
 constexpr int kMaxI2cBytes = 64;
+constexpr uint8_t kFpgaStatusRegister = 2;  // bit 1: busy with an I2C transfer
+constexpr uint8_t kFpgaBusyBit = 0x02;
 
 // The sensor register file each camera starts with: the head's I2C address and the widths of its
 // register addresses and values, by product id. Heads programmed through the FPGA have none.
@@ -255,7 +257,9 @@ bool SimFx3Camera::VendorRequest(const Fx3TransferHeader& setup, uint8_t* data, 
     case 0xC3:
         if (!in || capacity < 64) return false;
         std::memset(data, 0, 64);
-        data[0] = m_fpgaReady ? 1 : 0;
+        m_readyReads.fetch_add(1);
+        data[0] = m_fpgaReady && m_readyDelay == 0 ? 1 : 0;
+        if (m_readyDelay > 0) --m_readyDelay;
         *dataBytes = 64;
         return true;
     case 0x30:
@@ -372,6 +376,10 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     case kFpgaDevice | 1:
         bytes[0] = m_fpgaPointer;
         for (int i = 1; i < count; ++i) bytes[i] = m_fpga[(m_fpgaPointer + i - 1) & 0xFF];
+        if (m_fpgaPointer == kFpgaStatusRegister && count > 1 && m_busyReads > 0) {
+            bytes[1] |= kFpgaBusyBit;
+            --m_busyReads;
+        }
         break;
     case kEepromDevice | 1:
         for (int i = 0; i < count; ++i) {
@@ -619,6 +627,16 @@ uint8_t SimFx3Camera::StatusByte(int reg) const {
 void SimFx3Camera::SetFpgaReady(bool ready) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_fpgaReady = ready;
+}
+
+void SimFx3Camera::SetFpgaReadyAfterReads(int reads) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_readyDelay = std::max(0, reads);
+}
+
+void SimFx3Camera::SetFpgaBusyReads(int reads) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_busyReads = std::max(0, reads);
 }
 
 void SimFx3Camera::SetBoardFlag(uint8_t flag) {

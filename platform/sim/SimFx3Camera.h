@@ -90,6 +90,11 @@ public:
     void SetStatusByte(int reg, uint8_t value);
     uint8_t StatusByte(int reg) const;
     void SetFpgaReady(bool ready);
+    // The FPGA-ready flag reads 0 for the next n reads, then as set.
+    void SetFpgaReadyAfterReads(int reads);
+    int FpgaReadyReads() const { return m_readyReads.load(); }  // reads of the flag in all
+    // FPGA register 2 (status) reads with its busy bit (value 2) set for the next n reads.
+    void SetFpgaBusyReads(int reads);
     void SetBoardFlag(uint8_t flag);
     void SetQueryWord(DWORD word);
     // A sensor register file at an 8-bit I2C address (replacing one there). Each camera starts
@@ -195,6 +200,9 @@ private:
     int m_eepromPointer = 0;
     uint8_t m_statusPointer = 0;
     bool m_fpgaReady = true;
+    int m_readyDelay = 0;
+    std::atomic<int> m_readyReads{0};
+    int m_busyReads = 0;
     uint8_t m_boardFlag = 0;
     DWORD m_queryWord = 0x00010000;
     int m_width, m_height, m_bits;

@@ -304,7 +304,8 @@ TEST(CameraAdapterClasses, StreamingOnAdaptersWithoutDevicesFailsCleanly) {
         unit->DestroyAdapter();
     }
     ASSERT_EQ(unit->CreateCamera(25), 1);
-    EXPECT_EQ(unit->m_pT2Camera->WaitFrame(10), 1);
+    // No capture has failed: the wait finds no new frame.
+    EXPECT_EQ(unit->m_pT2Camera->WaitFrame(10), 2);
     int ok = 1;
     EXPECT_EQ(unit->m_pT2Camera->ReadSensorRegister(0, 0x3000, &ok), 0);
     EXPECT_EQ(ok, 0);

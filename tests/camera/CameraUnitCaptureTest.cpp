@@ -73,7 +73,10 @@ public:
         Add("T2::FetchFrame " + P(b) + " " + N(a1) + " " + N(a2) + " " + N(a3) + " " + N(flag));
         return g_answers.t2Fetch;
     }
-    void SetTimeout(int ms) override { Add("T2::SetTimeout " + N(ms)); }
+    int SetTimeout(int ms) override {
+        Add("T2::SetTimeout " + N(ms));
+        return 1;
+    }
     void ResyncSensor() override { Add("T2::ResyncSensor"); }
     int SetTriggerMode(int on, void* context) override {
         Add("T2::SetTriggerMode " + N(on) + " " + (context ? "ptr" : "null"));

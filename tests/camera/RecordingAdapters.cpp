@@ -140,9 +140,9 @@ public:
         Add("T2::GetDeviceCount " + Hex(productId));
         return 1;
     }
-    void SetProductId(int productId) override {
+    int SetProductId(int productId) override {
         Add("T2::SetProductId " + Hex(productId));
-        CTavrelU3T2Base::SetProductId(productId);
+        return CTavrelU3T2Base::SetProductId(productId);
     }
     int SelectDevice(int index) override {
         Add("T2::SelectDevice " + N(index));
