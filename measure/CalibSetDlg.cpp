@@ -161,6 +161,8 @@ void CCalibSetDlg::OnTimer(UINT_PTR id) {
     m_pScale->UpdateUnitLabels(*e);
 }
 
+CWnd* CCalibSetDlg::MainWindow() const { return m_pParentWnd ? m_pParentWnd : AfxGetMainWnd(); }
+
 HCURSOR CCalibSetDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }
 
 void CCalibSetDlg::OnSelectSet() {
@@ -170,7 +172,7 @@ void CCalibSetDlg::OnSelectSet() {
     const SCALEPARAM* e = CurrentScaleEntry();
     m_pCalibration->Fill(e);
     m_pScale->Fill(e);
-    CWnd* main = AfxGetMainWnd();
+    CWnd* main = MainWindow();
     if (e && main && main->m_hWnd)
         main->SendMessage(WM_APP_SET_STATUS_TEXT, kStatusPaneCalibration, reinterpret_cast<LPARAM>(e->Name));
 }
@@ -232,6 +234,6 @@ void CCalibSetDlg::Close() {
     theApp.m_Scale.ShowCAL = 0;  // the reference cross shows only while the dialog is open
     KillTimer(kCalibTimer);
     EndDialog(IDCANCEL);
-    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    CWnd* parent = MainWindow();
     if (parent && parent->m_hWnd) parent->SendMessage(WM_APP_CALIB_SET_CLOSED, 1, 0);
 }

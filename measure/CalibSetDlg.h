@@ -122,4 +122,6 @@ private:
     void FillSetList();
     void ShowPage(int page);
     void Close();
+    // The main dialog: the parent it was opened with.
+    CWnd* MainWindow() const;
 };

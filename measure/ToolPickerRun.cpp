@@ -16,9 +16,13 @@ void FinishToolPicker(PickerType type, int chosen, IPickerPanel& panel) {
     if (kind >= 0) panel.BeginMeasureItem(kind);
 }
 
+INT_PTR RunToolPicker(CToolPickerDlg& picker, IPickerPanel& panel) {
+    const INT_PTR result = picker.DoModal();
+    FinishToolPicker(picker.Type(), picker.Chosen(), panel);
+    return result;
+}
+
 INT_PTR RunToolPicker(PickerType type, CWnd* parent, IPickerPanel& panel) {
     CToolPickerDlg picker(type, parent);
-    const INT_PTR result = picker.DoModal();
-    FinishToolPicker(type, picker.Chosen(), panel);
-    return result;
+    return RunToolPicker(picker, panel);
 }

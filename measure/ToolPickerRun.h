@@ -18,5 +18,6 @@ void PickerLabelText(wchar_t* text, size_t cap, PickerType type);
 
 // Runs the picker of `type` modally with `parent`, then updates the panel. Returns DoModal's code.
 INT_PTR RunToolPicker(PickerType type, CWnd* parent, IPickerPanel& panel);
+INT_PTR RunToolPicker(CToolPickerDlg& picker, IPickerPanel& panel);
 // After a picker run: the label, then the item when a kind was chosen.
 void FinishToolPicker(PickerType type, int chosen, IPickerPanel& panel);
