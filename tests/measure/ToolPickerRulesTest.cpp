@@ -94,8 +94,11 @@ TEST(ToolPicker, ButtonsKindsAndLabels) {
     // Each kind button sits at the grid index of its kind, so the last kind is its highlight.
     for (PickerType t : {PickerType::Length, PickerType::Area, PickerType::Angle, PickerType::Drawing}) {
         const PickerDef& d = PickerDefinition(t);
-        for (int k = 0; k < kPickerButtons; ++k)
-            if (d.buttons[k].action == PickerAction::Kind) EXPECT_EQ(d.buttons[k].kind, k);
+        for (int k = 0; k < kPickerButtons; ++k) {
+            if (d.buttons[k].action == PickerAction::Kind) {
+                EXPECT_EQ(d.buttons[k].kind, k);
+            }
+        }
     }
     EXPECT_EQ(PickerDefinition(PickerType::Length).buttons[4].id, static_cast<UINT>(IDC_PICK_TWO_CIRCLES));
     EXPECT_EQ(PickerDefinition(PickerType::Drawing).buttons[4].action, PickerAction::Sight);
