@@ -8,6 +8,7 @@
 
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
+#include "measure/Calibration.h"
 #include "measure/MeasureItemsLock.h"
 
 namespace {
@@ -127,10 +128,6 @@ SCALEPARAM DefaultScaleEntry(int id) {
     DefaultProfileKeys(kScaleEntryKeys, &e);
     e.m_nId = id;
     return e;
-}
-
-int NewScaleId(const CScaleChain& chain) {
-    return static_cast<int>(static_cast<unsigned>(std::rand()) << 16) + chain.m_nCount;
 }
 
 // The entry at "m_Scale.Select" (the last one when the index runs past the end, the first for a

@@ -9,3 +9,4 @@
 #include "ids_view.h"
 #include "ids_panel.h"
 #include "ids_options.h"
+#include "ids_tools.h"
