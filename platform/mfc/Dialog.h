@@ -49,6 +49,8 @@ protected:
     void OnNcDestroy() override;
 
 private:
+    // Enter and Escape inside a child dialog: its own commands, never the top-level dialog's.
+    BOOL PreTranslateChildKey(MSG* msg);
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     HWND CreateFromTemplate(HWND owner);
     HWND ModalOwner() const;
