@@ -7,3 +7,4 @@
 #include "ids_main.h"
 #include "ids_start.h"
 #include "ids_view.h"
+#include "ids_settings.h"

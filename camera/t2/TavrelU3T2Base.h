@@ -98,6 +98,18 @@ public:
     virtual int HasFpgaTemperature();
     virtual int GetFpgaTemperature(double* celsius);
 
+    // STANDIN: what the image settings ask of the head, answering as without a head until the
+    // heads exist (camera/t2/TavrelU3T2Features.cpp).
+    virtual int IsColorSupported();
+    virtual int HasShortExposureMode();
+    virtual int IsBlackLevelSupported();
+    virtual int IsPgaGainSupported();
+    virtual int IsDefectCorrectionSupported();
+    virtual int GetMirrorHDefault();
+    virtual int GetChannelGainDefault();
+    virtual int GetChannelOffsetDefault();
+    virtual int GetExposureExDefault(double* seconds);  // success
+
 protected:
     int m_nProductId = kNoProductId;
     int m_nRingSize = kDefaultRingSize;
