@@ -56,8 +56,12 @@ void CImageSetDlgVisibleLight::ArrangeParts() {
     }
     CRect client, ok;
     GetClientRect(&client);
-    GetDlgItem(IDOK)->GetWindowRect(&ok);
-    ScreenToClient(&ok);
+    if (CWnd* okButton = GetDlgItem(IDOK)) {
+        okButton->GetWindowRect(&ok);
+        ScreenToClient(&ok);
+    } else {
+        ok.top = client.bottom;  // a template without OK: nothing to move
+    }
     const PartsLayout layout = ComputePartsLayout(boxes, SIZE{client.Width(), client.Height()}, ok.top);
 
     for (int i = 0; i < kPartCount; ++i) {
