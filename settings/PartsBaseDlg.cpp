@@ -3,7 +3,9 @@
 #include "app/MeasureApp.h"
 
 CPartsBaseDlg::CPartsBaseDlg(UINT templateId, CWnd* host)
-    : CDialog(templateId, host), m_nCamera(theApp.m_nCurCamera == 1 ? 1 : 0), m_bReady(0) {}
+    : CDialog(templateId, host), m_nCamera(theApp.m_nCurCamera == 1 ? 1 : 0), m_bReady(0) {
+    m_bOwnEnterEscape = true;  // Enter in a part's edit box must not close the host
+}
 
 CCameraUnit& CPartsBaseDlg::Camera() const { return theApp.m_Camera[m_nCamera]; }
 

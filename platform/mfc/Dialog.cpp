@@ -143,9 +143,10 @@ BOOL CDialog::OnCommand(WPARAM wp, LPARAM lp) {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
     // Keyboard navigation (Tab, arrows, Enter, Escape) of a top-level dialog; a child dialog's
-    // controls are reached through its top-level dialog, except for Enter and Escape.
+    // controls are reached through its top-level dialog, except for the Enter and Escape of a
+    // child that keeps them.
     if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
-    if (GetStyle() & WS_CHILD) return PreTranslateChildKey(msg);
+    if (GetStyle() & WS_CHILD) return m_bOwnEnterEscape ? PreTranslateChildKey(msg) : FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
     return ::IsDialogMessageW(m_hWnd, msg);
 }

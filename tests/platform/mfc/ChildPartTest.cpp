@@ -13,6 +13,7 @@ constexpr UINT kSync = WM_APP + 0x50;
 
 class CountingChild : public CDialog {
 public:
+    explicit CountingChild(bool ownKeys) { m_bOwnEnterEscape = ownKeys; }
     std::atomic<int> oks{0}, cancels{0}, clicks{0};
     void OnOK() override { ++oks; }
     void OnCancel() override { ++cancels; }
@@ -27,7 +28,7 @@ END_MESSAGE_MAP()
 // A top-level dialog with the child inside; it records how often its own OK and Cancel ran.
 class HostDlg : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_MFC_SWITCH) {}
+    explicit HostDlg(bool childOwnsKeys) : CDialog(IDD_MFC_SWITCH), child(childOwnsKeys) {}
     CountingChild child;
     std::atomic<HWND> hwnd{nullptr};
     std::atomic<int> oks{0}, cancels{0};
@@ -66,8 +67,8 @@ void Sync(HWND dlg) {
     CloseHandle(done);
 }
 
-TEST(MfcChildDialog, EnterAndEscapeInsideAChildReachTheChildNeverTheTopLevelDialog) {
-    HostDlg dlg;
+TEST(MfcChildDialog, EnterAndEscapeInsideAChildThatKeepsThemReachTheChildNeverTheTopLevelDialog) {
+    HostDlg dlg(true);
     int childOks = -1, childCancels = -1, childClicks = -1, hostOks = -1, hostCancels = -1;
     std::thread user([&] {
         for (int i = 0; i < 1000 && !dlg.hwnd.load(); ++i) Sleep(10);
@@ -93,6 +94,19 @@ TEST(MfcChildDialog, EnterAndEscapeInsideAChildReachTheChildNeverTheTopLevelDial
     EXPECT_EQ(hostCancels, 0);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dlg.cancels.load(), 1);
+}
+
+TEST(MfcChildDialog, EnterInsideAnOrdinaryChildIsTheTopLevelDialogsOk) {
+    HostDlg dlg(false);
+    std::thread user([&] {
+        for (int i = 0; i < 1000 && !dlg.hwnd.load(); ++i) Sleep(10);
+        ASSERT_NE(dlg.hwnd.load(), nullptr);
+        Key(GetDlgItem(dlg.child.m_hWnd, IDC_C_EDIT), VK_RETURN);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    user.join();
+    EXPECT_EQ(dlg.oks.load(), 1);
+    EXPECT_EQ(dlg.child.oks.load(), 0);
 }
 
 class NcCreateWnd : public CWnd {
