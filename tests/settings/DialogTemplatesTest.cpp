@@ -1,5 +1,5 @@
 // The settings dialogs' own templates load in both languages with their sizes, captions and the
-// controls their handlers name.
+// controls their handlers name; a screenshot of each.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -12,6 +12,14 @@
 #include "support/WindowHarness.h"
 
 namespace {
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
 
 struct TemplateCase {
     UINT id;
@@ -67,6 +75,11 @@ TEST(SettingsDialogTemplates, LoadInBothLanguagesWithTheirSizesCaptionsAndContro
                 EXPECT_EQ(client.Height(), expected.bottom) << t.id;
             }
             for (int id : t.controls) EXPECT_NE(::GetDlgItem(dlg.m_hWnd, id), nullptr) << t.id << " control " << id;
+            dlg.ShowWindow(SW_SHOW);
+            ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Pump();
+            const std::wstring file = L"\\settings_dialog_" + std::to_wstring(t.id) + (ja ? L"_ja.bmp" : L"_en.bmp");
+            EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::BinDir() + file)) << t.id;
             dlg.DestroyWindow();
         }
     }

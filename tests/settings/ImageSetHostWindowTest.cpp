@@ -402,3 +402,49 @@ TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parts with their own templates and the table's support rule, no behaviour: the host as a
+// type-67 camera shows it, for the screenshots.
+class TablePart : public CPartsBaseDlg {
+public:
+    TablePart(int number, CWnd* host) : CPartsBaseDlg(kPartTable[number].templateId, host), m_number(number) {}
+    void SetDefault() override {}
+    BOOL IsSupported() override { return IsPartSupported(m_number, Camera()); }
+    int m_number;
+};
+
+CPartsBaseDlg* MakeTablePart(int number, CWnd* host) { return new TablePart(number, host); }
+
+TEST_F(ImageSetHost, ScreenshotsWithThePartTemplatesOfAType67Camera) {
+    ScopedPartFactory tableParts(MakeTablePart);
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    const struct {
+        HMODULE module;
+        const wchar_t* file;
+    } shots[] = {{GetModuleHandleW(nullptr), L"\\image_settings_parts_ja.bmp"}, {english, L"\\image_settings_parts_en.bmp"}};
+    for (const auto& shot : shots) {
+        AfxSetResourceHandle(shot.module);
+        TestHost dlg;
+        ASSERT_TRUE(dlg.Create(TestHost::IDD));
+        dlg.ShowWindow(SW_SHOW);
+        int shown = 0;
+        for (CPartsBaseDlg* part : dlg.m_pParts) shown += part && part->IsWindowVisible();
+        EXPECT_EQ(shown, 7);  // parts 0, 2, 4, 5, 6, 20, 25
+        // Parts 0 and 2 stand left, one under the other; the others start right of them.
+        const CRect bayer = ChildRect(dlg.m_hWnd, dlg.m_pParts[0]->m_hWnd);
+        EXPECT_EQ(ChildRect(dlg.m_hWnd, dlg.m_pParts[2]->m_hWnd).TopLeft(), CPoint(0, bayer.bottom));
+        EXPECT_EQ(ChildRect(dlg.m_hWnd, dlg.m_pParts[4]->m_hWnd).top, 0);
+        ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::BinDir() + shot.file));
+        dlg.DestroyWindow();
+    }
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
+}
+
+}  // namespace
