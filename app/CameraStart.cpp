@@ -14,6 +14,8 @@
 #include "app/LoadingDlg.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
+#include "settings/CameraValues.h"
+#include "settings/ImageSetDlg.h"
 
 namespace {
 
@@ -115,21 +117,14 @@ StartSize LoadStartSize(const CCameraUnit& camera) {
     return {0, camera.GetDefaultWidth(), camera.GetDefaultHeight(), start, start};
 }
 
-// IMAGE SETTINGS DIALOG: CImageSetDlg::LoadFilterSettings (the camera model's stored picture and
-// gain values, applied to the opened camera) joins here. Until it does, a camera whose settings
-// file holds no vertical mirror or no Bayer phase yet (its first start) takes its type's own, so
-// that its first picture stands upright in true colours. The phase of a type goes with its
-// mirror, so the mirror comes first.
-void LoadStartPictureSettings(CMeasureApp& app, int index) {
-    CCameraUnit& camera = app.m_Camera[index];
-    wchar_t section[16];
-    FormatText(section, L"Filter%d", index + 1);
-    constexpr int kAbsent = -1;
-    auto absent = [&](const wchar_t* key) {
-        return static_cast<int>(GetPrivateProfileIntW(section, key, kAbsent, app.m_szIniPath)) == kAbsent;
-    };
-    if (absent(L"MirrorV")) camera.m_MirrorV = camera.GetDefaultMirrorV();
-    if (absent(L"Bayer.Mode")) camera.m_BayerMode = camera.GetDefaultBayerMode();
+// The camera model's stored picture and gain values (the camera's own defaults on the model's
+// first start) into the record, through a window-less image filter dialog, and the camera-side
+// ones applied to the opened camera: the store itself only moves values.
+void LoadStartPictureSettings(int index) {
+    CImageSetDlg store;
+    store.m_nCamera = index;
+    store.LoadFilterSettings();
+    ApplyStoredCameraValues(theApp.m_Camera[index]);
 }
 
 // Output size, then the device of camera `index`: 1 when the device opened.
@@ -143,7 +138,7 @@ int OpenCamera(CMeasureApp& app, int index) {
     camera.m_SizeEHS = size.x;
     camera.m_SizeEVS = size.y;
     if (camera.SelectDevice(camera.m_SettingDevice, size.entry) != 0) return 0;
-    LoadStartPictureSettings(app, index);
+    LoadStartPictureSettings(index);
     return 1;
 }
 

@@ -10,3 +10,4 @@
 #include "ids_panel.h"
 #include "ids_options.h"
 #include "ids_tools.h"
+#include "ids_settings.h"

@@ -143,11 +143,32 @@ BOOL CDialog::OnCommand(WPARAM wp, LPARAM lp) {
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
     // Keyboard navigation (Tab, arrows, Enter, Escape) of a top-level dialog; a child dialog's
-    // controls are reached through its top-level dialog.
+    // controls are reached through its top-level dialog, except for the Enter and Escape of a
+    // child that keeps them.
     if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
-    if (GetStyle() & WS_CHILD) return FALSE;
+    if (GetStyle() & WS_CHILD) return m_bOwnEnterEscape ? PreTranslateChildKey(msg) : FALSE;
     if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
     return ::IsDialogMessageW(m_hWnd, msg);
+}
+
+BOOL CDialog::PreTranslateChildKey(MSG* msg) {
+    // The top-level dialog's navigation would send these to the top-level dialog (a DS_CONTROL
+    // child hands its keys up): Enter in a child's edit box would close the whole dialog.
+    if (msg->message != WM_KEYDOWN || (msg->wParam != VK_RETURN && msg->wParam != VK_ESCAPE)) return FALSE;
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)) return FALSE;
+    const UINT code = (UINT)::SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, (LPARAM)msg);
+    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;  // the control's own key
+    if (msg->wParam == VK_ESCAPE) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+    }
+    // Enter on a push button of this dialog clicks it; anywhere else it is this dialog's OK.
+    const bool button = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && ::GetParent(msg->hwnd) == m_hWnd;
+    if (button)
+        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(msg->hwnd), BN_CLICKED), (LPARAM)msg->hwnd);
+    else
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------

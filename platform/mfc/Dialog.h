@@ -47,8 +47,14 @@ public:
 
 protected:
     void OnNcDestroy() override;
+    // A child dialog that sets this keeps Enter and Escape pressed inside it: they reach its own
+    // OnOK and OnCancel (or click its focused push button), never the top-level dialog's.
+    // Otherwise a child's keys go to the top-level dialog, as its navigation hands them up.
+    bool m_bOwnEnterEscape = false;
 
 private:
+    // Enter and Escape inside a child dialog that keeps them: its own commands.
+    BOOL PreTranslateChildKey(MSG* msg);
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     HWND CreateFromTemplate(HWND owner);
     HWND ModalOwner() const;

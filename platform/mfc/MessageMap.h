@@ -152,6 +152,7 @@ protected:                                                \
 // Optional checks of standard-message handlers (see above).
 #define DV_CHECKED_HANDLER(name)                                                                     \
     {::dv::mfc::CheckHandler<decltype(&ThisClass::name), decltype(&CWnd::name)>(), 0, 0, 0, 0, nullptr},
+#define ON_WM_NCCREATE() DV_CHECKED_HANDLER(OnNcCreate)
 #define ON_WM_CREATE() DV_CHECKED_HANDLER(OnCreate)
 #define ON_WM_DESTROY() DV_CHECKED_HANDLER(OnDestroy)
 #define ON_WM_NCDESTROY() DV_CHECKED_HANDLER(OnNcDestroy)

@@ -18,5 +18,6 @@
 #include "Menu.h"
 #include "Dialog.h"
 #include "Controls.h"
+#include "Array.h"
 #include "StatusBar.h"
 #include "CommonDialogs.h"

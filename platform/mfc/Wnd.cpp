@@ -352,6 +352,7 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
         *result = r;
         return TRUE;
     }
+    case WM_NCCREATE: *result = OnNcCreate(reinterpret_cast<LPCREATESTRUCT>(lp)); return TRUE;
     case WM_CREATE: *result = OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp)); return TRUE;
     case WM_DESTROY: OnDestroy(); break;
     case WM_NCDESTROY: OnNcDestroy(); break;
@@ -437,6 +438,7 @@ BOOL CWnd::WalkPreTranslateTree(MSG* msg) {
 }
 
 // Default handlers: the message goes on to the previous procedure.
+BOOL CWnd::OnNcCreate(LPCREATESTRUCT) { return (BOOL)Default(); }
 int CWnd::OnCreate(LPCREATESTRUCT) { return (int)Default(); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnNcDestroy() {

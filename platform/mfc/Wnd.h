@@ -206,6 +206,9 @@ public:
     int GetScrollLimit(int bar) const;
 
     // --- Handlers: each default passes the message on to the previous procedure ---
+    // The first message of a window of the layer's own class (the object is bound already);
+    // FALSE ends the creation.
+    afx_msg virtual BOOL OnNcCreate(LPCREATESTRUCT cs);
     afx_msg virtual int OnCreate(LPCREATESTRUCT cs);
     afx_msg virtual void OnDestroy();
     afx_msg virtual void OnNcDestroy();

@@ -17,6 +17,7 @@
 #include "camera/Capture.h"
 #include "camera/usb2/QVMSdkLib.h"
 #include "res/resource.h"
+#include "settings/SettingsFixtures.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Fakes {
     std::set<int> directShowNames;       // indices with a device name
     std::set<int> failingDevices;        // selections that fail
     std::map<int, unsigned char> memory; // camera memory of the USB 2.0 fake
+    int gainSet = -1;                    // last gain the USB 2.0 fake was given
     Log log;
 };
 Fakes g_fakes;
@@ -53,6 +55,10 @@ public:
         return g_fakes.failingDevices.count(device) ? 10 : 0;
     }
     int IsDeviceAvailable(int device) override { return device == 0; }
+    int SetGain(int value) override {
+        g_fakes.gainSet = value;
+        return 1;
+    }
     int ReadEepromByte(int address, unsigned char* value) override {
         auto it = g_fakes.memory.find(address);
         *value = it == g_fakes.memory.end() ? 255 : it->second;
@@ -232,6 +238,32 @@ TEST_F(CameraStart, OpenSequenceAndOutputSize) {
     EXPECT_GT(camera.m_SizeEH, 0);
     EXPECT_EQ(camera.m_SizeEHS, 0);
     EXPECT_EQ(camera.m_SizeEVS, 0);
+}
+
+// The opened camera takes its model's stored picture and gain values, and its camera-side ones
+// reach the camera; a model stored nowhere starts with its defaults.
+TEST_F(CameraStart, OpenedCameraTakesItsModelsRegistryValues) {
+    settingstest::ScratchRegistry registry(L"camera_start");
+    const std::wstring model = FindCameraModel(67)->registryKey;
+    registry.SetDword(model + L"\\Gain", L"Global", 42);
+    registry.SetDword(model + L"\\Filter", L"Gamma", 150);
+    theApp.m_Camera[0].m_SettingType = 67;
+    theApp.m_Camera[0].m_Brightness = 9;
+    EXPECT_EQ(theApp.OpenCamerasWorker(), 1);
+    EXPECT_EQ(theApp.m_Camera[0].m_GlobalGain, 42);
+    EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 150);
+    EXPECT_EQ(theApp.m_Camera[0].m_Brightness, 9);  // not stored: kept
+    EXPECT_EQ(g_fakes.gainSet, 42);
+
+    ResetCameras();
+    settingstest::ScratchRegistry empty(L"camera_start_empty");
+    theApp.m_Camera[0].m_SettingType = 67;
+    theApp.m_Camera[0].m_Gamma = 150;
+    theApp.m_Camera[0].m_Brightness = 9;
+    EXPECT_EQ(theApp.OpenCamerasWorker(), 1);
+    EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 100);
+    EXPECT_EQ(theApp.m_Camera[0].m_Brightness, 0);
+    EXPECT_EQ(theApp.m_Camera[0].m_MirrorV, theApp.m_Camera[0].GetDefaultMirrorV());
 }
 
 // With the selection dialog's choice ("Login" not 0) the stored device is opened as it is.

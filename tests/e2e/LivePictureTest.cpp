@@ -319,8 +319,9 @@ TEST(LivePicture, OneCameraStreamsClosesAndKeepsItsSettings) {
     EXPECT_NE(IniInt(root, L"Analog1", L"Exposure"), -999);
     EXPECT_EQ(IniInt(root, L"Design", L"Login"), 0);
 
-    // A value the user changed comes back from the file and is written out again.
-    IniWrite(root, L"Filter1", L"Gamma", L"137");
+    // A value the user changed comes back from the file and is written out again. (Not a picture
+    // word the camera start takes from the model's registry values, such as "Gamma".)
+    IniWrite(root, L"Filter1", L"Binary", L"137");
     IniWrite(root, L"Option", L"Show.Timer", L"444");
     {
         ProgramRun run(root, L"67");
@@ -332,7 +333,7 @@ TEST(LivePicture, OneCameraStreamsClosesAndKeepsItsSettings) {
         EXPECT_EQ(run.Close(), 0u);
     }
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
-    EXPECT_EQ(IniInt(root, L"Filter1", L"Gamma"), 137);
+    EXPECT_EQ(IniInt(root, L"Filter1", L"Binary"), 137);
     EXPECT_EQ(IniInt(root, L"Option", L"Show.Timer"), 444);
 }
 

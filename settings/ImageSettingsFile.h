@@ -1,0 +1,14 @@
+// The settings export file: a private-profile file that carries the picture and gain settings of
+// one camera ("MM-Filter" "Version" 1000, then "Filter<n>" and "Analog<n>", n = camera index + 1).
+// Sections of the other camera index in the same file are left as they are.
+#pragma once
+#include <windows.h>
+
+class CCameraUnit;
+
+// Writes the record's settings for camera index `cameraIndex` (0 or 1); 1.
+int WriteImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path);
+// Reads the file's settings of camera index `cameraIndex` into the record, each key with the
+// word's current value as default; a value outside its word's range keeps the word. 0 with
+// nothing changed when "MM-Filter" "Version" is missing or 0, else 1.
+int ReadImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path);
