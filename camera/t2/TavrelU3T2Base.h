@@ -256,18 +256,6 @@ public:
 
     std::atomic<float> m_fFrameRate{0.0f};  // frames per second, refreshed every second
 
-    // STANDIN: what the image settings ask of the head, answering as without a head until the
-    // heads exist (camera/t2/TavrelU3T2Features.cpp).
-    virtual int IsColorSupported();
-    virtual int HasShortExposureMode();
-    virtual int IsBlackLevelSupported();
-    virtual int IsPgaGainSupported();
-    virtual int IsDefectCorrectionSupported();
-    virtual int GetMirrorHDefault();
-    virtual int GetChannelGainDefault();
-    virtual int GetChannelOffsetDefault();
-    virtual int GetExposureExDefault(double* seconds);  // success
-
 protected:
     // Makes the head of a table row; null when its class has not been built. Tests give the
     // adapter heads of their own here.

@@ -41,7 +41,7 @@ public:
     int GetMirrorHDefault() override { return m_a.mirrorHDefault; }
     int GetChannelGainDefault() override { return m_a.channelGainDefault; }
     int GetChannelOffsetDefault() override { return m_a.channelOffsetDefault; }
-    int GetExposureExDefault(double* seconds) override {
+    double GetExposureExDefault(double* seconds) override {
         *seconds = m_a.exposureExDefault;
         return m_a.exposureExOk;
     }
