@@ -18,7 +18,9 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -163,6 +165,9 @@ public:
     virtual int WriteRegister(int address, int value);
     virtual int ReadRegister16(int address, int* value);    // 16-bit address
     virtual int WriteRegister16(int address, int value);
+    // Timing generator of the CCD cameras of both lines: 10-bit addresses, 6 data bits below 256,
+    // 16 bits for 256..383, 22 bits from 384; 192..255 and addresses above 1023 are refused.
+    // Reads answer the value last written with success (unmasked), never asking the camera.
     virtual int ReadTimingRegister(int address, int* value);
     virtual int WriteTimingRegister(int address, int value);
     virtual int ReadFpgaRegister(int reg, int* value);
@@ -249,6 +254,9 @@ protected:
     // The last frame the status reported (write index and frame count), so it reports it once.
     int m_nReportedWrite = -1;
     int m_nReportedFrames = -1;
+    // The value last written with success to each timing register; 0 until then.
+    static constexpr int kTimingRegisters = 1024;
+    std::array<int32_t, kTimingRegisters> m_aTimingShadow{};
 
 public:
     // Written every second by the capture thread; read without a lock.
