@@ -106,11 +106,13 @@ public:
     virtual int ConvertPixel(int word);  // the sample value of one 16-bit word
     virtual Usb2SampleLayout GetSampleLayout() const { return Usb2SampleLayout::Plain; }
     int CopyRawFrame(void* destination, const unsigned char* frame);
-    int DeinterlaceRaw(void* destination, const unsigned char* frame);
+    // The interlaced conversions (scan mode 3); a model with a frame format of its own
+    // replaces them.
+    virtual int DeinterlaceRaw(void* destination, const unsigned char* frame);
     int DeinterlaceToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);
-    int DeinterlaceFullToRgb(void* destination, const unsigned char* frame, int colour,
-                             int measure);
+    virtual int DeinterlaceFullToRgb(void* destination, const unsigned char* frame, int colour,
+                                     int measure);
     int ConvertToRgb(void* destination, const unsigned char* frame, int colour, int measure);
     int ConvertRectToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);

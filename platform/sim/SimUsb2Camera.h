@@ -82,6 +82,8 @@ public:
     unsigned char UserByte(int address) const;
     unsigned char EepromByte(int address) const;
     int FpgaRegister(int reg) const;
+    int TimingRegister(int address) const;  // CCD timing generator, data as written
+    int LongRegister(int address) const;    // long registers (short form too)
     int ControlByte() const;
     int ClockSetting() const;
     void SetClockSetting(int value);  // the clock byte as the camera holds it
@@ -112,6 +114,8 @@ private:
     void Record(const SimUsb2Call& call);
     int ReadRegisterLocked(int address) const;
     void WriteRegisterLocked(int address, int value);
+    void WriteModelRegisterLocked(const SimPacket& p);
+    bool ReadModelRegisterLocked(const SimPacket& p, SimPacket& value) const;
 
     const int m_type;
     const SimUsb2Model& m_model;
@@ -126,6 +130,9 @@ private:
     std::array<unsigned char, kUserBytes> m_user{};
     std::vector<unsigned char> m_eeprom;
     std::map<int, int> m_fpga;
+    std::map<int, int> m_timing;
+    std::map<int, int> m_long;
+    int m_page = 0;
     int m_control = 0;
     int m_clock = 0;
     DWORD m_transferBytes = 0;
