@@ -99,17 +99,15 @@ int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth
 
 namespace {
 
-constexpr size_t kYuvFirstByte = 4252, kYuvRowExtra = 1048;
-
 unsigned char Byte8(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)); }
 
-// The picture as YUV 4:2:2: U on the even pixel of a pair, V on the odd one, luma after each.
+// The picture as YUV 4:2:2 in the picture samples of each line, two bytes a pixel: Y0 U Y1 V
+// for each pair of pixels.
 void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size) {
     const SimReadout& r = f.readout;
     const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
-    const size_t pitch = static_cast<size_t>(r.pictureWidth) * 2 + kYuvRowExtra;
     for (int y = 0; y < r.lines; ++y) {
-        const size_t at = kYuvFirstByte + static_cast<size_t>(y) * pitch;
+        const size_t at = (static_cast<size_t>(r.firstLine + y) * r.lineLength + r.lineOffset) * 2;
         for (int x = 0; x + 1 < r.pictureWidth; x += 2) {
             if (at + 2 * x + 4 > size) return;
             double luma[2], u = 0, v = 0;
@@ -122,8 +120,8 @@ void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
                 v += (red - luma[i]) / 1.14 / 2;
             }
             unsigned char* p = out + at + 2 * x;
-            p[0] = Byte8(u + 128), p[1] = Byte8(luma[0]);
-            p[2] = Byte8(v + 128), p[3] = Byte8(luma[1]);
+            p[0] = Byte8(luma[0]), p[1] = Byte8(u + 128);
+            p[2] = Byte8(luma[1]), p[3] = Byte8(v + 128);
         }
     }
 }

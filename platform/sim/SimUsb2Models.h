@@ -71,7 +71,8 @@ struct SimUsb2Model {
     SimReadoutRule readoutRule;  // null: the readout above stays
     // Each picture line as two taps: sample 2k is column k, sample 2k + 1 column width - 1 - k.
     bool twoTap = false;
-    // YUV 4:2:2 frames, two bytes a pixel (chroma, luma) from byte 4252 in rows of 2W + 1048 bytes.
+    // YUV 4:2:2 frames: the picture samples of each line as two bytes a pixel, Y0 U Y1 V for
+    // each pair (what the image window's conversion of the raw picture reads).
     bool yuv = false;
 };
 

@@ -219,20 +219,23 @@ TEST_F(SmallCmos, Type76ConvertsYuvPairsAndLimitsTheResult) {
     EXPECT_EQ(out[last], 0);
 }
 
-// Frames from the simulated camera through the capture ring and the class's own conversion.
-TEST_F(SmallCmos, Type76StreamsYuvFrames) {
+// Frames from the simulated camera through the raw copy: the picture samples of each line, two
+// bytes a pixel (luma, then U or V).
+TEST_F(SmallCmos, Type76CopiesTheRawYuvPicture) {
     auto m = Make<CModel76Sdk>(76);
     ASSERT_EQ(m->SetBitMode16(1), 1);
     ASSERT_EQ(m->ReadFrameSync(), 0);
-    std::vector<unsigned char> out(static_cast<size_t>(m->GetPictureWidth()) * m->GetPictureLines() * 3);
-    ASSERT_EQ(m->GetLastImage(out.data(), 1, 0, 0), 0);
-    // The chart's top band holds colour bars: not all grey.
+    const int w = m->GetPictureWidth();
+    std::vector<unsigned char> out(static_cast<size_t>(w) * m->GetPictureLines() * 2);
+    ASSERT_EQ(m->GetLastImage(out.data(), 1, 0, 1), 0);
+    // The chart's top band holds colour bars: some chroma far from neutral.
     bool coloured = false;
-    for (int x = 0; x < m->GetPictureWidth() && !coloured; ++x) {
-        const unsigned char* p = out.data() + 3 * (static_cast<size_t>(m->GetPictureWidth()) * 20 + x);
-        coloured = std::abs(p[0] - p[2]) > 60;
-    }
+    const unsigned char* row = out.data() + static_cast<size_t>(w) * 2 * 20;
+    for (int x = 0; x < w && !coloured; ++x) coloured = std::abs(row[2 * x + 1] - 128) > 30;
     EXPECT_TRUE(coloured);
+    // Rows that would reach past the slot come out 0.
+    ASSERT_EQ(m->SetCaptureWindow(0, 0, 1600, 1200, 0), 0);
+    EXPECT_EQ(m->CopyRawWindow(out.data(), nullptr), USB2_NO_BUFFER);
 }
 
 // ---- 77 ----------------------------------------------------------------------------------------
