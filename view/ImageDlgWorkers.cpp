@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "camera/CameraUnit.h"
+#include "camera/usb2/FirstLineSmallCmosModels.h"
 #include "platform/Clock.h"
 #include "view/AutoExposure.h"
 #include "view/CaptureLoop.h"
@@ -79,8 +80,12 @@ public:
     void UpdateFocusValue(const CDibImage& x) override { m_dlg.UpdateFocusValue(x); }
     void UpdateHistogram(const CDibImage& x) override { m_dlg.UpdateHistogram(x); }
     void SampleProfiles(const CDibImage& x, int reversed) override { m_dlg.SampleProfiles(x, reversed); }
-    // The multi-focus popup takes its frames once it exists (CMultiFocusDlg::OnNewFrame); the
-    // camera's own white balance of type 76 once its adapter offers the switch.
+    // The multi-focus popup takes its frames once it exists (CMultiFocusDlg::OnNewFrame).
+    // The camera's own white balance of type 76.
+    void SetCameraWhiteBalance(int on) override {
+        if (auto* camera = dynamic_cast<CModel76Sdk*>(m_dlg.Camera().m_pUsb2Camera))
+            camera->SetAutoWhiteBalance(on);
+    }
     void ReadColorGains(int gains[4]) override {
         CCameraUnit& cam = m_dlg.Camera();
         gains[0] = cam.ReadColorGainG1();

@@ -452,8 +452,6 @@ int CQVMSdkLib::GetClock(unsigned char* selection) {
 int CQVMSdkLib::ApplyClock() { return 0; }
 int CQVMSdkLib::ResyncSensor() { return 0; }
 
-int CQVMSdkLib::ReadTimingRegister(int, int* value) { return NoValue(value); }
-int CQVMSdkLib::WriteTimingRegister(int, int) { return 0; }
 int CQVMSdkLib::ReadFpgaRegister(int, int* value) { return NoValue(value); }
 int CQVMSdkLib::WriteFpgaRegister(int, int) { return 0; }
 int CQVMSdkLib::ReadI2c(int, int, int, int, unsigned char*) { return 0; }

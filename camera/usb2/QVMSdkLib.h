@@ -18,7 +18,9 @@
 #pragma once
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -106,11 +108,13 @@ public:
     virtual int CopyRawFrame(void* destination, const unsigned char* frame);
     // Rows of the raw picture a copy delivers (a model may drop lines of its frames).
     virtual int GetDeliveredLines() const { return m_nPictureLines; }
-    int DeinterlaceRaw(void* destination, const unsigned char* frame);
+    // The interlaced conversions (scan mode 3); a model with a frame format of its own
+    // replaces them.
+    virtual int DeinterlaceRaw(void* destination, const unsigned char* frame);
     int DeinterlaceToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);
-    int DeinterlaceFullToRgb(void* destination, const unsigned char* frame, int colour,
-                             int measure);
+    virtual int DeinterlaceFullToRgb(void* destination, const unsigned char* frame, int colour,
+                                     int measure);
     int ConvertToRgb(void* destination, const unsigned char* frame, int colour, int measure);
     int ConvertRectToRgb(void* destination, const unsigned char* frame, int colour, int measure,
                          int left, int top, int right, int bottom);
@@ -165,6 +169,9 @@ public:
     virtual int WriteRegister(int address, int value);
     virtual int ReadRegister16(int address, int* value);    // 16-bit address
     virtual int WriteRegister16(int address, int value);
+    // Timing generator of the CCD cameras of both lines: 10-bit addresses, 6 data bits below 256,
+    // 16 bits for 256..383, 22 bits from 384; 192..255 and addresses above 1023 are refused.
+    // Reads answer the value last written with success (unmasked), never asking the camera.
     virtual int ReadTimingRegister(int address, int* value);
     virtual int WriteTimingRegister(int address, int value);
     virtual int ReadFpgaRegister(int reg, int* value);
@@ -256,6 +263,9 @@ protected:
     // The last frame the status reported (write index and frame count), so it reports it once.
     int m_nReportedWrite = -1;
     int m_nReportedFrames = -1;
+    // The value last written with success to each timing register; 0 until then.
+    static constexpr int kTimingRegisters = 1024;
+    std::array<int32_t, kTimingRegisters> m_aTimingShadow{};
 
 public:
     // Written every second by the capture thread; read without a lock.

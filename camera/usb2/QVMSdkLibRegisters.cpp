@@ -39,7 +39,36 @@ int SendOn(HANDLE handle, DriverPacket packet) {
     return SendPacket(handle, kUsb2PipeCommand, kDriverPacketBytes, packet.bytes) == USB2_OK;
 }
 
+// The data width of a timing register address, 0 for a refused one.
+int TimingWidth(unsigned address) {
+    if (address > 1023 || (address >= 192 && address <= 255)) return 0;
+    if (address < 192) return 6;
+    return address < 384 ? 16 : 22;
+}
+
 }  // namespace
+
+int CQVMSdkLib::WriteTimingRegister(int address, int value) {
+    const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
+    const int width = TimingWidth(a);
+    if (!width) return 0;
+    const uint32_t mask = (1u << width) - 1;
+    const uint32_t word = (static_cast<uint32_t>(value) & mask) << 10 | a;
+    DriverPacket packet{};
+    packet.bytes[0] = USB2_CMD_WRITE_REGISTER;
+    packet.bytes[1] = static_cast<unsigned char>(width + 10);
+    for (int i = 0; i < 4; ++i) packet.bytes[2 + i] = Byte(static_cast<int>(word >> (8 * i)));
+    if (!SendCommand(packet)) return 0;
+    m_aTimingShadow[a] = value;
+    return 1;
+}
+
+int CQVMSdkLib::ReadTimingRegister(int address, int* value) {
+    const unsigned a = static_cast<unsigned>(address) & 0xFFFF;
+    if (!TimingWidth(a)) return 0;
+    if (value) *value = m_aTimingShadow[a];
+    return 1;
+}
 
 int CQVMSdkLib::ReadRegister(int address, int* value) {
     if (value) *value = 0;

@@ -102,8 +102,43 @@ int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth
     return v10 * max / 1023;
 }
 
+namespace {
+
+unsigned char Byte8(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)); }
+
+// The picture as YUV 4:2:2 in the picture samples of each line, two bytes a pixel: Y0 U Y1 V
+// for each pair of pixels.
+void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size) {
+    const SimReadout& r = f.readout;
+    const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
+    for (int y = 0; y < r.lines; ++y) {
+        const size_t at = (static_cast<size_t>(r.firstLine + y) * r.lineLength + r.lineOffset) * 2;
+        for (int x = 0; x + 1 < r.pictureWidth; x += 2) {
+            if (at + 2 * x + 4 > size) return;
+            double luma[2], u = 0, v = 0;
+            for (int i = 0; i < 2; ++i) {
+                int rgb[3];
+                ChartColour(x + i, y, r.pictureWidth, r.lines, shapes, rgb);
+                const double red = rgb[0] / 4.0, green = rgb[1] / 4.0, blue = rgb[2] / 4.0;
+                luma[i] = 0.299 * red + 0.587 * green + 0.114 * blue;
+                u += (blue - luma[i]) / 2.032 / 2;
+                v += (red - luma[i]) / 1.14 / 2;
+            }
+            unsigned char* p = out + at + 2 * x;
+            p[0] = Byte8(luma[0]), p[1] = Byte8(u + 128);
+            p[2] = Byte8(luma[1]), p[3] = Byte8(v + 128);
+        }
+    }
+}
+
+}  // namespace
+
 void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size) {
     std::memset(out, 0, size);
+    if (f.yuv) {
+        RenderYuvFrame(f, frame, out, size);
+        return;
+    }
     const SimReadout& r = f.readout;
     const size_t bytesPerSample = f.sixteenBit ? 2 : 1;
     const size_t lineBytes = static_cast<size_t>(r.lineLength) * bytesPerSample;
@@ -121,7 +156,9 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
             // and the sensor site of a sample both come from the mirrored position.
             const int sy = r.mirrorV ? r.lines - 1 - row : row;
             for (int x = 0; x < r.pictureWidth && r.lineOffset + x < r.lineLength; ++x) {
-                const int sx = r.mirrorH ? r.pictureWidth - 1 - x : x;
+                int column = x;  // two taps: the near half from the left, the far from the right
+                if (f.twoTap) column = x % 2 == 0 ? x / 2 : r.pictureWidth - 1 - x / 2;
+                const int sx = r.mirrorH ? r.pictureWidth - 1 - column : column;
                 int rgb[3];
                 ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
                 PutSample(line.data(), r.lineOffset + x,

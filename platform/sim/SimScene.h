@@ -14,6 +14,8 @@ struct SimFrameFormat {
     int bayerPhase;  // -1 monochrome
     SimSampleLayout sampleLayout;
     bool sixteenBit;  // two bytes per sample (else the 8 most significant bits in one byte)
+    bool twoTap = false;  // see SimUsb2Model
+    bool yuv = false;
 };
 
 // Scene colour of picture pixel (x, y) of a width x height picture in frame `frame`:

@@ -16,6 +16,7 @@ constexpr DWORD kIoctlSendEx = 0x2220A9;     // image reads on pipe 2 (second pa
 constexpr DWORD kIoctlReceiveEx = 0x2220A6;  // replies on pipe 1 (second pair)
 constexpr DWORD kIoctlTimeout = 0x2220A0;
 constexpr DWORD kBusBytesPerMs = 40000;      // what a USB 2.0 bulk pipe carries, roughly
+constexpr int kPageRegister = 0xF0;          // the page of a paged register bus
 
 DWORD ReadU32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<DWORD>(p[3]) << 24;
@@ -150,7 +151,8 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         std::lock_guard<std::mutex> hold(m_lock);
         streaming = m_streaming;
         timeout = m_timeout;
-        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, SixteenLocked()};
+        format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, SixteenLocked(),
+                  m_model.twoTap, m_model.yuv};
         if (streaming) {
             const DWORD period = FramePeriodMs();
             const DWORD now = CurrentClock().TimeGetTime();
@@ -209,6 +211,72 @@ void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
         m_readout = readout;
 }
 
+// The register buses of the small CMOS and CCD models.
+void SimUsb2Camera::WriteModelRegisterLocked(const SimPacket& p) {
+    switch (m_model.registerLayout) {
+    case SimRegisterLayout::Addr8Value8:
+        WriteRegisterLocked(p[1], p[2]);
+        return;
+    case SimRegisterLayout::Paged16:
+        if (p[1] == kPageRegister) m_page = p[3];
+        else WriteRegisterLocked(m_page << 8 | p[1], p[2] << 8 | p[3]);
+        return;
+    case SimRegisterLayout::Timing:
+        if (p[1] == 16 || p[1] == 26 || p[1] == 32) {
+            const DWORD word = ReadU32(&p[2]);
+            const int width = p[1] - 10;
+            m_timing[static_cast<int>(word & 1023)] =
+                static_cast<int>((word >> 10) & ((1u << width) - 1));
+            return;
+        }
+        WriteRegisterLocked(p[1], p[2] << 8 | p[3]);
+        return;
+    case SimRegisterLayout::Long:
+        if (p[1] == 0x30 && p[2] == 0xFE) {
+            m_long[p[3] | p[4] << 8] = p[5] | p[6] << 8 | p[7] << 16;
+            return;
+        }
+        if (p[1] == 0x20 && p[2] == 0xFE) {
+            m_long[p[3]] = p[5];
+            return;
+        }
+        WriteRegisterLocked(p[1], p[2] << 8 | p[3]);
+        return;
+    case SimRegisterLayout::LowFirst16:
+        WriteRegisterLocked(p[1], p[2] | p[3] << 8);
+        return;
+    default:
+        return;
+    }
+}
+
+bool SimUsb2Camera::ReadModelRegisterLocked(const SimPacket& p, SimPacket& value) const {
+    switch (m_model.registerLayout) {
+    case SimRegisterLayout::Addr8Value8:
+        value[0] = static_cast<unsigned char>(ReadRegisterLocked(p[1]));
+        return true;
+    case SimRegisterLayout::Paged16: {
+        const int v = ReadRegisterLocked(m_page << 8 | p[1]);
+        value[0] = static_cast<unsigned char>(v >> 8), value[1] = static_cast<unsigned char>(v);
+        return true;
+    }
+    case SimRegisterLayout::LowFirst16: {
+        if (m_type == 80 && p[1] == 0) {  // status: gain, then exposure, low bytes first
+            const int gain = ReadRegisterLocked(0), exposure = ReadRegisterLocked(1);
+            value[0] = static_cast<unsigned char>(gain), value[1] = static_cast<unsigned char>(gain >> 8);
+            value[2] = static_cast<unsigned char>(exposure);
+            value[3] = static_cast<unsigned char>(exposure >> 8);
+            return true;
+        }
+        const int v = ReadRegisterLocked(p[1] >= 0x80 ? p[1] - 0x80 : p[1]);
+        value[0] = static_cast<unsigned char>(v), value[1] = static_cast<unsigned char>(v >> 8);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
     SimPacket value{};
     bool answers = false;
@@ -235,6 +303,9 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         case SimRegisterLayout::Addr16Value16:
             WriteRegisterLocked(p[1] << 8 | p[2], p[3] << 8 | p[4]);
             break;
+        default:
+            WriteModelRegisterLocked(p);
+            break;
         }
         break;
     case 6:
@@ -248,6 +319,10 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         m_sixteen = p[1] != 0;
         break;
     case 12: {
+        if (ReadModelRegisterLocked(p, value)) {
+            QueueReply(s, p, value);
+            break;
+        }
         int v;
         bool wide = true;
         if (m_model.registerLayout == SimRegisterLayout::Addr8Value16) {
@@ -367,6 +442,16 @@ int SimUsb2Camera::FpgaRegister(int reg) const {
     auto it = m_fpga.find(reg);
     return it == m_fpga.end() ? 0 : it->second;
 }
+int SimUsb2Camera::TimingRegister(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_timing.find(address);
+    return it == m_timing.end() ? 0 : it->second;
+}
+int SimUsb2Camera::LongRegister(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_long.find(address);
+    return it == m_long.end() ? 0 : it->second;
+}
 int SimUsb2Camera::ControlByte() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_control;
@@ -418,7 +503,8 @@ SimReadout SimUsb2Camera::Readout() const {
 
 SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, sixteenBit};
+    return {m_readout,  m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, sixteenBit,
+            m_model.twoTap, m_model.yuv};
 }
 
 // Called with the lock held or on a copy: the slower of the sensor and the bus.

@@ -105,6 +105,8 @@ public:
     // A byte of an I2C device other than the EEPROM (one address byte).
     void SetI2cByte(int device, int address, int value);
     int FpgaRegister(int reg) const;
+    int TimingRegister(int address) const;  // CCD timing generator, data as written
+    int LongRegister(int address) const;    // long registers (short form too)
     int ControlByte() const;
     int ClockSetting() const;
     void SetClockSetting(int value);  // the clock byte as the camera holds it
@@ -137,6 +139,8 @@ private:
     bool IsNox() const;
     bool SixteenLocked() const;
     void WriteRegisterLocked(int address, int value);
+    void WriteModelRegisterLocked(const SimPacket& p);
+    bool ReadModelRegisterLocked(const SimPacket& p, SimPacket& value) const;
 
     const int m_type;
     const SimUsb2Model& m_model;
@@ -153,6 +157,9 @@ private:
     std::vector<unsigned char> m_eeprom;
     std::map<int, unsigned char> m_i2c;  // other I2C devices: device << 8 | address
     std::map<int, int> m_fpga;
+    std::map<int, int> m_timing;
+    std::map<int, int> m_long;
+    int m_page = 0;
     int m_control = 0;
     int m_clock = 0;
     DWORD m_transferBytes = 0;

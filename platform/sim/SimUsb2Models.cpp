@@ -267,6 +267,20 @@ constexpr int Count(const SimRegisterValue (&)[N]) {
     return static_cast<int>(N);
 }
 
+// Type 74: chip version 0x41 in register 0x0B (0x40 is the older sensor), the power-up values
+// of the registers its window and clock read. Register 0x12 bit 6 halves the frame.
+const SimRegisterValue kType74Registers[] = {{0x0A, 0x96, true}, {0x0B, 0x41, true},
+    {0x12, 0x20, false}, {0x10, 0x43, false}, {0x03, 0x40, false}};
+bool Type74Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    *readout = Reg(registers, 0x12) & 0x40 ? SimReadout{974, 167, 800, 610, 5, 600}
+                                           : SimReadout{1600, 0, 1600, 1200, 0, 1200};
+    return true;
+}
+
+// Type 76's paged registers at power-up (page 0: read mode 0x20, exposure 9, gains).
+const SimRegisterValue kType76Registers[] = {{0x000, 0x1229, true}, {0x009, 0x01D6, false},
+    {0x020, 0x0700, false}, {0x02F, 0x0020, false}};
+
 // The generic camera: the adapter base's reset geometry (1280 of 1339 samples from 50, 1028 of
 // 1040 lines from line 10), 8-bit addresses with 16-bit values, plain 16-bit words of 12 bits.
 const SimUsb2Model kGeneric = {
@@ -341,6 +355,51 @@ const SimUsb2Model kModels[] = {
      {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
     {102, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {780, 88, 640, 515, 35, 480}, 30, nullptr, 0, nullptr},
+    // The small CMOS models: 74's whole frame is sent and cut by the adapter, 76 sends YUV 4:2:2.
+    {74, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value8,
+     {1600, 0, 1600, 1200, 0, 1200}, 10, kType74Registers, Count(kType74Registers),
+     Type74Readout},
+    {76, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Paged16,
+     {2124, 0, 1600, 1200, 0, 1200}, 10, kType76Registers, Count(kType76Registers), nullptr,
+     false, true},
+    {77, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {506, 251, 248, 251, 1, 248}, 30, nullptr, 0, nullptr},
+    // The CCD models send the frame of their full window; the mosaic phases are those the
+    // program takes for each type by default.
+    {78, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {780, 140, 640, 504, 14, 480}, 30, nullptr, 0, nullptr},
+    {79, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {781, 146, 640, 495, 15, 480}, 30, nullptr, 0, nullptr},
+    {80, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::LowFirst16,
+     {1790, 418, 1360, 1060, 13, 1024}, 12, nullptr, 0, nullptr},
+    {81, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1791, 424, 1360, 1060, 14, 1024}, 12, nullptr, 0, nullptr},
+    {82, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
+     {2280, 430, 1600, 1290, 3, 1282}, 8, nullptr, 0, nullptr},
+    {83, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::LowFirst16,
+     {2288, 0, 2288, 1701, 0, 1700}, 5, nullptr, 0, nullptr},
+    {84, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::LowFirst16,
+     {2894, 0, 2894, 2028, 0, 2027}, 4, nullptr, 0, nullptr},
+    {85, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::Long,
+     {2894, 0, 2894, 2060, 0, 2060}, 4, nullptr, 0, nullptr},
+    {86, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1791, 424, 1360, 1060, 14, 1024}, 12, nullptr, 0, nullptr},
+    {87, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1921, 308, 1600, 1225, 5, 1200}, 10, nullptr, 0, nullptr},
+    {88, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Long,
+     {3848, 1412, 2456, 2070, 11, 2058}, 5, nullptr, 0, nullptr, true},
+    {89, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Long,
+     {1600, 221, 1280, 962, 2, 960}, 15, nullptr, 0, nullptr},
+    {90, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1600, 320, 1280, 976, 2, 950}, 15, nullptr, 0, nullptr},
+    {96, 10, 2, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1791, 424, 1360, 1060, 14, 1024}, 12, nullptr, 0, nullptr},
+    {97, 10, 0, SimSampleLayout::Plain, SimRegisterLayout::Timing,
+     {1791, 424, 1360, 1060, 14, 1024}, 12, nullptr, 0, nullptr},
+    {98, 10, 3, SimSampleLayout::Plain, SimRegisterLayout::Long,
+     {1600, 221, 1280, 976, 1, 960}, 15, nullptr, 0, nullptr},
+    {99, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::Long,
+     {1600, 320, 1280, 976, 2, 960}, 15, nullptr, 0, nullptr},
 };
 
 }  // namespace

@@ -12,6 +12,17 @@ enum class SimRegisterLayout {
     Addr8Value16,   // write [address, value high, value low]; read [address]
     Addr16Value8,   // write [address high, address low, value]; read [address high, address low]
     Addr16Value16,  // write [address high, address low, value high, value low]; read [.., 0x88, 0x88]
+    Addr8Value8,    // write [address, value]; read [address], one byte (type 74)
+    Paged16,        // register 0xF0 holds the page of the others: page x 256 + address (type 76)
+    // Timing registers: [data width + 10, word of data << 10 | address, low byte first]; other
+    // writes as Addr8Value16 (types 79, 81, 86, 87, 90, 96, 97).
+    Timing,
+    // Long registers: [0x30, 0xFE, address low, high, value low, middle, high] and the short form
+    // [0x20, 0xFE, address, 0, value]; other writes as Addr8Value16 (85, 88, 89, 98, 99).
+    Long,
+    // [address, value low, value high]; a read of 0x80 + n answers register n, low byte first
+    // (types 83, 84); type 80's read of address 0 answers its status in four bytes.
+    LowFirst16,
 };
 
 // How a sample lies in the 16-bit words of a 16-bit frame (low byte first in memory).
@@ -58,6 +69,11 @@ struct SimUsb2Model {
     const SimRegisterValue* registers;
     int registerCount;
     SimReadoutRule readoutRule;  // null: the readout above stays
+    // Each picture line as two taps: sample 2k is column k, sample 2k + 1 column width - 1 - k.
+    bool twoTap = false;
+    // YUV 4:2:2 frames: the picture samples of each line as two bytes a pixel, Y0 U Y1 V for
+    // each pair (what the image window's conversion of the raw picture reads).
+    bool yuv = false;
 };
 
 // The row of a type code, or the generic row when the code has none.

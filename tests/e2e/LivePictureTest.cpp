@@ -453,3 +453,44 @@ TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
                             << (code == STILL_ACTIVE ? ": still running 5 s later" : "");
     }
 }
+
+// First-line CCD and small CMOS cameras: the type-79 timing-generator camera in colour, the
+// type-76 YUV camera and the two-tap type-88 camera with 16-bit samples each show a moving
+// picture.
+TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
+    struct Row {
+        const wchar_t* type;
+        const wchar_t* colour;
+        const wchar_t *width, *height;
+        bool trueColours;
+    };
+    const Row rows[] = {
+        {L"79", L"2", L"640", L"480", true},
+        {L"76", L"2", L"1600", L"1200", false},
+        {L"88", L"1", L"2456", L"2058", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.type)));
+        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type") + row.type).c_str());
+        SeedSettings(root, false);
+        IniWrite(root, L"Camera1", L"Type", row.type);
+        IniWrite(root, L"Camera1", L"Color", row.colour);
+        IniWrite(root, L"Camera1", L"Size.EH", row.width);
+        IniWrite(root, L"Camera1", L"Size.EV", row.height);
+        ProgramRun run(root, row.type);
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        const std::vector<HWND> pictures = PictureControls(main);
+        ASSERT_EQ(pictures.size(), 1u);
+        ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
+        const Picture first = Capture(pictures[0]);
+        Sleep(1500);  // the 16-bit two-tap frames come at a few a second
+        const Picture second = Capture(pictures[0]);
+        SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
+        EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
+        EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
+        if (row.trueColours) ExpectTrueColours(second, 1);
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+}

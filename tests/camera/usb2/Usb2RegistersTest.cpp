@@ -2,6 +2,7 @@
 // camera: the packets, the values read back, the waits, the refused addresses and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "camera/usb2/Usb2SimFixture.h"
@@ -119,6 +120,57 @@ TEST_F(Usb2Registers, EepromFromTheReachableAddressOnWithItsWaits) {
     value = 0x33;
     EXPECT_EQ(m_adapter.ReadEepromByte(0x1801, &value), 0);
     EXPECT_EQ(value, 0x33);
+}
+
+// The timing word: data above the 10-bit address, the data width + 10 before it, the value kept
+// unmasked for the read-back.
+TEST_F(Usb2Registers, TimingRegistersPackTheirWidthAndKeepTheUnmaskedValue) {
+    struct Row {
+        int address;
+        int value;
+        int result;
+        int widthByte;
+        uint32_t word;
+    };
+    const Row rows[] = {
+        {191, 0x7F, 1, 16, 0x3Fu * 1024 + 191},
+        {200, 1, 0, 0, 0},
+        {255, 1, 0, 0, 0},
+        {256, 0x12345, 1, 26, 0x2345u * 1024 + 256},
+        {384, 0x400001, 1, 32, 1u * 1024 + 384},
+        {1023, static_cast<int>(0xFFFFFFFFu), 1, 32, 0xFFFFFFFFu},
+        {1024, 0, 0, 0, 0},
+        {0x10000 + 5, 2, 1, 16, 2u * 1024 + 5},  // the address is taken as 16 bits
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.address);
+        m_camera->ClearCalls();
+        EXPECT_EQ(m_adapter.WriteTimingRegister(row.address, row.value), row.result);
+        if (!row.result) {
+            EXPECT_TRUE(Sent().empty());
+            int value = -7;
+            EXPECT_EQ(m_adapter.ReadTimingRegister(row.address, &value), 0);
+            continue;
+        }
+        const uint32_t w = row.word;
+        EXPECT_EQ(Sent(), (std::vector<SimPacket>{Packet(
+                              {4, row.widthByte, static_cast<int>(w & 0xFF),
+                               static_cast<int>(w >> 8 & 0xFF), static_cast<int>(w >> 16 & 0xFF),
+                               static_cast<int>(w >> 24)})}));
+        int value = 0;
+        ASSERT_EQ(m_adapter.ReadTimingRegister(row.address, &value), 1);
+        EXPECT_EQ(value, row.value);
+    }
+    EXPECT_EQ(m_bus.OpenHandles(), 0);
+}
+
+TEST_F(Usb2Registers, AFailedTimingWriteKeepsTheShadow) {
+    ASSERT_EQ(m_adapter.WriteTimingRegister(300, 7), 1);
+    m_camera->Faults().failSends = 1;
+    EXPECT_EQ(m_adapter.WriteTimingRegister(300, 9), 0);
+    int value = 0;
+    ASSERT_EQ(m_adapter.ReadTimingRegister(300, &value), 1);
+    EXPECT_EQ(value, 7);
 }
 
 TEST_F(Usb2Registers, EveryExchangeFailsWithoutTheDevice) {

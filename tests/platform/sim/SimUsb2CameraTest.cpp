@@ -3,7 +3,10 @@
 // samples, the moving scene, the mosaic at its bit depth and phase) and their pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -264,6 +267,136 @@ TEST_F(SimCamera, TimeoutBlockSetsTheDriverTimeout) {
     EXPECT_TRUE(m_bus.Control(m_handle, kTimeout, block, 44, nullptr, 0, &moved));
     EXPECT_EQ(m_camera->TimeoutMs(), 500u);
     EXPECT_FALSE(m_bus.Control(m_handle, kTimeout, block, 40, nullptr, 0, &moved));
+}
+
+}  // namespace
+
+namespace {
+
+// Simulated cameras of the first-line small CMOS and CCD types, each on its own base name.
+class SimModelCamera : public ::testing::Test {
+protected:
+    SimModelCamera() : m_clockScope(m_clock) {}
+    ~SimModelCamera() override {
+        if (m_handle) m_bus.Close(m_handle);
+    }
+    void Open(int type) {
+        if (m_handle) m_bus.Close(m_handle);
+        const std::string name = "simmodel" + std::to_string(type);
+        m_camera = m_bus.AddCamera(type, name, 0);
+        m_handle = m_bus.Open(("\\\\.\\" + name + "-0").c_str());
+    }
+    BOOL Send(std::initializer_list<int> bytes) {
+        SimPacket p{};
+        int i = 0;
+        for (int b : bytes) p[i++] = static_cast<unsigned char>(b);
+        DWORD pipe = 0, moved = 0;
+        return m_bus.Control(m_handle, kSend, &pipe, 4, p.data(), 64, &moved);
+    }
+    SimPacket Read(std::initializer_list<int> bytes) {
+        EXPECT_TRUE(Send(bytes));
+        SimPacket reply{};
+        DWORD pipe = 1, moved = 0;
+        EXPECT_TRUE(m_bus.Control(m_handle, kReceive, &pipe, 4, reply.data(), 64, &moved));
+        EXPECT_TRUE(m_bus.Control(m_handle, kReceive, &pipe, 4, reply.data(), 64, &moved));
+        return reply;
+    }
+
+    dv::ManualClock m_clock;
+    dv::ScopedClock m_clockScope;
+    SimUsb2Bus m_bus;
+    std::shared_ptr<SimUsb2Camera> m_camera;
+    HANDLE m_handle = nullptr;
+};
+
+TEST_F(SimModelCamera, SmallCmosBuses) {
+    Open(74);  // [address, value], one reply byte; chip version 0x41
+    EXPECT_EQ(Read({12, 0x0B})[0], 0x41);
+    EXPECT_TRUE(Send({4, 0x12, 0x60}));
+    EXPECT_EQ(m_camera->Register(0x12), 0x60);
+    EXPECT_EQ(Read({12, 0x12})[0], 0x60);
+
+    Open(76);  // register 0xF0 is the page of the others
+    EXPECT_TRUE(Send({4, 0xF0, 0x00, 0x01}));
+    EXPECT_TRUE(Send({4, 0xC6, 0xA1, 0x02}));
+    EXPECT_EQ(m_camera->Register(0x1C6), 0xA102);
+    SimPacket r = Read({12, 0xC6});
+    EXPECT_EQ(r[0] << 8 | r[1], 0xA102);
+    EXPECT_TRUE(Send({4, 0xF0, 0x00, 0x00}));
+    r = Read({12, 0x00});
+    EXPECT_EQ(r[0] << 8 | r[1], 0x1229);
+}
+
+TEST_F(SimModelCamera, CcdBuses) {
+    Open(79);  // timing words and 8-bit-address registers
+    const uint32_t word = 0x2345u << 10 | 300;
+    EXPECT_TRUE(Send({4, 26, static_cast<int>(word & 0xFF), static_cast<int>(word >> 8 & 0xFF),
+                      static_cast<int>(word >> 16 & 0xFF), static_cast<int>(word >> 24)}));
+    EXPECT_EQ(m_camera->TimingRegister(300), 0x2345);
+    EXPECT_TRUE(Send({4, 1, 0x04, 0x2C}));
+    EXPECT_EQ(m_camera->Register(1), 0x042C);
+
+    Open(85);  // long registers, short and long form
+    EXPECT_TRUE(Send({4, 0x20, 0xFE, 162, 0, 0x92}));
+    EXPECT_TRUE(Send({4, 0x30, 0xFE, 0x34, 0x12, 0x78, 0x56, 0x34}));
+    EXPECT_EQ(m_camera->LongRegister(162), 0x92);
+    EXPECT_EQ(m_camera->LongRegister(0x1234), 0x345678);
+
+    Open(80);  // values low byte first; the status read answers gain and exposure
+    EXPECT_TRUE(Send({4, 0, 0x80, 0}));
+    EXPECT_TRUE(Send({4, 1, 0xA5, 0x02}));
+    const SimPacket status = Read({12, 0});
+    EXPECT_EQ(status[0], 0x80);
+    EXPECT_EQ(status[2], 0xA5);
+    EXPECT_EQ(status[3], 0x02);
+
+    Open(84);  // a read of 0x80 + n answers register n
+    EXPECT_TRUE(Send({4, 0, 0x55, 0x01}));
+    const SimPacket gain = Read({12, 0x80});
+    EXPECT_EQ(gain[0] | gain[1] << 8, 0x155);
+
+    EXPECT_TRUE(Send({35, 1}));  // clock byte and its reply
+    EXPECT_EQ(Read({36})[0], 1);
+}
+
+// Type 88 sends each line as two taps: column k, then column width - 1 - k.
+TEST_F(SimModelCamera, TwoTapLinesInterleaveBothEnds) {
+    Open(88);
+    dv::sim::SimFrameFormat folded = m_camera->FrameFormat(false);
+    ASSERT_TRUE(folded.twoTap);
+    dv::sim::SimFrameFormat plain = folded;
+    plain.twoTap = false;
+    const dv::sim::SimReadout& r = plain.readout;
+    const size_t bytes = static_cast<size_t>(r.lineLength) * r.frameLines;
+    std::vector<unsigned char> a(bytes), b(bytes);
+    dv::sim::RenderSimFrame(plain, 3, a.data(), bytes);
+    dv::sim::RenderSimFrame(folded, 3, b.data(), bytes);
+    const size_t line = static_cast<size_t>(r.firstLine + 100) * r.lineLength + r.lineOffset;
+    const int w = r.pictureWidth;
+    // (Its line holds 2436 picture samples: the columns compared lie inside both lines.)
+    for (int k : {20, 21, 500, 1000}) {
+        EXPECT_EQ(b[line + 2 * k], a[line + k]) << k;
+        EXPECT_EQ(b[line + 2 * k + 1], a[line + w - 1 - k]) << k;
+    }
+}
+
+// Type 76 sends YUV 4:2:2 (Y0 U Y1 V) in the picture samples of each line.
+TEST_F(SimModelCamera, YuvFramesCarryLumaAndChroma) {
+    Open(76);
+    const dv::sim::SimFrameFormat f = m_camera->FrameFormat(true);
+    ASSERT_TRUE(f.yuv);
+    const dv::sim::SimReadout& r = f.readout;
+    std::vector<unsigned char> frame(static_cast<size_t>(r.lineLength) * r.frameLines * 2);
+    dv::sim::RenderSimFrame(f, 0, frame.data(), frame.size());
+    // The colour bars (top rows) carry chroma; luma rises along the grey ramp (middle rows).
+    const unsigned char* ramp = frame.data() + static_cast<size_t>(r.lines / 2) * r.lineLength * 2;
+    const unsigned char* bars = frame.data() + static_cast<size_t>(r.lines / 20) * r.lineLength * 2;
+    int barChroma = 0;
+    for (int x = 0; x < r.pictureWidth; x += 2) {
+        barChroma = std::max(barChroma, std::abs(bars[2 * x + 1] - 128));
+    }
+    EXPECT_GT(barChroma, 40);
+    EXPECT_GT(ramp[2 * (r.pictureWidth - 10)], ramp[2 * 10]);  // luma rises along the ramp
 }
 
 }  // namespace
