@@ -159,8 +159,12 @@ int CImageDlg::WriteShownArea(const wchar_t* path, const CDibImage& image, int q
         shown = &grey;
     }
     {
+        // The picture area lands at the image's origin, wherever the control sits in the window.
         ScopedCriticalSection lock(m_csDraw);
-        if (!ComposeFrame(area.m_hDC, *shown)) return 0;
+        SetViewportOrgEx(area.m_hDC, -r.left, -r.top, nullptr);
+        const int drawn = ComposeFrame(area.m_hDC, *shown);
+        SetViewportOrgEx(area.m_hDC, 0, 0, nullptr);
+        if (!drawn) return 0;
     }
     GdiFlush();
     return SaveImageFile(path, area, quality, bits, lsb);

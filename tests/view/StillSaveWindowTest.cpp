@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "image/PictureFile.h"
 #include "res/ids_view.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
@@ -145,5 +146,49 @@ TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
     window.DestroyWindow();
     theApp.m_hResExe = savedTexts;
     FreeLibrary(program);
+    ResetCameraRecord(theApp.m_Camera[0]);
+}
+
+TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
+    ResetCameraRecord(theApp.m_Camera[0]);
+    theApp.m_Camera[0].m_Type = 67;
+    theApp.m_Camera[0].m_Color = 2;
+    RecordingCamera cam;
+    FailingApp app;
+    app.folder = testing_support::MakeScratchDir(L"still_area") + L"\\";
+    app.save.Auto = 1;
+    app.save.AutoMode = 1;
+    app.save.FileType[0] = 1;
+    app.save.SaveArea = 1;
+    app.save.Measure = 1;  // does not apply to the shown area
+    wcscpy(app.save.Base, L"area");
+    CImageDlg::s_nStillNumber = 0;
+    TestImageDlg window;
+    window.SetCameraOps(&cam);
+    window.SetApp(&app);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    // The control away from the window's corner, the frame's shape.
+    ASSERT_NE(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 30, 20, 128, 96, window.m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr),
+              nullptr);
+    CDibImage& frame = window.m_ringDisplay[0];
+    ASSERT_EQ(frame.Create(64, 48, 24), 1);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            BYTE* p = frame.Row(y) + 3 * x;
+            p[0] = 10, p[1] = 20, p[2] = 200;
+        }
+    EXPECT_EQ(window.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile((app.folder + L"area0001.bmp").c_str(), back, 8), 1);
+    EXPECT_EQ(back.m_nWidth, 128);
+    EXPECT_EQ(back.m_nHeight, 96);
+    EXPECT_EQ(back.m_nBpp, 24);
+    for (POINT at : {POINT{1, 1}, POINT{126, 1}, POINT{1, 94}, POINT{126, 94}, POINT{64, 48}}) {
+        const BYTE* p = back.Row(at.y) + 3 * at.x;
+        EXPECT_EQ(p[2], 200) << at.x << "," << at.y;
+        EXPECT_EQ(p[0], 10) << at.x << "," << at.y;
+    }
+    window.DestroyWindow();
     ResetCameraRecord(theApp.m_Camera[0]);
 }
