@@ -240,6 +240,13 @@ TEST_F(MeasureRecord, TextLinesNumberedByListPosition) {
     const std::wstring ctext(reinterpret_cast<const wchar_t*>(c.data() + 2), (c.size() - 2) / 2);
     EXPECT_EQ(ctext.find(L"5,円 - 半径,0.50,mm\r\n6,円 - 直径,1.50,mm\r\n"), 0u);
     EXPECT_NE(ctext.find(L"9,角度 - 三点,0.5,°\r\n"), std::wstring::npos);
+
+    // A counting item writes one line with its number of points.
+    Join(MakeItem(kKindCountPoints, 12));
+    ASSERT_EQ(ws.m_chain.SaveToFile(tab.c_str(), 1, 0), 1);
+    const std::vector<uint8_t> d = ReadAll(tab);
+    const std::wstring dtext(reinterpret_cast<const wchar_t*>(d.data() + 2), (d.size() - 2) / 2);
+    EXPECT_EQ(dtext.substr(dtext.size() - 9), L"10\t\t12\t\r\n");
 }
 
 TEST_F(MeasureRecord, LineComponentsAndDecimals) {
