@@ -19,20 +19,23 @@
 
 namespace {
 
+BOOL CALLBACK NoteDialog(HWND w, LPARAM out) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+BOOL CALLBACK NoteText(HWND c, LPARAM out) {
+    *reinterpret_cast<std::wstring*>(out) += testing_support::WindowText(c) + L"|";
+    return TRUE;
+}
+
 // A dialog window (class "#32770") of thread `thread`, waited for up to five seconds.
 HWND WaitForDialogOf(DWORD thread) {
     for (int i = 0; i < 500; ++i) {
         HWND found = nullptr;
-        EnumThreadWindows(
-            thread,
-            [](HWND w, LPARAM out) {
-                wchar_t cls[16] = {};
-                GetClassNameW(w, cls, 16);
-                if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-                *reinterpret_cast<HWND*>(out) = w;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(thread, NoteDialog, reinterpret_cast<LPARAM>(&found));
         if (found) return found;
         Sleep(10);
     }
@@ -42,13 +45,7 @@ HWND WaitForDialogOf(DWORD thread) {
 // Every text of the window's children, one after the other.
 std::wstring ChildTexts(HWND w) {
     std::wstring all;
-    EnumChildWindows(
-        w,
-        [](HWND c, LPARAM out) {
-            *reinterpret_cast<std::wstring*>(out) += testing_support::WindowText(c) + L"|";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&all));
+    EnumChildWindows(w, NoteText, reinterpret_cast<LPARAM>(&all));
     return all;
 }
 
