@@ -1,6 +1,7 @@
 #include "measure/MeasureRecordFile.h"
 
 #include <cstring>
+#include <new>
 
 #include "FileData.h"
 #include "measure/MeasureItems.h"
@@ -67,7 +68,11 @@ int ReadMeasureBlock(const wchar_t* path, std::vector<uint8_t>& records) {
         uint32_t total;
         std::memcpy(&total, tail + form.length, 4);
         if (total > fileSize - trailer) return 0;  // a count past the start of the file
-        records.resize(total);
+        try {
+            records.resize(total);
+        } catch (const std::bad_alloc&) {  // a count as large as a picture file, without the memory
+            return 0;
+        }
         if (total && !ReadAt(h, fileSize - trailer - total, records.data(), total)) {
             records.clear();
             return 0;
