@@ -24,6 +24,7 @@ public:
     bool DisplayFrameSize(int& width, int& height, int& bpp) override;
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
     CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
+    void SaveStill() override { m_dlg.SaveStill(); }
 
     CImageDlg& Window() { return m_dlg; }
 

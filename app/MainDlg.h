@@ -131,8 +131,6 @@ public:
     CLoadingDlg* m_pLoadingDlg = nullptr;
     HANDLE m_hStartDoneEvent = nullptr;
     HICON m_hIcon = nullptr;
-    // Set while an interval save runs; the save label then only stops it.
-    int m_bAutoSaveRunning = 0;
 
     // Hooks filled by the measurement dialogs when they exist: each destroys and deletes its
     // dialog and clears the application's pointer; the calibration page learns the frame size.

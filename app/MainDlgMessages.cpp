@@ -87,8 +87,8 @@ LRESULT RedrawCamera(CMainDlg& dlg, WPARAM wp, LPARAM) {
 }
 
 LRESULT SaveStill(CMainDlg& dlg, WPARAM, LPARAM) {
-    if (dlg.m_bAutoSaveRunning) {
-        dlg.m_bAutoSaveRunning = 0;
+    if (theApp.m_bAutoSaveRunning.load()) {  // an interval save runs: the save label only stops it
+        theApp.m_bAutoSaveRunning = 0;
         return 1;
     }
     ForLinked(dlg, kTwoCamSave, [](IImageWindow& w, int) { w.SaveStill(); });

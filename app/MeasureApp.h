@@ -160,6 +160,8 @@ public:
     AutoFocusSettings m_AutoFocus;
     SaveSettingsBlock m_Save;
     AutoSaveSettings m_AutoSave;
+    // Set while an interval save runs; the display and DirectShow threads read it per frame.
+    std::atomic<int> m_bAutoSaveRunning{0};
     SlideShowSettings m_Show;
     LineProfileSettings m_Profile;
     ThumbNailSettings m_ThumbNail;

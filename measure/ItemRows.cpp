@@ -76,6 +76,24 @@ void UnitColumn(wchar_t* out, size_t size, UnitText unit, const wchar_t* prefix)
 
 }  // namespace
 
+int MeasureRowTexts(const CMeasureBase& item, int row, wchar_t* name, size_t nameSize, wchar_t* unit,
+                    size_t unitSize, double* value) {
+    if (item.m_nKind < 0 || item.m_nKind >= kMeasureKindCount) return 0;
+    const RowTexts& texts = kRowTexts[item.m_nKind];
+    if (texts.count == 0 || row < 0 || row >= MeasureRowCount(item)) return 0;
+    const int t = row < texts.count ? row : texts.count - 1;
+    const wchar_t* prefix = item.UnitPrefix();
+    EntryText(name, nameSize, texts.names[t], prefix);
+    if (item.m_nKind == kKindLengthLine && row > 0) {  // the X and Y components of a line
+        const size_t n = std::wcslen(name);
+        if (n < nameSize) dv::FormatWide(name + n, nameSize - n, L"%s", row == 1 ? L"X:" : L"Y:");
+    }
+    UnitColumn(unit, unitSize, texts.units[t], prefix);
+    const int v = (item.m_nKind == kKindLengthVertical ? 2 : 0) + row;
+    *value = v < item.m_values.m_nCount ? item.m_values[v] : 0.0;
+    return 1;
+}
+
 void CMeasureBase::WriteRow(int row, const wchar_t* name, const wchar_t* value, const wchar_t* unit) {
     dv::measure::SetListText(m_hList, row, dv::measure::kColumnName, name);
     dv::measure::SetListText(m_hList, row, dv::measure::kColumnValue, value);

@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
+#include <vector>
 
+#include "measure/MeasureRecord.h"
 #include "measure/TArray.h"
 
 class CDibImage;
@@ -75,6 +78,14 @@ public:
     // its rows). 0 without a list or a row of the item.
     int ReadListSelection();
 
+    // Appends the item in an export mode (MeasureExport.cpp): 3 its measurement record, returning
+    // the bytes with the length field; 1 or 2 its result rows as tab- or comma-separated UTF-16
+    // lines numbered by list position, returning 1. 0 when it wrote nothing: an item of a kind
+    // with rows but without a list or a row of its own, or a drawing kind in a text mode.
+    int WriteRecord(std::vector<uint8_t>& out, int mode);
+    // The unit prefix of m_nUnit: "u", "m", "c" or empty.
+    const wchar_t* UnitPrefix() const;
+
     // Grows each of the six arrays by ten zeroed elements, then copies unit, decimals, units per
     // pixel, line colour and width, font and text colour from the prototype.
     void CopyStyle(const CMeasureBase& proto);
@@ -115,8 +126,6 @@ protected:
     int WriteValueRows();
     // Writes the three text columns of row `row` of the list.
     void WriteRow(int row, const wchar_t* name, const wchar_t* value, const wchar_t* unit);
-    // The unit prefix of m_nUnit: "u", "m", "c" or empty.
-    const wchar_t* UnitPrefix() const;
     // Removes point i with its label and label flag, lowering the point count.
     void RemovePoint(int i);
     // Makes index i of an item array valid by the arrays' growth rule.
@@ -139,5 +148,9 @@ class CMeasureItem : public CMeasureBase {
 public:
     CMeasureBase* Clone() const override {
         return new (std::nothrow) Derived(static_cast<const Derived&>(*this));
+    }
+    // Every kind reads its record by the layout table of MeasureRecord.cpp.
+    int LoadFromRecord(const void* payload, size_t length) override {
+        return dv::measure::LoadItemRecord(*this, payload, length);
     }
 };

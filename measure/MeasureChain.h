@@ -29,6 +29,14 @@ public:
     int ToFirst();
     int ToLast();
 
+    // Writes the items (MeasureExport.cpp): mode 1 tab-, 2 comma-separated UTF-16 lines of their
+    // result rows, 3 their measurement records; always after a byte-order mark. `append` opens the
+    // file for appending and ends the block with "_MES1200" and the u32 sum of what the items
+    // wrote; else the file is created or emptied. Leaves the cursor on the last item. 0 when the
+    // file cannot be opened or written whole (a partial block is cut off again, a partial new file
+    // removed), else 1.
+    int SaveToFile(const wchar_t* path, int mode, int append);
+
 private:
     // Ids come from a counter, so they are distinct and never 0 (0 marks an item being drawn).
     int NextId();

@@ -48,3 +48,7 @@ const MeasureKindInfo* FindMeasureKind(int kind);
 CMeasureBase* CreateMeasureItem(int kind, int showXY);
 // The result rows the item has now.
 int MeasureRowCount(const CMeasureBase& item);
+// Name and unit columns of result row `row` of the item, as its list shows them, and the value
+// the row shows (ItemRows.cpp). 0 for a row the item does not have.
+int MeasureRowTexts(const CMeasureBase& item, int row, wchar_t* name, size_t nameSize, wchar_t* unit,
+                    size_t unitSize, double* value);

@@ -14,3 +14,7 @@
 #define IDS_VIEW_UNIT_MM          3095
 #define IDS_VIEW_UNIT_CM          3096
 #define IDS_VIEW_UNIT_M           3097
+
+// The still save: the save dialog's file types ('|'-separated pairs) and a failed write.
+#define IDS_VIEW_SAVE_FILTER      3067
+#define IDS_VIEW_SAVE_FAILED      3200

@@ -90,6 +90,9 @@ constexpr int kTemperatureIntervalMs = 2000;
 // Posted to the window to arm (wParam 1) or kill (0) the temperature timer: a start or stop on
 // another thread (the start-up worker) cannot set the window's timers itself.
 constexpr UINT WM_APP_VIEW_TEMPERATURE_TIMER = WM_APP + 0x101;
+// Posted by a still save on a pipeline thread: wParam 1 written, 0 failed; lParam a new[]'d copy
+// of the failed path (or null), which the window deletes.
+constexpr UINT WM_APP_VIEW_STILL_SAVED = WM_APP + 0x102;
 
 // Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
 // wait (the 60 s trigger time-out), so a healthy thread always makes it.
@@ -270,6 +273,25 @@ public:
     // Measurement items are drawn through this painter (none: items are not drawn).
     void SetItemPainter(dv::view::IMeasureItemPainter* painter) { m_pItemPainter = painter; }
 
+    // --- Still save (ImageDlgStill.cpp) ---
+    // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
+    // still folder with "Save.Auto" or `forceAuto` (the interval saves), else through the save
+    // dialog; a live camera's threads pause meanwhile. A failed write is reported. Returns 1.
+    int SaveStill(int forceAuto = 0);
+    // Writes `image` to `path` by the save options (shown area, plain, items burnt in, records
+    // appended or in a ".mes" file beside it). 1 written; 0 failed, with no partial picture left
+    // and, when the records could not be appended, no picture either.
+    int WriteStillFile(const wchar_t* path, const CDibImage& image);
+    // The interval save of a pipeline thread while one runs: the stamp is set on first use; once
+    // "AutoSave.Timer" ms have passed since it, a silent still save, and the stamp becomes now.
+    // 1 when it saved.
+    int IntervalSave(std::atomic<int64_t>& stamp);
+    // The running number of "Save.AutoMode" names, one for the program (the last one used).
+    static std::atomic<int> s_nStillNumber;
+    // The display threads' interval-save stamp, shared by both windows (-1 before first use).
+    static std::atomic<int64_t> s_nDisplaySaveStamp;
+    std::atomic<int64_t> m_nCallbackSaveStamp{-1};  // the DirectShow callback's own
+
     // --- Application ---
     // The application settings and shared state this window reads and writes: the installed
     // accessor, else the one over the application object.
@@ -314,6 +336,9 @@ protected:
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
+    // A failed still save's message with the path (window's thread).
+    virtual void ShowSaveFailure(const wchar_t* path);
+    void OnStillSaved(int ok, wchar_t* failedPath);
     // Called by worker k each turn once it has read which slot is the newest, before it claims
     // it (tests hold a worker up here).
     virtual void AfterNewestFrameRead(int /*k*/) {}
@@ -360,6 +385,10 @@ private:
     SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.
     int ApplyShortRoadSettings();
+    // Writes a still under the ring lock (flipped upright around the write when `flip`) and has
+    // the window update its scroll bars and report a failure, posting from other threads.
+    void WriteStill(const wchar_t* path, CDibImage& image, bool flip);
+    int WriteShownArea(const wchar_t* path, const CDibImage& image, int quality, int bits, int lsb);
 
     IImageCamera* m_pCameraOps = nullptr;
     dv::view::ImageWindowApp* m_pApp = nullptr;

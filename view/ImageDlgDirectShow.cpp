@@ -22,6 +22,7 @@ HRESULT STDMETHODCALLTYPE CImageDlg::BufferCB(double, BYTE* buffer, LONG length)
         DrawFrame(dc, slot);
         ::ReleaseDC(m_hWnd, dc);
     }
+    IntervalSave(m_nCallbackSaveStamp);
     CountDisplayedFrame(dv::view::PipelineClock().TimeGetTime(), false);
     const int pause = Camera().m_Timer;
     if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));  // throttles the stream

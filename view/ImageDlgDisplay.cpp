@@ -249,6 +249,7 @@ void CImageDlg::DisplayLoop() {
         }
         lastShown = processed;
         DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load()]);
+        IntervalSave(s_nDisplaySaveStamp);
         CountDisplayedFrame(now, true);
     }
     if (dc) ::ReleaseDC(m_hWnd, dc);

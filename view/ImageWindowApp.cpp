@@ -3,6 +3,7 @@
 
 #include "view/ImageWindowApp.h"
 #include "app/MeasureApp.h"
+#include "view/MyFileDialog.h"
 
 namespace dv::view {
 
@@ -46,9 +47,22 @@ SRWLOCK& ImageWindowApp::ProfilesLock() { return theApp.m_profilesLock; }
 LineProfileList& ImageWindowApp::Profiles() { return theApp.m_profiles; }
 
 void ImageWindowApp::ChooseSaveFilterIndex(int colour) {
-    m_saveFilterIndex = m_saveFileType[colour == 1 ? 1 : 0];
+    SaveSettingsBlock& save = Save();
+    save.FilterIndex = save.FileType[colour == 1 ? 1 : 0];
 }
-int ImageWindowApp::SaveFilterIndex() { return m_saveFilterIndex; }
+int ImageWindowApp::SaveFilterIndex() { return Save().FilterIndex; }
+SaveSettingsBlock& ImageWindowApp::Save() { return theApp.m_Save; }
+const wchar_t* ImageWindowApp::StillFolder() { return theApp.m_szCurDir; }
+int ImageWindowApp::AutoSaveRunning() { return theApp.m_bAutoSaveRunning.load(); }
+int ImageWindowApp::AutoSaveTimer() { return theApp.m_AutoSave.Timer; }
+SYSTEMTIME ImageWindowApp::LocalTime() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return now;
+}
+int ImageWindowApp::AskStillPath(HWND owner, wchar_t* path, size_t size, int filterIndex) {
+    return AskStillPathByDialog(owner, path, size, filterIndex, TextModule());
+}
 
 // The choice of a configuration file (a prompt for camera type 48) comes with the application
 // shell's camera selection; until then the file set in the record stands.

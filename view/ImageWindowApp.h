@@ -72,13 +72,16 @@ public:
     // "Save.FileType[0]"; and the "Save.FilterIndex" it leaves.
     virtual void ChooseSaveFilterIndex(int colour);
     virtual int SaveFilterIndex();
+    virtual SaveSettingsBlock& Save();        // m_Save
+    virtual const wchar_t* StillFolder();     // m_szCurDir
+    virtual int AutoSaveRunning();            // m_bAutoSaveRunning
+    virtual int AutoSaveTimer();              // m_AutoSave.Timer, ms
+    virtual SYSTEMTIME LocalTime();           // the local time now
+    // The save dialog (CMyFileDialog) proposing `path` with filter `filterIndex`; 1 with the
+    // chosen path in `path`, 0 when cancelled.
+    virtual int AskStillPath(HWND owner, wchar_t* path, size_t size, int filterIndex);
     // The per-camera configuration file after a device change: non-zero when one is set.
     virtual int SelectCameraConfigFile(int camera);
-
-private:
-    // Not held by the application yet: kept here under the same meaning.
-    int m_saveFileType[2] = {1, 1};  // "Save.FileType[0]" (8/24-bit), "Save.FileType[1]" (16-bit)
-    int m_saveFilterIndex = 1;       // "Save.FilterIndex"
 };
 
 // The instance over the application object.

@@ -161,10 +161,10 @@ TEST_F(MainDlgRouting, RestartSkipsWindowsInStillMode) {
 
 TEST_F(MainDlgRouting, SaveLabelDuringAnIntervalSaveOnlyStopsIt) {
     SetMode(kOne, 0);
-    dlg_.m_bAutoSaveRunning = 1;
+    theApp.m_bAutoSaveRunning = 1;
     Send(WM_APP_SAVE_STILL);
     EXPECT_TRUE(log_.empty());
-    EXPECT_EQ(dlg_.m_bAutoSaveRunning, 0);
+    EXPECT_EQ(theApp.m_bAutoSaveRunning.load(), 0);
     Send(WM_APP_SAVE_STILL);
     EXPECT_EQ(log_, (Log{"w0.SaveStill"}));
 }

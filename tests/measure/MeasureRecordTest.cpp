@@ -1,0 +1,425 @@
+// Measurement records and the export: the record of each kind at its offsets, the block with its
+// trailer, text lines numbered by list position, the reader's two trailer forms and its refusal of
+// blocks that do not hold together.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/WindowHarness.h"
+#include "app/MeasureApp.h"
+#include "measure/ListFixture.h"
+#include "measure/MeasureItems.h"
+#include "measure/MeasureRecordFile.h"
+#include "measure/MeasureWorkspace.h"
+
+using testing_support::MakeScratchDir;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::wstring& path) {
+    std::vector<uint8_t> data;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return data;
+    DWORD size = GetFileSize(h, nullptr), got = 0;
+    data.resize(size);
+    if (size) ReadFile(h, data.data(), size, &got, nullptr);
+    CloseHandle(h);
+    return data;
+}
+void WriteAll(const std::wstring& path, const std::vector<uint8_t>& data) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    if (!data.empty()) WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr);
+    CloseHandle(h);
+}
+template <class T>
+T At(const std::vector<uint8_t>& b, size_t offset) {
+    T v{};
+    if (offset + sizeof(T) <= b.size()) std::memcpy(&v, b.data() + offset, sizeof(T));
+    return v;
+}
+void PutI32(std::vector<uint8_t>& b, int32_t v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + 4);
+}
+void PutTrailer(std::vector<uint8_t>& b, uint32_t total) {
+    b.insert(b.end(), dv::measure::kMeasureMagic, dv::measure::kMeasureMagic + 8);
+    PutI32(b, static_cast<int32_t>(total));
+}
+
+// An item of the kind with n points and distinctive style, values, labels and flags in every
+// entry of its arrays (which hold `room` entries each).
+CMeasureBase* MakeItem(int kind, int n, int room = 10) {
+    CMeasureBase* item = CreateMeasureItem(kind, 0);
+    const int size = room > n + 1 ? room : n + 1;
+    item->m_points.Grow(0, size);
+    item->m_values.Grow(0, room);
+    item->m_labels.Grow(0, room);
+    item->m_labelMoved.Grow(0, room);
+    item->m_selected.Grow(0, room);
+    for (int i = 0; i < size; ++i) item->m_points[i] = {i + 1.0, -(i + 1.0)};
+    for (int i = 0; i < room; ++i) {
+        item->m_values[i] = i + 0.5;
+        item->m_labels[i] = {100.0 + i, 200.0 + i};
+        item->m_labelMoved[i] = i + 1;
+    }
+    item->m_nPoints = n;
+    item->m_nUnit = 2;
+    item->m_nDecimals = 2;
+    item->m_crLine = 0x010203;
+    item->m_nLineWidth = 7;
+    item->m_font.lfHeight = 33;
+    item->m_font.lfCharSet = 128;
+    wcscpy(item->m_font.lfFaceName, L"Face");
+    item->m_crText = 0x040506;
+    if (auto* t = dynamic_cast<CDrawText*>(item)) wcscpy(t->m_szText, L"hello");
+    return item;
+}
+
+const wchar_t* const kJapanese[kMeasureTextCount] = {
+    L"%s㎡", L"°", L"㎡", L"角度 - 三点", L"角度 - 二直線", L"距離 - 二点間", L"円 - 円周", L"円 - 直径",
+    L"円 - 面積", L"距離 - 垂線", L"距離 - 連続線", L"距離 - 連続線 - 総計", L"面積 - 多角形", L"面積 - 長方形",
+    L"面積 - 平行四辺形", L"面積 - 円", L"距離 - 円", L"描画 - 十字線", L"描画 - スケール", L"描画 - テキスト",
+    L"距離 - 二円間", L"円 - 半径",
+};
+
+class MeasureRecord : public ::testing::Test {
+protected:
+    MeasureRecord() {
+        for (int i = 0; i < kMeasureTextCount; ++i) wcscpy(g_szMeasureText[i], kJapanese[i]);
+        dir = MakeScratchDir(L"measure_record");
+        ws.m_proto.m_nDecimals = 4;
+        ws.m_proto.m_dUnitX = ws.m_proto.m_dUnitY = 0.25;
+    }
+    // Joins the item with its rows in the fixture's list.
+    CMeasureBase* Join(CMeasureBase* item) {
+        ws.m_chain.AddWithList(item, FindMeasureKind(item->m_nKind)->list == RowList::NoList ? nullptr : list.Handle());
+        return item;
+    }
+    std::wstring Path(const wchar_t* name) const { return dir + L"\\" + name; }
+
+    std::wstring dir;
+    ResultListFixture list;
+    CMeasureWorkspace ws;
+};
+
+// Where the fields of each kind's payload lie (bytes from the start of the payload).
+struct Layout {
+    int kind, n, length;
+    int pointAt, points;
+    int unitAt, valuesAt, values;  // unitAt -1: no unit and values
+    int lineAt;                    // line colour; width, font and text colour follow
+    int labelsAt, labels, flagsAt, flags;
+};
+const Layout kLayouts[] = {
+    {0, 2, 188, 8, 3, 56, 60, 3, 84, 0, 0, 0, 0},
+    {1, 3, 228, 8, 5, 88, 92, 4, 124, 0, 0, 0, 0},
+    {2, 4, 292, 8, 4, 72, 76, 4, 108, 212, 4, 276, 4},
+    {3, 3, 248, 8, 3, 56, 60, 3, 84, 188, 3, 236, 3},
+    {4, 6, 400, 8, 10, 168, 172, 3, 196, 300, 5, 380, 5},
+    {5, 4, 208, 8, 5, 88, 92, 1, 100, 0, 0, 204, 1},
+    {6, 3, 228, 8, 5, 88, 92, 4, 124, 0, 0, 0, 0},
+    {7, 3, 188, 8, 4, 72, 76, 1, 84, 0, 0, 0, 0},
+    {8, 3, 188, 8, 4, 72, 76, 1, 84, 0, 0, 0, 0},
+    {9, 3, 172, 8, 3, 56, 60, 1, 68, 0, 0, 0, 0},
+    {10, 4, 252, 8, 8, 136, 140, 1, 148, 0, 0, 0, 0},
+    {11, 1, 124, 4, 1, -1, 0, 0, 20, 0, 0, 0, 0},
+    {12, 2, 160, 8, 3, -1, 0, 0, 56, 0, 0, 0, 0},
+    {13, 1, 2172, 4, 1, -1, 0, 0, 20, 0, 0, 0, 0},
+    {14, 5, 336, 8, 5, 88, 92, 5, 132, 236, 5, 316, 5},
+};
+
+}  // namespace
+
+TEST_F(MeasureRecord, EveryKindAtItsOffsets) {
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.kind);
+        CMeasureBase* item = MakeItem(l.kind, l.n);
+        std::vector<uint8_t> rec;
+        ASSERT_EQ(dv::measure::AppendItemRecord(*item, rec), static_cast<size_t>(4 + l.length));
+        std::vector<uint8_t> p(rec.begin() + 4, rec.end());
+        EXPECT_EQ(At<int32_t>(rec, 0), l.length);
+        EXPECT_EQ(At<int32_t>(p, 0), l.kind);
+        if (l.pointAt == 8) EXPECT_EQ(At<int32_t>(p, 4), l.n);
+        for (int k = 0; k < l.points; ++k) {
+            EXPECT_EQ(At<double>(p, l.pointAt + 16 * k), k + 1.0);
+            EXPECT_EQ(At<double>(p, l.pointAt + 16 * k + 8), -(k + 1.0));
+        }
+        if (l.unitAt >= 0) {
+            EXPECT_EQ(At<int32_t>(p, l.unitAt), 2);
+            for (int k = 0; k < l.values; ++k) EXPECT_EQ(At<double>(p, l.valuesAt + 8 * k), k + 0.5);
+        }
+        EXPECT_EQ(At<uint32_t>(p, l.lineAt), 0x010203u);
+        EXPECT_EQ(At<int32_t>(p, l.lineAt + 4), 7);
+        EXPECT_EQ(At<int32_t>(p, l.lineAt + 8), 33);                        // lfHeight
+        EXPECT_EQ(p[l.lineAt + 8 + 23], 128);                               // lfCharSet
+        EXPECT_EQ(At<wchar_t>(p, l.lineAt + 8 + 28), L'F');                 // lfFaceName
+        EXPECT_EQ(At<uint32_t>(p, l.lineAt + 100), 0x040506u);
+        for (int k = 0; k < l.labels; ++k) EXPECT_EQ(At<double>(p, l.labelsAt + 16 * k + 8), 200.0 + k);
+        for (int k = 0; k < l.flags; ++k) EXPECT_EQ(At<int32_t>(p, l.flagsAt + 4 * k), k + 1);
+        if (l.kind == kKindText) {
+            EXPECT_EQ(At<wchar_t>(p, 124), L'h');
+            EXPECT_EQ(At<wchar_t>(p, 124 + 2 * 5), 0);
+        }
+        item->DeleteItem();
+    }
+}
+
+TEST_F(MeasureRecord, CountingItemPastTenPointsWritesZerosPastItsArrays) {
+    // Twelve points, but values, labels and flags hold ten entries each.
+    CMeasureBase* item = MakeItem(kKindCountPoints, 12, 10);
+    std::vector<uint8_t> rec;
+    ASSERT_EQ(dv::measure::AppendItemRecord(*item, rec), 4u + 116 + 44 * 12);
+    std::vector<uint8_t> p(rec.begin() + 4, rec.end());
+    EXPECT_EQ(At<double>(p, 8 + 16 * 11), 12.0);  // every point it holds
+    const int values = 12 + 16 * 12;
+    EXPECT_EQ(At<double>(p, values + 8 * 9), 9.5);
+    EXPECT_EQ(At<double>(p, values + 8 * 10), 0.0);
+    EXPECT_EQ(At<double>(p, values + 8 * 11), 0.0);
+    const int flags = 116 + 40 * 12;
+    EXPECT_EQ(At<int32_t>(p, flags + 4 * 9), 10);
+    EXPECT_EQ(At<int32_t>(p, flags + 4 * 11), 0);
+    item->DeleteItem();
+}
+
+TEST_F(MeasureRecord, EmptyChainAndOneLineBlocks) {
+    const std::wstring empty = Path(L"empty.mes");
+    DeleteFileW(empty.c_str());
+    ASSERT_EQ(ws.m_chain.SaveToFile(empty.c_str(), 3, 1), 1);
+    const std::vector<uint8_t> expected = {0xFF, 0xFE, '_', 'M', 'E', 'S', '1', '2', '0', '0', 0, 0, 0, 0};
+    EXPECT_EQ(ReadAll(empty), expected);
+
+    Join(MakeItem(kKindLengthLine, 2));
+    const std::wstring one = Path(L"one.mes");
+    DeleteFileW(one.c_str());
+    ASSERT_EQ(ws.m_chain.SaveToFile(one.c_str(), 3, 1), 1);
+    const std::vector<uint8_t> b = ReadAll(one);
+    ASSERT_EQ(b.size(), 2u + 192 + 12);
+    EXPECT_EQ(At<int32_t>(b, 2), 188);
+    EXPECT_EQ(std::memcmp(b.data() + 194, "_MES1200", 8), 0);
+    EXPECT_EQ(At<uint32_t>(b, 202), 192u);
+
+    // Without append: the mark and the records, no trailer, the file emptied first.
+    ASSERT_EQ(ws.m_chain.SaveToFile(one.c_str(), 3, 0), 1);
+    EXPECT_EQ(ReadAll(one).size(), 2u + 192);
+    // An item of a kind with rows but none in a list is left out.
+    ws.m_chain.Add(MakeItem(kKindAreaRect, 3));
+    ASSERT_EQ(ws.m_chain.SaveToFile(one.c_str(), 3, 0), 1);
+    EXPECT_EQ(ReadAll(one).size(), 2u + 192);
+
+    EXPECT_EQ(ws.m_chain.SaveToFile((dir + L"\\missing\\x.mes").c_str(), 3, 1), 0);
+}
+
+TEST_F(MeasureRecord, TextLinesNumberedByListPosition) {
+    list.AddForeignRows(4);
+    CMeasureBase* circle = Join(MakeItem(kKindLengthCircle, 3));
+    CMeasureBase* vertical = Join(MakeItem(kKindLengthVertical, 2));  // the base line only: no row
+    CMeasureBase* angle = Join(MakeItem(kKindAngleTrigone, 3));
+    circle->m_nUnit = 1;
+    angle->m_nDecimals = 10;
+    (void)vertical;
+    const std::wstring tab = Path(L"rows.txt");
+    ASSERT_EQ(ws.m_chain.SaveToFile(tab.c_str(), 1, 0), 1);
+    const std::vector<uint8_t> b = ReadAll(tab);
+    ASSERT_GE(b.size(), 2u);
+    EXPECT_EQ(b[0], 0xFF);
+    EXPECT_EQ(b[1], 0xFE);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(b.data() + 2), (b.size() - 2) / 2);
+    EXPECT_EQ(text,
+              L"5\t円 - 半径\t0.50\tmm\r\n"
+              L"6\t円 - 直径\t1.50\tmm\r\n"
+              L"7\t円 - 円周\t2.50\tmm\r\n"
+              L"8\t円 - 面積\t3.50\tm㎡\r\n"
+              L"9\t角度 - 三点\t0.5\t°\r\n");
+
+    const std::wstring comma = Path(L"rows.csv");
+    ASSERT_EQ(ws.m_chain.SaveToFile(comma.c_str(), 2, 0), 1);
+    const std::vector<uint8_t> c = ReadAll(comma);
+    const std::wstring ctext(reinterpret_cast<const wchar_t*>(c.data() + 2), (c.size() - 2) / 2);
+    EXPECT_EQ(ctext.find(L"5,円 - 半径,0.50,mm\r\n6,円 - 直径,1.50,mm\r\n"), 0u);
+    EXPECT_NE(ctext.find(L"9,角度 - 三点,0.5,°\r\n"), std::wstring::npos);
+
+    // A counting item writes one line with its number of points.
+    Join(MakeItem(kKindCountPoints, 12));
+    ASSERT_EQ(ws.m_chain.SaveToFile(tab.c_str(), 1, 0), 1);
+    const std::vector<uint8_t> d = ReadAll(tab);
+    const std::wstring dtext(reinterpret_cast<const wchar_t*>(d.data() + 2), (d.size() - 2) / 2);
+    EXPECT_EQ(dtext.substr(dtext.size() - 9), L"10\t\t12\t\r\n");
+}
+
+TEST_F(MeasureRecord, LineComponentsAndDecimals) {
+    for (int decimals : {0, 1, 2, 9, 10}) {
+        SCOPED_TRACE(decimals);
+        CMeasureWorkspace w;
+        ResultListFixture l;
+        CMeasureBase* line = CreateMeasureItem(kKindLengthLine, 1);
+        CMeasureBase* src = MakeItem(kKindLengthLine, 2);
+        line->CopyStyle(*src);
+        for (int i = 0; i < 3; ++i) line->m_values[i] = 1.0 / 3 + i;
+        line->m_nPoints = 2;
+        line->m_nUnit = 0;
+        line->m_nDecimals = decimals;
+        src->DeleteItem();
+        w.m_chain.AddWithList(line, l.Handle());
+        const std::wstring path = Path(L"line.txt");
+        ASSERT_EQ(w.m_chain.SaveToFile(path.c_str(), 1, 0), 1);
+        const std::vector<uint8_t> b = ReadAll(path);
+        const std::wstring text(reinterpret_cast<const wchar_t*>(b.data() + 2), (b.size() - 2) / 2);
+        const wchar_t* expected = decimals == 2 ? L"1\t距離 - 二点間\t0.33\tum\r\n2\t距離 - 二点間X:\t1.33\tum\r\n3\t距離 - 二点間Y:\t2.33\tum\r\n"
+                                  : decimals == 9 ? L"1\t距離 - 二点間\t0.333333333\tum\r\n2\t距離 - 二点間X:\t1.333333333\tum\r\n3\t距離 - 二点間Y:\t2.333333333\tum\r\n"
+                                                  : L"1\t距離 - 二点間\t0.3\tum\r\n2\t距離 - 二点間X:\t1.3\tum\r\n3\t距離 - 二点間Y:\t2.3\tum\r\n";
+        EXPECT_EQ(text, expected);
+    }
+}
+
+TEST_F(MeasureRecord, WrittenItemsReadBackAlike) {
+    for (const Layout& l : kLayouts) Join(MakeItem(l.kind, l.n));
+    const std::wstring path = Path(L"all.mes");
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);
+
+    CMeasureWorkspace back;
+    back.m_proto.m_nDecimals = 5;
+    back.m_proto.m_dUnitX = 2.0;
+    ResultListFixture backList;
+    ASSERT_EQ(dv::measure::LoadMeasureFile(back, path.c_str(), backList.Handle(), 0), 1);
+    ASSERT_EQ(back.m_chain.m_nCount, 14);  // counting items are not read back
+    EXPECT_EQ(backList.Rows(), list.Rows() - 1);
+
+    ws.m_chain.ToFirst();
+    back.m_chain.ToFirst();
+    for (CMeasureBase* b = back.m_chain.m_pCur; b; b = b->m_pNext) {
+        CMeasureBase* a = ws.m_chain.m_pCur;
+        SCOPED_TRACE(a->m_nKind);
+        ASSERT_EQ(b->m_nKind, a->m_nKind);
+        EXPECT_EQ(b->m_nPoints, a->m_nKind == kKindCrossLine || a->m_nKind == kKindText ? 1 : a->m_nPoints);
+        const Layout& l = kLayouts[a->m_nKind];
+        for (int k = 0; k < l.points; ++k) EXPECT_EQ(b->m_points[k].y, a->m_points[k].y);
+        for (int k = 0; k < l.values; ++k) EXPECT_EQ(b->m_values[k], a->m_values[k]);
+        for (int k = 0; k < l.labels; ++k) EXPECT_EQ(b->m_labels[k].x, a->m_labels[k].x);
+        for (int k = 0; k < l.flags; ++k) EXPECT_EQ(b->m_labelMoved[k], a->m_labelMoved[k]);
+        if (l.unitAt >= 0) EXPECT_EQ(b->m_nUnit, 2);
+        EXPECT_EQ(b->m_crLine, a->m_crLine);
+        EXPECT_EQ(b->m_nLineWidth, 7);
+        EXPECT_STREQ(b->m_font.lfFaceName, L"Face");
+        EXPECT_EQ(b->m_crText, a->m_crText);
+        EXPECT_EQ(b->m_nCamera, 0);
+        if (a->m_nKind == kKindText) {
+            EXPECT_STREQ(static_cast<CDrawText*>(b)->m_szText, L"hello");
+            EXPECT_EQ(b->m_nDecimals, 0);  // the text keeps no prototype style
+        } else {
+            EXPECT_EQ(b->m_nDecimals, 5);  // decimals and calibration are today's
+            EXPECT_EQ(b->m_dUnitX, 2.0);
+        }
+        EXPECT_EQ(b->m_hList != nullptr, FindMeasureKind(a->m_nKind)->list != RowList::NoList);
+        ws.m_chain.m_pCur = a->m_pNext;
+    }
+}
+
+TEST_F(MeasureRecord, ReaderTakesEitherTrailerAndTheLastBlock) {
+    Join(MakeItem(kKindAngleTrigone, 3));
+    const std::wstring path = Path(L"twice.mes");
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);
+    Join(MakeItem(kKindAreaRect, 3));
+    ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);  // a second block after the first
+    CMeasureWorkspace back;
+    ASSERT_EQ(dv::measure::LoadMeasureFile(back, path.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(back.m_chain.m_nCount, 2);
+
+    // The same records with the trailer text in UTF-16LE, after a picture's bytes.
+    std::vector<uint8_t> file(100, 0x55);
+    std::vector<uint8_t> rec;
+    CMeasureBase* item = MakeItem(kKindLengthLine, 2);
+    dv::measure::AppendItemRecord(*item, rec);
+    item->DeleteItem();
+    file.insert(file.end(), rec.begin(), rec.end());
+    for (char ch : std::string("_MES1200")) {
+        file.push_back(static_cast<uint8_t>(ch));
+        file.push_back(0);
+    }
+    PutI32(file, static_cast<int32_t>(rec.size()));
+    const std::wstring wide = Path(L"wide.jpg");
+    WriteAll(wide, file);
+    CMeasureWorkspace w2;
+    ASSERT_EQ(dv::measure::LoadMeasureFile(w2, wide.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(w2.m_chain.m_nCount, 1);
+    EXPECT_EQ(w2.m_chain.m_pCur->m_points[1].x, 2.0);
+
+    // A file without a trailer leaves the chain as it was.
+    WriteAll(wide, std::vector<uint8_t>(40, 1));
+    EXPECT_EQ(dv::measure::LoadMeasureFile(w2, wide.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(w2.m_chain.m_nCount, 1);
+}
+
+TEST_F(MeasureRecord, HostileBlocksAreRefusedWholeOrRecordByRecord) {
+    auto record = [](int kind, int n, int length) {
+        std::vector<uint8_t> r;
+        PutI32(r, length);
+        PutI32(r, kind);
+        PutI32(r, n);
+        r.resize(4 + static_cast<size_t>(length > 8 ? length : 8), 0);
+        return r;
+    };
+    auto block = [](std::vector<std::vector<uint8_t>> records, int64_t totalDelta = 0) {
+        std::vector<uint8_t> b = {0xFF, 0xFE};
+        size_t total = 0;
+        for (auto& r : records) {
+            b.insert(b.end(), r.begin(), r.end());
+            total += r.size();
+        }
+        PutTrailer(b, static_cast<uint32_t>(total + totalDelta));
+        return b;
+    };
+    const std::vector<uint8_t> good = record(kKindAreaRect, 3, 188);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int found;
+        int items;
+    };
+    std::vector<uint8_t> huge = {0xFF, 0xFE};
+    PutTrailer(huge, 0xFFFFFFF0u);
+    std::vector<uint8_t> longRecord = good;
+    std::memcpy(longRecord.data(), "\xF0\xFF\xFF\x7F", 4);  // a length far past the block
+    const Case cases[] = {
+        {"count past the file", huge, 0, 1},
+        {"count one past the file", block({good}, 3), 0, 1},
+        {"record past the count", block({good, longRecord}), 0, 1},
+        {"length under a kind", block({good, std::vector<uint8_t>{2, 0, 0, 0, 0, 0}}), 0, 1},
+        {"records short of the count", block({good}, -4), 0, 1},
+        {"L short for n", block({good, record(kKindLengthContLine, 5, 116 + 44 * 4)}), 1, 1},
+        {"n huge", block({good, record(kKindLengthContLine, 0x7FFFFFFF, 116)}), 1, 1},
+        {"n past a fixed layout", block({good, record(kKindLengthLine, 1000000, 188)}), 1, 1},
+        {"negative n", block({good, record(kKindAngleTrigone, -1, 108)}), 1, 1},
+        {"unknown kinds", block({record(99, 0, 8), good, record(-3, 0, 8), record(kKindCountPoints, 0, 116)}), 1, 1},
+    };
+    const std::wstring path = Path(L"hostile.mes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.file);
+        CMeasureWorkspace w;
+        w.m_chain.Add(MakeItem(kKindCrossLine, 1));  // the item there before
+        EXPECT_EQ(dv::measure::LoadMeasureFile(w, path.c_str(), nullptr, 0), c.found);
+        EXPECT_EQ(w.m_chain.m_nCount, c.items);
+        if (c.found && w.m_chain.ToFirst()) EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kKindAreaRect);
+    }
+}
+
+TEST_F(MeasureRecord, LoaderRefusesOtherKindsAndNull) {
+    CMeasureBase* line = CreateMeasureItem(kKindLengthLine, 0);
+    CMeasureBase* rect = MakeItem(kKindAreaRect, 3);
+    std::vector<uint8_t> rec;
+    dv::measure::AppendItemRecord(*rect, rec);
+    EXPECT_EQ(line->LoadFromRecord(rec.data() + 4, rec.size() - 4), 0);  // same length, other kind
+    EXPECT_EQ(line->LoadFromRecord(nullptr, 188), 0);
+    CMeasureBase* circle = CreateMeasureItem(kKindLengthCircle, 0);
+    CMeasureBase* area = MakeItem(kKindAreaCircle, 3);
+    rec.clear();
+    dv::measure::AppendItemRecord(*area, rec);
+    EXPECT_EQ(circle->LoadFromRecord(rec.data() + 4, rec.size() - 4), 1);  // the two circle kinds share a class
+    EXPECT_EQ(circle->m_nKind, kKindAreaCircle);
+    for (CMeasureBase* i : {line, rect, circle, area}) i->DeleteItem();
+}

@@ -1,0 +1,191 @@
+// The still save on screen: the save dialog with the program's file types (screenshot kept in
+// artefacts/test_view/), a type change that puts the type's extension on the name, and a failed
+// write of a save on a pipeline thread reported by the window in a message box.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "image/PictureFile.h"
+#include "res/ids_view.h"
+#include "support/WindowHarness.h"
+#include "tests/view/ImageDlgFixture.h"
+#include "view/MyFileDialog.h"
+
+namespace {
+
+BOOL CALLBACK NoteDialog(HWND w, LPARAM out) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+BOOL CALLBACK NoteText(HWND c, LPARAM out) {
+    *reinterpret_cast<std::wstring*>(out) += testing_support::WindowText(c) + L"|";
+    return TRUE;
+}
+
+// A dialog window (class "#32770") of thread `thread`, waited for up to five seconds.
+HWND WaitForDialogOf(DWORD thread) {
+    for (int i = 0; i < 500; ++i) {
+        HWND found = nullptr;
+        EnumThreadWindows(thread, NoteDialog, reinterpret_cast<LPARAM>(&found));
+        if (found) return found;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// Every text of the window's children, one after the other.
+std::wstring ChildTexts(HWND w) {
+    std::wstring all;
+    EnumChildWindows(w, NoteText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+class FailingApp : public dv::view::ImageWindowApp {
+public:
+    SaveSettingsBlock save{};
+    std::wstring folder;
+    SaveSettingsBlock& Save() override { return save; }
+    const wchar_t* StillFolder() override { return folder.c_str(); }
+};
+
+}  // namespace
+
+TEST(StillSaveWindow, SaveDialogFollowsTheFileType) {
+    HMODULE program = LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    const std::wstring dir = testing_support::MakeScratchDir(L"still_dialog");
+    wchar_t path[MAX_PATH];
+    wcscpy(path, (dir + L"\\img0001.bmp").c_str());
+    std::atomic<int> answer{-1};
+    std::atomic<DWORD> threadId{0};
+    std::thread asker([&] {
+        threadId = GetCurrentThreadId();
+        answer = AskStillPathByDialog(nullptr, path, MAX_PATH, 1, program);
+    });
+    while (!threadId.load()) Sleep(1);
+    HWND dlg = WaitForDialogOf(threadId.load());
+    ASSERT_NE(dlg, nullptr);
+    Sleep(300);  // the dialog fills its lists
+    CreateDirectoryW((testing_support::BinDir() + L"\\artefacts").c_str(), nullptr);
+    CreateDirectoryW((testing_support::BinDir() + L"\\artefacts\\test_view").c_str(), nullptr);
+    EXPECT_TRUE(testing_support::SaveScreenshot(dlg, testing_support::BinDir() + L"\\artefacts\\test_view\\still_save_dialog.bmp"));
+
+    HWND types = GetDlgItem(dlg, cmb1);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 4);
+    wchar_t first[128] = {};
+    SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(first, L"ビットマップファイル(*.bmp)");
+    SendMessageW(types, CB_SETCURSEL, 2, 0);
+    // What a choice in the list sends: the end of the selection, then the change.
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+    HWND name = GetDlgItem(dlg, cmb13) ? GetDlgItem(dlg, cmb13) : GetDlgItem(dlg, edt1);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(testing_support::WindowText(name), L"img0001.tif");
+
+    PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    asker.join();
+    EXPECT_EQ(answer.load(), 0);
+    FreeLibrary(program);
+}
+
+TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
+    ResetCameraRecord(theApp.m_Camera[0]);
+    theApp.m_Camera[0].m_Type = 67;
+    RecordingCamera cam;
+    FailingApp app;
+    app.folder = testing_support::MakeScratchDir(L"still_failure") + L"\\missing\\";
+    app.save.Auto = 1;
+    app.save.AutoMode = 1;
+    app.save.FileType[0] = 1;
+    wcscpy(app.save.Base, L"img");
+    CImageDlg::s_nStillNumber = 0;
+    HMODULE program = LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    const HINSTANCE savedTexts = theApp.m_hResExe;
+    theApp.m_hResExe = program;  // the program's own texts
+    TestImageDlg window;
+    window.SetCameraOps(&cam);
+    window.SetApp(&app);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    ASSERT_EQ(window.m_ringDisplay[0].Create(16, 16, 24), 1);
+
+    std::thread pipeline([&] { window.SaveStill(1); });  // as the display thread's interval save
+    pipeline.join();
+    // The box shows from the window's own message loop; a helper reads and closes it.
+    std::wstring shown;
+    std::thread closer([&] {
+        HWND box = WaitForDialogOf(GetWindowThreadProcessId(window.m_hWnd, nullptr));
+        if (!box) return;
+        shown = ChildTexts(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    MSG msg;
+    for (int i = 0; i < 200 && shown.empty(); ++i) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+    closer.join();
+    EXPECT_NE(shown.find(L"画像を保存できませんでした"), std::wstring::npos) << std::string(shown.begin(), shown.end());
+    EXPECT_NE(shown.find(app.folder + L"img0001.bmp"), std::wstring::npos);
+    window.DestroyWindow();
+    theApp.m_hResExe = savedTexts;
+    FreeLibrary(program);
+    ResetCameraRecord(theApp.m_Camera[0]);
+}
+
+TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
+    ResetCameraRecord(theApp.m_Camera[0]);
+    theApp.m_Camera[0].m_Type = 67;
+    theApp.m_Camera[0].m_Color = 2;
+    RecordingCamera cam;
+    FailingApp app;
+    app.folder = testing_support::MakeScratchDir(L"still_area") + L"\\";
+    app.save.Auto = 1;
+    app.save.AutoMode = 1;
+    app.save.FileType[0] = 1;
+    app.save.SaveArea = 1;
+    app.save.Measure = 1;  // does not apply to the shown area
+    wcscpy(app.save.Base, L"area");
+    CImageDlg::s_nStillNumber = 0;
+    TestImageDlg window;
+    window.SetCameraOps(&cam);
+    window.SetApp(&app);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    // The control away from the window's corner, the frame's shape.
+    ASSERT_NE(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 30, 20, 128, 96, window.m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr),
+              nullptr);
+    CDibImage& frame = window.m_ringDisplay[0];
+    ASSERT_EQ(frame.Create(64, 48, 24), 1);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            BYTE* p = frame.Row(y) + 3 * x;
+            p[0] = 10, p[1] = 20, p[2] = 200;
+        }
+    EXPECT_EQ(window.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile((app.folder + L"area0001.bmp").c_str(), back, 8), 1);
+    EXPECT_EQ(back.m_nWidth, 128);
+    EXPECT_EQ(back.m_nHeight, 96);
+    EXPECT_EQ(back.m_nBpp, 24);
+    for (POINT at : {POINT{1, 1}, POINT{126, 1}, POINT{1, 94}, POINT{126, 94}, POINT{64, 48}}) {
+        const BYTE* p = back.Row(at.y) + 3 * at.x;
+        EXPECT_EQ(p[2], 200) << at.x << "," << at.y;
+        EXPECT_EQ(p[0], 10) << at.x << "," << at.y;
+    }
+    window.DestroyWindow();
+    ResetCameraRecord(theApp.m_Camera[0]);
+}
