@@ -1,6 +1,5 @@
 #include "app/OptionSetDlg.h"
 
-#include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "image/GradientFill.h"
 #include "res/resource.h"
@@ -15,9 +14,7 @@ constexpr uint8_t kBandStart = 128, kBandEnd = 200;  // grey
 const wchar_t kFirstTitleFace[] = L"MS UI Gothic";
 }  // namespace
 
-COptionSetDlg::COptionSetDlg(CWnd* parent) : CDialog(IDD_OPTION_SET, parent) {
-    if (auto* main = dynamic_cast<CMainDlg*>(theApp.m_pMainWnd)) m_pageSave.m_pAutoSaveRunning = &main->m_bAutoSaveRunning;
-}
+COptionSetDlg::COptionSetDlg(CWnd* parent) : CDialog(IDD_OPTION_SET, parent) {}
 
 POINT COptionSetDlg::Scaled(int x, int y) { return {theApp.m_dpi.ScaleX(x), theApp.m_dpi.ScaleY(y)}; }
 

@@ -202,7 +202,7 @@ BOOL COptionSetSaveDlg::OnInitDialog() {
     ::SendMessageW(slider, TBM_SETPOS, TRUE, s.JpegRate);
     SetDlgItemInt(IDC_SAVE_JPEG_EDIT, static_cast<UINT>(s.JpegRate), TRUE);
 
-    CheckDlgButton(IDC_SAVE_AUTO_SAVE, *m_pAutoSaveRunning ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(IDC_SAVE_AUTO_SAVE, theApp.m_bAutoSaveRunning.load() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_SAVE_REDRAW, theApp.m_AutoSave.ReDraw ? BST_CHECKED : BST_UNCHECKED);
     InitSpin(IDC_SAVE_TIMER_SPIN, IDC_SAVE_TIMER_EDIT, 0, 10000, theApp.m_AutoSave.Timer / 100);
     wchar_t text[kTextChars];
@@ -289,7 +289,7 @@ void COptionSetSaveDlg::Apply() {
     // The quality the page shows: the edit kept to the slider's range.
     s.JpegRate = std::clamp(EditNumber(*this, IDC_SAVE_JPEG_EDIT), 1, 100);
 
-    *m_pAutoSaveRunning = IsDlgButtonChecked(IDC_SAVE_AUTO_SAVE) == BST_CHECKED;
+    theApp.m_bAutoSaveRunning = IsDlgButtonChecked(IDC_SAVE_AUTO_SAVE) == BST_CHECKED ? 1 : 0;
     theApp.m_AutoSave.ReDraw = IsDlgButtonChecked(IDC_SAVE_REDRAW) == BST_CHECKED;
     theApp.m_AutoSave.Timer = SpinPos(IDC_SAVE_TIMER_SPIN) * 100;
 }

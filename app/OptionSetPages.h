@@ -63,9 +63,6 @@ public:
     // message, when it is not.
     bool Validate();
     static bool IsPlainFileName(const wchar_t* text);
-    // The interval save's run flag this page shows and sets (the main dialog's; a flag of its
-    // own when there is no main dialog).
-    int* m_pAutoSaveRunning = &m_nOwnAutoSave;
 
 protected:
     BOOL OnInitDialog() override;
@@ -76,5 +73,4 @@ protected:
 private:
     void EnableNaming();
     void EnableMeasureModes();
-    int m_nOwnAutoSave = 0;
 };

@@ -172,7 +172,8 @@ TEST_F(OptionSet, SavePageLoadsKeepsPairsInStepAndApplies) {
     EXPECT_EQ(theApp.m_AutoSave.Timer, 0);
     EXPECT_EQ(theApp.m_Save.FileType[0], 4);
     EXPECT_EQ(theApp.m_Save.FileType[1], 4);
-    EXPECT_EQ(*again.m_pageSave.m_pAutoSaveRunning, 1);
+    EXPECT_EQ(theApp.m_bAutoSaveRunning.load(), 1);
+    theApp.m_bAutoSaveRunning = 0;
     again.DestroyWindow();
 }
 
