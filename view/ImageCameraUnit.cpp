@@ -93,12 +93,19 @@ public:
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }
 
-    // The converter's format and pixel-shape calls, the type-54 sensor restart and the DirectShow
-    // renderer's client come with those adapters; until then they do nothing.
+    // The converter's format and pixel-shape calls and the type-54 sensor restart come with
+    // those adapters; until then they do nothing.
     int SetVideoFormat(int) override { return 0; }
     int SetSquarePixel(int) override { return 0; }
     int RestartSensor() override { return 0; }
-    int SetDirectShowClient(HWND, ISampleGrabberCB*, const RECT&) override { return 0; }
+    // The DirectShow renderer's clipping window and the frame callback. The destination rectangle
+    // is not kept: the window draws every frame itself from the callback.
+    int SetDirectShowClient(HWND clipWindow, ISampleGrabberCB* callback, const RECT&) override {
+        if (u.m_Type != kCameraTypeDirectShow || !u.m_pCapture) return 0;
+        u.m_pCapture->m_hWnd = clipWindow;
+        u.m_pCapture->m_pCallback = callback;
+        return 1;
+    }
 
 private:
     CCameraUnit& u;
