@@ -383,21 +383,25 @@ HRESULT CCapture::ConnectGraph() {
     return S_OK;
 }
 
-// The grabber's output with a window: the windowless renderer clipped to it. Where that renderer
-// cannot take the stream (no surfaces, as on a display without 3-D), a Null Renderer ends the
-// stream instead of a default renderer that would open a window of its own: the image window
-// draws every frame from the callback either way.
+// The grabber's output with a window. With a destination rectangle, the windowless renderer
+// clipped to the window shows the video there. With an empty one (the image window draws every
+// frame itself from the callback) nothing is to be shown: a Null Renderer ends the stream, so no
+// renderer paints over the window's own picture (under Wine a 3-D renderer on the window hides
+// its GDI drawing). The Null Renderer also takes over where the windowless renderer cannot take
+// the stream (no surfaces, as on a display without 3-D).
 HRESULT CCapture::RenderToWindow(IPin* grabberOut) {
-    if (m_pRenderer) {
+    if (m_pRenderer && !IsRectEmpty(&m_rcDestination)) {
         m_pGraph->AddFilter(m_pRenderer, L"Video Mixing Renderer");
         Held<IVMRWindowlessControl> windowless;
-        if (SUCCEEDED(m_pRenderer->QueryInterface(IID_IVMRWindowlessControl, windowless.OutVoid())))
+        if (SUCCEEDED(m_pRenderer->QueryInterface(IID_IVMRWindowlessControl, windowless.OutVoid()))) {
             windowless->SetVideoClippingWindow(m_hWnd);
+            windowless->SetVideoPosition(nullptr, &m_rcDestination);
+        }
         Held<IPin> rendererIn(GetPinByDirection(m_pRenderer, PINDIR_INPUT));
         if (rendererIn && SUCCEEDED(m_pGraph->ConnectDirect(grabberOut, rendererIn.Get(), nullptr))) return S_OK;
         m_pGraph->RemoveFilter(m_pRenderer);
-        SafeRelease(m_pRenderer);
     }
+    SafeRelease(m_pRenderer);
     HRESULT hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&m_pRenderer));
     if (FAILED(hr)) return hr;

@@ -90,9 +90,12 @@ public:
     IGraphBuilder* GetGraph() const { return m_pGraph; }
 
     // Written by the image window before a start: the renderer's clipping window (0 = no
-    // renderer is added) and the frame callback.
+    // renderer is added), the frame callback and the destination rectangle.
     HWND m_hWnd = nullptr;
     ISampleGrabberCB* m_pCallback = nullptr;
+    // Where the renderer shows the video in the window; empty (the program's case): the window
+    // draws every frame itself and no renderer draws.
+    RECT m_rcDestination = {};
 
 private:
     HRESULT FindStreamConfig(IAMStreamConfig** out);

@@ -98,12 +98,12 @@ public:
     int SetVideoFormat(int) override { return 0; }
     int SetSquarePixel(int) override { return 0; }
     int RestartSensor() override { return 0; }
-    // The DirectShow renderer's clipping window and the frame callback. The destination rectangle
-    // is not kept: the window draws every frame itself from the callback.
-    int SetDirectShowClient(HWND clipWindow, ISampleGrabberCB* callback, const RECT&) override {
+    // The DirectShow renderer's clipping window, the frame callback and the destination rectangle.
+    int SetDirectShowClient(HWND clipWindow, ISampleGrabberCB* callback, const RECT& destination) override {
         if (u.m_Type != kCameraTypeDirectShow || !u.m_pCapture) return 0;
         u.m_pCapture->m_hWnd = clipWindow;
         u.m_pCapture->m_pCallback = callback;
+        u.m_pCapture->m_rcDestination = destination;
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "sim/dshow/SimPropertyPage.h"
 
+#include <commctrl.h>
+#include <prsht.h>
 #include <uuids.h>
 
 #include <cwchar>
@@ -14,6 +16,7 @@ namespace dv::sim {
 namespace {
 
 constexpr UINT_PTR kFramesTimer = 1;
+constexpr UINT_PTR kApplySubclass = 0x5343;  // id of the page's watch on its container
 constexpr UINT kFramesTimerMs = 200;
 constexpr SIZE kPageSize = {330, 180};  // pixels, as the frame lays out its tab
 
@@ -34,7 +37,7 @@ void FormatEntry(const AM_MEDIA_TYPE& mt, wchar_t* text, size_t cap) {
 }  // namespace
 
 SimPropertyPage::~SimPropertyPage() {
-    if (m_dlg) DestroyWindow(m_dlg);
+    if (m_dlg) Deactivate();
 }
 
 STDMETHODIMP SimPropertyPage::QueryInterface(REFIID iid, void** out) {
@@ -81,13 +84,26 @@ STDMETHODIMP SimPropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
     const int id = m_kind == Kind::Device ? IDD_SIM_DEVICE_PAGE : IDD_SIM_FORMAT_PAGE;
     m_dlg = CreateDialogParamW(SimModule(), MAKEINTRESOURCEW(id), parent, DialogProc, reinterpret_cast<LPARAM>(this));
     if (!m_dlg) return E_FAIL;
+    // Some frames (Wine's) pass the sheet's PSN_APPLY to the page's container without calling
+    // Apply: the page applies on that notification itself. Apply is idempotent, so a frame that
+    // does call it is not disturbed.
+    m_container = parent;
+    SetWindowSubclass(parent, ContainerProc, kApplySubclass, reinterpret_cast<DWORD_PTR>(this));
     Move(rect);
     Fill();
     return S_OK;
 }
 
+LRESULT CALLBACK SimPropertyPage::ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_NOTIFY && lp && reinterpret_cast<const NMHDR*>(lp)->code == static_cast<UINT>(PSN_APPLY))
+        reinterpret_cast<SimPropertyPage*>(self)->Apply();
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 STDMETHODIMP SimPropertyPage::Deactivate() {
     if (!m_dlg) return E_UNEXPECTED;
+    if (m_container) RemoveWindowSubclass(m_container, ContainerProc, kApplySubclass);
+    m_container = nullptr;
     DestroyWindow(m_dlg);
     m_dlg = nullptr;
     return S_OK;

@@ -37,6 +37,7 @@ public:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
     void Fill();
     void ShowFramesSent();
     void MarkDirty();
@@ -49,6 +50,7 @@ private:
     SimPtr<ISimCaptureControl> m_device;
     SimPtr<IAMStreamConfig> m_config;
     HWND m_dlg = nullptr;
+    HWND m_container = nullptr;  // the frame's window the page lives in
     bool m_dirty = false;
     bool m_filling = false;
 };
