@@ -150,6 +150,23 @@ TEST(CaptureDevices, ListsTheSimulatedSourceInSlotZero) {
     EXPECT_EQ(names[1][0], L'#');  // slots of calls that fetched nothing are not written
 }
 
+// With DRAVION_SIMULATE listing type 1 the simulated source is the whole device list; the camera
+// record's device names show its friendly name.
+TEST(CaptureDevices, CameraRecordNamesTheSimulatedSource) {
+    for (const char* simulate : std::initializer_list<const char*>{"1", "67,1", nullptr}) {
+        SCOPED_TRACE(simulate ? simulate : "(unset)");
+        SetEnvironmentVariableA("DRAVION_SIMULATE", simulate);
+        CCameraUnit unit;
+        ASSERT_EQ(unit.CreateCamera(kCameraTypeDirectShow), 1);
+        EXPECT_EQ(unit.GetDeviceCount(), 1);
+        EXPECT_EQ(std::wstring(unit.m_DeviceName[0]), SimSourceName());
+        EXPECT_EQ(unit.IsDeviceAvailable(0), 1);
+        EXPECT_EQ(unit.IsDeviceAvailable(1), 0);
+        unit.DestroyAdapter();
+    }
+    SetEnvironmentVariableA("DRAVION_SIMULATE", nullptr);
+}
+
 TEST(CaptureDevices, IndexTenIsRefusedAndNineFindsADeviceOnlyAmongTen) {
     Capture one;
     EXPECT_EQ(one->SetDeviceIndex(10), 0);
