@@ -309,6 +309,7 @@ HRESULT CCapture::SetPatchedFormat() {
 
 int CCapture::BuildGraph() {
     ComScope com;
+    if (m_pGrabberFilter) DestroyGraph();  // built before: its filters would leak, so build anew
     if (!m_pGraph && CreateGraph() < 0) return 0;
     if (FAILED(CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                 reinterpret_cast<void**>(&m_pSmartTee))))

@@ -7,6 +7,7 @@
 #include <uuids.h>
 
 #include <memory>
+#include <thread>
 
 #include "CaptureFixture.h"
 #include "camera/CameraUnit.h"
@@ -412,6 +413,26 @@ TEST(CaptureGraph, DestructorStopsARunningGraph) {
     const int after = c.frames.Frames();
     Sleep(300);
     EXPECT_EQ(c.frames.Frames(), after);  // no callback reaches the window any more
+}
+
+// The program makes the device on its start-up thread, which then ends, and builds the graph on
+// another: COM stays usable and the graph's filters stay loaded for the object's lifetime.
+TEST(CaptureGraph, ThreadsThatEndDoNotTakeTheGraphWithThem) {
+    ClipWindow window;
+    FrameCounter frames;
+    std::unique_ptr<CCapture> capture;
+    std::thread([&] { capture = std::make_unique<CCapture>(); }).join();
+    capture->m_hWnd = window.Get();
+    capture->m_pCallback = &frames;
+    int built = 0;
+    std::thread([&] { built = capture->BuildGraph(); }).join();
+    ASSERT_EQ(built, 1);
+    const int before = frames.Frames();
+    EXPECT_TRUE(frames.WaitFrames(before + 5)) << "frames stop when the building thread ends";
+    EXPECT_EQ(capture->BuildGraph(), 1);  // built again over the running graph
+    EXPECT_TRUE(frames.WaitFrames(frames.Frames() + 3));
+    EXPECT_EQ(capture->DestroyGraph(), 1);
+    capture.reset();
 }
 
 TEST(CaptureGraph, HundredCyclesLeakNothing) {
