@@ -51,18 +51,16 @@ bool IsSimulatedSource(IMoniker* moniker) {
     return ours;
 }
 
-// The monikers that passed, handed out in order.
-class ListedMonikers final : public IEnumMoniker {
+// Reference count and QueryInterface of an object with one interface, made with new.
+template <class Interface>
+class OneInterface : public Interface {
 public:
-    explicit ListedMonikers(std::vector<IMoniker*> monikers) : m_monikers(std::move(monikers)) {}
-    ~ListedMonikers() {
-        for (IMoniker* m : m_monikers) m->Release();
-    }
+    virtual ~OneInterface() = default;
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IEnumMoniker)) return E_NOINTERFACE;
-        *out = static_cast<IEnumMoniker*>(this);
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, __uuidof(Interface))) return E_NOINTERFACE;
+        *out = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
@@ -71,6 +69,18 @@ public:
         const ULONG n = --m_refs;
         if (n == 0) delete this;
         return n;
+    }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+// The monikers that passed, handed out in order.
+class ListedMonikers final : public OneInterface<IEnumMoniker> {
+public:
+    explicit ListedMonikers(std::vector<IMoniker*> monikers) : m_monikers(std::move(monikers)) {}
+    ~ListedMonikers() {
+        for (IMoniker* m : m_monikers) m->Release();
     }
     STDMETHODIMP Next(ULONG count, IMoniker** out, ULONG* fetched) override {
         if (!out || (count > 1 && !fetched)) return E_POINTER;
@@ -83,7 +93,7 @@ public:
         return n == count ? S_OK : S_FALSE;
     }
     STDMETHODIMP Skip(ULONG count) override {
-        m_next = std::min(m_monikers.size(), m_next + count);
+        m_next = std::min(m_monikers.size(), m_next + static_cast<size_t>(count));
         return m_next < m_monikers.size() ? S_OK : S_FALSE;
     }
     STDMETHODIMP Reset() override {
@@ -93,30 +103,15 @@ public:
     STDMETHODIMP Clone(IEnumMoniker**) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> m_refs{1};
     std::vector<IMoniker*> m_monikers;
     size_t m_next = 0;
 };
 
 // The system's enumerator with the video input category cut to the simulated source.
-class SimulatedDevices final : public ICreateDevEnum {
+class SimulatedDevices final : public OneInterface<ICreateDevEnum> {
 public:
     explicit SimulatedDevices(ICreateDevEnum* system) : m_system(system) {}
     ~SimulatedDevices() { m_system->Release(); }
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_ICreateDevEnum)) return E_NOINTERFACE;
-        *out = static_cast<ICreateDevEnum*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = --m_refs;
-        if (n == 0) delete this;
-        return n;
-    }
     STDMETHODIMP CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD flags) override {
         if (!out) return E_POINTER;
         HRESULT hr = m_system->CreateClassEnumerator(category, out, flags);
@@ -135,7 +130,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{1};
     ICreateDevEnum* m_system;
 };
 

@@ -2,21 +2,13 @@
 
 #include <vfwmsgs.h>
 
+#include "view/ScopedCriticalSection.h"
+
 namespace dv::sim {
 namespace {
 
 // How long one wait for a free sample lasts before the state is looked at again.
 constexpr DWORD kFreeSampleWaitMs = 200;
-
-class Guard {
-public:
-    explicit Guard(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Guard() { LeaveCriticalSection(&m_cs); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 }  // namespace
 
@@ -102,7 +94,7 @@ STDMETHODIMP_(ULONG) SimAllocator::Release() {
 
 STDMETHODIMP SimAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {
     if (!request || !actual) return E_POINTER;
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     if (m_committed) return VFW_E_ALREADY_COMMITTED;
     if (m_outstanding > 0) return VFW_E_BUFFERS_OUTSTANDING;
     if (request->cBuffers <= 0 || request->cbBuffer <= 0 || request->cbPrefix < 0) return E_INVALIDARG;
@@ -116,13 +108,13 @@ STDMETHODIMP SimAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATO
 
 STDMETHODIMP SimAllocator::GetProperties(ALLOCATOR_PROPERTIES* out) {
     if (!out) return E_POINTER;
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     *out = m_props;
     return S_OK;
 }
 
 STDMETHODIMP SimAllocator::Commit() {
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     if (m_committed) return S_OK;
     if (m_props.cBuffers <= 0) return VFW_E_SIZENOTSET;
     if (m_samples.empty()) {  // the block is made once; samples still out keep it
@@ -142,7 +134,7 @@ STDMETHODIMP SimAllocator::Commit() {
 }
 
 STDMETHODIMP SimAllocator::Decommit() {
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     m_committed = false;
     SetEvent(m_changed);  // a waiting GetBuffer gives up
     return S_OK;
@@ -153,7 +145,7 @@ STDMETHODIMP SimAllocator::GetBuffer(IMediaSample** out, REFERENCE_TIME*, REFERE
     *out = nullptr;
     for (;;) {
         {
-            Guard lock(m_lock);
+            ScopedCriticalSection lock(m_lock);
             if (!m_committed) return VFW_E_NOT_COMMITTED;
             if (!m_free.empty()) {
                 SimSample* s = m_free.back();
@@ -172,7 +164,7 @@ STDMETHODIMP SimAllocator::GetBuffer(IMediaSample** out, REFERENCE_TIME*, REFERE
 
 STDMETHODIMP SimAllocator::ReleaseBuffer(IMediaSample* sample) {
     {
-        Guard lock(m_lock);
+        ScopedCriticalSection lock(m_lock);
         m_free.push_back(static_cast<SimSample*>(sample));
         --m_outstanding;
         SetEvent(m_changed);

@@ -10,6 +10,7 @@
 #include "sim/dshow/SimAllocator.h"
 #include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimCaptureIds.h"
+#include "view/ScopedCriticalSection.h"
 
 namespace dv::sim {
 namespace {
@@ -18,16 +19,6 @@ constexpr int kSampleBuffers = 3;
 // Longest wait for a streaming thread to end: a downstream filter that never returns from
 // Receive must not hang the graph's stop.
 constexpr DWORD kStreamEndWaitMs = 5000;
-
-class Guard {
-public:
-    explicit Guard(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Guard() { LeaveCriticalSection(&m_cs); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 // Whether the process asked for a switch of the simulated source ("preview", "refuse").
 bool SwitchOn(const char* word) {
@@ -111,7 +102,7 @@ std::vector<SimVideoFormat> SimCapturePin::OfferedFormats() const {
 
 STDMETHODIMP SimCapturePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
     if (!receiver) return E_POINTER;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     if (m_peer) return VFW_E_ALREADY_CONNECTED;
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     // A fully given type is tried alone; otherwise every offered format that fits it.
@@ -189,7 +180,7 @@ void SimCapturePin::ClearConnection() {
 }
 
 STDMETHODIMP SimCapturePin::Disconnect() {
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     if (!m_peer) return S_FALSE;
     ClearConnection();
@@ -198,7 +189,7 @@ STDMETHODIMP SimCapturePin::Disconnect() {
 
 STDMETHODIMP SimCapturePin::ConnectedTo(IPin** out) {
     if (!out) return E_POINTER;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     *out = nullptr;
     if (!m_peer) return VFW_E_NOT_CONNECTED;
     return SimHandOut(m_peer.Get(), reinterpret_cast<void**>(out));
@@ -206,7 +197,7 @@ STDMETHODIMP SimCapturePin::ConnectedTo(IPin** out) {
 
 STDMETHODIMP SimCapturePin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
     if (!out) return E_POINTER;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     if (!m_peer) {
         std::memset(out, 0, sizeof(*out));
         return VFW_E_NOT_CONNECTED;
@@ -239,7 +230,7 @@ STDMETHODIMP SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 
 STDMETHODIMP SimCapturePin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     auto* e = new (std::nothrow) SimEnumMediaTypes(OfferedFormats());
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(out));
@@ -251,7 +242,7 @@ STDMETHODIMP SimCapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
     SimVideoFormat f;
     if (!SimFormatFromMediaType(*mt, &f)) return VFW_E_INVALIDMEDIATYPE;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     // A connected pin keeps its connection; the format takes effect at the next one.
     m_format = f;
@@ -261,7 +252,7 @@ STDMETHODIMP SimCapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
 
 STDMETHODIMP SimCapturePin::GetFormat(AM_MEDIA_TYPE** out) {
     if (!out) return E_POINTER;
-    Guard lock(m_filter->Lock());
+    ScopedCriticalSection lock(m_filter->Lock());
     *out = SimNewMediaType(m_format);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
@@ -416,7 +407,7 @@ STDMETHODIMP SimCaptureFilter::GetClassID(CLSID* out) {
 }
 
 STDMETHODIMP SimCaptureFilter::Stop() {
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     for (auto& pin : m_pins) pin->Deactivate();
     m_state = State_Stopped;
     m_runRefused = false;
@@ -424,7 +415,11 @@ STDMETHODIMP SimCaptureFilter::Stop() {
 }
 
 STDMETHODIMP SimCaptureFilter::Pause() {
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
+    return PauseLocked();
+}
+
+HRESULT SimCaptureFilter::PauseLocked() {
     if (m_state == State_Running) {
         for (auto& pin : m_pins) pin->StopStreaming();
     } else if (m_state == State_Stopped) {
@@ -437,19 +432,20 @@ STDMETHODIMP SimCaptureFilter::Pause() {
     return S_OK;
 }
 
+// The whole change under the lock: a stop from another thread comes before or after it, never
+// in the middle (a filter left streaming in a stopped graph would send into disconnected pins).
 STDMETHODIMP SimCaptureFilter::Run(REFERENCE_TIME start) {
+    ScopedCriticalSection lock(m_lock);
     if (m_refuseRun) {  // the switch: a device that will not stream
-        Guard lock(m_lock);
         m_runRefused = true;
         return E_FAIL;
     }
     if (m_state == State_Stopped) {
-        const HRESULT hr = Pause();
+        const HRESULT hr = PauseLocked();
         if (FAILED(hr)) return hr;
     }
-    Guard lock(m_lock);
     {
-        Guard clock(m_clockLock);
+        ScopedCriticalSection clock(m_clockLock);
         m_start = start;
     }
     for (auto& pin : m_pins) {
@@ -462,14 +458,14 @@ STDMETHODIMP SimCaptureFilter::Run(REFERENCE_TIME start) {
 
 STDMETHODIMP SimCaptureFilter::GetState(DWORD, FILTER_STATE* out) {
     if (!out) return E_POINTER;
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     *out = m_state;
     if (m_runRefused) return E_FAIL;  // asked to run, it never will
     return m_state == State_Paused ? VFW_S_CANT_CUE : S_OK;  // a live source sends nothing paused
 }
 
 STDMETHODIMP SimCaptureFilter::SetSyncSource(IReferenceClock* clock) {
-    Guard lock(m_clockLock);
+    ScopedCriticalSection lock(m_clockLock);
     if (clock) clock->AddRef();
     if (m_clock) m_clock->Release();
     m_clock = clock;
@@ -478,14 +474,14 @@ STDMETHODIMP SimCaptureFilter::SetSyncSource(IReferenceClock* clock) {
 
 STDMETHODIMP SimCaptureFilter::GetSyncSource(IReferenceClock** out) {
     if (!out) return E_POINTER;
-    Guard lock(m_clockLock);
+    ScopedCriticalSection lock(m_clockLock);
     *out = m_clock;
     if (m_clock) m_clock->AddRef();
     return S_OK;
 }
 
 bool SimCaptureFilter::StreamTime(REFERENCE_TIME* now) {
-    Guard lock(m_clockLock);
+    ScopedCriticalSection lock(m_clockLock);
     if (!m_clock || FAILED(m_clock->GetTime(now))) return false;
     *now -= m_start;
     return true;
@@ -510,7 +506,7 @@ STDMETHODIMP SimCaptureFilter::FindPin(LPCWSTR id, IPin** out) {
 
 STDMETHODIMP SimCaptureFilter::QueryFilterInfo(FILTER_INFO* out) {
     if (!out) return E_POINTER;
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     lstrcpynW(out->achName, m_graphName, MAX_FILTER_NAME);
     out->pGraph = m_graph;
     if (m_graph) m_graph->AddRef();
@@ -518,7 +514,7 @@ STDMETHODIMP SimCaptureFilter::QueryFilterInfo(FILTER_INFO* out) {
 }
 
 STDMETHODIMP SimCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-    Guard lock(m_lock);
+    ScopedCriticalSection lock(m_lock);
     m_graph = graph;
     lstrcpynW(m_graphName, name ? name : L"", MAX_FILTER_NAME);
     return S_OK;

@@ -143,6 +143,8 @@ public:
     bool StreamTime(REFERENCE_TIME* now);
 
 private:
+    HRESULT PauseLocked();
+
     SimServerUse m_use;
     std::atomic<ULONG> m_refs{0};
     CRITICAL_SECTION m_lock;

@@ -7,6 +7,7 @@
 #include <qedit.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ public:
     HWND Get() const { return m_hwnd; }
 private:
     HWND m_hwnd = nullptr;
+};
+
+// A capture device with a clipping window and a frame counter, as the image window sets it up.
+struct WindowCapture {
+    ClipWindow window;
+    FrameCounter frames;
+    std::unique_ptr<CCapture> capture = std::make_unique<CCapture>();
+    WindowCapture() {
+        capture->m_hWnd = window.Get();
+        capture->m_pCallback = &frames;
+    }
+    CCapture* operator->() { return capture.get(); }
 };
 
 // The capture device's current format through its stream configuration (the graph must exist).

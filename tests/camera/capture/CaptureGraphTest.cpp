@@ -113,16 +113,7 @@ private:
 
 // --- Helpers ---
 
-struct Capture {
-    ClipWindow window;
-    FrameCounter frames;
-    std::unique_ptr<CCapture> capture = std::make_unique<CCapture>();
-    Capture() {
-        capture->m_hWnd = window.Get();
-        capture->m_pCallback = &frames;
-    }
-    CCapture* operator->() { return capture.get(); }
-};
+using Capture = WindowCapture;
 
 bool SameGuid(const GUID& a, const GUID& b) { return IsEqualGUID(a, b) != 0; }
 

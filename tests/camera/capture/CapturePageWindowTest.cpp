@@ -92,11 +92,9 @@ void Press(HWND frame, int id) { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 
 
 TEST(CapturePageWindow, DevicePageOpensOnTheRunningGraphAndCloses) {
     const std::wstring shots = MakeScratchDir(L"capture_pages_device");
-    ClipWindow window;
-    FrameCounter frames;
-    CCapture capture;
-    capture.m_hWnd = window.Get();
-    capture.m_pCallback = &frames;
+    WindowCapture c;
+    CCapture& capture = *c.capture;
+    FrameCounter& frames = c.frames;
     ASSERT_EQ(capture.BuildGraph(), 1);
     ASSERT_TRUE(frames.WaitFrames(2));
 
@@ -137,11 +135,9 @@ TEST(CapturePageWindow, FormatPageWithoutGraphBuildsATemporaryOneAndReadsTheChoi
 }
 
 TEST(CapturePageWindow, FormatPageOnARunningGraphRunsItAgain) {
-    ClipWindow window;
-    FrameCounter frames;
-    CCapture capture;
-    capture.m_hWnd = window.Get();
-    capture.m_pCallback = &frames;
+    WindowCapture c;
+    CCapture& capture = *c.capture;
+    FrameCounter& frames = c.frames;
     ASSERT_EQ(capture.BuildGraph(), 1);
     FrameOnThread shown([&] { return capture.ShowFormatPropertyPage(nullptr); });
     HWND frame = shown.WaitForFrame();
