@@ -363,6 +363,34 @@ TEST(CaptureGraph, FramesHaveTheChosenSizeAndMove) {
     }
 }
 
+// The image window draws every frame itself and passes an empty destination: no renderer may
+// paint over it, a Null Renderer ends the stream. With a destination the windowless renderer shows
+// the video in the window (where it has surfaces; else the Null Renderer again).
+TEST(CaptureGraph, RendererFollowsTheDestinationRectangle) {
+    for (const bool withDestination : {false, true}) {
+        SCOPED_TRACE(withDestination ? "destination 160 x 120" : "empty destination");
+        HWND shown = CreateWindowExW(0, L"STATIC", L"video", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240, nullptr, nullptr,
+                                     nullptr, nullptr);
+        ASSERT_NE(shown, nullptr);
+        {
+            Capture c;
+            c->m_hWnd = shown;
+            if (withDestination) c->m_rcDestination = {0, 0, 160, 120};
+            ASSERT_EQ(c->BuildGraph(), 1);
+            EXPECT_TRUE(c.frames.WaitFrames(3));
+            IBaseFilter* vmr = nullptr;
+            IBaseFilter* null = nullptr;
+            c->GetGraph()->FindFilterByName(L"Video Mixing Renderer", &vmr);
+            c->GetGraph()->FindFilterByName(L"Null Renderer", &null);
+            if (withDestination) EXPECT_TRUE(vmr || null);
+            else EXPECT_TRUE(null && !vmr);
+            if (vmr) vmr->Release();
+            if (null) null->Release();
+        }
+        DestroyWindow(shown);
+    }
+}
+
 TEST(CaptureGraph, WithoutWindowTheDefaultRendererTakesTheGrabber) {
     Capture c;
     c->m_hWnd = nullptr;
