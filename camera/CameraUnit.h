@@ -218,6 +218,11 @@ public:
     int GetDeviceCount();
     // 1 when device index of the family is present.
     int IsDeviceAvailable(int index);
+    // The DirectShow device's formats (type 1): re-reads its current format and copies its format
+    // list into out (room for kMaxCaptureFormats); 1 when copied. Other types: 1, nothing copied.
+    int GetDirectShowFormats(CaptureFormat* out);
+    // True for the types whose size list is fixed (no registry list is read): 75, 95, 101, 102.
+    bool HasFixedSizeList() const;
 
     // Capture, frames and trigger. Results are the families' own: start answers 1 on success for
     // T2 cameras and 0 for the others; frame status is 0 stopped, 1 error or no stream, 2 no new

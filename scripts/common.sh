@@ -90,6 +90,26 @@ ensure_wineprefix() {
     wine_server -w
     echo "$WINEPREFIX_VERSION" >"$marker"
   fi
+  register_sim_capture
+}
+
+# The simulated DirectShow capture source (DravionSimCapture.dll, built beside the program) is
+# registered in the prefix by its own DllRegisterServer, run by this target's regsvr32: its
+# classes, and the filter in the video input device category. The marker holds the server's path
+# and the registration's version (raise SIM_CAPTURE_VERSION when the registration changes), so a
+# prefix made anew or another build folder registers it again.
+SIM_CAPTURE_VERSION=1
+register_sim_capture() {
+  local dll="$BUILD/DravionSimCapture.dll" marker="$WINEPREFIX/.dravion-simcapture"
+  local want="$SIM_CAPTURE_VERSION $dll"
+  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
+  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionSimCapture >/dev/null
+  if ! wine_run regsvr32 /s "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
+    echo "[wine] registering $dll failed" >&2
+    return 1
+  fi
+  wine_server -w
+  echo "$want" >"$marker"
 }
 
 XVFB_PID=""

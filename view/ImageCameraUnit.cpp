@@ -93,14 +93,21 @@ public:
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }
 
-    // The converter's format and pixel shape go to its adapter; the type-54 sensor restart and
-    // the DirectShow renderer's client come with those adapters; until then they do nothing.
+    // The converter's format and pixel shape go to its adapter; the type-54 sensor restart comes
+    // with that adapter; until then it does nothing.
     int SetVideoFormat(int format) override {
         return IsConverter() ? u.m_pUsb2Camera->SetVideoFormat(format) : 0;
     }
     int SetSquarePixel(int on) override { return IsConverter() ? u.m_pUsb2Camera->SetSquarePixel(on) : 0; }
     int RestartSensor() override { return 0; }
-    int SetDirectShowClient(HWND, ISampleGrabberCB*, const RECT&) override { return 0; }
+    // The DirectShow renderer's clipping window, the frame callback and the destination rectangle.
+    int SetDirectShowClient(HWND clipWindow, ISampleGrabberCB* callback, const RECT& destination) override {
+        if (u.m_Type != kCameraTypeDirectShow || !u.m_pCapture) return 0;
+        u.m_pCapture->m_hWnd = clipWindow;
+        u.m_pCapture->m_pCallback = callback;
+        u.m_pCapture->m_rcDestination = destination;
+        return 1;
+    }
 
 private:
     bool IsConverter() const {

@@ -188,10 +188,11 @@ TEST(CameraAdapterClasses, OpeningFailsLikeAMissingDevice) {
         SCOPED_TRACE(type);
         ASSERT_EQ(unit->CreateCamera(type), 1);
         EXPECT_GE(unit->GetDeviceCount(), 0);
-        for (int index = 0; index < unit->GetDeviceCount(); ++index)
+        // DirectShow lists what the system has (the build's prefix: the simulated source,
+        // tested in test_camera_capture).
+        for (int index = 0; type != kCameraTypeDirectShow && index < unit->GetDeviceCount(); ++index)
             EXPECT_EQ(unit->IsDeviceAvailable(index), 0) << index;
-        // The no-camera adapter opens nothing; a DirectShow selection only stores the index (no
-        // device is listed, so the camera start never gets there).
+        // The no-camera adapter opens nothing; a DirectShow selection only stores the index.
         if (type == kCameraTypeDummy || type == kCameraTypeDirectShow)
             EXPECT_EQ(unit->SelectDevice(0, 0), 0);
         else

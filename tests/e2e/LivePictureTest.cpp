@@ -385,6 +385,25 @@ TEST(LivePicture, NoxCmosCamerasShowAMovingColourPicture) {
     for (const wchar_t* type : {L"44", L"45", L"49"}) ExpectOneCameraStreams(type);
 }
 
+// A DirectShow camera (type 1): the simulated capture source registered in the build's prefix is
+// the program's only video input device; its moving chart shows through the sample grabber.
+TEST(LivePicture, DirectShowCameraStreamsThroughTheCaptureGraph) {
+    const std::wstring root = MakeScratchDir(L"e2e_dshow");
+    SeedSettings(root, false);
+    IniWrite(root, L"Camera1", L"Type", L"1");
+    {
+        ProgramRun run(root, L"1");
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        ExpectLivePictures(main, 1, root);
+        if (HasFatalFailure() || IsSkipped()) return;
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 1);
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+}
+
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
 // display threads end, and the program answers and closes as usual.
 TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {

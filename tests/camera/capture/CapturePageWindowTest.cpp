@@ -1,0 +1,151 @@
+// The property frames of the DirectShow device: the device's own page and the stream-format page
+// open as modal frames, show their pages (screenshots in the scratch folder), take a choice and
+// close again; the format page without a graph builds a preview graph only for its time.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <uuids.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CaptureFixture.h"
+#include "sim/dshow/SimCaptureIds.h"
+#include "support/WindowHarness.h"
+
+using namespace capture_test;
+using namespace testing_support;
+
+namespace {
+
+constexpr DWORD kFrameWaitMs = 15000;
+constexpr int kFormatList = 1004;  // the simulated source's format list box
+
+// A modal property frame shown on a thread of its own, so the test can find, picture and close it.
+class FrameOnThread {
+public:
+    template <class Show>
+    explicit FrameOnThread(Show show)
+        : m_thread([this, show] {
+              m_threadId.store(GetCurrentThreadId());
+              m_result.store(show());
+              m_done.store(true);
+          }) {}
+    ~FrameOnThread() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // The visible top-level window of the thread (the frame), or null after the wait.
+    HWND WaitForFrame() {
+        for (DWORD waited = 0; waited < kFrameWaitMs && !m_done.load(); waited += 50, Sleep(50)) {
+            HWND found = nullptr;
+            EnumThreadWindows(m_threadId.load(), [](HWND h, LPARAM lp) WINAPI -> BOOL {
+                if (!IsWindowVisible(h)) return TRUE;
+                *reinterpret_cast<HWND*>(lp) = h;
+                return FALSE;
+            }, reinterpret_cast<LPARAM>(&found));
+            if (found) {
+                Sleep(300);  // the page draws
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // Waits for the frame's call to return; its result, or -1 when it did not.
+    int Result(DWORD timeoutMs = kFrameWaitMs) {
+        for (DWORD waited = 0; waited < timeoutMs && !m_done.load(); waited += 20) Sleep(20);
+        return m_done.load() ? m_result.load() : -1;
+    }
+
+private:
+    std::atomic<DWORD> m_threadId{0};
+    std::atomic<int> m_result{-1};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+std::vector<HWND> Children(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool HasChildText(HWND parent, const std::wstring& text) {
+    for (HWND h : Children(parent))
+        if (WindowText(h) == text) return true;
+    return false;
+}
+
+HWND ChildWithId(HWND parent, int id) {
+    for (HWND h : Children(parent))
+        if (GetDlgCtrlID(h) == id) return h;
+    return nullptr;
+}
+
+// Presses a frame's button the way a click does.
+void Press(HWND frame, int id) { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+}  // namespace
+
+TEST(CapturePageWindow, DevicePageOpensOnTheRunningGraphAndCloses) {
+    const std::wstring shots = MakeScratchDir(L"capture_pages_device");
+    WindowCapture c;
+    CCapture& capture = *c.capture;
+    FrameCounter& frames = c.frames;
+    ASSERT_EQ(capture.BuildGraph(), 1);
+    ASSERT_TRUE(frames.WaitFrames(2));
+
+    FrameOnThread shown([&] { return capture.ShowDevicePropertyPage(nullptr); });
+    HWND frame = shown.WaitForFrame();
+    ASSERT_NE(frame, nullptr) << "no property frame";
+    EXPECT_TRUE(SaveScreenshot(frame, shots + L"\\device_page.bmp"));
+    EXPECT_TRUE(HasChildText(frame, L"Dravion Simulated Camera"));
+    EXPECT_TRUE(HasChildText(frame, L"Frames sent:"));
+    // The graph keeps running under the page.
+    const int before = frames.Frames();
+    EXPECT_TRUE(frames.WaitFrames(before + 3));
+    Press(frame, IDCANCEL);
+    EXPECT_EQ(shown.Result(), 1);
+    EXPECT_TRUE(capture.IsRunning());
+}
+
+TEST(CapturePageWindow, FormatPageWithoutGraphBuildsATemporaryOneAndReadsTheChoiceBack) {
+    const std::wstring shots = MakeScratchDir(L"capture_pages_format");
+    CCapture capture;
+    FrameOnThread shown([&] { return capture.ShowFormatPropertyPage(nullptr); });
+    HWND frame = shown.WaitForFrame();
+    ASSERT_NE(frame, nullptr) << "no property frame";
+    EXPECT_TRUE(SaveScreenshot(frame, shots + L"\\format_page.bmp"));
+    HWND list = ChildWithId(frame, kFormatList);
+    ASSERT_NE(list, nullptr) << "no format list on the page";
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);  // the current 640 x 480
+    // Choose 800 x 600 as a click does, and confirm.
+    SendMessageW(list, LB_SETCURSEL, 2, 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(kFormatList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    Press(frame, IDOK);
+    EXPECT_EQ(shown.Result(), 1);
+    EXPECT_FALSE(capture.HasGraph()) << "the temporary graph stays";
+    EXPECT_EQ(capture.GetWidth(), 800);
+    EXPECT_EQ(capture.GetHeight(), 600);
+    EXPECT_TRUE(IsEqualGUID(capture.GetSubType(), MEDIASUBTYPE_RGB24));
+}
+
+TEST(CapturePageWindow, FormatPageOnARunningGraphRunsItAgain) {
+    WindowCapture c;
+    CCapture& capture = *c.capture;
+    FrameCounter& frames = c.frames;
+    ASSERT_EQ(capture.BuildGraph(), 1);
+    FrameOnThread shown([&] { return capture.ShowFormatPropertyPage(nullptr); });
+    HWND frame = shown.WaitForFrame();
+    ASSERT_NE(frame, nullptr) << "no property frame";
+    EXPECT_FALSE(capture.IsRunning()) << "the graph runs under the format page";
+    Press(frame, IDCANCEL);
+    EXPECT_EQ(shown.Result(), 1);
+    EXPECT_TRUE(capture.IsRunning());
+    const int before = frames.Frames();
+    EXPECT_TRUE(frames.WaitFrames(before + 3));
+}
