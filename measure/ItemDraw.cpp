@@ -45,7 +45,7 @@ public:
         m_pen = CreatePen(PS_SOLID, item.m_nLineWidth, item.m_crLine);
         m_penInverted = CreatePen(PS_SOLID, item.m_nLineWidth, ~item.m_crLine & 0xFFFFFF);
         LOGFONTW lf = item.m_font;
-        lf.lfHeight = static_cast<LONG>(lf.lfHeight * zy);
+        lf.lfHeight = ToDevice(lf.lfHeight * zy);
         m_font = CreateFontIndirectW(&lf);
         if (m_font) SelectObject(dc, m_font);
         if (m_pen) SelectObject(dc, m_pen);
