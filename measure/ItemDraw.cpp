@@ -190,12 +190,11 @@ bool DeviceCircle(Canvas& c, int first, POINT* centre, int* radius) {
     return *radius > 0;
 }
 
-// The points of a circle being drawn: the circle once its three points are there, else crosses.
-// Returns whether the circle stands.
+// The points of a circle being drawn: the circle once its three points are there, else (or when
+// they make no circle) crosses. Returns whether the circle stands.
 bool DrawCircleInProgress(Canvas& c, int first, POINT* centre) {
-    if (c.n >= first + 3) {
-        int r = 0;
-        if (!DeviceCircle(c, first, centre, &r)) return false;
+    int r = 0;
+    if (c.n >= first + 3 && DeviceCircle(c, first, centre, &r)) {
         c.Ellipse(*centre, r, r);
         c.Cross(*centre);
         return true;
