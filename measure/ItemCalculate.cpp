@@ -124,28 +124,7 @@ int CalcPolygon(Work& w, const CDibImage* frame) {
 }
 
 // The far corners of the rectangle on side 0-1 whose opposite side runs through point 2.
-void RectangleCorners(Work& w, DPOINT* c0, DPOINT* c1) {
-    const DPOINT p0 = w.P(0), p1 = w.P(1), p2 = w.P(2);
-    const LineEquation side = GetLineEquation(p0.x, p0.y, p1.x, p1.y);
-    if (side.vertical) {
-        *c0 = {p2.x, p0.y};
-        *c1 = {p2.x, p1.y};
-        return;
-    }
-    if (side.horizontal) {
-        *c0 = {p0.x, p2.y};
-        *c1 = {p1.x, p2.y};
-        return;
-    }
-    const double s = side.slope, p = side.perpendicular;
-    const double d = p2.y - p2.x * s;  // the parallel through point 2
-    auto corner = [&](const DPOINT& q) {
-        const double x = (d - (q.y - q.x * p)) / (p - s);
-        return DPOINT{x, x * s + d};
-    };
-    *c0 = corner(p0);
-    *c1 = corner(p1);
-}
+void RectangleCorners(Work& w, DPOINT* c0, DPOINT* c1) { RectangleFarCorners(w.P(0), w.P(1), w.P(2), c0, c1); }
 
 int CalcRectangle(Work& w, const CDibImage*) {
     if (!w.Points(4) || !w.Values(1)) return 0;

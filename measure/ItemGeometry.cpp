@@ -48,6 +48,28 @@ DPOINT GetPerpendicularFoot(double x, double y, const LineEquation& line) {
     return {fx, fy};
 }
 
+void RectangleFarCorners(const DPOINT& p0, const DPOINT& p1, const DPOINT& p2, DPOINT* c0, DPOINT* c1) {
+    const LineEquation side = GetLineEquation(p0.x, p0.y, p1.x, p1.y);
+    if (side.vertical) {
+        *c0 = {p2.x, p0.y};
+        *c1 = {p2.x, p1.y};
+        return;
+    }
+    if (side.horizontal) {
+        *c0 = {p0.x, p2.y};
+        *c1 = {p1.x, p2.y};
+        return;
+    }
+    const double s = side.slope, p = side.perpendicular;
+    const double d = p2.y - p2.x * s;  // the parallel through p2
+    auto corner = [&](const DPOINT& q) {
+        const double x = (d - (q.y - q.x * p)) / (p - s);
+        return DPOINT{x, x * s + d};
+    };
+    *c0 = corner(p0);
+    *c1 = corner(p1);
+}
+
 int CircleFromThreePoints(double x1, double y1, double x2, double y2, double x3, double y3, DPOINT* centre,
                           double* radius) {
     const double g = (y1 - y3) * (x1 - x2);

@@ -29,6 +29,10 @@ int GetLineEquation(double x1, double y1, double x2, double y2, double* slope, d
 // The foot of the perpendicular from (x, y) to the line.
 DPOINT GetPerpendicularFoot(double x, double y, const LineEquation& line);
 
+// The far corners c0, c1 of the rectangle whose side runs from p0 to p1 and whose opposite side
+// runs through p2, parallel to it: c0 opposite p0, c1 opposite p1.
+void RectangleFarCorners(const DPOINT& p0, const DPOINT& p1, const DPOINT& p2, DPOINT* c0, DPOINT* c1);
+
 // Circle through three points. Collinear points give the centre (0, 0) and the distance of the
 // first point from the origin as radius (1). When the squared radius comes out not positive the
 // centre is still stored, the radius is left as it was and the result is 0.

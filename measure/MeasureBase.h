@@ -74,6 +74,27 @@ public:
     // (x, y) and updates the handles that depend on it. 0 when the handle is not one of the item's.
     int SetPoint(double x, double y);
 
+    // Draws the item into `dc` with its pen, font and colours: picture point (x, y) lands on
+    // ((x + ox) zx, (y + oy) zy). `extent` is the drawing area (the cross line runs to its right and
+    // bottom edges, the perpendicular's base line across it); `showNumber` puts the row numbers
+    // before the values (the cross line: its coordinates). Rows selected in the result list show in
+    // inverted colours. Default label places of kinds 2, 3 and 5 are written back into the item, so
+    // drawing holds the items' lock. 0 without a context, or for a measuring or drawing kind
+    // without a placed point (the cross line and the text need none).
+    int Draw(HDC dc, double ox, double oy, const RECT& extent, double zx, double zy, int showNumber);
+
+    // Looks for a handle of the item within `t` picture pixels of (x, y), in the kind's order:
+    // 1 with m_nGrab (and m_bGrabLabel for the labelled kinds) set, else 0.
+    int HitTest(double x, double y, double t);
+    // Removes the grabbed point of a counting item: its value and row follow the new count, and
+    // the row goes with the last point. 1 while points remain, 0 when none is left (the item is
+    // then to be deleted).
+    int DeleteSelectedPoint();
+
+    // Label i where the user put it, else `fallback`, which is stored as its place (the label
+    // arrays grown by their growth rule; a label that cannot be stored is just drawn there).
+    DPOINT LabelPosition(int i, const DPOINT& fallback);
+
     // Reads the selected state of the item's rows into m_selected (index per row as the kind keeps
     // its rows). 0 without a list or a row of the item.
     int ReadListSelection();

@@ -80,3 +80,15 @@ int CMeasureChain::ToLast() {
     ScopedMeasureItemsLock lock;
     return CTChain::ToLast();
 }
+
+CMeasureBase* CMeasureChain::FindItemAt(double x, double y, double t, int camera) {
+    ScopedMeasureItemsLock lock;
+    if (!ToFirst()) return nullptr;
+    for (;;) {
+        CMeasureBase* item = m_pCur;
+        const bool known = item->m_nKind >= 0 && item->m_nKind < kMeasureKindCount;
+        if (known && (camera == -1 || item->m_nCamera == camera) && item->HitTest(x, y, t)) return item;
+        if (!item->m_pNext) return nullptr;
+        m_pCur = item->m_pNext;
+    }
+}

@@ -27,6 +27,10 @@ public:
     CMeasureBase* GetById(int id);
     int RemoveById(int id);
     int ToFirst();
+    // The first item from the start of the chain that has a handle within `t` of (x, y) (HitTest),
+    // among the items of `camera` (-1: of every camera); the cursor stays on it, else on the last
+    // item. Null when nothing is hit.
+    CMeasureBase* FindItemAt(double x, double y, double t, int camera);
     int ToLast();
 
     // Writes the items (MeasureExport.cpp): mode 1 tab-, 2 comma-separated UTF-16 lines of their

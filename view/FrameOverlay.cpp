@@ -73,9 +73,9 @@ const wchar_t* UnitText(const OverlayTexts& t, int unit) { return unit >= 0 && u
 // Every item of the chain in chain order, without moving its cursor.
 template <typename Fn>
 void ForEachItem(const CMeasureChain& chain, Fn fn) {
-    const CMeasureBase* first = chain.m_pCur;
+    CMeasureBase* first = chain.m_pCur;
     while (first && first->m_pPrev) first = first->m_pPrev;
-    for (const CMeasureBase* item = first; item; item = item->m_pNext) fn(*item);
+    for (CMeasureBase* item = first; item; item = item->m_pNext) fn(*item);
 }
 
 void DrawLevelLine(HDC dc, const OverlayInputs& in, const OverlayGeometry& g) {
@@ -232,7 +232,7 @@ void DrawItems(HDC dc, const OverlayInputs& in, const OverlayGeometry& g, bool w
     ScopedMeasureItemsLock lock;
     const CMeasureWorkspace& ws = *in.workspace;
     if (withNew && ws.m_nMode != 0 && ws.m_pNew) in.painter->DrawItem(*ws.m_pNew, dc, g);
-    ForEachItem(ws.m_chain, [&](const CMeasureBase& item) {
+    ForEachItem(ws.m_chain, [&](CMeasureBase& item) {
         if (keep(item)) in.painter->DrawItem(item, dc, g);
     });
 }

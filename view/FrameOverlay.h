@@ -42,12 +42,13 @@ struct ProfileLine {
 };
 constexpr int kMaxProfileLines = 16;
 
-// Measurement items are drawn by the item kinds; until they are, the window has no painter and
-// items are skipped. The painter runs with the items' lock held.
+// Draws one measurement item (the image window's painter filters by camera and draws the item's
+// kind). It runs with the items' lock held; drawing may store an item's default label places.
+// Inputs without a painter draw no items.
 class IMeasureItemPainter {
 public:
     virtual ~IMeasureItemPainter() = default;
-    virtual void DrawItem(const CMeasureBase& item, HDC dc, const OverlayGeometry& geometry) = 0;
+    virtual void DrawItem(CMeasureBase& item, HDC dc, const OverlayGeometry& geometry) = 0;
 };
 
 // Texts of the current language drawn into pictures.

@@ -270,8 +270,24 @@ public:
     // The shown frame into the navigator's copy when both have the same size (under the drawing
     // lock, which the start holds while it makes the copy anew).
     void CopyToNavigator(const CDibImage& shown);
-    // Measurement items are drawn through this painter (none: items are not drawn).
-    void SetItemPainter(dv::view::IMeasureItemPainter* painter) { m_pItemPainter = painter; }
+    // Measurement items are drawn through this painter: the window's own (DrawMeasureItem) unless
+    // another is installed (null: back to the window's own).
+    void SetItemPainter(dv::view::IMeasureItemPainter* painter) {
+        m_pItemPainter = painter ? painter : &m_itemPainter;
+    }
+
+    // --- Measurement items (ImageDlgMeasure.cpp; window's thread, drawing on any) ---
+    // Draws the item when it belongs to this window's camera or the "Measure" link is on: the
+    // kind's Draw with the numbering flag (the cross line: its coordinates flag). 0 for a null
+    // item or context, or an item of the other camera.
+    int DrawMeasureItem(CMeasureBase* item, HDC dc, double ox, double oy, const RECT& extent, double zx, double zy);
+    // Mode 2: the grabbed handle of the item being edited follows the mouse (client position) and
+    // the item recomputes. Mode 1: the point after the placed ones of the item being drawn follows
+    // it. Both redraw a still or triggered picture; 0 without an item or a picture control.
+    int MoveItemPoint(POINT pt);
+    int UpdateNewItemPoint(POINT pt);
+    // The size cursor for the item's grabbed handle with the mouse at picture point (x, y).
+    void UpdateDragCursor(const CMeasureBase* item, double x, double y);
 
     // --- Still save (ImageDlgStill.cpp) ---
     // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
@@ -397,7 +413,19 @@ private:
     CDibImage m_composePicture;
     CDibImage m_composeWork;
     SCALEPARAM m_drawCalibration;  // the current calibration entry, copied for one drawing
-    dv::view::IMeasureItemPainter* m_pItemPainter = nullptr;
+    // The window's painter: every item through DrawMeasureItem.
+    class ItemPainter : public dv::view::IMeasureItemPainter {
+    public:
+        explicit ItemPainter(CImageDlg& window) : m_window(window) {}
+        void DrawItem(CMeasureBase& item, HDC dc, const dv::view::OverlayGeometry& g) override;
+
+    private:
+        CImageDlg& m_window;
+    };
+    ItemPainter m_itemPainter{*this};
+    dv::view::IMeasureItemPainter* m_pItemPainter = &m_itemPainter;
+    // After an item changed: a still or triggered picture is drawn again with it.
+    void RedrawAfterItemChange();
     // The overlay settings of this window's camera and the application, for one drawing.
     void GatherOverlayInputs(dv::view::OverlayInputs& in);
     dv::view::FrameView CurrentFrameView(const RECT& picture);

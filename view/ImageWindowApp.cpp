@@ -35,6 +35,11 @@ CScaleChain& ImageWindowApp::ScaleChain() { return theApp.m_scaleChain; }
 CMeasureWorkspace& ImageWindowApp::Workspace() { return theApp.m_workspace; }
 CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
 int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
+int& ImageWindowApp::MeasureShowFlg() { return theApp.m_Measure.ShowFlg; }
+int& ImageWindowApp::MeasureLink() {
+    constexpr int kTwoCamMeasure = 8;  // Run, Camera, Scale, Save, CamSet, Filter, Binary, AI, Measure
+    return theApp.m_TwoCamMode[kTwoCamMeasure];
+}
 
 std::atomic<int>& ImageWindowApp::FocusShown() { return theApp.m_bFocusShown; }
 std::atomic<int>& ImageWindowApp::FocusState() { return theApp.m_nFocusState; }

@@ -56,6 +56,8 @@ public:
     virtual CMeasureWorkspace& Workspace();   // m_workspace
     virtual CAutoCounter& Counter();          // m_counter
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
+    virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers
+    virtual int& MeasureLink();               // m_TwoCamMode "Measure": items of both cameras in each window
 
     // Popups fed by the window's workers.
     virtual std::atomic<int>& FocusShown();   // m_bFocusShown

@@ -55,7 +55,7 @@ SCALEPARAM Calibration() {
 class RecordingPainter : public IMeasureItemPainter {
 public:
     std::vector<int> kinds;
-    void DrawItem(const CMeasureBase& item, HDC dc, const OverlayGeometry& g) override {
+    void DrawItem(CMeasureBase& item, HDC dc, const OverlayGeometry& g) override {
         kinds.push_back(item.m_nKind);
         const POINT p = g.Map(item.m_nKind, 2);
         SetPixel(dc, p.x, p.y, kRed);
