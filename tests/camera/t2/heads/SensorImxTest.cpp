@@ -307,6 +307,44 @@ TEST_F(SensorImx, TheHandshakeWaitsForTheStatusDeviceAndTheFpga) {
     EXPECT_EQ(m_c.Count("F96=1"), 0);
 }
 
+// A head that records the setters the common Init calls.
+class InitOrderHead : public CSensorImx {
+public:
+    InitOrderHead(CControllerBase* controller, const char* headClass)
+        : CSensorImx(controller, kSensorAddress, *FindImxHead(headClass)) {}
+    using CSensorImx::RunCommonInit;
+    int SetBlackLevel(int v) override { return Log("Black " + std::to_string(v)); }
+    int SetGain(int v) override { return Log("Gain " + std::to_string(v)); }
+    int SetExposureTime(int v) override { return Log("Exposure " + std::to_string(v)); }
+    int SetExposureEx(double) override { return Log("ExposureEx"); }
+    int SetMirrorH(int v) override { return Log("MirrorH " + std::to_string(v)); }
+    int SetMirrorV(int v) override { return Log("MirrorV " + std::to_string(v)); }
+    int SetWindow(int x, int w, int y, int h, int b) override {
+        return Log("Window " + std::to_string(x) + " " + std::to_string(w) + " " + std::to_string(y) + " " +
+                   std::to_string(h) + " " + std::to_string(b));
+    }
+    std::vector<std::string> calls;
+
+private:
+    int Log(const std::string& call) {
+        calls.push_back(call);
+        return 0;  // failures do not change Init's result
+    }
+};
+
+TEST_F(SensorImx, TheCommonInitSetsTheDefaultsInOrder) {
+    InitOrderHead black(&m_c, "CSensorIMX487");
+    EXPECT_EQ(black.RunCommonInit(), 1);
+    const std::vector<std::string> withBlack = {"Black 240", "Gain 0", "ExposureEx", "MirrorH 0", "MirrorV 0",
+                                                "Window 0 2848 0 2848 0"};
+    EXPECT_EQ(black.calls, withBlack);
+    InitOrderHead lines(&m_c, "CSensorIMX252");
+    EXPECT_EQ(lines.RunCommonInit(), 1);
+    const std::vector<std::string> inLines = {"Gain 64", "Exposure 10", "MirrorH 0", "MirrorV 0",
+                                              "Window 0 2048 0 1536 0"};
+    EXPECT_EQ(lines.calls, inLines);
+}
+
 TEST(ImxFrameLength, TheByteOrderDependsOnTheHighPartAndTheMiddleByteInForce) {
     struct Case {
         uint32_t next, inForce;
