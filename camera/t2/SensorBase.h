@@ -214,6 +214,19 @@ public:
     // Pulses the head's resynchronisation register (1 then 0, 1 ms apart).
     int PulseResync();
 
+    // FPGA operations shared by the IMX heads and later heads (SensorBaseFpga.cpp).
+    // Writes the low byte of value and reads it back, up to 10 tries 5 ms apart.
+    int WriteFpgaRegisterVerified(uint8_t reg, uint32_t value);
+    // The same with the timer resolution at 1 ms.
+    int WriteFpgaRegisterVerifiedTimed(uint8_t reg, uint32_t value);
+    // Polls FPGA register 2 every 2 ms until bit 7 reads clear (1) or the limit passes (0).
+    int WaitFpgaNotBusy(int limitMs);
+    // Restarts the sensor timing through FPGA register 129 unless bit 1 already reports it.
+    int PulseFpgaReg129();
+    // Writes a 24-bit frame length to sensor registers 0x2D4..0x2D6 through
+    // WriteRegisterWhenReady; head word 3 keeps it when all three writes succeed.
+    int WriteFrameLength24(uint32_t lines);
+
     // The members below are the heads' own; the field names are the interface's.
     SensorParams m_Params{};
     CControllerBase* m_pController = nullptr;  // not owned

@@ -1,5 +1,15 @@
 #include "camera/t2/T2HeadTable.h"
 
+#include "camera/t2/heads/SensorIMX159.h"
+#include "camera/t2/heads/SensorIMX183.h"
+
+namespace {
+template <class Head>
+CSensorBase* Make(CControllerBase* controller, uint8_t i2cAddress) {
+    return new Head(controller, i2cAddress);
+}
+}  // namespace
+
 // The heads by product id. No head class exists yet: every constructor is null. Product id 0x3350
 // has no head at all.
 const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
@@ -13,8 +23,8 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, nullptr},
     {{0x30F0, 0}, {0, 0}, "CSensorIMX178", 0x48, nullptr},
     {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, nullptr},
-    {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, nullptr},
-    {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, nullptr},
+    {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
+    {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
     {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, nullptr},
     {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, nullptr},
     {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, nullptr},

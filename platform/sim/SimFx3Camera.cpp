@@ -20,7 +20,10 @@ constexpr uint16_t kReleaseYear = 2024;
 constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
 constexpr int kMaxI2cBytes = 64;
 constexpr uint8_t kFpgaStatusRegister = 2;  // bit 1: busy with an I2C transfer
-constexpr uint8_t kFpgaBusyBit = 0x02;
+constexpr uint8_t kFpgaRestartRegister = 129;  // bit 0 starts a timing restart, bit 1 reports it
+constexpr uint8_t kFpgaInterfaceWidthRegister = 22;
+constexpr uint8_t kImx159InterfaceWidth = 8;  // the width of its modes 0 to 2
+constexpr uint16_t kImx159ProductId = 0x3120;
 
 // The sensor register file each camera starts with: the head's I2C address and the widths of its
 // register addresses and values, by product id. Heads programmed through the FPGA have none.
@@ -75,8 +78,13 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
       m_width(kDefaultWidth),
       m_height(kDefaultHeight),
       m_bits(kDefaultBits) {
-    for (const SensorDefault& d : kSensorDefaults)
-        if (d.productId == productId) m_sensors.emplace_back(d.address, d.addressBytes, d.valueBytes);
+    if (const uint16_t chipId = SimImxChipIdOf(productId)) {
+        m_imx = std::make_unique<SimImxSensor>(chipId);
+    } else {
+        for (const SensorDefault& d : kSensorDefaults)
+            if (d.productId == productId) m_sensors.emplace_back(d.address, d.addressBytes, d.valueBytes);
+    }
+    if (productId == kImx159ProductId) m_fpga[kFpgaInterfaceWidthRegister] = kImx159InterfaceWidth;
 }
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
@@ -344,6 +352,15 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
     case kFpgaDevice:
         m_fpgaPointer = bytes[0];
         if (count >= 3) m_fpga[bytes[0]] = bytes[2];
+        if (count >= 3 && bytes[0] == kFpgaRestartRegister) {
+            m_timingRestarted = m_timingRestarted || (bytes[2] & 1);
+            if (m_timingRestarted) m_fpga[kFpgaRestartRegister] |= 0x02;
+        }
+        break;
+    case kHeadEepromDevice:
+        if (count < 1) return false;
+        m_headEepromPointer = bytes[0];
+        for (int i = 1; i < count; ++i) m_headEeprom[m_headEepromPointer++] = bytes[i];
         break;
     case kEepromDevice:
         if (count < 2) return false;
@@ -361,6 +378,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         if (!m_device2.Write(bytes, count)) return false;
         break;
     default: {
+        if (m_imx && address == m_imx->Address()) {
+            m_imx->Write(bytes, count);
+            break;
+        }
         SimI2cRegisterFile* sensor = (address & 1) ? nullptr : FindSensorLocked(address);
         if (!sensor || !sensor->Write(bytes, count)) return false;  // nobody answers there
     }
@@ -377,7 +398,7 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
         bytes[0] = m_fpgaPointer;
         for (int i = 1; i < count; ++i) bytes[i] = m_fpga[(m_fpgaPointer + i - 1) & 0xFF];
         if (m_fpgaPointer == kFpgaStatusRegister && count > 1 && m_busyReads > 0) {
-            bytes[1] |= kFpgaBusyBit;
+            bytes[1] |= m_busyBits;
             --m_busyReads;
         }
         break;
@@ -393,7 +414,14 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     case kDevice2 | 1:
         m_device2.Read(bytes, count);
         break;
+    case kHeadEepromDevice | 1:
+        for (int i = 0; i < count; ++i) bytes[i] = m_headEeprom[m_headEepromPointer++];
+        break;
     default: {
+        if (m_imx && address == (m_imx->Address() | 1)) {
+            m_imx->Read(bytes, count);
+            break;
+        }
         SimI2cRegisterFile* sensor = FindSensorLocked(address);
         if (!sensor || !(address & 1)) return false;
         sensor->Read(bytes, count);
@@ -634,9 +662,30 @@ void SimFx3Camera::SetFpgaReadyAfterReads(int reads) {
     m_readyDelay = std::max(0, reads);
 }
 
-void SimFx3Camera::SetFpgaBusyReads(int reads) {
+void SimFx3Camera::SetFpgaBusyReads(int reads, uint8_t bits) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_busyReads = std::max(0, reads);
+    m_busyBits = bits;
+}
+
+void SimFx3Camera::SetImxReadBack(bool on) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_imx) m_imx->SetReadBack(on);
+}
+
+uint16_t SimFx3Camera::ImxChipId() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_imx ? m_imx->ChipId() : 0;
+}
+
+uint8_t SimFx3Camera::HeadEepromByte(int address) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_headEeprom[address & 0xFF];
+}
+
+void SimFx3Camera::SetHeadEepromByte(int address, uint8_t value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_headEeprom[address & 0xFF] = value;
 }
 
 void SimFx3Camera::SetBoardFlag(uint8_t flag) {
@@ -687,6 +736,7 @@ DWORD SimFx3Camera::FrameBytes() const {
 
 void SimFx3Camera::AddSensor(uint8_t address, int addressBytes, int valueBytes) {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_imx && (address & 0xFE) == m_imx->Address()) m_imx.reset();
     if (SimI2cRegisterFile* sensor = FindSensorLocked(address))
         *sensor = SimI2cRegisterFile(address & 0xFE, addressBytes, valueBytes);
     else
@@ -695,17 +745,20 @@ void SimFx3Camera::AddSensor(uint8_t address, int addressBytes, int valueBytes) 
 
 bool SimFx3Camera::HasSensor(uint8_t address) const {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_imx && (address & 0xFE) == m_imx->Address()) return true;
     return FindSensorLocked(address) != nullptr;
 }
 
 uint32_t SimFx3Camera::SensorRegister(uint8_t address, uint32_t reg) const {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_imx && (address & 0xFE) == m_imx->Address()) return m_imx->Register(reg);
     const SimI2cRegisterFile* sensor = FindSensorLocked(address);
     return sensor ? sensor->Register(reg) : 0;
 }
 
 void SimFx3Camera::SetSensorRegister(uint8_t address, uint32_t reg, uint32_t value) {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_imx && (address & 0xFE) == m_imx->Address()) return m_imx->SetRegister(reg, value);
     if (SimI2cRegisterFile* sensor = FindSensorLocked(address)) sensor->SetRegister(reg, value);
 }
 

@@ -18,12 +18,14 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Fx3DriverIo.h"
 #include "sim/SimFx3Devices.h"
+#include "sim/SimImxSensor.h"
 
 namespace dv::sim {
 
@@ -61,6 +63,8 @@ public:
     static constexpr uint8_t kEepromDevice = 0xA2;
     static constexpr uint8_t kStatusDevice = 0x5E;
     static constexpr uint8_t kDevice2 = 0x5A;
+    static constexpr uint8_t kHeadEepromDevice = 0xA0;  // the IMX159 head's own EEPROM
+    static constexpr int kHeadEepromBytes = 256;
     static constexpr DWORD kStatusNotReady = 0xC0000001;  // status word of a failed transfer
 
     SimFx3Camera(int type, uint16_t productId, int serial);
@@ -93,8 +97,8 @@ public:
     // The FPGA-ready flag reads 0 for the next n reads, then as set.
     void SetFpgaReadyAfterReads(int reads);
     int FpgaReadyReads() const { return m_readyReads.load(); }  // reads of the flag in all
-    // FPGA register 2 (status) reads with its busy bit (value 2) set for the next n reads.
-    void SetFpgaBusyReads(int reads);
+    // FPGA register 2 (status) reads with its busy bits (2 unless given) set for the next n reads.
+    void SetFpgaBusyReads(int reads, uint8_t bits = 0x02);
     void SetBoardFlag(uint8_t flag);
     void SetQueryWord(DWORD word);
     // A sensor register file at an 8-bit I2C address (replacing one there). Each camera starts
@@ -103,6 +107,12 @@ public:
     bool HasSensor(uint8_t address) const;
     uint32_t SensorRegister(uint8_t address, uint32_t reg) const;
     void SetSensorRegister(uint8_t address, uint32_t reg, uint32_t value);
+    // The IMX sensor of the IMX heads' product ids (null for other cameras): its chip id and
+    // whether written registers read back.
+    void SetImxReadBack(bool on);
+    uint16_t ImxChipId() const;
+    uint8_t HeadEepromByte(int address) const;
+    void SetHeadEepromByte(int address, uint8_t value);
     uint8_t Device2Register(int reg) const;
     void SetDevice2Register(int reg, uint8_t value);
     // The 0xD0/0xD1 registers: bit 15 of the address selects the second bank.
@@ -203,6 +213,11 @@ private:
     int m_readyDelay = 0;
     std::atomic<int> m_readyReads{0};
     int m_busyReads = 0;
+    uint8_t m_busyBits = 0x02;
+    bool m_timingRestarted = false;  // FPGA register 129: bit 1 once bit 0 was written 1
+    std::unique_ptr<SimImxSensor> m_imx;
+    std::array<uint8_t, kHeadEepromBytes> m_headEeprom{};
+    uint8_t m_headEepromPointer = 0;
     uint8_t m_boardFlag = 0;
     DWORD m_queryWord = 0x00010000;
     int m_width, m_height, m_bits;

@@ -1,0 +1,75 @@
+// What the Sony IMX heads share: the constants of their row of the IMX head table, the register
+// access bodies the row names (16-bit sensor addresses, 8-bit values, one I2C transaction per
+// register; plain, shadowed, locked and waiting forms), the start-up handshake, the common Init
+// order, the firmware-gated timing restart and the byte order of frame length writes. Each IMX
+// head class derives from it and adds its own window, exposure, gain and flip behaviour.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "camera/t2/heads/ImxHeadTable.h"
+#include "camera/t2/heads/SensorCommon.h"
+
+// One sensor register write of a start-up or mode table.
+struct ImxRegisterValue {
+    int address;
+    uint8_t value;
+};
+
+class CSensorImx : public CSensorCommon {
+public:
+    static constexpr uint8_t kSensorAddress = 0x48;
+    static constexpr int kBusTimeoutMs = 3000;
+    static constexpr int kShadowBytes = 256;
+
+    // The head of the row, with the row's constants in its record.
+    CSensorImx(CControllerBase* controller, uint8_t i2cAddress, const ImxHeadRow& row);
+
+    int IsReady() override { return 1; }
+    int SetModelVariant(int variant) override;
+    int GetTriggerMode(int* mode) override;
+    int WriteRegister(int address, uint32_t value) override;
+    int ReadRegister(int address, uint32_t* value) override;
+    int WriteRegisterWhenReady(int address, uint32_t value) override;
+    int ReadRegisterWhenReady(int address, uint32_t* value) override;
+
+    const ImxHeadRow& Row() const { return m_row; }
+
+    // The register shadow of the heads that keep one, by the low byte of the address.
+    std::array<uint8_t, kShadowBytes> m_Shadow{};
+    // The readout-mode words of the readout-mode heads (-1: none yet): IMX183 keeps its current
+    // mode in the first, IMX159 in the second.
+    int32_t m_nReadoutModes[2] = {-1, -1};
+
+protected:
+    // The start-up handshake: the status device 0x5E reads 0, FPGA register 2 has bits 0x90
+    // clear, then FPGA register 96 = 1. 1 when done (or without a controller), 0 after 300 tries
+    // of either wait.
+    int RunStartupHandshake();
+    // The shared tail of Init: black level, gain, exposure, flips and the default window. 1.
+    int RunCommonInit();
+    // PulseFpgaReg129 when the firmware version (unreadable: 0 when unreadableAsZero, else no
+    // restart) is below `below`. The pulse's result, or 1 when no restart was needed.
+    int RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZero);
+
+private:
+    int BusWrite(int address, uint8_t value);
+    int BusRead(int address, uint32_t* value, bool waitNotBusy);
+    int ReadStatusWait(int address, uint32_t* value);
+    bool FpgaIdle();
+    bool SetRequest(uint8_t value);
+    int WriteWhenIdle(int address, uint32_t value, bool verify);
+    int WriteRequested(int address, uint32_t value);
+    int ReadWhenIdle(int address, uint32_t* value);
+    bool ReadsBack(int address, uint32_t value);
+    void PauseBetweenTries(int ms, bool timed);
+
+    const ImxHeadRow& m_row;
+    std::mutex m_registerLock;  // one sensor transaction at a time, for the locked forms
+};
+
+// The order in which a 20- or 24-bit frame length's bytes go to the sensor: high and middle
+// first when the high part is non-zero; otherwise the middle byte first only when it shrinks
+// against the length in force; the low byte always last. Byte indices: 2 high, 1 middle, 0 low.
+std::array<int, 3> ImxFrameLengthByteOrder(uint32_t newLength, uint32_t lengthInForce);

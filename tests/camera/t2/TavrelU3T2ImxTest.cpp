@@ -1,0 +1,87 @@
+// The T2 adapter with the IMX183 and IMX159 heads on simulated cameras: opening runs each head's
+// start-up through the controller into the simulated sensor, FPGA and head EEPROM.
+#include "T2AdapterFixture.h"
+#include "camera/t2/heads/SensorIMX159.h"
+#include "camera/t2/heads/SensorIMX183.h"
+
+namespace {
+
+// The adapter as the factory makes it, with heads of the product table and a device table of
+// this test alone.
+class ImxAdapter : public CTavrelUSB3T2SimpleSdk {
+public:
+    ImxAdapter() : m_mapping(testing_support::UniqueFx3MappingName()) {}
+    ~ImxAdapter() override { Release(); }
+    using CTavrelU3T2Base::m_pSensor;
+
+protected:
+    const wchar_t* DeviceTableName() const override { return m_mapping.c_str(); }
+
+private:
+    std::wstring m_mapping;
+};
+
+class ImxAdapterTest : public T2AdapterFixture {
+protected:
+    std::shared_ptr<dv::sim::SimFx3Camera> Open(uint16_t productId) {
+        auto camera = m_bus.AddCameraWithProductId(productId);
+        m_imx.CreateController(nullptr, nullptr);
+        m_imx.GetDeviceCount(productId);
+        m_imx.SetProductId(productId);
+        EXPECT_EQ(m_imx.SelectDevice(0), 0) << std::hex << productId;
+        return camera;
+    }
+    ImxAdapter m_imx;
+};
+
+TEST_F(ImxAdapterTest, TheImx183CameraOpensInItsFullSizeMode) {
+    auto camera = Open(0x3110);
+    auto* head = dynamic_cast<CSensorIMX183*>(m_imx.m_pSensor);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->CurrentReadoutMode(), 0);
+    EXPECT_EQ(camera->FpgaRegister(68) | camera->FpgaRegister(69) << 8, 5520);
+    EXPECT_EQ(camera->FpgaRegister(64) | camera->FpgaRegister(65) << 8, 3679);
+    EXPECT_EQ(camera->FpgaRegister(48), 1);
+    EXPECT_EQ(camera->SensorRegister(0x48, 0x001), 17u) << "the preamble reached the sensor";
+    EXPECT_EQ(camera->SensorRegister(0x48, 0x00A), 1u) << "gain 256: analogue bits 8 to 10";
+    EXPECT_EQ(camera->ImxChipId(), 183);
+    EXPECT_EQ(m_imx.GetMaxWidth(), 5520);
+    EXPECT_EQ(m_imx.SetGain(6000), 1);
+    EXPECT_EQ(camera->SensorRegister(0x48, 0x011), 2u);
+    m_imx.Release();
+    EXPECT_EQ(camera->SensorRegister(0x48, 0x000), 3u) << "released into standby";
+}
+
+TEST_F(ImxAdapterTest, TheImx159CameraChecksItsInterfaceWidthAndReachesItsEeprom) {
+    auto camera = Open(0x3120);
+    auto* head = dynamic_cast<CSensorIMX159*>(m_imx.m_pSensor);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->CurrentReadoutMode(), -1) << "Init sets no mode";
+    EXPECT_EQ(head->SetWindow(0, 2336, 0, 700, 0), 1);
+    EXPECT_EQ(head->CurrentReadoutMode(), 2);
+    EXPECT_EQ(camera->FpgaRegister(50) | camera->FpgaRegister(51) << 8, 396);
+    EXPECT_EQ(camera->SensorRegister(0x48, 0x200), 36u);
+    EXPECT_EQ(head->SetWindow(0, 1552, 0, 700, 0), 0) << "the simulated FPGA reports width 8";
+    camera->SetFpgaRegister(22, 4);
+    EXPECT_EQ(head->SetWindow(0, 1552, 0, 700, 0), 1);
+    uint8_t data[2] = {0x21, 0x5C};
+    EXPECT_EQ(head->UserDataAccess(0, data), 1);
+    EXPECT_EQ(camera->HeadEepromByte(0x21), 0x5C);
+    camera->SetHeadEepromByte(0x22, 0x9A);
+    data[0] = 0x22;
+    EXPECT_EQ(head->UserDataAccess(1, data), 1);
+    EXPECT_EQ(data[1], 0x9A);
+}
+
+TEST_F(ImxAdapterTest, TheSimulatedFpgaReportsATimingRestart) {
+    auto camera = Open(0x3120);
+    CSensorBase* head = m_imx.m_pSensor;
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(camera->FpgaRegister(129) & 2, 0);
+    EXPECT_EQ(head->PulseFpgaReg129(), 1);
+    EXPECT_EQ(camera->FpgaRegister(129), 2);
+    EXPECT_EQ(head->WriteFpgaRegisterVerified(84, 612), 1);
+    EXPECT_EQ(camera->FpgaRegister(84), 0x64);
+}
+
+}  // namespace
