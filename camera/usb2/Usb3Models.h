@@ -1,7 +1,7 @@
 // Disk-class USB 3.0 camera models of types 2..17, each named after its type code. The
 // constructor counts the camera disks of the model and opens index 0 when one exists.
 #pragma once
-#include "camera/usb2/TavrelUSB3KodakLib.h"
+#include "camera/usb2/disk/TavrelUSB3KodakLib.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 #include "camera/usb2/TavrelUSB3Lib2.h"
 
