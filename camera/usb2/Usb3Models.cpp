@@ -30,21 +30,3 @@ CModel10Sdk::~CModel10Sdk() { CloseDevice(); }
 
 CModel11Sdk::CModel11Sdk() { InitModel(11); }
 CModel11Sdk::~CModel11Sdk() { CloseDevice(); }
-
-CModel12Sdk::CModel12Sdk() { InitModel(12); }
-CModel12Sdk::~CModel12Sdk() { CloseDevice(); }
-
-CModel13Sdk::CModel13Sdk() { InitModel(13); }
-CModel13Sdk::~CModel13Sdk() { CloseDevice(); }
-
-CModel14Sdk::CModel14Sdk() { InitModel(14); }
-CModel14Sdk::~CModel14Sdk() { CloseDevice(); }
-
-CModel15Sdk::CModel15Sdk() { InitModel(15); }
-CModel15Sdk::~CModel15Sdk() { CloseDevice(); }
-
-CModel16Sdk::CModel16Sdk() { InitModel(16); }
-CModel16Sdk::~CModel16Sdk() { CloseDevice(); }
-
-CModel17Sdk::CModel17Sdk() { InitModel(17); }
-CModel17Sdk::~CModel17Sdk() { CloseDevice(); }

@@ -1,7 +1,7 @@
 // Disk-class USB 3.0 camera models of types 2..17, each named after its type code. The
 // constructor counts the camera disks of the model and opens index 0 when one exists.
 #pragma once
-#include "camera/usb2/disk/TavrelUSB3KodakLib.h"
+#include "camera/usb2/disk/DualTapModels.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 #include "camera/usb2/TavrelUSB3Lib2.h"
 
@@ -65,38 +65,3 @@ public:
     ~CModel11Sdk() override;
 };
 
-class CModel12Sdk : public CTavrelUSB3Lib {
-public:
-    CModel12Sdk();
-    ~CModel12Sdk() override;
-};
-
-class CModel13Sdk : public CTavrelUSB3Lib {
-public:
-    CModel13Sdk();
-    ~CModel13Sdk() override;
-};
-
-class CModel14Sdk : public CTavrelUSB3Lib {
-public:
-    CModel14Sdk();
-    ~CModel14Sdk() override;
-};
-
-class CModel15Sdk : public CTavrelUSB3Lib {
-public:
-    CModel15Sdk();
-    ~CModel15Sdk() override;
-};
-
-class CModel16Sdk : public CTavrelUSB3Lib {
-public:
-    CModel16Sdk();
-    ~CModel16Sdk() override;
-};
-
-class CModel17Sdk : public CTavrelUSB3KodakLib {
-public:
-    CModel17Sdk();
-    ~CModel17Sdk() override;
-};
