@@ -15,18 +15,3 @@ CModel05Sdk::~CModel05Sdk() { CloseDevice(); }
 
 CModel06Sdk::CModel06Sdk() { InitModel(6); }
 CModel06Sdk::~CModel06Sdk() { CloseDevice(); }
-
-CModel07Sdk::CModel07Sdk() { InitModel(7); }
-CModel07Sdk::~CModel07Sdk() { CloseDevice(); }
-
-CModel08Sdk::CModel08Sdk() { InitModel(8); }
-CModel08Sdk::~CModel08Sdk() { CloseDevice(); }
-
-CModel09Sdk::CModel09Sdk() { InitModel(9); }
-CModel09Sdk::~CModel09Sdk() { CloseDevice(); }
-
-CModel10Sdk::CModel10Sdk() { InitModel(10); }
-CModel10Sdk::~CModel10Sdk() { CloseDevice(); }
-
-CModel11Sdk::CModel11Sdk() { InitModel(11); }
-CModel11Sdk::~CModel11Sdk() { CloseDevice(); }
