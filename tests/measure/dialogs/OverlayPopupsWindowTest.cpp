@@ -11,6 +11,7 @@
 #include "DialogFixture.h"
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
+#include "app/SettingsMeasure.h"
 #include "measure/ColorSwatch.h"
 #include "measure/DrawItems.h"
 #include "measure/LineSetDlg.h"
@@ -215,10 +216,7 @@ TEST_F(OverlayPopupsWindow, TheSightCircleDialogFollowsACentreDragAndReportsItsC
         SCOPED_TRACE(language);
         LanguageScope scope(language);
         ASSERT_TRUE(scope.Ready());
-        theApp.m_Target.Pos = POINT{320, 240};
-        theApp.m_Target.CircleNum = 5;
-        theApp.m_Target.Interval = 60;
-        theApp.m_Target.Unit = 4;
+        DefaultMeasureSettings(theApp);
         theApp.m_Target.LinePenStyle = 2;
         parent_.m_messages.clear();
         const POINT cursor = ScreenCentre();
