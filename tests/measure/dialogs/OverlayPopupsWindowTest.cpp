@@ -192,17 +192,16 @@ TEST_F(OverlayPopupsWindow, TheGridWidthIsClampedAndDefaultsKeepTheGridShown) {
     EXPECT_EQ(grid.afterSave, static_cast<UINT>(BST_UNCHECKED));
 }
 
+BOOL CALLBACK FindTextPopup(HWND hwnd, LPARAM data) {
+    if (!::IsWindowVisible(hwnd) || !::GetDlgItem(hwnd, IDC_TEXT_ENTRY_EDIT)) return TRUE;
+    *reinterpret_cast<HWND*>(data) = hwnd;
+    return FALSE;
+}
+
 // The shown text popup among the windows of the thread.
 HWND VisibleTextPopup(DWORD thread) {
     HWND found = nullptr;
-    ::EnumThreadWindows(
-        thread,
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            if (!::IsWindowVisible(hwnd) || !::GetDlgItem(hwnd, IDC_TEXT_ENTRY_EDIT)) return TRUE;
-            *reinterpret_cast<HWND*>(data) = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    ::EnumThreadWindows(thread, FindTextPopup, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
