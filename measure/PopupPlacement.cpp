@@ -51,6 +51,17 @@ void PlacePopupBesideCursor(CWnd& dlg) {
     MoveClamped(dlg, POINT{cursor.x - size.cx, cursor.y - size.cy / 2}, size, cursor);
 }
 
+void PlacePopupAboveLeftOfCursor(CWnd& dlg) {
+    const POINT cursor = CursorPos();
+    const SIZE size = WindowSize(dlg);
+    MoveClamped(dlg, POINT{cursor.x - size.cx, cursor.y - size.cy}, size, cursor);
+}
+
+void PlacePopupBelowRightOfCursor(CWnd& dlg) {
+    const POINT cursor = CursorPos();
+    MoveClamped(dlg, cursor, WindowSize(dlg), cursor);
+}
+
 void PlacePickerAtCursor(CWnd& dlg) {
     PlacePopupAtCursor(dlg);
     dlg.SetWindowPos(nullptr, 0, 0, theApp.m_dpi.ScaleX(kPickerWidth96), theApp.m_dpi.ScaleY(kPickerHeight96),

@@ -23,6 +23,10 @@ POINT ClampToMonitor(POINT topLeft, SIZE size, POINT cursor, const RECT* monitor
 void PlacePopupAtCursor(CWnd& dlg);
 // The dialog's right edge at the cursor's x, its vertical centre at the cursor's y, clamped.
 void PlacePopupBesideCursor(CWnd& dlg);
+// The dialog's bottom-right corner at the cursor, clamped.
+void PlacePopupAboveLeftOfCursor(CWnd& dlg);
+// The dialog's top-left corner at the cursor, clamped.
+void PlacePopupBelowRightOfCursor(CWnd& dlg);
 // As PlacePopupAtCursor with the current size, then sized 150 x 100 at 96 dpi (scaled).
 void PlacePickerAtCursor(CWnd& dlg);
 

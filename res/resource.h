@@ -11,3 +11,4 @@
 #include "ids_options.h"
 #include "ids_tools.h"
 #include "ids_settings.h"
+#include "ids_overlays.h"

@@ -6,6 +6,7 @@
 
 #include "DialogFixture.h"
 #include "measure/PopupPlacement.h"
+#include "measure/TargetSetDlg.h"
 #include "measure/ToolPickerRun.h"
 #include "res/ids_app.h"
 #include "res/ids_tools.h"
@@ -136,13 +137,21 @@ TEST_F(ToolPickerWindow, EscapeDestroysThePickerAndGridAndSightDropTheHighlight)
     RecordingPanel panel;
     EXPECT_EQ(RunToolPicker(picker, panel), IDCANCEL);
     EXPECT_EQ(picker.highlightAtEnd, -2) << "Escape is no OK";
-    EXPECT_EQ(theApp.m_pTargetSetDlg, nullptr) << "STANDIN: no sight-circle template yet";
+    ASSERT_NE(theApp.m_pTargetSetDlg, nullptr) << "the sight-circle dialog opened modeless";
+    EXPECT_TRUE(::IsWindowVisible(theApp.m_pTargetSetDlg->m_hWnd));
+    CTargetSetDlg::CloseAndDelete(theApp);
     EXPECT_EQ(ws_->m_nPickDraw, 2);
     EXPECT_EQ(panel.label, Text(IDS_MTEXT_DRAW_SCALE));
     EXPECT_TRUE(panel.started.empty());
 
-    ScriptedPicker grid(PickerType::Drawing, {Click(IDC_PICK_GRID), RightClick(IDC_PICK_TEXT)});
+    // The grid popup runs modally over the picker; the cursor leaving ends both.
+    ScriptedPicker grid(PickerType::Drawing, {Click(IDC_PICK_GRID)});
+    std::thread away([] {
+        ::Sleep(400);
+        ::SetCursorPos(10, 10);
+    });
     EXPECT_EQ(grid.DoModal(), IDOK);
+    away.join();
     EXPECT_EQ(grid.highlightAtEnd, -1);
     EXPECT_EQ(grid.Chosen(), 0);
 }
