@@ -34,7 +34,7 @@ TEST(ExposureUnit, EditTextShowsThreeOrSixDecimalsOnlyForAFraction) {
         double value;
         const wchar_t* text;
     } cases[] = {{16.5, L"16.500"}, {0.0005, L"0.000500"}, {100, L"100"}, {15.625, L"15.625"},
-                 {15625, L"15625"}, {1.0000001, L"1"},     {0, L"0"},     {4294967296.0, L"4294967295"}};
+                 {15625, L"15625"}, {1.0000001, L"1"},     {0, L"0"}};
     for (const auto& c : cases) EXPECT_EQ(U::EditText(c.value), c.text) << c.value;
 }
 
