@@ -19,7 +19,9 @@
 #include "settings/PartsBlackLevelDlg.h"
 #include "settings/PartsColorGainDlg.h"
 #include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/ImageSetDlgVisibleLight.h"
 #include "settings/PartsExposureDlg.h"
+#include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
@@ -430,6 +432,7 @@ TEST_F(FeatureParts, ExposureOfAT2CameraShowsItsTimeAndRefreshesUnderAutomaticEx
     HWND h = part->m_hWnd;
     EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_TIME), L"1/1.11sec\t900.0msec");
     EXPECT_EQ(ClientHeight(h), TemplateHeight(h, 28));
+    Shot(part, L"part_exposure_t2_ja");
     Unit().m_Exposure = 777;  // the frame processing's automatic exposure
     ::SendMessageW(h, WM_TIMER, CPartsExposureDlg::kRefreshTimerId, 0);
     EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"777");
@@ -492,6 +495,49 @@ TEST_F(FeatureParts, ExposureUnitListOfAShortRangeHoldsNanoAndMicroseconds) {
     EXPECT_EQ(part->m_Units[0], CPartsExposureUnitDlg::kNanoseconds);
     EXPECT_EQ(part->m_Units[1], CPartsExposureUnitDlg::kMicroseconds);
     EXPECT_EQ(Text(part->m_hWnd, IDC_PARTS_EXPOSURE_EDIT), L"200");
+}
+
+TEST_F(FeatureParts, ExposureSetPartAppliesOnlyOnItsButton) {
+    auto* part = Open<CPartsExposureSetDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_FALSE(part->IsSupported());
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"500");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_EXPOSURE_SLIDER, TBM_GETPOS, 0, 0), 500);
+    EXPECT_EQ(Unit().m_Exposure, 300);
+    Click(h, IDC_PARTS_EXPOSURE_SET_BTN);
+    EXPECT_EQ(Unit().m_Exposure, 500);
+    EXPECT_EQ(Unit().GetExposure(), 500);
+}
+
+// The host with the program's own parts: the type-70 camera shows the Bayer, colour gain and
+// exposure parts and hides the T2-only ones.
+TEST_F(FeatureParts, HostOfAType70CameraShowsThesePartsInBothLanguages) {
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    for (HMODULE module : {GetModuleHandleW(nullptr), english}) {
+        AfxSetResourceHandle(module);
+        CImageSetDlgVisibleLight host;
+        ASSERT_TRUE(host.Create(CImageSetDlgVisibleLight::IDD));
+        host.ShowWindow(SW_SHOW);
+        Pump();
+        for (int number : {kPartBayerConvert, kPartColorGain, kPartExposure}) {
+            ASSERT_NE(host.m_pParts[number], nullptr) << number;
+            EXPECT_TRUE(::IsWindowVisible(host.m_pParts[number]->m_hWnd)) << number;
+        }
+        for (int number : {kPartExposureSet, kPartExposureSelect, kPartExposureUnit, kPartBlackLevel,
+                           kPartDefectPixelCorrection}) {
+            ASSERT_NE(host.m_pParts[number], nullptr) << number;
+            EXPECT_FALSE(::IsWindowVisible(host.m_pParts[number]->m_hWnd)) << number;
+        }
+        ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(testing_support::SaveScreenshot(
+            host.m_hWnd, testing_support::BinDir() + (module == english ? L"\\parts_type70_en.bmp" : L"\\parts_type70_ja.bmp")));
+        host.DestroyWindow();
+    }
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
 }
 
 // Screenshots in English -------------------------------------------------------------------------
