@@ -1,6 +1,8 @@
 #include "settings/PartsBaseDlg.h"
 
 #include "app/MeasureApp.h"
+#include "camera/CameraUnit.h"
+#include "res/ids_settings.h"
 
 CPartsBaseDlg::CPartsBaseDlg(UINT templateId, CWnd* host)
     : CDialog(templateId, host), m_nCamera(theApp.m_nCurCamera == 1 ? 1 : 0), m_bReady(0) {
@@ -8,6 +10,34 @@ CPartsBaseDlg::CPartsBaseDlg(UINT templateId, CWnd* host)
 }
 
 CCameraUnit& CPartsBaseDlg::Camera() const { return theApp.m_Camera[m_nCamera]; }
+
+CTavrelU3T2Base* CPartsBaseDlg::T2() const {
+    CCameraUnit& camera = Camera();
+    return camera.IsT2Present() ? camera.m_pT2Camera : nullptr;
+}
+
+bool CPartsBaseDlg::IsT2ExposureCamera() const { return IsT2TypeCode(Camera().m_Type); }
+
+void CPartsBaseDlg::HideExposureText() {
+    if (!IsT2ExposureCamera()) HideAndShrinkBy(IDC_PARTS_EXPOSURE_TIME);
+}
+
+void CPartsBaseDlg::HideAndShrinkBy(int id) {
+    HWND item = ::GetDlgItem(m_hWnd, id);
+    if (!item) return;
+    RECT control = {}, window = {};
+    ::GetWindowRect(item, &control);
+    ::GetWindowRect(m_hWnd, &window);
+    ::ShowWindow(item, SW_HIDE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left,
+                   (window.bottom - window.top) - (control.bottom - control.top),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPartsBaseDlg::EnableItems(const int* ids, int count, BOOL enable) {
+    for (int i = 0; i < count; ++i)
+        if (HWND item = ::GetDlgItem(m_hWnd, ids[i])) ::EnableWindow(item, enable);
+}
 
 int CPartsBaseDlg::InitSliderSpin(int sliderId, int editId, int spinId, int min, int max, int pos, int tickPos) {
     if (HWND slider = ::GetDlgItem(m_hWnd, sliderId)) {

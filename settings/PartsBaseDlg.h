@@ -14,6 +14,7 @@
 #include "mfc/Mfc.h"
 
 class CCameraUnit;
+class CTavrelU3T2Base;
 
 class CPartsBaseDlg : public CDialog {
 public:
@@ -52,6 +53,16 @@ public:
 
     // The record of the part's camera.
     CCameraUnit& Camera() const;
+    // The T2 adapter of the part's camera; null unless a T2 type holds its adapter.
+    CTavrelU3T2Base* T2() const;
+    // A T2 type code (18..43): its exposure unit is 0.1 ms.
+    bool IsT2ExposureCamera() const;
+    // Off a T2 camera the exposure time text 11012 is hidden and the part shrinks by its height.
+    void HideExposureText();
+    // Hides control `id` and makes the part shorter by its height (width and place kept).
+    void HideAndShrinkBy(int id);
+    // Enables or disables each control of `ids` that the part has.
+    void EnableItems(const int* ids, int count, BOOL enable);
 
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;

@@ -1,29 +1,43 @@
 #include "settings/PartsTable.h"
 
 #include <atomic>
+#include <new>
 
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "res/ids_settings.h"
+#include "settings/PartsBayerConvertDlg.h"
+#include "settings/PartsBlackLevelDlg.h"
+#include "settings/PartsColorGainDlg.h"
+#include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/PartsExposureDlg.h"
+#include "settings/PartsExposureSelectDlg.h"
+#include "settings/PartsExposureSetDlg.h"
+#include "settings/PartsExposureUnitDlg.h"
 
 namespace {
 using S = PartSupport;
 constexpr int kBlackLevelType = 55;
+
+template <class Part>
+CPartsBaseDlg* Make(CWnd* host) {
+    return new (std::nothrow) Part(host);
+}
 }  // namespace
 
 // The parts' classes join the program one by one; until a class is there its row has no
 // constructor and the host leaves the part out.
 const PartRow kPartTable[kPartCount] = {
-    {0, "CPartsBayerConvertDlg", nullptr, IDD_PARTS_BAYER_CONVERT, S::ColorCamera},
+    {0, "CPartsBayerConvertDlg", Make<CPartsBayerConvertDlg>, IDD_PARTS_BAYER_CONVERT, S::ColorCamera},
     {1, "CPartsSoftfilterBWDlg", nullptr, IDD_PARTS_SOFTFILTER_BW, S::Never},
     {2, "CPartsSoftfilterColorDlg", nullptr, IDD_PARTS_SOFTFILTER_COLOR, S::Always},
     {3, "CPartsGainDlg", nullptr, IDD_PARTS_GAIN, S::Never},
     {4, "CPartsGainGroupboxDlg", nullptr, IDD_PARTS_GAIN_GROUPBOX, S::SensorControls},
-    {5, "CPartsColorGainDlg", nullptr, IDD_PARTS_COLOR_GAIN, S::ColorCamera},
-    {6, "CPartsExposureDlg", nullptr, IDD_PARTS_EXPOSURE, S::ExposureSteps},
-    {7, "CPartsExposureSetDlg", nullptr, IDD_PARTS_EXPOSURE_SET, S::Never},
-    {8, "CPartsExposureSelectDlg", nullptr, IDD_PARTS_EXPOSURE_SELECT, S::Never},
-    {9, "CPartsExposureUnitDlg", nullptr, IDD_PARTS_EXPOSURE_UNIT, S::ExposureSeconds},
+    {5, "CPartsColorGainDlg", Make<CPartsColorGainDlg>, IDD_PARTS_COLOR_GAIN, S::ColorCamera},
+    {6, "CPartsExposureDlg", Make<CPartsExposureDlg>, IDD_PARTS_EXPOSURE, S::ExposureSteps},
+    {7, "CPartsExposureSetDlg", Make<CPartsExposureSetDlg>, IDD_PARTS_EXPOSURE_SET, S::Never},
+    {8, "CPartsExposureSelectDlg", Make<CPartsExposureSelectDlg>, IDD_PARTS_EXPOSURE_SELECT, S::Never},
+    {9, "CPartsExposureUnitDlg", Make<CPartsExposureUnitDlg>, IDD_PARTS_EXPOSURE_UNIT, S::ExposureSeconds},
     {10, "CPartsLongexposureDlg", nullptr, IDD_PARTS_LONGEXPOSURE, S::Never},
     {11, "CPartsShortExposureModeDlg", nullptr, IDD_PARTS_SHORT_EXPOSURE, S::ShortExposureMode},
     {12, "CPartsFramerateDlg", nullptr, IDD_PARTS_FRAMERATE, S::Never},
@@ -31,14 +45,14 @@ const PartRow kPartTable[kPartCount] = {
     {14, "CPartsPertierDlg", nullptr, IDD_PARTS_PELTIER, S::Never},
     {15, "CPartsSensorTempDlg", nullptr, IDD_PARTS_SENSOR_TEMP, S::Never},
     {16, "CPartsFPGATempDlg", nullptr, IDD_PARTS_FPGA_TEMP, S::FpgaTemperature},
-    {17, "CPartsBlackLevelDlg", nullptr, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
+    {17, "CPartsBlackLevelDlg", Make<CPartsBlackLevelDlg>, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
     {18, "CPartsGainPGADlg", nullptr, IDD_PARTS_GAIN_PGA, S::PgaGain},
     {19, "CPartsMaskfilterDlg", nullptr, IDD_PARTS_MASKFILTER, S::Never},
     {20, "CPartsMirrorDlg", nullptr, IDD_PARTS_MIRROR, S::Always},
     {21, "CPartsHdrmodeDlg", nullptr, IDD_PARTS_HDRMODE, S::Never},
     {22, "CPartsShutterModeDlg", nullptr, IDD_PARTS_SHUTTER_MODE, S::Never},
     {23, "CPartsGlobalResetDlg", nullptr, IDD_PARTS_GLOBAL_RESET, S::Never},
-    {24, "CPartsDefectPixelCorrectionDlg", nullptr, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
+    {24, "CPartsDefectPixelCorrectionDlg", Make<CPartsDefectPixelCorrectionDlg>, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
     {25, "CPartsIniDlg", nullptr, IDD_PARTS_INI, S::Always},
     {26, "CPartsHistogramDlg", nullptr, IDD_PARTS_HISTOGRAM, S::Never},
 };

@@ -14,8 +14,14 @@ constexpr int kPartCount = 27;
 enum PartNumber : int {
     kPartBayerConvert = 0,
     kPartSoftfilterColor = 2,
+    kPartColorGain = 5,
     kPartExposure = 6,
+    kPartExposureSet = 7,
+    kPartExposureSelect = 8,
+    kPartExposureUnit = 9,
     kPartLongexposure = 10,
+    kPartBlackLevel = 17,
+    kPartDefectPixelCorrection = 24,
 };
 
 // When a part's feature is there. "T2" is a type 18..43 record that holds its T2 adapter.

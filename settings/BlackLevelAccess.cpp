@@ -1,0 +1,46 @@
+#include "settings/BlackLevelAccess.h"
+
+#include "camera/CameraUnit.h"
+#include "camera/t2/TavrelU3T2Base.h"
+
+namespace {
+constexpr int kBlackLevelType = 55;
+
+class T2BlackLevel : public CBlackLevelAccess {
+public:
+    explicit T2BlackLevel(CTavrelU3T2Base& t2) : m_t2(t2) {}
+    int GetMin() override { return m_t2.GetBlackLevelMin(); }
+    int GetMax() override { return m_t2.GetBlackLevelMax(); }
+    int Get() override { return m_t2.GetBlackLevel(); }
+    int GetDefault() override { return m_t2.GetBlackLevelDefault(); }
+    bool Set(int value) override { return m_t2.SetBlackLevel(value) != 0; }
+    bool HasAuto() override { return m_t2.IsAutoBlackLevelSupported() != 0; }
+    bool GetAuto(int* on) override { return m_t2.GetAutoBlackLevel(on) != 0; }
+    void SetAuto(bool on) override { m_t2.SetAutoBlackLevel(on ? 1 : 0); }
+
+private:
+    CTavrelU3T2Base& m_t2;
+};
+
+// Type 55 keeps its black level in sensor register 0x301E (16 bits), 0..65535, default 300.
+// STANDIN: reaches the register through the record until the type-55 model class carries its own
+// GetBlackLevel/SetBlackLevel/GetBlackLevelMax/GetDefaultBlackLevel.
+class Model55BlackLevel : public CBlackLevelAccess {
+public:
+    static constexpr int kRegister = 0x301E;
+    explicit Model55BlackLevel(CCameraUnit& camera) : m_camera(camera) {}
+    int GetMax() override { return 0xFFFF; }
+    int Get() override { return m_camera.ReadRegister(kRegister) & 0xFFFF; }
+    int GetDefault() override { return 300; }
+    bool Set(int value) override { return m_camera.WriteRegister(kRegister, value & 0xFFFF) != 0; }
+
+private:
+    CCameraUnit& m_camera;
+};
+}  // namespace
+
+std::unique_ptr<CBlackLevelAccess> MakeBlackLevelAccess(CCameraUnit& camera) {
+    if (camera.IsT2Present()) return std::make_unique<T2BlackLevel>(*camera.m_pT2Camera);
+    if (camera.m_Type == kBlackLevelType) return std::make_unique<Model55BlackLevel>(camera);
+    return std::make_unique<CBlackLevelAccess>();
+}

@@ -1,0 +1,567 @@
+// The Bayer, colour gain, black level, defect correction and exposure parts as windows over a
+// simulated type-70 camera, and over a recording T2 adapter for the T2-only branches; screenshots
+// of each part in both languages.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "Usb2DriverIo.h"
+#include "app/MeasureApp.h"
+#include "camera/CameraUnit.h"
+#include "camera/t2/TavrelU3T2Base.h"
+#include "res/ids_settings.h"
+#include "settings/PartsBayerConvertDlg.h"
+#include "settings/PartsBlackLevelDlg.h"
+#include "settings/PartsColorGainDlg.h"
+#include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/ImageSetDlgVisibleLight.h"
+#include "settings/PartsExposureDlg.h"
+#include "settings/PartsExposureSetDlg.h"
+#include "settings/PartsExposureUnitDlg.h"
+#include "sim/SimUsb2Bus.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+constexpr int kT2Type = 30;
+
+// A T2 adapter whose answers the test sets and whose set calls it records.
+class RecordingT2 : public CTavrelU3T2Base {
+public:
+    int color = 1, exposureEx = 0, shutter = 9000;
+    double exMin = 0.00001, exMax = 60, exNow = 0.015625, exDefault = 0.002;
+    int exDefaultOk = 1, setExOk = 1;
+    std::vector<double> setEx;
+    int black = 1, blackMin = 0, blackMax = 4095, blackNow = 12, blackDefault = 64, autoBlack = 1, autoOn = 1;
+    std::vector<int> setBlack, setAuto;
+    int defect = 1, defectOn = 1, levels = 1, level = 13107, levelMin = 0, levelMax = 65535;
+    std::vector<unsigned> setLevel;
+    std::vector<int> setDefect;
+
+    int IsColorSupported() override { return color; }
+    int GetShutterTime() override { return shutter; }
+    int GetShutterTimeMin() override { return 1; }
+    int GetShutterTimeMax() override { return 100000; }
+    int IsExposureExSupported() override { return exposureEx; }
+    int GetExposureEx(double* s) override { *s = exNow; return 1; }
+    double GetExposureExMin(double* s) override { *s = exMin; return 1; }
+    double GetExposureExMax(double* s) override { *s = exMax; return 1; }
+    double GetExposureExDefault(double* s) override { *s = exDefault; return exDefaultOk; }
+    int SetExposureEx(double s) override {
+        setEx.push_back(s);
+        if (setExOk) exNow = s;
+        return setExOk;
+    }
+    int IsBlackLevelSupported() override { return black; }
+    int GetBlackLevel() override { return blackNow; }
+    int GetBlackLevelMin() override { return blackMin; }
+    int GetBlackLevelMax() override { return blackMax; }
+    int GetBlackLevelDefault() override { return blackDefault; }
+    int SetBlackLevel(int v) override { setBlack.push_back(v); return 1; }
+    int IsAutoBlackLevelSupported() override { return autoBlack; }
+    int GetAutoBlackLevel(int* on) override { *on = autoOn; return 1; }
+    int SetAutoBlackLevel(int on) override { setAuto.push_back(on); return 1; }
+    int IsDefectCorrectionSupported() override { return defect; }
+    int GetDefectCorrection() override { return defectOn; }
+    int SetDefectCorrection(int on) override { setDefect.push_back(on); return 1; }
+    int IsDefectCorrectionLevelSupported() override { return levels; }
+    int GetDefectCorrectionLevel(int* out) override { *out = level; return 1; }
+    int GetDefectCorrectionLevelMin() override { return levelMin; }
+    int GetDefectCorrectionLevelMax() override { return levelMax; }
+    int SetDefectCorrectionLevel(unsigned v) override { setLevel.push_back(v); return 1; }
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+std::wstring Text(HWND part, int id) { return testing_support::WindowText(::GetDlgItem(part, id)); }
+bool Enabled(HWND part, int id) { return ::IsWindowEnabled(::GetDlgItem(part, id)) != FALSE; }
+bool Checked(HWND part, int id) { return ::IsDlgButtonChecked(part, id) == BST_CHECKED; }
+void Click(HWND part, int id) {
+    ::SendMessageW(::GetDlgItem(part, id), BM_CLICK, 0, 0);
+}
+void Select(HWND part, int id, int entry) {
+    ::SendDlgItemMessageW(part, id, CB_SETCURSEL, entry, 0);
+    ::SendMessageW(part, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)::GetDlgItem(part, id));
+}
+int ClientHeight(HWND hwnd) {
+    RECT rc;
+    ::GetClientRect(hwnd, &rc);
+    return rc.bottom;
+}
+int TemplateHeight(HWND part, int dialogUnits) {
+    RECT rc = {0, 0, 10, dialogUnits};
+    ::MapDialogRect(part, &rc);
+    return rc.bottom;
+}
+
+class FeatureParts : public ::testing::Test {
+protected:
+    FeatureParts() : m_clockScope(m_clock), m_ioScope(m_bus) {}
+
+    void SetUp() override {
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&icc);
+        m_camera = m_bus.AddCamera(70, 0);
+        CCameraUnit& unit = Unit();
+        ASSERT_EQ(unit.CreateCamera(70), 1);
+        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
+        theApp.m_nCurCamera = 0;
+        theApp.m_nLanguage = 0;
+        theApp.m_hResExe = GetModuleHandleW(nullptr);  // the texts of the parts
+        unit.m_Color = 2;
+        unit.m_AutoIris = 0;
+        unit.m_BayerMode = 1;
+        unit.m_BayerArea = 1;
+        unit.m_BayerAutoWB = 0;
+        unit.m_BayerBGain = 110, unit.m_BayerGGain = 120, unit.m_BayerRGain = 130;
+        for (int i = 0; i < 4; ++i) unit.m_ColorGain[i] = 20 + i;
+        unit.m_Exposure = 300;
+        ASSERT_TRUE(m_host.CreateEx(0, nullptr, L"parts", WS_POPUP | WS_VISIBLE, 0, 0, 700, 500, nullptr, nullptr));
+    }
+    void TearDown() override {
+        CloseParts();
+        m_host.DestroyWindow();
+        Unit().DestroyAdapter();
+        AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    }
+    static CCameraUnit& Unit() { return theApp.m_Camera[0]; }
+    void CloseParts() {
+        for (auto& part : m_parts) part->DestroyWindow();
+        m_parts.clear();
+    }
+
+    // The record becomes a T2 camera with a recording adapter (the record deletes it).
+    RecordingT2* UseT2() {
+        Unit().DestroyAdapter();
+        auto* t2 = new RecordingT2;
+        Unit().m_Type = kT2Type;
+        Unit().m_pT2Camera = t2;
+        return t2;
+    }
+    template <class Part>
+    Part* Open(Part* part = nullptr) {
+        if (!part) part = new Part(&m_host);
+        m_parts.emplace_back(part);
+        EXPECT_TRUE(part->Create(Part::IDD, &m_host));
+        part->ShowWindow(SW_SHOW);
+        Pump();
+        return part;
+    }
+    void Shot(CPartsBaseDlg* part, const wchar_t* name) {
+        ::RedrawWindow(part->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(testing_support::SaveScreenshot(part->m_hWnd, testing_support::BinDir() + L"\\" + name + L".bmp"));
+    }
+    int RegisterWrites() const { return (int)m_camera->SentPackets().size(); }
+
+    dv::ManualClock m_clock;
+    dv::sim::SimUsb2Bus m_bus;
+    dv::ScopedClock m_clockScope;
+    dv::ScopedUsb2DriverIo m_ioScope;
+    std::shared_ptr<dv::sim::SimUsb2Camera> m_camera;
+    CWnd m_host;
+    std::vector<std::unique_ptr<CPartsBaseDlg>> m_parts;
+};
+
+// Part 0 ---------------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, BayerPartShowsTheRecordAndWritesOnlyRecordWords) {
+    auto* part = Open<CPartsBayerConvertDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_B_EDIT), L"110");
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_R_EDIT), L"130");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_BAYER_G_SLIDER, TBM_GETRANGEMAX, 0, 0), 400);
+    EXPECT_TRUE(Checked(h, IDC_PARTS_BAYER_PHASE1));
+    EXPECT_FALSE(Checked(h, IDC_PARTS_BAYER_PHASE0));
+    EXPECT_TRUE(Checked(h, IDC_PARTS_BAYER_AREA));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_AWB));
+    Shot(part, L"part_bayer_ja");
+
+    ::SetDlgItemTextW(h, IDC_PARTS_BAYER_G_EDIT, L"450");  // no range check: stored as typed
+    EXPECT_EQ(Unit().m_BayerGGain, 450);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_BAYER_G_SLIDER, TBM_GETPOS, 0, 0), 400);
+    Click(h, IDC_PARTS_BAYER_PHASE3);
+    EXPECT_EQ(Unit().m_BayerMode, 3);
+    Click(h, IDC_PARTS_BAYER_AREA);
+    EXPECT_EQ(Unit().m_BayerArea, 0);
+
+    part->SetDefault();
+    EXPECT_EQ(Unit().m_BayerBGain, 100);
+    EXPECT_EQ(Unit().m_BayerGGain, 100);
+    EXPECT_EQ(Unit().m_BayerRGain, 100);
+    EXPECT_EQ(Unit().m_BayerMode, Unit().GetDefaultBayerMode());
+    EXPECT_TRUE(Checked(h, IDC_PARTS_BAYER_PHASE0 + Unit().GetDefaultBayerMode()));
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_G_EDIT), L"100");
+    EXPECT_EQ(Unit().m_BayerArea, 0);  // not a default
+
+    // After a mirror change the phase is reloaded; a phase outside 0..3 checks none.
+    Unit().m_BayerMode = 5;
+    part->Reload();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(Checked(h, IDC_PARTS_BAYER_PHASE0 + i)) << i;
+}
+
+TEST_F(FeatureParts, BayerPartIsDisabledInMonochromeWithItsValuesShown) {
+    Unit().m_Color = 0;
+    auto* part = Open<CPartsBayerConvertDlg>();
+    HWND h = part->m_hWnd;
+    for (int id : {IDC_PARTS_AWB, IDC_PARTS_BAYER_AREA, IDC_PARTS_BAYER_PHASE0, IDC_PARTS_BAYER_PHASE3,
+                   IDC_PARTS_BAYER_B_SLIDER, IDC_PARTS_BAYER_G_EDIT, IDC_PARTS_BAYER_R_SPIN})
+        EXPECT_FALSE(Enabled(h, id)) << id;
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_B_EDIT), L"110");
+    Shot(part, L"part_bayer_mono_ja");
+}
+
+TEST_F(FeatureParts, WhiteBalanceShowsTheGainsOnceTheFramesTookTheRequest) {
+    auto* part = Open<CPartsBayerConvertDlg>();
+    HWND h = part->m_hWnd;
+    Click(h, IDC_PARTS_AWB);
+    EXPECT_EQ(Unit().m_BayerAutoWB, 1);
+    EXPECT_EQ(part->m_nAwbTimer, (int)CPartsBayerConvertDlg::kAwbTimerId);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_AWB));
+    ::SendMessageW(h, WM_TIMER, CPartsBayerConvertDlg::kAwbTimerId, 0);  // not yet: polls on
+    EXPECT_EQ(part->m_nAwbTimer, (int)CPartsBayerConvertDlg::kAwbTimerId);
+    // The frame processing answers.
+    Unit().m_BayerBGain = 140, Unit().m_BayerGGain = 100, Unit().m_BayerRGain = 170;
+    Unit().m_BayerAutoWB = 0;
+    ::SendMessageW(h, WM_TIMER, CPartsBayerConvertDlg::kAwbTimerId, 0);
+    EXPECT_EQ(part->m_nAwbTimer, -1);
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_B_EDIT), L"140");
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_R_EDIT), L"170");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_BAYER_R_SLIDER, TBM_GETPOS, 0, 0), 170);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_AWB));
+}
+
+TEST_F(FeatureParts, WhiteBalanceWithoutFramesGivesUpAfterItsBound) {
+    auto* part = Open<CPartsBayerConvertDlg>();
+    HWND h = part->m_hWnd;
+    Click(h, IDC_PARTS_AWB);
+    for (int i = 0; i < CPartsBayerConvertDlg::kAwbPollLimit - 1; ++i)
+        ::SendMessageW(h, WM_TIMER, CPartsBayerConvertDlg::kAwbTimerId, 0);
+    EXPECT_NE(part->m_nAwbTimer, -1);
+    ::SendMessageW(h, WM_TIMER, CPartsBayerConvertDlg::kAwbTimerId, 0);
+    EXPECT_EQ(part->m_nAwbTimer, -1);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_AWB));
+    EXPECT_EQ(Unit().m_BayerAutoWB, 1);  // the request stays for the next frames
+    EXPECT_EQ(Text(h, IDC_PARTS_BAYER_B_EDIT), L"110");
+}
+
+// Part 5 ---------------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, ColourGainSendsOneWritePerChangedValueOnly) {
+    auto* part = Open<CPartsColorGainDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_EQ(Text(h, IDC_PARTS_COLOR_R + 1), L"21");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_COLOR_G1, TBM_GETRANGEMAX, 0, 0), Unit().GetColorGainMaxG1());
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_COLOR_B + 1));
+    Shot(part, L"part_color_gain_ja");
+
+    // The size of one write, from a direct call.
+    m_camera->ClearCalls();
+    Unit().SetColorGainR(21);
+    const int oneWrite = RegisterWrites();
+    ASSERT_GT(oneWrite, 0);
+
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(h, IDC_PARTS_COLOR_R + 1, L"21");  // the same value again: nothing sent
+    EXPECT_EQ(RegisterWrites(), 0);
+    ::SetDlgItemTextW(h, IDC_PARTS_COLOR_R + 1, L"40");
+    EXPECT_EQ(RegisterWrites(), oneWrite);
+    EXPECT_EQ(Unit().m_ColorGain[1], 40);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_COLOR_R, TBM_GETPOS, 0, 0), 40);
+    EXPECT_EQ(Unit().ReadColorGainR(), 40);
+
+    // Default: every word whole from the camera, four writes, no second round from the edits.
+    m_camera->ClearCalls();
+    part->SetDefault();
+    EXPECT_EQ(RegisterWrites(), 4 * oneWrite);
+    EXPECT_EQ(Unit().m_ColorGain[0], Unit().GetDefaultColorGainG1());
+    EXPECT_EQ(Unit().m_ColorGain[3], Unit().GetDefaultColorGainG2());
+    EXPECT_EQ(Text(h, IDC_PARTS_COLOR_G2 + 1), std::to_wstring(Unit().GetDefaultColorGainG2()));
+}
+
+TEST_F(FeatureParts, ColourGainRowsAreDisabledUnderAutomaticGainAndInMonochrome) {
+    for (int autoIris : {2, 0}) {
+        Unit().m_AutoIris = autoIris;
+        Unit().m_Color = autoIris == 2 ? 2 : 1;
+        auto* part = Open<CPartsColorGainDlg>();
+        for (int id = IDC_PARTS_COLOR_G1; id <= IDC_PARTS_COLOR_G2 + 2; ++id)
+            EXPECT_FALSE(Enabled(part->m_hWnd, id)) << id;
+        EXPECT_EQ(Text(part->m_hWnd, IDC_PARTS_COLOR_G2 + 1), L"23");
+        if (autoIris == 2) Shot(part, L"part_color_gain_ai2_ja");
+    }
+}
+
+// Part 17 --------------------------------------------------------------------------------------
+
+// Type 55's own access, with its set operation recorded instead of sent.
+class Recording55 : public CBlackLevelAccess {
+public:
+    Recording55(CCameraUnit& camera, std::vector<int>& sets) : m_real(MakeBlackLevelAccess(camera)), m_sets(sets) {}
+    int GetMin() override { return m_real->GetMin(); }
+    int GetMax() override { return m_real->GetMax(); }
+    int GetDefault() override { return m_real->GetDefault(); }
+    bool HasAuto() override { return m_real->HasAuto(); }
+    bool Set(int value) override {
+        m_sets.push_back(value);
+        return true;
+    }
+
+private:
+    std::unique_ptr<CBlackLevelAccess> m_real;
+    std::vector<int>& m_sets;
+};
+
+class BlackLevel55 : public CPartsBlackLevelDlg {
+public:
+    using CPartsBlackLevelDlg::CPartsBlackLevelDlg;
+    std::vector<int> sets;
+    std::unique_ptr<CBlackLevelAccess> MakeAccess() override { return std::make_unique<Recording55>(Camera(), sets); }
+};
+
+TEST_F(FeatureParts, BlackLevelOfType55ShowsItsRangeAndDefaultWrites300) {
+    Unit().DestroyAdapter();
+    Unit().m_Type = 55;
+    auto* part = Open<BlackLevel55>(new BlackLevel55(&m_host));
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_BLACK_RANGE), L"設定範囲：0～65535");
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_BLACK_AUTO)));
+    Shot(part, L"part_black_level_55_ja");
+    part->SetDefault();
+    ASSERT_FALSE(part->sets.empty());
+    EXPECT_EQ(part->sets.front(), 300);
+    EXPECT_EQ(Text(h, IDC_PARTS_BLACK_EDIT), L"300");
+    part->sets.clear();
+    ::SetDlgItemTextW(h, IDC_PARTS_BLACK_EDIT, L"70000");  // typed values go as typed
+    EXPECT_EQ(part->sets, std::vector<int>{70000});
+    Unit().m_Type = 0;
+}
+
+TEST_F(FeatureParts, AutomaticBlackLevelOfAT2CameraLocksTheEditUntilUnchecked) {
+    RecordingT2* t2 = UseT2();
+    auto* part = Open<CPartsBlackLevelDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(Checked(h, IDC_PARTS_BLACK_AUTO));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_BLACK_EDIT));
+    EXPECT_EQ(Text(h, IDC_PARTS_BLACK_EDIT), L"12");
+    EXPECT_EQ(Text(h, IDC_PARTS_BLACK_RANGE), L"設定範囲：0～4095");
+    EXPECT_TRUE(t2->setBlack.empty());  // filling sends nothing
+    Shot(part, L"part_black_level_t2_ja");
+    Click(h, IDC_PARTS_BLACK_AUTO);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_BLACK_EDIT));
+    EXPECT_EQ(t2->setAuto, std::vector<int>{0});
+    ::SetDlgItemTextW(h, IDC_PARTS_BLACK_EDIT, L"33");
+    EXPECT_EQ(t2->setBlack, std::vector<int>{33});
+}
+
+// Part 24 --------------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, DefectCorrectionChoosesHighMidLowOverTheCamerasLevelRange) {
+    RecordingT2* t2 = UseT2();
+    auto* part = Open<CPartsDefectPixelCorrectionDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_TRUE(Checked(h, IDC_PARTS_DEFECT_CHECK));
+    EXPECT_EQ(Unit().m_DefectCorrection, 1);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_DEFECT_LIST, CB_GETCURSEL, 0, 0), 0);  // 20 %: High
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_DEFECT_EDIT)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_DEFECT_RANGE)));
+    EXPECT_LT(ClientHeight(h), TemplateHeight(h, 38));
+    Shot(part, L"part_defect_ja");
+    Select(h, IDC_PARTS_DEFECT_LIST, 1);
+    Select(h, IDC_PARTS_DEFECT_LIST, 2);
+    EXPECT_EQ(t2->setLevel, (std::vector<unsigned>{39321, 65535}));
+    Click(h, IDC_PARTS_DEFECT_CHECK);
+    EXPECT_EQ(Unit().m_DefectCorrection, 0);
+    EXPECT_EQ(t2->setDefect, std::vector<int>{0});
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_DEFECT_LIST));
+}
+
+TEST_F(FeatureParts, DefectCorrectionWithoutLevelsKeepsOnlyItsCheckBox) {
+    RecordingT2* t2 = UseT2();
+    t2->levels = 0;
+    t2->defectOn = 0;
+    auto* part = Open<CPartsDefectPixelCorrectionDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_DEFECT_CHECK)));
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_DEFECT_LIST)));
+    EXPECT_FALSE(Checked(h, IDC_PARTS_DEFECT_CHECK));
+    RECT edit;
+    ::GetWindowRect(::GetDlgItem(h, IDC_PARTS_DEFECT_EDIT), &edit);
+    EXPECT_EQ(ClientHeight(h), TemplateHeight(h, 38) - (edit.bottom - edit.top));
+    Click(h, IDC_PARTS_DEFECT_CHECK);
+    EXPECT_EQ(t2->setDefect, std::vector<int>{1});
+}
+
+// Parts 6 and 9 --------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, ExposureOfAUsb2CameraHasNoTimeTextAndAppliesEveryChange) {
+    auto* part = Open<CPartsExposureDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(h, IDC_PARTS_EXPOSURE_TIME)));
+    EXPECT_LT(ClientHeight(h), TemplateHeight(h, 28));
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"300");
+    Shot(part, L"part_exposure_ja");
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"420");
+    EXPECT_EQ(Unit().m_Exposure, 420);
+    EXPECT_EQ(Unit().GetExposure(), 420);
+    part->EnableControls(FALSE);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_EXPOSURE_SLIDER));
+    part->SetDefault();
+    EXPECT_EQ(Unit().m_Exposure, Unit().GetDefaultExposure());
+}
+
+TEST_F(FeatureParts, ExposureOfAT2CameraShowsItsTimeAndRefreshesUnderAutomaticExposure) {
+    theApp.m_nLanguage = 1;
+    RecordingT2* t2 = UseT2();
+    Unit().m_AutoIris = 1;
+    auto* part = Open<CPartsExposureDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_TIME), L"1/1.11sec\t900.0msec");
+    EXPECT_EQ(ClientHeight(h), TemplateHeight(h, 28));
+    Shot(part, L"part_exposure_t2_ja");
+    Unit().m_Exposure = 777;  // the frame processing's automatic exposure
+    ::SendMessageW(h, WM_TIMER, CPartsExposureDlg::kRefreshTimerId, 0);
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"777");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_EXPOSURE_SLIDER, TBM_GETPOS, 0, 0), 777);
+    (void)t2;
+    theApp.m_nLanguage = 0;
+}
+
+TEST_F(FeatureParts, ExposureUnitPartListsTheRangesUnitsAndSwitchesUnitsWithoutAWrite) {
+    RecordingT2* t2 = UseT2();
+    t2->exposureEx = 1;
+    auto* part = Open<CPartsExposureUnitDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    ASSERT_EQ(part->m_UnitCombo.GetCount(), 3);
+    EXPECT_EQ(part->m_Units[0], CPartsExposureUnitDlg::kMicroseconds);
+    EXPECT_EQ(part->m_Units[2], CPartsExposureUnitDlg::kSeconds);
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_RANGE), L"設定範囲：10μs～60s");
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"15.625");
+    EXPECT_EQ(part->m_UnitCombo.GetCurSel(), 1);  // ms
+    EXPECT_TRUE(t2->setEx.empty());
+    Shot(part, L"part_exposure_unit_ja");
+
+    Select(h, IDC_PARTS_EXPOSURE_UNIT, 0);  // μs: the same time shown in another unit
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"15625");
+    EXPECT_TRUE(t2->setEx.empty());
+
+    Select(h, IDC_PARTS_EXPOSURE_UNIT, 2);
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"1.25");
+    ASSERT_EQ(t2->setEx.size(), 1u);
+    EXPECT_DOUBLE_EQ(t2->setEx.back(), 1.25);
+    EXPECT_DOUBLE_EQ(Unit().m_ExposureEx, 1.25);
+    Select(h, IDC_PARTS_EXPOSURE_UNIT, 1);
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"1.25");
+    EXPECT_DOUBLE_EQ(t2->setEx.back(), 0.00125);
+
+    // A text that is no number is refused, not applied as 0 s.
+    const size_t sets = t2->setEx.size();
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"abc");
+    EXPECT_EQ(t2->setEx.size(), sets);
+    EXPECT_DOUBLE_EQ(Unit().m_ExposureEx, 0.00125);
+
+    part->SetDefault();
+    EXPECT_DOUBLE_EQ(Unit().m_ExposureEx, 0.002);
+    EXPECT_EQ(Text(h, IDC_PARTS_EXPOSURE_EDIT), L"2");
+    t2->setExOk = 0;
+    t2->exDefault = 0.5;
+    part->SetDefault();  // refused by the camera: nothing shown or stored
+    EXPECT_DOUBLE_EQ(Unit().m_ExposureEx, 0.002);
+}
+
+TEST_F(FeatureParts, ExposureUnitListOfAShortRangeHoldsNanoAndMicroseconds) {
+    RecordingT2* t2 = UseT2();
+    t2->exposureEx = 1;
+    t2->exMin = 0.000000001;
+    t2->exMax = 0.0005;
+    t2->exNow = 0.0002;
+    auto* part = Open<CPartsExposureUnitDlg>();
+    ASSERT_EQ(part->m_UnitCombo.GetCount(), 2);
+    EXPECT_EQ(part->m_Units[0], CPartsExposureUnitDlg::kNanoseconds);
+    EXPECT_EQ(part->m_Units[1], CPartsExposureUnitDlg::kMicroseconds);
+    EXPECT_EQ(Text(part->m_hWnd, IDC_PARTS_EXPOSURE_EDIT), L"200");
+}
+
+TEST_F(FeatureParts, ExposureSetPartAppliesOnlyOnItsButton) {
+    auto* part = Open<CPartsExposureSetDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_FALSE(part->IsSupported());
+    ::SetDlgItemTextW(h, IDC_PARTS_EXPOSURE_EDIT, L"500");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_EXPOSURE_SLIDER, TBM_GETPOS, 0, 0), 500);
+    EXPECT_EQ(Unit().m_Exposure, 300);
+    Click(h, IDC_PARTS_EXPOSURE_SET_BTN);
+    EXPECT_EQ(Unit().m_Exposure, 500);
+    EXPECT_EQ(Unit().GetExposure(), 500);
+}
+
+// The host with the program's own parts: the type-70 camera shows the Bayer, colour gain and
+// exposure parts and hides the T2-only ones.
+TEST_F(FeatureParts, HostOfAType70CameraShowsThesePartsInBothLanguages) {
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    for (HMODULE module : {GetModuleHandleW(nullptr), english}) {
+        AfxSetResourceHandle(module);
+        CImageSetDlgVisibleLight host;
+        ASSERT_TRUE(host.Create(CImageSetDlgVisibleLight::IDD));
+        host.ShowWindow(SW_SHOW);
+        Pump();
+        for (int number : {kPartBayerConvert, kPartColorGain, kPartExposure}) {
+            ASSERT_NE(host.m_pParts[number], nullptr) << number;
+            EXPECT_TRUE(::IsWindowVisible(host.m_pParts[number]->m_hWnd)) << number;
+        }
+        for (int number : {kPartExposureSet, kPartExposureSelect, kPartExposureUnit, kPartBlackLevel,
+                           kPartDefectPixelCorrection}) {
+            ASSERT_NE(host.m_pParts[number], nullptr) << number;
+            EXPECT_FALSE(::IsWindowVisible(host.m_pParts[number]->m_hWnd)) << number;
+        }
+        ::RedrawWindow(host.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(testing_support::SaveScreenshot(
+            host.m_hWnd, testing_support::BinDir() + (module == english ? L"\\parts_type70_en.bmp" : L"\\parts_type70_ja.bmp")));
+        host.DestroyWindow();
+    }
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
+}
+
+// Screenshots in English -------------------------------------------------------------------------
+
+TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    AfxSetResourceHandle(english);
+    theApp.m_nLanguage = 1;
+    theApp.m_hResEnglish = english;
+    Shot(Open<CPartsBayerConvertDlg>(), L"part_bayer_en");
+    Shot(Open<CPartsColorGainDlg>(), L"part_color_gain_en");
+    Shot(Open<CPartsExposureDlg>(), L"part_exposure_en");
+    RecordingT2* t2 = UseT2();
+    t2->exposureEx = 1;
+    Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
+    Shot(Open<CPartsDefectPixelCorrectionDlg>(), L"part_defect_en");
+    Shot(Open<CPartsExposureUnitDlg>(), L"part_exposure_unit_en");
+    CloseParts();
+    theApp.m_nLanguage = 0;
+    theApp.m_hResEnglish = nullptr;
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
+}
+
+}  // namespace
