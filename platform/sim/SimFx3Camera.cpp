@@ -20,6 +20,8 @@ constexpr uint16_t kReleaseYear = 2024;
 constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
 constexpr int kMaxI2cBytes = 64;
 constexpr uint8_t kFpgaStatusRegister = 2;  // bit 1: busy with an I2C transfer
+constexpr uint8_t kFpgaFrameCounter = 8;      // counts triggers in trigger mode
+constexpr uint8_t kFpgaTriggerRegister = 36;  // non-zero: trigger mode
 constexpr uint8_t kFpgaBusyBit = 0x02;
 
 // The sensor register file each camera starts with: the head's I2C address and the widths of its
@@ -343,7 +345,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
     switch (address) {
     case kFpgaDevice:
         m_fpgaPointer = bytes[0];
-        if (count >= 3) m_fpga[bytes[0]] = bytes[2];
+        if (count >= 3) {
+            m_fpga[bytes[0]] = bytes[2];
+            FollowFpgaWindowLocked(bytes[0]);
+        }
         break;
     case kEepromDevice:
         if (count < 2) return false;
@@ -374,6 +379,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
 bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     switch (address) {
     case kFpgaDevice | 1:
+        if (m_fpgaPointer == kFpgaFrameCounter) CountTriggersLocked(CurrentClock().TimeGetTime());
         bytes[0] = m_fpgaPointer;
         for (int i = 1; i < count; ++i) bytes[i] = m_fpga[(m_fpgaPointer + i - 1) & 0xFF];
         if (m_fpgaPointer == kFpgaStatusRegister && count > 1 && m_busyReads > 0) {
@@ -482,15 +488,23 @@ bool SimFx3Camera::ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved) 
 bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
     uint8_t* destination = p.out + p.dataOffset;
     if (m_frameRemaining == 0) {
+        if (Take(m_faults.lostHeaders)) {
+            *moved = 0;
+            return true;
+        }
         if (!StartFrameLocked(now)) return false;
         uint8_t header[kFrameHeaderBytes] = {};
-        PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
-        PutLe(header + 32, m_counter, 4);
+        FillHeaderLocked(header, now);
         DWORD n = std::min<DWORD>(p.size, kFrameHeaderBytes);
         if (n > 0 && Take(m_faults.shortReplies)) --n;
         if (n) std::memcpy(destination, header, n);
         m_frameRemaining = static_cast<DWORD>(m_frame.size());
         *moved = n;
+        return true;
+    }
+    if (m_frameRemaining == m_frame.size() && Take(m_faults.lostFrames)) {
+        DropPartialFrameLocked();
+        *moved = 0;
         return true;
     }
     DWORD n = std::min(p.size, m_frameRemaining);
@@ -501,6 +515,40 @@ bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
     if (m_frameRemaining == 0) m_framesSent.fetch_add(1);
     *moved = n;
     return true;
+}
+
+// The header of the frame just started: byte 4 the depth, 16 the byte count, 28 and 40 the
+// window, 32 the frame counter, 44..51 the time stamp in microseconds.
+void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now) const {
+    header[4] = static_cast<uint8_t>(m_bits);
+    PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
+    PutLe(header + 28, static_cast<uint32_t>(m_width), 4);
+    PutLe(header + 32, m_counter, 4);
+    PutLe(header + 40, static_cast<uint32_t>(m_height), 4);
+    const uint64_t stamp = uint64_t{now} * 1000;
+    PutLe(header + 44, static_cast<uint32_t>(stamp), 4);
+    PutLe(header + 48, static_cast<uint32_t>(stamp >> 32), 4);
+}
+
+// The adapter programs the image size into FPGA registers 68/69 (width) and 64/65 (height); the
+// camera sends frames of that size once both are set.
+void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
+    if (reg != 64 && reg != 65 && reg != 68 && reg != 69) return;
+    const int width = m_fpga[68] | m_fpga[69] << 8;
+    const int height = m_fpga[64] | m_fpga[65] << 8;
+    if (width > 0 && height > 0) {
+        m_width = width;
+        m_height = height;
+    }
+}
+
+// In trigger mode (FPGA register 36 set) a trigger arrives every frame period and counts up FPGA
+// register 8.
+void SimFx3Camera::CountTriggersLocked(DWORD now) {
+    if (!m_fpga[kFpgaTriggerRegister]) return;
+    if (m_nextTrigger && static_cast<LONG>(now - m_nextTrigger) < 0) return;
+    m_nextTrigger = now + m_periodMs;
+    ++m_fpga[kFpgaFrameCounter];
 }
 
 void SimFx3Camera::Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus) {
