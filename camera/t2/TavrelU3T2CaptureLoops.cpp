@@ -97,8 +97,10 @@ void CTavrelU3T2Base::PublishFrame(const FrameHeaderRecord* record, bool storeRa
     SetEvent(m_hFrameEvent);
 }
 
+// A capture that gave up has no rate: the last one would stand over a frozen picture.
 void CTavrelU3T2Base::FailCapture() {
     m_bCaptureError = 1;
+    m_fFrameRate = 0.0f;
     SetEvent(m_hFrameEvent);
 }
 
@@ -272,6 +274,7 @@ int CTavrelU3T2Base::CaptureLoopPid3042() {
         if (CurrentClock().TickCount() - lastGood >= kPid3042GiveUpMs || ++failures >= kPid3042Failures) {
             // No frame event: a waiter times out first and hears of the error at its next wait.
             m_bCaptureError = 1;
+            m_fFrameRate = 0.0f;
             m_pController->CloseDevice();
             if (m_hThreadEnd) SetEvent(m_hThreadEnd);
             m_bRunning = 0;

@@ -480,7 +480,7 @@ bool SimFx3Camera::ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved) 
     std::memcpy(p.out + p.dataOffset, m_streamFrame.data() + (m_streamFrame.size() - m_streamRemaining),
                 n);
     m_streamRemaining -= n;
-    if (m_streamRemaining == 0) m_framesSent.fetch_add(1);
+    if (m_streamRemaining == 0) CountFrameSentLocked();
     *moved = n;
     return true;
 }
@@ -512,7 +512,7 @@ bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
     const size_t offset = m_frame.size() - m_frameRemaining;
     if (n) std::memcpy(destination, m_frame.data() + offset, n);
     m_frameRemaining -= n;
-    if (m_frameRemaining == 0) m_framesSent.fetch_add(1);
+    if (m_frameRemaining == 0) CountFrameSentLocked();
     *moved = n;
     return true;
 }
@@ -549,6 +549,11 @@ void SimFx3Camera::CountTriggersLocked(DWORD now) {
     if (m_nextTrigger && static_cast<LONG>(now - m_nextTrigger) < 0) return;
     m_nextTrigger = now + m_periodMs;
     ++m_fpga[kFpgaFrameCounter];
+}
+
+void SimFx3Camera::CountFrameSentLocked() {
+    const int after = m_faults.unplugAfterFrames.load();
+    if (static_cast<int>(m_framesSent.fetch_add(1) + 1) == after) m_plugged = false;
 }
 
 void SimFx3Camera::Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus) {

@@ -52,6 +52,7 @@ struct SimFx3Faults {
     std::atomic<int> badStatus{0};       // endpoint transfers end with a non-zero status word
     std::atomic<int> lostHeaders{0};     // header transfers of endpoint 0x81 move nothing
     std::atomic<int> lostFrames{0};      // frames whose data never comes (the header does)
+    std::atomic<int> unplugAfterFrames{-1};  // the camera goes away after this many frames sent
 };
 
 class SimFx3Camera {
@@ -186,6 +187,7 @@ private:
     void FillHeaderLocked(uint8_t* header, DWORD now) const;
     void FollowFpgaWindowLocked(uint8_t reg);
     void CountTriggersLocked(DWORD now);
+    void CountFrameSentLocked();
     void DropPartialFrameLocked() { m_frameRemaining = 0; }
     void Log(int session, DWORD code, const void* header, const void* data, DWORD dataBytes,
              DWORD outSize);
