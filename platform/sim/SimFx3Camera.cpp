@@ -628,14 +628,16 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
     out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
     uint8_t* at = out->data();
-    for (int y = 0; y < m_height; ++y)
+    // The scene a row at a time: its shapes are placed once per row, not once per pixel.
+    std::vector<int> row(static_cast<size_t>(m_width) * 3);
+    for (int y = 0; y < m_height; ++y) {
+        SimSceneRow(y, m_width, m_height, counter, row.data());
         for (int x = 0; x < m_width; ++x) {
-            int rgb[3];
-            SimSceneColour(x, y, m_width, m_height, counter, rgb);
-            const int sample = SimMosaicSample(x, y, rgb, m_bayerPhase, m_bits);
+            const int sample = SimMosaicSample(x, y, &row[static_cast<size_t>(x) * 3], m_bayerPhase, m_bits);
             PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);
             at += bytesPerSample;
         }
+    }
 }
 
 std::array<uint8_t, 64> SimFx3Camera::DeviceInfo() const {
