@@ -106,3 +106,37 @@ TEST_F(CaptureLoopsTest, Pid3042GivesUpAtItsEleventhFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+using CaptureOnceTest = CaptureLoopsTest;
+
+TEST_F(CaptureOnceTest, ReadsOneFrameIntoSlotZeroOnTheCallersThread) {
+    auto camera = Opened(0x3100);
+    EXPECT_EQ(m_adapter.CaptureOnce(), 2) << "no buffers yet";
+    ASSERT_EQ(m_adapter.AllocFrameBuffers(), 1);
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 0);
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight), frame;
+    EXPECT_EQ(m_adapter.CopyLatestFrame(picture.data(), 0, 0, 0, 1), 0);
+    camera->RenderFrame(camera->FramesSent(), &frame);
+    EXPECT_EQ(picture, frame);
+
+    camera->Faults().lostHeaders = 1000000;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 1) << "no frame came";
+    camera->Faults().lostHeaders = 0;
+}
+
+TEST_F(CaptureOnceTest, Pid32D0TriesFiveTimes) {
+    auto camera = Opened(0x32D0);
+    camera->SetWindow(kFrameWidth, kFrameHeight);
+    ASSERT_EQ(m_adapter.AllocFrameBuffers(), 1);
+    camera->Faults().lostHeaders = 4;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    camera->Faults().lostHeaders = 5;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 1);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 1);
+}
+
+}  // namespace

@@ -339,3 +339,24 @@ TEST_F(CaptureTest, TheCameraRecordStreamsAType24Camera) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trigger mode on the type-24 camera: a header-only capture takes up the frame counter, then a
+// counted capture waits for the next triggered frame.
+TEST_F(CaptureTest, TheType24CameraCapturesTriggeredFrames) {
+    auto camera = m_bus.AddCameraWithProductId(0x3050);
+    CCameraUnit unit;
+    ASSERT_EQ(unit.CreateCamera(24), 1);
+    ASSERT_EQ(unit.SelectDevice(0, 0), 0);
+    CTavrelU3T2Base* adapter = unit.m_pT2Camera;
+    ASSERT_EQ(adapter->SetTriggerMode(1, nullptr), 1);
+    EXPECT_EQ(camera->FpgaRegister(36), 1);
+    EXPECT_EQ(camera->BankRegister(0x8002), 1u) << "the head's trigger register";
+    EXPECT_EQ(adapter->WaitFrame(60000), 3);
+    EXPECT_EQ(adapter->SetTriggerMode(0, nullptr), 1);
+    EXPECT_EQ(camera->BankRegister(0x8002), 0u);
+    EXPECT_EQ(unit.DestroyAdapter(), 1);
+}
+
+}  // namespace
