@@ -360,3 +360,29 @@ TEST_F(CaptureTest, TheType24CameraCapturesTriggeredFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaptureTest, Pid33E0WaitsForItsCounterToLeaveZero) {
+    auto camera = Opened(0x33E0);
+    camera->SetFpgaRegister(8, 0);
+    m_adapter.m_nTriggerMode = 0;
+    ASSERT_EQ(m_adapter.StartCapture(1), 1);
+    Sleep(50);
+    EXPECT_EQ(camera->FramesSent(), 0u);
+    EXPECT_TRUE(m_adapter.m_bRunning.load());
+    camera->SetFpgaRegister(8, 1);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(m_adapter.WaitFrame(0), 3);
+}
+
+TEST_F(CaptureTest, APendingShutterIsAppliedBetweenFrames) {
+    Opened(0x3200);
+    EXPECT_EQ(m_adapter.SetShutterTime(55), 1);
+    EXPECT_FALSE(m_head.Called("SetShutterTime 55"));
+    CaptureOne();
+    EXPECT_TRUE(m_head.Called("SetShutterTime 55"));
+    EXPECT_EQ(m_adapter.m_bShutterPending.load(), 0);
+}
+
+}  // namespace
