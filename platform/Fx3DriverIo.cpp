@@ -1,6 +1,7 @@
 #include "Fx3DriverIo.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -67,6 +68,12 @@ IFx3DriverIo& EnvironmentBackend() {
         if (n == 0 || n >= sizeof(list)) return;
         auto made = std::make_unique<sim::SimFx3Bus>();
         if (made->AddCamerasFromList(list) <= 0) return;
+        // DRAVION_SIMULATE_UNPLUG_AFTER=<n>: every simulated camera goes away after n frames.
+        char after[16] = {};
+        n = GetEnvironmentVariableA("DRAVION_SIMULATE_UNPLUG_AFTER", after, sizeof(after));
+        const int frames = n > 0 && n < sizeof(after) ? std::atoi(after) : -1;
+        if (frames >= 0)
+            for (auto& camera : made->Cameras()) camera->Faults().unplugAfterFrames = frames;
         bus = std::move(made);
     });
     if (bus) return *bus;

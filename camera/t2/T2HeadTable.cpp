@@ -1,5 +1,6 @@
 #include "camera/t2/T2HeadTable.h"
 
+#include "camera/t2/heads/SensorICX274.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX183.h"
 
@@ -10,14 +11,14 @@ CSensorBase* Make(CControllerBase* controller, uint8_t i2cAddress) {
 }
 }  // namespace
 
-// The heads by product id. No head class exists yet: every constructor is null. Product id 0x3350
+// The heads by product id; a head class not built yet has a null constructor. Product id 0x3350
 // has no head at all.
 const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     // product ids       variants     class                address  constructor
     {{0x3020, 0}, {0, 0}, "CSensorMT9F001", 0x20, nullptr},  // or MT9F002 (chip test)
     {{0x3030, 0}, {0, 0}, "CSensorMT9P001", 0x90, nullptr},
     {{0x3040, 0x3042}, {0, 0}, "CSensorMT9J001", 0x20, nullptr},
-    {{0x3050, 0}, {0, 0}, "CSensorICX274", 0x00, nullptr},
+    {{0x3050, 0}, {0, 0}, "CSensorICX274", 0x00, MakeSensorICX274},
     {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, nullptr},
     {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, nullptr},
     {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, nullptr},

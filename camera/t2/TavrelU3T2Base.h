@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "camera/t2/FrameRateCounter.h"
 #include "camera/t2/Pirelda.h"
 #include "camera/t2/SensorBase.h"
 #include "camera/t2/T2HeadTable.h"
@@ -252,7 +253,13 @@ public:
 
     // Why the last Open failed (empty when it did not), for the log and for tests.
     const wchar_t* GetOpenError() const { return m_szOpenError; }
+    // Why the last StartCapture refused (empty when it did not).
+    const wchar_t* GetCaptureError() const { return m_szCaptureError; }
     int GetRingSize() const { return m_nRingSize; }
+    float GetFrameRate() const { return m_fFrameRate.load(); }
+
+    // The capture thread's entry: the loop of the adapter's kind of camera.
+    static DWORD WINAPI T2CaptureThreadProc(void* adapter);
 
     std::atomic<float> m_fFrameRate{0.0f};  // frames per second, refreshed every second
 
@@ -280,6 +287,25 @@ protected:
     int FrameMemoryBitMode(int mode);
     int SetBitModeThenAlloc(int mode);
     int StopForWindowChange();
+
+    // Capture steps.
+    void EnsureFrameEvent();
+    void WaitForThreadEnd(bool abort);
+    int ProgramImageSize(int width, int height);
+    void ProgramImageOffsets(int width, int height);
+    bool NeedsPipeResetOnRecovery() const;
+    // After a failed transfer of a streaming camera: true to try again, false to give up.
+    bool RecoverStreaming(int* failures, bool frameFailed);
+    void StoreHeaderWords(const FrameHeaderRecord& record, int slot);
+    void PublishFrame(const FrameHeaderRecord* record, bool storeRate);
+    void EndCapture();
+    void FailCapture();
+    bool WaitTriggerCount();
+    bool WaitFirstCount33E0();
+    int CaptureOnce32D0();
+    void CopyRows(uint8_t* destination, const uint8_t* slot, bool reverseRows, bool mirror) const;
+    void CopyRows31E0(uint8_t* destination, const uint8_t* slot) const;
+    int RowBytes() const;
 
     // The record of the adapter, in the order of the camera's own.
     CPirelda* m_pController = nullptr;
@@ -317,7 +343,12 @@ protected:
     std::atomic<int> m_bRunning{0};
     HANDLE m_hThreadEnd = nullptr;
 
+    std::atomic<int> m_bFrameEventLive{0};  // the frame event belongs to a started capture
+    CFrameRateCounter m_RateCounter;          // the capture thread's
+    int m_nRowBytes = 0;
+
     wchar_t m_szOpenError[160] = {};
+    wchar_t m_szCaptureError[160] = {};
 };
 
 // The concrete T2 adapter the factory creates; it differs from the base only in its destructor.

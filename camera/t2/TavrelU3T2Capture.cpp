@@ -1,8 +1,7 @@
-// The capture side of the T2 adapter: capture mode, time-out, frame waits and fetches, the frame
-// counter and the transfer reset. The capture thread, its loops, the frame copy and the FPGA side
-// of the buffer allocation are not built yet (STANDIN): StartCapture prepares the buffers and then
-// refuses, so a camera opens and answers its operations but delivers no frames.
-#include <new>
+// The capture side of the T2 adapter: starting and stopping the capture thread, the frame waits,
+// the fetches and the frame copy out of the ring. The thread bodies are in
+// TavrelU3T2CaptureLoops.cpp, the buffers in TavrelU3T2FrameBuffers.cpp.
+#include <cstring>
 
 #include "Clock.h"
 #include "Fx3DriverIo.h"
@@ -19,29 +18,104 @@ constexpr int kCountedCapture = 2;
 constexpr uint8_t kFrameCounterRegister = 8;
 constexpr uint16_t kPipeResetControllerVersion = 0x1100;
 constexpr int kControllerVersionOffset = 24;
-constexpr int kBufferMargin = kT2FrameBufferMargin;
-constexpr int kBufferGranule = 8192;
+constexpr DWORD kRunningThreadCheckMs = 5;
+constexpr DWORD kOldThreadWaitMs = 3000;
+constexpr DWORD kThreadWaitMs = 3000;
+constexpr DWORD kAbortPauseMs = 100;
+constexpr DWORD kStopPauseMs = 1;
+constexpr DWORD kResetPauseMs = 5;
+// The stop waits for the thread after aborting its transfer; an aborted transfer ends at once, so
+// this bound is only reached by a thread that hangs elsewhere.
+constexpr DWORD kAbortedThreadWaitMs = 30000;
+constexpr int kHeadStatusStopped = 2;
+
+bool ThreadRunning(HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
 
 }  // namespace
 
-int CTavrelU3T2Base::StartCapture(int mode) {
-    if (!m_hFrameEvent) m_hFrameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!SetCaptureMode(mode)) return 0;
-    if (m_bBuffersDirty) AllocFrameBuffers();
-    return 0;  // STANDIN: no capture thread yet
+DWORD WINAPI CTavrelU3T2Base::T2CaptureThreadProc(void* adapter) {
+    auto* self = static_cast<CTavrelU3T2Base*>(adapter);
+    if (self->m_nProductId == 0x3042)
+        self->CaptureLoopPid3042();
+    else
+        self->CaptureLoop();
+    return 0;
 }
 
-// STANDIN: without a capture thread there is nothing to end; the stop resets the capture state.
-int CTavrelU3T2Base::StopCapture(int) {
-    if (m_pSensor) m_pSensor->StopTemperatureMonitor();
-    m_bRunning = 0;
+// The frame event lives as long as the adapter, so that a waiter never holds a closed handle; a
+// stop only marks it as no longer belonging to a capture. A new capture takes it unsignalled.
+void CTavrelU3T2Base::EnsureFrameEvent() {
+    if (!m_hFrameEvent) m_hFrameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_bFrameEventLive.exchange(1) && m_hFrameEvent) ResetEvent(m_hFrameEvent);
+}
+
+int CTavrelU3T2Base::StartCapture(int mode) {
+    m_szCaptureError[0] = L'\0';
+    if (m_bRunning.load() && m_hThreadEnd) {
+        dv::ScopedTimerPeriod period;
+        if (WaitForSingleObject(m_hThreadEnd, kRunningThreadCheckMs) != WAIT_OBJECT_0) StopCapture(1);
+    }
+    EnsureFrameEvent();
+    if (!SetCaptureMode(mode)) return 0;
+    // A capture without buffers would end at once and silently: refuse it, with the error flag
+    // set so that a waiter hears of it.
+    if ((m_bBuffersDirty || !m_pFrameBuffer) && !AllocFrameBuffers()) {
+        m_bCaptureError = 1;
+        return 0;
+    }
+    if (m_nProductId == 0x32D0 && m_pSensor && m_pSensor->HasCounter186Advanced() == 1 &&
+        m_pSensor->RefreshStatus() == 0 && m_pSensor->m_nHeadState.load() == kHeadStatusStopped)
+        return 0;
     if (m_hThreadEnd) CloseHandle(m_hThreadEnd);
     m_hThreadEnd = nullptr;
-    if (m_hFrameEvent) {
-        SetEvent(m_hFrameEvent);
-        CloseHandle(m_hFrameEvent);
-        m_hFrameEvent = nullptr;
+    if (m_hThread) {
+        WaitForSingleObject(m_hThread, kOldThreadWaitMs);
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
     }
+    m_bCaptureError = 0;
+    m_RateCounter.Reset();
+    m_bRunning = 1;
+    m_hThreadEnd = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_hThread = CreateThread(nullptr, 0, &CTavrelU3T2Base::T2CaptureThreadProc, this, 0, nullptr);
+    if (!m_hThread) {
+        m_bRunning = 0;
+        m_bCaptureError = 1;
+        return 0;
+    }
+    SetThreadPriority(m_hThread, THREAD_PRIORITY_TIME_CRITICAL);
+    if (m_pSensor && !m_pSensor->IsTemperatureMonitorRunning()) m_pSensor->StartTemperatureMonitor();
+    return 1;
+}
+
+void CTavrelU3T2Base::WaitForThreadEnd(bool abort) {
+    if (m_bRunning.exchange(0) && abort) {
+        CurrentClock().Sleep(kAbortPauseMs);
+        if (m_pController) m_pController->AbortPipe();
+        if (m_hThreadEnd) WaitForSingleObject(m_hThreadEnd, kAbortedThreadWaitMs);
+    }
+    if (!m_hThread) return;
+    const DWORD limit = m_nProductId == 0x32D0 ? INFINITE : kThreadWaitMs;
+    // The thread must be gone before its buffers may be touched: one that outlives the wait has
+    // its transfer aborted and is waited for again.
+    if (WaitForSingleObject(m_hThread, limit) != WAIT_OBJECT_0) {
+        if (m_pController) m_pController->AbortPipe();
+        WaitForSingleObject(m_hThread, kAbortedThreadWaitMs);
+    }
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+}
+
+int CTavrelU3T2Base::StopCapture(int abort) {
+    if (m_pSensor) m_pSensor->StopTemperatureMonitor();
+    WaitForThreadEnd(abort != 0);
+    CurrentClock().Sleep(kStopPauseMs);
+    if (m_hThreadEnd) CloseHandle(m_hThreadEnd);
+    m_hThreadEnd = nullptr;
+    if (m_hFrameEvent) SetEvent(m_hFrameEvent);
+    m_bFrameEventLive = 0;
+    ResetTransfer();
+    CurrentClock().Sleep(kResetPauseMs);
     m_nCaptureMode = 0;
     m_bFirstFrame = 1;
     m_nCountedFrames = 0;
@@ -49,16 +123,11 @@ int CTavrelU3T2Base::StopCapture(int) {
     return 1;
 }
 
-int CTavrelU3T2Base::CopyFrame(void*, int capacity, int*, int*, int*, int*, int*, int, int) {
-    if (capacity < m_nFrameSize) return 0;
-    return 0;  // STANDIN: the ring is not filled yet
-}
-
 int CTavrelU3T2Base::SetCaptureMode(int mode) {
     if (!m_pController) return 0;
     if (mode != m_nCaptureMode.load()) {
         StopCapture(0);
-        if (!m_hFrameEvent) m_hFrameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        EnsureFrameEvent();
         if (mode == kCountedCapture) m_nWriteIndex = m_nReadIndex.load();
     }
     m_nCaptureMode = mode;
@@ -82,56 +151,12 @@ int CTavrelU3T2Base::ResetTransfer() {
     return 1;
 }
 
-int CTavrelU3T2Base::CaptureLoop() { return 0; }             // STANDIN
-int CTavrelU3T2Base::CaptureLoopPid3042() { return 0; }      // STANDIN
-int CTavrelU3T2Base::CaptureLoopFrameMemory() { return 0; }  // STANDIN
-
-// STANDIN: the buffers are sized and made; the image size and offsets are not yet programmed
-// into the FPGA.
-int CTavrelU3T2Base::AllocFrameBuffers() {
-    delete[] m_pFrameBuffer;
-    m_pFrameBuffer = nullptr;
-    m_nFrameBufferSize = 0;
-    if (!m_pSensor) return 0;
-    int width = m_pSensor->m_Params.nWindowWidth;
-    const int height = m_pSensor->m_Params.nWindowHeight;
-    if (m_pSensor->GetReadoutMode() == 2) width *= 2;
-    const int bytes = m_nBitMode == 1 || m_nBitMode == 2 ? 2 : 1;
-    const int planes = m_nProductId == 0x3130 ? 3 : 1;
-    const long long frame = static_cast<long long>(width) * height * bytes * planes;
-    const long long capacity =
-        (static_cast<long long>(height + kBufferMargin) * (width + kBufferMargin) * bytes + kBufferGranule - 1) /
-        kBufferGranule * kBufferGranule * planes;
-    if (width <= 0 || height <= 0 || capacity > 0x7FFFFFFF) return 0;
-    m_pFrameBuffer = new (std::nothrow) uint8_t[capacity];
-    if (!m_pFrameBuffer) return 0;
-    m_nFrameBufferSize = static_cast<int>(capacity);
-    m_nFrameSize = static_cast<int>(frame);
-    for (int i = 0; i < kMaxRingSize; ++i) {
-        delete[] m_pRing[i];
-        m_pRing[i] = new (std::nothrow) uint8_t[capacity];
-        if (!m_pRing[i]) return 0;
-        m_nRingCounter[i] = -1;
-        m_nRingWord28[i] = m_nRingWord32[i] = m_nRingWord40[i] = m_nRingWord44[i] = 0xFFFF;
-    }
-    m_bBuffersDirty = 0;
-    return 1;
-}
-
 int CTavrelU3T2Base::ReadFrameCounter() {
     if (!m_pController) return 0;
     uint8_t counter = 0;
     if (!m_pController->ReadFpgaRegister(kFrameCounterRegister, &counter)) return 0;
     m_nLastCounter = counter;
     return 1;
-}
-
-int CTavrelU3T2Base::CaptureOnce() { return 2; }  // STANDIN: no frame is read yet
-
-int CTavrelU3T2Base::CopyLatestFrame(void* destination, int, int, int, int bottomUp) {
-    if (!destination) return -2;
-    CopyFrame(destination, m_nFrameSize, nullptr, nullptr, nullptr, nullptr, nullptr, 1, bottomUp);
-    return 0;
 }
 
 int CTavrelU3T2Base::SetTimeout(int milliseconds) {
@@ -141,10 +166,82 @@ int CTavrelU3T2Base::SetTimeout(int milliseconds) {
 
 int CTavrelU3T2Base::WaitFrame(int milliseconds) {
     if (m_bCaptureError.load()) return kWaitError;
-    if (!m_hFrameEvent) return kWaitNothingNew;
+    if (!m_hFrameEvent || !m_bFrameEventLive.load()) return kWaitNothingNew;
     if (dv::CurrentFx3DriverIo().WaitEvent(m_hFrameEvent, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0)
         return kWaitNothingNew;
     return m_nWriteIndex.load() != m_nReadIndex.load() ? kWaitNewFrame : kWaitNothingNew;
+}
+
+// Frame copy.
+
+int CTavrelU3T2Base::RowBytes() const { return m_nRowBytes; }
+
+void CTavrelU3T2Base::CopyRows(uint8_t* destination, const uint8_t* slot, bool reverseRows,
+                               bool mirror) const {
+    const int rowBytes = RowBytes();
+    if (rowBytes <= 0) return;
+    const int rows = m_nFrameSize / rowBytes;
+    const int pixelBytes = m_nBitMode == 1 || m_nBitMode == 2 ? 2 : 1;
+    const int pixels = rowBytes / pixelBytes;
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* source = slot + static_cast<size_t>(reverseRows ? rows - 1 - row : row) * rowBytes;
+        uint8_t* target = destination + static_cast<size_t>(row) * rowBytes;
+        if (!mirror) {
+            std::memcpy(target, source, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < pixels; ++x)
+            std::memcpy(target + x * pixelBytes, source + (pixels - 1 - x) * pixelBytes, pixelBytes);
+    }
+}
+
+// Rows last first; without firmware information the sensor's last row is not valid and the
+// second-to-last row takes its place.
+void CTavrelU3T2Base::CopyRows31E0(uint8_t* destination, const uint8_t* slot) const {
+    const int rowBytes = RowBytes();
+    if (rowBytes <= 0) return;
+    const int rows = m_nFrameSize / rowBytes;
+    const bool lastRowInvalid = m_pSensor && m_pSensor->HasFirmwareInfo(0, 0) == 0 && rows >= 2;
+    for (int row = 0; row < rows; ++row) {
+        int source = rows - 1 - row;
+        if (row == 0 && lastRowInvalid) source = rows - 2;
+        std::memcpy(destination + static_cast<size_t>(row) * rowBytes,
+                    slot + static_cast<size_t>(source) * rowBytes, rowBytes);
+    }
+}
+
+int CTavrelU3T2Base::CopyFrame(void* destination, int capacity, int* counter, int* word28, int* word32,
+                               int* word40, int* word44, int firstSlot, int bottomUp) {
+    if (capacity < m_nFrameSize) return 0;
+    const int slot = firstSlot ? 0 : (m_nWriteIndex.load() + m_nRingSize - 1) % m_nRingSize;
+    const uint8_t* source = m_pRing[slot];
+    if (destination && source && m_nFrameSize > 0) {
+        auto* target = static_cast<uint8_t*>(destination);
+        if (m_nProductId == 0x31E0) {
+            CopyRows31E0(target, source);
+        } else {
+            const int code = m_pSensor ? m_pSensor->m_Params.nOrientation : 0;
+            const bool flippedCode = code == 3 || code == 4;
+            const bool reverse = bottomUp == 1 ? flippedCode : (bottomUp == 0 && !flippedCode);
+            const bool mirror = code == 2 || code == 4;
+            if (reverse || mirror)
+                CopyRows(target, source, reverse, mirror);
+            else
+                std::memcpy(target, source, m_nFrameSize);
+        }
+    }
+    if (counter) *counter = m_nRingCounter[slot];
+    if (word28) *word28 = m_nRingWord28[slot];
+    if (word32) *word32 = m_nRingWord32[slot];
+    if (word40) *word40 = m_nRingWord40[slot];
+    if (word44) *word44 = m_nRingWord44[slot];
+    return 1;
+}
+
+int CTavrelU3T2Base::CopyLatestFrame(void* destination, int, int, int, int bottomUp) {
+    if (!destination) return -2;
+    CopyFrame(destination, m_nFrameSize, nullptr, nullptr, nullptr, nullptr, nullptr, 1, bottomUp);
+    return 0;
 }
 
 int CTavrelU3T2Base::FetchFrame(void* destination, int, int, int, int bottomUp) {

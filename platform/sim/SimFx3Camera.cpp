@@ -24,6 +24,9 @@ constexpr uint8_t kFpgaRestartRegister = 129;  // bit 0 starts a timing restart,
 constexpr uint8_t kFpgaInterfaceWidthRegister = 22;
 constexpr uint8_t kImx159InterfaceWidth = 8;  // the width of its modes 0 to 2
 constexpr uint16_t kImx159ProductId = 0x3120;
+constexpr uint8_t kFpgaFrameCounter = 8;      // counts triggers in trigger mode
+constexpr uint8_t kFpgaTriggerRegister = 36;  // non-zero: trigger mode
+constexpr uint8_t kFpgaBusyBit = 0x02;
 
 // The sensor register file each camera starts with: the head's I2C address and the widths of its
 // register addresses and values, by product id. Heads programmed through the FPGA have none.
@@ -351,7 +354,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
     switch (address) {
     case kFpgaDevice:
         m_fpgaPointer = bytes[0];
-        if (count >= 3) m_fpga[bytes[0]] = bytes[2];
+        if (count >= 3) {
+            m_fpga[bytes[0]] = bytes[2];
+            FollowFpgaWindowLocked(bytes[0]);
+        }
         if (count >= 3 && bytes[0] == kFpgaRestartRegister) {
             m_timingRestarted = m_timingRestarted || (bytes[2] & 1);
             if (m_timingRestarted) m_fpga[kFpgaRestartRegister] |= 0x02;
@@ -395,6 +401,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
 bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     switch (address) {
     case kFpgaDevice | 1:
+        if (m_fpgaPointer == kFpgaFrameCounter) CountTriggersLocked(CurrentClock().TimeGetTime());
         bytes[0] = m_fpgaPointer;
         for (int i = 1; i < count; ++i) bytes[i] = m_fpga[(m_fpgaPointer + i - 1) & 0xFF];
         if (m_fpgaPointer == kFpgaStatusRegister && count > 1 && m_busyReads > 0) {
@@ -502,7 +509,7 @@ bool SimFx3Camera::ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved) 
     std::memcpy(p.out + p.dataOffset, m_streamFrame.data() + (m_streamFrame.size() - m_streamRemaining),
                 n);
     m_streamRemaining -= n;
-    if (m_streamRemaining == 0) m_framesSent.fetch_add(1);
+    if (m_streamRemaining == 0) CountFrameSentLocked();
     *moved = n;
     return true;
 }
@@ -510,10 +517,13 @@ bool SimFx3Camera::ServeStreamLocked(const Pending& p, DWORD now, DWORD* moved) 
 bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
     uint8_t* destination = p.out + p.dataOffset;
     if (m_frameRemaining == 0) {
+        if (Take(m_faults.lostHeaders)) {
+            *moved = 0;
+            return true;
+        }
         if (!StartFrameLocked(now)) return false;
         uint8_t header[kFrameHeaderBytes] = {};
-        PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
-        PutLe(header + 32, m_counter, 4);
+        FillHeaderLocked(header, now);
         DWORD n = std::min<DWORD>(p.size, kFrameHeaderBytes);
         if (n > 0 && Take(m_faults.shortReplies)) --n;
         if (n) std::memcpy(destination, header, n);
@@ -521,14 +531,58 @@ bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
         *moved = n;
         return true;
     }
+    if (m_frameRemaining == m_frame.size() && Take(m_faults.lostFrames)) {
+        DropPartialFrameLocked();
+        *moved = 0;
+        return true;
+    }
     DWORD n = std::min(p.size, m_frameRemaining);
     if (n > 0 && Take(m_faults.shortReplies)) --n;
     const size_t offset = m_frame.size() - m_frameRemaining;
     if (n) std::memcpy(destination, m_frame.data() + offset, n);
     m_frameRemaining -= n;
-    if (m_frameRemaining == 0) m_framesSent.fetch_add(1);
+    if (m_frameRemaining == 0) CountFrameSentLocked();
     *moved = n;
     return true;
+}
+
+// The header of the frame just started: byte 4 the depth, 16 the byte count, 28 and 40 the
+// window, 32 the frame counter, 44..51 the time stamp in microseconds.
+void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now) const {
+    header[4] = static_cast<uint8_t>(m_bits);
+    PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
+    PutLe(header + 28, static_cast<uint32_t>(m_width), 4);
+    PutLe(header + 32, m_counter, 4);
+    PutLe(header + 40, static_cast<uint32_t>(m_height), 4);
+    const uint64_t stamp = uint64_t{now} * 1000;
+    PutLe(header + 44, static_cast<uint32_t>(stamp), 4);
+    PutLe(header + 48, static_cast<uint32_t>(stamp >> 32), 4);
+}
+
+// The adapter programs the image size into FPGA registers 68/69 (width) and 64/65 (height); the
+// camera sends frames of that size once both are set.
+void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
+    if (reg != 64 && reg != 65 && reg != 68 && reg != 69) return;
+    const int width = m_fpga[68] | m_fpga[69] << 8;
+    const int height = m_fpga[64] | m_fpga[65] << 8;
+    if (width > 0 && height > 0) {
+        m_width = width;
+        m_height = height;
+    }
+}
+
+// In trigger mode (FPGA register 36 set) a trigger arrives every frame period and counts up FPGA
+// register 8.
+void SimFx3Camera::CountTriggersLocked(DWORD now) {
+    if (!m_fpga[kFpgaTriggerRegister]) return;
+    if (m_nextTrigger && static_cast<LONG>(now - m_nextTrigger) < 0) return;
+    m_nextTrigger = now + m_periodMs;
+    ++m_fpga[kFpgaFrameCounter];
+}
+
+void SimFx3Camera::CountFrameSentLocked() {
+    const int after = m_faults.unplugAfterFrames.load();
+    if (static_cast<int>(m_framesSent.fetch_add(1) + 1) == after) m_plugged = false;
 }
 
 void SimFx3Camera::Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus) {
@@ -603,14 +657,16 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
     out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
     uint8_t* at = out->data();
-    for (int y = 0; y < m_height; ++y)
+    // The scene a row at a time: its shapes are placed once per row, not once per pixel.
+    std::vector<int> row(static_cast<size_t>(m_width) * 3);
+    for (int y = 0; y < m_height; ++y) {
+        SimSceneRow(y, m_width, m_height, counter, row.data());
         for (int x = 0; x < m_width; ++x) {
-            int rgb[3];
-            SimSceneColour(x, y, m_width, m_height, counter, rgb);
-            const int sample = SimMosaicSample(x, y, rgb, m_bayerPhase, m_bits);
+            const int sample = SimMosaicSample(x, y, &row[static_cast<size_t>(x) * 3], m_bayerPhase, m_bits);
             PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);
             at += bytesPerSample;
         }
+    }
 }
 
 std::array<uint8_t, 64> SimFx3Camera::DeviceInfo() const {

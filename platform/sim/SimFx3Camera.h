@@ -52,6 +52,9 @@ struct SimFx3Faults {
     std::atomic<int> shortReplies{0};    // data coming back is one byte short
     std::atomic<int> stuckTransfers{0};  // endpoint transfers stay pending until aborted
     std::atomic<int> badStatus{0};       // endpoint transfers end with a non-zero status word
+    std::atomic<int> lostHeaders{0};     // header transfers of endpoint 0x81 move nothing
+    std::atomic<int> lostFrames{0};      // frames whose data never comes (the header does)
+    std::atomic<int> unplugAfterFrames{-1};  // the camera goes away after this many frames sent
 };
 
 class SimFx3Camera {
@@ -191,6 +194,10 @@ private:
     void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
     void AbortEndpoint(uint8_t endpoint);
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    void FillHeaderLocked(uint8_t* header, DWORD now) const;
+    void FollowFpgaWindowLocked(uint8_t reg);
+    void CountTriggersLocked(DWORD now);
+    void CountFrameSentLocked();
     void DropPartialFrameLocked() { m_frameRemaining = 0; }
     void Log(int session, DWORD code, const void* header, const void* data, DWORD dataBytes,
              DWORD outSize);
@@ -225,6 +232,7 @@ private:
     bool m_paced = false;
     DWORD m_nextFrameTime = 0;
     uint32_t m_counter = 0;
+    DWORD m_nextTrigger = 0;
     std::vector<uint8_t> m_frame;
     DWORD m_frameRemaining = 0;
     std::atomic<uint32_t> m_framesSent{0};

@@ -406,13 +406,14 @@ TEST(LivePicture, DirectShowCameraStreamsThroughTheCaptureGraph) {
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
 // display threads end, and the program answers and closes as usual.
-TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
-    const std::wstring root = MakeScratchDir(L"e2e_unplug");
-    SeedSettings(root, false);
-    ProgramRun run(root, L"67", 300);
+void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+    const std::wstring root = MakeScratchDir((std::wstring(L"e2e_unplug_") + type).c_str());
+    SeedSettings(root, false, type);
+    ProgramRun run(root, type, unplugAfter);
     std::string why;
     HWND main = run.WaitForMain(why);
-    if (why == "start failed") GTEST_SKIP() << "the simulated type-67 camera does not open in this build";
+    if (why == "start failed") GTEST_SKIP() << "the simulated camera does not open in this build";
     ASSERT_NE(main, nullptr) << why;
     std::vector<HWND> pictures = PictureControls(main);
     if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
@@ -451,6 +452,18 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
+}
+
+TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
+    ExpectUnplugFreezesThePicture(L"67", 300);
+}
+
+// A T2 camera (type 24, the 1600 x 1200 CCD head) streams through its adapter's capture thread
+// and frame ring, shows both rates, and survives going away.
+TEST(LivePicture, T2CameraStreamsAndSurvivesAnUnplug) {
+    ExpectOneCameraStreams(L"24");
+    if (testing::Test::HasFatalFailure()) return;
+    ExpectUnplugFreezesThePicture(L"24", 60);
 }
 
 // A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM

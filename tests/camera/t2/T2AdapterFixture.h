@@ -122,6 +122,11 @@ public:
     int allocations = 0;
     int stops = 0;
     using CTavrelU3T2Base::m_bBuffersDirty;
+    using CTavrelU3T2Base::m_bCaptureError;
+    using CTavrelU3T2Base::m_bRunning;
+    using CTavrelU3T2Base::m_nCountedFrames;
+    using CTavrelU3T2Base::m_nFrameSize;
+    using CTavrelU3T2Base::m_nWriteIndex;
     using CTavrelU3T2Base::m_bShutterPending;
     using CTavrelU3T2Base::m_nBitMode;
     using CTavrelU3T2Base::m_nPendingShutter;
@@ -168,6 +173,15 @@ protected:
         for (const auto& access : camera.I2cLog())
             if (access.address == dv::sim::SimFx3Camera::kFpgaDevice && access.bytes.size() == 3)
                 writes.push_back(std::to_string(access.bytes[0]) + "=" + std::to_string(access.bytes[2]));
+        return writes;
+    }
+    // The same without the head's resynchronisation pulses (register 108), which every stop's
+    // transfer reset sends.
+    static std::vector<std::string> FpgaWritesBesideResync(const dv::sim::SimFx3Camera& camera) {
+        std::vector<std::string> writes = FpgaWrites(camera);
+        writes.erase(std::remove_if(writes.begin(), writes.end(),
+                                    [](const std::string& w) { return w.rfind("108=", 0) == 0; }),
+                     writes.end());
         return writes;
     }
     static int FpgaReads(const dv::sim::SimFx3Camera& camera) {

@@ -368,7 +368,8 @@ TEST_F(OperationsTest, TriggerModeRegistersPerProductId) {
         int kept;
     };
     const Case cases[] = {
-        {0x3030, 1, {"36=1"}, "SetTriggerMode 1", 1},
+        // The header-only start sizes the buffers and programs the image size (640 x 480).
+        {0x3030, 1, {"36=1", "68=128", "69=2", "64=224", "65=1"}, "SetTriggerMode 1", 1},
         {0x3050, 0, {"36=0"}, "SetTriggerMode 0", 0},
         {0x30F0, 1, {"48=0", "48=1"}, "SetTriggerMode 1", 1},
         {0x3100, 0, {"48=0"}, "SetTriggerMode 0", 0},
@@ -386,7 +387,7 @@ TEST_F(OperationsTest, TriggerModeRegistersPerProductId) {
         camera->ClearLogs();
         m_head.calls.clear();
         EXPECT_EQ(adapter.SetTriggerMode(c.mode, nullptr), 1) << std::hex << c.productId;
-        EXPECT_EQ(FpgaWrites(*camera), c.writes) << std::hex << c.productId;
+        EXPECT_EQ(FpgaWritesBesideResync(*camera), c.writes) << std::hex << c.productId;
         const bool asked = c.headCall ? m_head.Called(c.headCall) : m_head.calls.empty();
         EXPECT_TRUE(asked) << std::hex << c.productId;
         EXPECT_EQ(adapter.m_nTriggerMode.load(), c.kept) << std::hex << c.productId;
@@ -410,11 +411,19 @@ TEST_F(OperationsTest, SwirTriggerWaitsAMinuteForTheFirstFrame) {
     auto camera = Opened(0x3280);
     camera->SetFpgaRegister(0x10, 0x20);
     camera->SetFpgaRegister(0x11, 0x01);  // version 0x120
-    const DWORD start = m_clock.TimeGetTime();
+    DWORD start = m_clock.TimeGetTime();
     EXPECT_EQ(m_adapter.SetTriggerMode(1, nullptr), 1);
-    EXPECT_GE(m_clock.TimeGetTime() - start, 60000u);
+    EXPECT_LT(m_clock.TimeGetTime() - start, 60000u) << "the first frame ends the wait";
     EXPECT_TRUE(m_head.Called("SetTriggerMode 1"));
     EXPECT_EQ(m_adapter.m_nTriggerMode.load(), 1);
+
+    // A camera that sends nothing: the wait lasts its minute (the head keeps its version).
+    EXPECT_EQ(m_adapter.SetTriggerMode(0, nullptr), 1);
+    camera->Faults().failOpens = 1000000;
+    start = m_clock.TimeGetTime();
+    EXPECT_EQ(m_adapter.SetTriggerMode(1, nullptr), 1);
+    EXPECT_GE(m_clock.TimeGetTime() - start, 60000u);
+    camera->Faults().failOpens = 0;
 
     camera->SetFpgaRegister(0x11, 0x00);  // version 0x20 (read once: the head keeps it)
     const DWORD again = m_clock.TimeGetTime();
@@ -519,7 +528,7 @@ TEST_F(OperationsTest, DefectCorrectionLevelsOfTheRegister209Cameras) {
         m_head.defectSupported = 1;
         camera->ClearLogs();
         EXPECT_EQ(adapter.SetDefectCorrectionLevel(0x0ABC), 1);
-        EXPECT_EQ(FpgaWrites(*camera), c.writes) << std::hex << c.productId;
+        EXPECT_EQ(FpgaWritesBesideResync(*camera), c.writes) << std::hex << c.productId;
         int level = 0;
         EXPECT_EQ(adapter.GetDefectCorrectionLevel(&level), 1);
         EXPECT_EQ(level, 0x0ABC);

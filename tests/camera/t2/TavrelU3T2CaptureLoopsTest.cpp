@@ -1,0 +1,142 @@
+// The capture loops of the frame-memory cameras and of product id 0x3042, with their retries.
+#include <windows.h>
+
+#include <vector>
+
+#include "T2AdapterFixture.h"
+
+namespace {
+
+constexpr int kFrameWidth = 640;  // the test head's window
+constexpr int kFrameHeight = 480;
+
+class CaptureLoopsTest : public T2AdapterFixture {
+protected:
+    bool WaitStopped() {
+        for (int i = 0; i < 10000 && m_adapter.m_bRunning.load(); ++i) Sleep(1);
+        return !m_adapter.m_bRunning.load();
+    }
+    static int Requests(const dv::sim::SimFx3Camera& camera, DWORD code) {
+        int n = 0;
+        for (const auto& r : camera.Requests()) n += r.code == code;
+        return n;
+    }
+};
+
+TEST_F(CaptureLoopsTest, FrameMemoryCamerasReadTheirFrameFromCameraMemory) {
+    auto camera = Opened(0x3310);
+    std::vector<uint8_t> frame(kFrameWidth * kFrameHeight);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint8_t>(i * 7 + i / kFrameWidth);
+        camera->SetMemoryByte(i, frame[i]);
+    }
+    m_adapter.SetCaptureMode(1);
+    ASSERT_EQ(m_adapter.StartCapture(1), 1);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(m_adapter.WaitFrame(0), 3);
+    std::vector<uint8_t> picture(frame.size());
+    m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1);
+    EXPECT_EQ(picture, frame);
+    EXPECT_GT(camera->MemoryCommands(), 0);
+}
+
+TEST_F(CaptureLoopsTest, FrameMemoryCamerasRetryNineTimesAndFailAtTheTenth) {
+    struct Case {
+        int failures;
+        bool error;
+    };
+    for (const Case c : {Case{9, false}, Case{10, true}}) {
+        auto camera = Opened(0x3310);
+        m_adapter.SetCaptureMode(1);
+        m_adapter.AllocFrameBuffers();
+        camera->ClearLogs();
+        camera->Faults().badStatus = c.failures;  // each memory read fails at its command block
+        ASSERT_EQ(m_adapter.StartCapture(1), 1);
+        ASSERT_TRUE(WaitStopped());
+        EXPECT_EQ(m_adapter.WaitFrame(0), c.error ? 1 : 3) << c.failures;
+        EXPECT_EQ(Requests(*camera, dv::kFx3IoctlResetPipe), c.failures) << "the transfer reset after each";
+        camera->Faults().badStatus = 0;
+        m_adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+TEST_F(CaptureLoopsTest, HeaderOnlyCaptureOfAFrameMemoryCameraEndsAtOnce) {
+    auto camera = Opened(0x3310);
+    m_adapter.SetCaptureMode(3);
+    ASSERT_EQ(m_adapter.StartCapture(3), 1);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(camera->MemoryCommands(), 0);
+    EXPECT_EQ(m_adapter.WaitFrame(0), 2);
+}
+
+TEST_F(CaptureLoopsTest, Pid3042StreamsOnItsSecondEndpoint) {
+    auto camera = Opened(0x3042);
+    camera->SetWindow(kFrameWidth, kFrameHeight);
+    m_adapter.SetCaptureMode(1);
+    ASSERT_EQ(m_adapter.StartCapture(1), 1);
+    ASSERT_TRUE(WaitStopped());
+    EXPECT_EQ(m_adapter.WaitFrame(0), 3);
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight), frame;
+    m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1);
+    camera->RenderFrame(camera->FramesSent(), &frame);
+    EXPECT_EQ(picture, frame);
+}
+
+TEST_F(CaptureLoopsTest, Pid3042GivesUpAtItsEleventhFailure) {
+    struct Case {
+        int failures;
+        bool error;
+    };
+    for (const Case c : {Case{10, false}, Case{11, true}}) {
+        auto camera = Opened(0x3042);
+        camera->SetWindow(kFrameWidth, kFrameHeight);
+        m_adapter.SetCaptureMode(1);
+        m_adapter.AllocFrameBuffers();
+        camera->ClearLogs();
+        camera->Faults().badStatus = c.failures;
+        ASSERT_EQ(m_adapter.StartCapture(1), 1);
+        ASSERT_TRUE(WaitStopped());
+        EXPECT_EQ(m_adapter.WaitFrame(0), c.error ? 1 : 3) << c.failures;
+        EXPECT_EQ(Requests(*camera, dv::kFx3IoctlResetPort), 10) << "a port reset after each failure but the last";
+        camera->Faults().badStatus = 0;
+        m_adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using CaptureOnceTest = CaptureLoopsTest;
+
+TEST_F(CaptureOnceTest, ReadsOneFrameIntoSlotZeroOnTheCallersThread) {
+    auto camera = Opened(0x3100);
+    EXPECT_EQ(m_adapter.CaptureOnce(), 2) << "no buffers yet";
+    ASSERT_EQ(m_adapter.AllocFrameBuffers(), 1);
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 0);
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight), frame;
+    EXPECT_EQ(m_adapter.CopyLatestFrame(picture.data(), 0, 0, 0, 1), 0);
+    camera->RenderFrame(camera->FramesSent(), &frame);
+    EXPECT_EQ(picture, frame);
+
+    camera->Faults().lostHeaders = 1000000;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 1) << "no frame came";
+    camera->Faults().lostHeaders = 0;
+}
+
+TEST_F(CaptureOnceTest, Pid32D0TriesFiveTimes) {
+    auto camera = Opened(0x32D0);
+    camera->SetWindow(kFrameWidth, kFrameHeight);
+    ASSERT_EQ(m_adapter.AllocFrameBuffers(), 1);
+    camera->Faults().lostHeaders = 4;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 0);
+    camera->Faults().lostHeaders = 5;
+    EXPECT_EQ(m_adapter.CaptureOnce(), 1);
+    EXPECT_EQ(m_adapter.m_bCaptureError.load(), 1);
+}
+
+}  // namespace
