@@ -1,4 +1,4 @@
-#include "camera/usb2/NoxCmosModels2.h"
+#include "camera/usb2/nox/NoxCmosModels2.h"
 
 CModel52Sdk::CModel52Sdk() { InitModel(52); }
 CModel52Sdk::~CModel52Sdk() = default;

@@ -1,4 +1,4 @@
-#include "camera/usb2/Nox14MpModels.h"
+#include "camera/usb2/nox/Nox14MpModels.h"
 
 CModel54BaseSdk::CModel54BaseSdk() = default;
 CModel54BaseSdk::~CModel54BaseSdk() = default;
