@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/SimUsb2Bus.h"
+#include "sim/SimUsb2Nox54.h"
 
 namespace dv {
 
@@ -46,6 +47,14 @@ IUsb2DriverIo& EnvironmentBackend() {
         const int reads = n > 0 && n < sizeof(after) ? std::atoi(after) : -1;
         if (reads >= 0)
             for (auto& camera : made->Cameras()) camera->Faults().unplugAfterImageReads = reads;
+        // DRAVION_SIMULATE_BAD_FRAMES=<n>: the first n frames of every simulated type 54 camera
+        // come with a bad bridge status, so that a run shows them dropped.
+        char bad[16] = {};
+        n = GetEnvironmentVariableA("DRAVION_SIMULATE_BAD_FRAMES", bad, sizeof(bad));
+        const int badFrames = n > 0 && n < sizeof(bad) ? std::atoi(bad) : 0;
+        for (auto& camera : made->Cameras())
+            if (auto* bridge = dynamic_cast<sim::SimUsb2Nox54*>(camera->Family()); bridge && badFrames > 0)
+                bridge->BadFrames(badFrames);
         bus = std::move(made);
     });
     if (bus) return *bus;

@@ -7,6 +7,7 @@
 #include "camera/CameraTypes.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/nox/Nox14MpModels.h"
 #include "view/ImageDlg.h"
 
 namespace {
@@ -93,13 +94,16 @@ public:
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }
 
-    // The converter's format and pixel shape go to its adapter; the type-54 sensor restart comes
-    // with that adapter; until then it does nothing.
+    // The converter's format and pixel shape go to its adapter.
     int SetVideoFormat(int format) override {
         return IsConverter() ? u.m_pUsb2Camera->SetVideoFormat(format) : 0;
     }
     int SetSquarePixel(int on) override { return IsConverter() ? u.m_pUsb2Camera->SetSquarePixel(on) : 0; }
-    int RestartSensor() override { return 0; }
+    // Type 54 restarts its sensor and resynchronises its bridge before capture starts.
+    int RestartSensor() override {
+        auto* camera = u.m_Type == 54 ? dynamic_cast<CModel54Sdk*>(u.m_pUsb2Camera) : nullptr;
+        return camera ? camera->RestartSensor() : 0;
+    }
     // The DirectShow renderer's clipping window, the frame callback and the destination rectangle.
     int SetDirectShowClient(HWND clipWindow, ISampleGrabberCB* callback, const RECT& destination) override {
         if (u.m_Type != kCameraTypeDirectShow || !u.m_pCapture) return 0;

@@ -178,6 +178,7 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
         const int result = b.secondPair
                                ? DriverBulkTransferEx(device, kUsb2PipeImage, asked, target, &moved, 1)
                                : DriverBulkTransfer(device, kUsb2PipeImage, asked, target, &moved, 1);
+        if (b.frameCheck && b.frameCheck(b.frameCheckContext, device)) continue;
         if (result != kTransferOk) {
             endCode = USB2_TRANSFER_FAILED;  // the slot still counts
         } else if (moved != asked) {

@@ -83,6 +83,12 @@ struct CaptureThreadBlock {
     int secondPair = 0;              // 1: image reads with 0x2220A9
     const char* devicePath = nullptr;
     std::atomic<float> framesPerSecond{0.0f};
+    // A model's check of each frame after its image read, on the thread's own handle (type 54's
+    // bridge status): true drops the frame, which is neither counted nor published, and the
+    // slot is requested again. Set before the thread starts.
+    using FrameCheck = bool (*)(void* context, HANDLE device);
+    FrameCheck frameCheck = nullptr;
+    void* frameCheckContext = nullptr;
 };
 
 // Result codes of the transfer functions.

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "sim/SimUsb2Converter.h"
 #include "sim/SimUsb2Nox46.h"
+#include "sim/SimUsb2Nox54.h"
 
 namespace dv::sim {
 namespace {
@@ -30,6 +31,7 @@ std::string MakePath(const std::string& baseName, int deviceNumber) {
 std::unique_ptr<SimUsb2Family> FamilyOf(int type) {
     if (type == 101 || type == 102) return std::make_unique<SimUsb2Converter>();
     if (type == 46) return std::make_unique<SimUsb2Nox46>();
+    if (type == 54) return std::make_unique<SimUsb2Nox54>();
     return nullptr;
 }
 

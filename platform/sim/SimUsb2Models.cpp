@@ -255,6 +255,30 @@ const SimRegisterValue kNox4849Registers[] = {{0x0002, 3, false}, {0x000F, 637, 
     {0x002E, 1382, false}};
 
 // Chip identification (placeholder values) and the read options the models change bit by bit.
+// Types 52, 53 and 54 (16-bit registers): the output size in 0x34C and 0x34E, the window's first
+// column in 0x344 (less 8, 32 or 24) and row in 0x346 (less 8 or 4), mirrors in 0x3040 bits 14
+// and 15.
+bool Nox16BitReadout(const std::map<int, int>& registers, SimReadout* readout, int column0,
+                     int row0) {
+    const int p = Reg(registers, 0x34C), q = Reg(registers, 0x34E);
+    if (p < 1 || q < 1) return false;
+    const int mode = Reg(registers, 0x3040);
+    *readout = {p, 0, p, q, 0, q, Reg(registers, 0x344) - column0, Reg(registers, 0x346) - row0,
+                (mode & 0x4000) != 0, (mode & 0x8000) != 0};
+    return true;
+}
+bool Nox52Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox16BitReadout(registers, readout, 8, 8);
+}
+bool Nox53Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox16BitReadout(registers, readout, 32, 8);
+}
+bool Nox54Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    return Nox16BitReadout(registers, readout, 24, 4);
+}
+// Type 54 of generation 4 by its ID registers (0 and 2); generation 1 answers 0x2E00 in 0.
+const SimRegisterValue kNox54Registers[] = {{0x0000, 0x2E01, true}, {0x0002, 0x3006, true}};
+
 const SimRegisterValue kNox45Registers[] = {{0x00, 0x1311, true}, {0x1E, 0x8000, false},
     {0x20, 0x1104, false}, {0x35, 14, false}, {0x09, 1049, false}};
 const SimRegisterValue kNox50Registers[] = {{0x00, 0x1601, true}, {0x1E, 0x4006, false},
@@ -349,6 +373,18 @@ const SimUsb2Model kModels[] = {
      {2048, 0, 2048, 1536, 0, 1536}, 12, kNox50Registers, Count(kNox50Registers), Nox50Readout},
     {51, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {2592, 0, 2592, 1944, 0, 1944}, 7, kNox51Registers, Count(kNox51Registers), Nox51Readout},
+    {52, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {3488, 0, 3488, 2616, 0, 2616}, 5, nullptr, 0, Nox52Readout},
+    {53, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {3856, 0, 3856, 2764, 0, 2764}, 4, nullptr, 0, Nox53Readout},
+    {54, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {4608, 0, 4608, 3288, 0, 3288}, 3, kNox54Registers, Count(kNox54Registers), Nox54Readout},
+    {55, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value16,
+     {1280, 0, 1280, 960, 0, 960}, 30, nullptr, 0, nullptr},
+    {62, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value8,
+     {2448, 0, 2448, 2048, 0, 2048}, 5, nullptr, 0, nullptr},
+    {63, 12, 2, SimSampleLayout::Plain, SimRegisterLayout::Addr16Value8,
+     {2048, 0, 2048, 1536, 0, 1536}, 10, nullptr, 0, nullptr},
     // The video converters: 8-bit video at 30 frames a second; the decoder and the interlaced
     // frames are the converter family's (SimUsb2Converter), this readout is code 0's frame.
     {101, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,

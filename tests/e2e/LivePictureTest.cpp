@@ -53,9 +53,11 @@ void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type
     IniWrite(root, L"2CamMode", L"Run", L"1");
 }
 
-std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1) {
+std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1,
+                                      int badFrames = 0) {
     std::vector<std::wstring> env = {L"DRAVION_USER_FOLDERS=" + root, std::wstring(L"DRAVION_SIMULATE=") + cameras};
     env.push_back(L"DRAVION_SIMULATE_UNPLUG_AFTER=" + (unplugAfter >= 0 ? std::to_wstring(unplugAfter) : L""));
+    env.push_back(L"DRAVION_SIMULATE_BAD_FRAMES=" + (badFrames > 0 ? std::to_wstring(badFrames) : L""));
     return env;
 }
 
@@ -232,8 +234,8 @@ bool StartFailed(DWORD pid) {
 // only when a part the run needs is absent from this build.
 class ProgramRun {
 public:
-    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1)
-        : m_program(BinDir() + L"\\Dravion.exe", L"", Environment(root, cameras, unplugAfter)) {}
+    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1, int badFrames = 0)
+        : m_program(BinDir() + L"\\Dravion.exe", L"", Environment(root, cameras, unplugAfter, badFrames)) {}
 
     // The main dialog, or nullptr with `why` set.
     HWND WaitForMain(std::string& why) {
@@ -359,11 +361,11 @@ TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
 
 // One start of the program with one simulated camera of a type: the moving scene shows in its
 // true colours and the program ends normally.
-void ExpectOneCameraStreams(const wchar_t* type) {
+void ExpectOneCameraStreams(const wchar_t* type, int badFrames = 0) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
     const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type_") + type).c_str());
     SeedSettings(root, false, type);
-    ProgramRun run(root, type);
+    ProgramRun run(root, type, -1, badFrames);
     std::string why;
     HWND main = run.WaitForMain(why);
     ASSERT_NE(main, nullptr) << why;
@@ -402,6 +404,14 @@ TEST(LivePicture, DirectShowCameraStreamsThroughTheCaptureGraph) {
     }
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 1);
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+}
+
+// The large Nox CMOS cameras: type 53 with its 16-bit register map, type 54 of the bridge
+// generation whose first frames come with a bad bridge status: they are dropped and the stream
+// goes on.
+TEST(LivePicture, NoxLargeCmosCamerasShowAMovingColourPicture) {
+    ExpectOneCameraStreams(L"53");
+    ExpectOneCameraStreams(L"54", 3);
 }
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
