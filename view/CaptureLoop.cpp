@@ -43,7 +43,25 @@ void AdvanceWriteSlot(const CaptureShared& s, int filled) {
     const int next = filled + 1;
     s.writeSlot->store(next >= s.ringSize->load() ? 0 : next);
     const uint64_t count = s.frameCount->fetch_add(1) + 1;
+    if (s.slotFrames) s.slotFrames[filled].store(count, std::memory_order_release);
     if (s.newestFrame) s.newestFrame->store(PackNewestFrame(count, filled), std::memory_order_release);
+}
+
+// The slot to fill: the write slot, or the next one that no worker holds. The slot's count goes
+// to 0 before the busy flag is read (a worker sets its flag before it reads the count), so either
+// the worker sees the slot being refilled or the capture thread sees the worker: never both miss.
+// -1 when every slot is held.
+int TakeSlotToFill(const CaptureShared& s) {
+    const int size = s.ringSize->load();
+    int slot = s.writeSlot->load();
+    if (!s.slotFrames || !s.slotBusy || size <= 0) return slot;
+    for (int tries = 0; tries < size; ++tries, slot = slot + 1 >= size ? 0 : slot + 1) {
+        if (s.slotBusy[slot].load()) continue;
+        const uint64_t held = s.slotFrames[slot].exchange(0);
+        if (!s.slotBusy[slot].load()) return slot;
+        s.slotFrames[slot].store(held);  // a worker took it meanwhile: leave it its frame
+    }
+    return -1;
 }
 
 }  // namespace
@@ -90,8 +108,8 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
             ++dropped;
             continue;
         }
-        const int slot = s.writeSlot->load();
-        if (!work.FillSlot(slot)) continue;
+        const int slot = TakeSlotToFill(s);
+        if (slot < 0 || !work.FillSlot(slot)) continue;
         lock.Leave();
         AdvanceWriteSlot(s, slot);
     }

@@ -484,6 +484,8 @@ int CImageDlg::StartCapture() {
     for (auto& claim : s_nWorkerClaims[CameraIndex()]) claim = 0;
     m_nFrameCount = 0;
     m_nNewestFrame = 0;
+    for (auto& frame : m_nSlotFrame) frame = 0;
+    for (auto& busy : m_nSlotBusy) busy = 0;
     m_nProcessedCount = 0;
     MoveRunStates(kRunPause, kRunGo);
     if (!StartThreads()) {

@@ -60,6 +60,8 @@ dv::view::CaptureShared SharedOf(CImageDlg& w) {
     s.skipNextTrigger = &w.m_bSkipNextTrigger;
     s.ringLock = &w.m_csRing;
     s.newestFrame = &w.m_nNewestFrame;
+    s.slotFrames = w.m_nSlotFrame;
+    s.slotBusy = w.m_nSlotBusy;
     return s;
 }
 

@@ -134,7 +134,16 @@ void CImageDlg::WorkerLoop(int k) {
             continue;
         }
         claim = mine;
+        // Hold the slot, then make sure it still holds the claimed frame: a slot the capture
+        // thread refilled meanwhile is a newer frame, taken at its own turn.
+        std::atomic<int>& busy = m_nSlotBusy[n];
+        busy = 1;
+        if (m_nSlotFrame[n].load() != mine) {
+            busy = 0;
+            continue;
+        }
         ProcessFrame(n);
+        busy = 0;
         PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot);
         m_nProcessFrames.fetch_add(1);
         if (k != 0) continue;

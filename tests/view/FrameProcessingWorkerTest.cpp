@@ -43,7 +43,9 @@ protected:
     void Publish(uint64_t count, int writeSlot) {
         dlg.m_nWriteSlot = writeSlot;
         dlg.m_nFrameCount = count;
-        dlg.m_nNewestFrame = dv::view::PackNewestFrame(count, NewestSlot(writeSlot, dlg.m_nRingSize.load()));
+        const int slot = NewestSlot(writeSlot, dlg.m_nRingSize.load());
+        dlg.m_nSlotFrame[slot] = count;  // the slot holds the frame it is published with
+        dlg.m_nNewestFrame = dv::view::PackNewestFrame(count, slot);
     }
 
     template <class Pred>
@@ -108,8 +110,13 @@ private:
     DWORD m_fill;
 };
 
-TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
-    for (auto& row : Unit().m_ToneLut8)
+// One stream of 60 frames (one every 8 ms or so) through the capture loop and one worker that
+// waits `readPauseMs` between reading the newest slot and claiming it; what the fills saw.
+struct StreamCounts {
+    int once = 0, twice = 0;
+};
+StreamCounts RunWorkerStream(TestImageDlg& dlg, DWORD readPauseMs) {
+    for (auto& row : theApp.m_Camera[0].m_ToneLut8)
         for (int i = 0; i < 256; ++i) row[i] = uint8_t(std::min(i + 1, 255));
     for (int n = 0; n < kRingSlots; ++n) std::memset(dlg.m_ringDisplay[n].m_pBits, 0, dlg.m_ringDisplay[n].BufferSize());
     dlg.m_nWorkers = 1;
@@ -128,17 +135,31 @@ TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
     shared.skipNextTrigger = &dlg.m_bSkipNextTrigger;
     shared.ringLock = &dlg.m_csRing;
     shared.newestFrame = &dlg.m_nNewestFrame;
-    // Frames every 10 ms or so; the worker takes 3 ms from reading the newest slot to claiming
-    // it, so new frames are published while it looks, time and again.
+    shared.slotFrames = dlg.m_nSlotFrame;
+    shared.slotBusy = dlg.m_nSlotBusy;
     ZeroFrames frames(dlg, 60, 8);
-    dlg.workerReadPauseMs = 3;
+    dlg.workerReadPauseMs = readPauseMs;
     std::thread worker([&] { dlg.WorkerLoop(0); });
     std::thread capture([&] { dv::view::RunCaptureLoop(shared, frames); });
     capture.join();  // the last frame stops the camera, and with it the worker
     worker.join();
-    EXPECT_EQ(frames.twice, 0);
-    EXPECT_GT(frames.once, 0) << "the worker processed frames";
     EXPECT_EQ(dlg.m_nFrameCount.load(), 60u);
+    return {frames.once, frames.twice};
+}
+
+TEST_F(WorkerTest, NoSlotIsProcessedTwiceWhileTheCaptureThreadPublishesFrames) {
+    // The worker takes 3 ms from reading the newest slot to claiming it, so new frames are
+    // published while it looks, time and again.
+    const StreamCounts counts = RunWorkerStream(dlg, 3);
+    EXPECT_EQ(counts.twice, 0);
+    EXPECT_GT(counts.once, 0) << "the worker processed frames";
+}
+
+// A worker held up longer than the ring lasts (three slots refilled while it looks) must not
+// process the refilled slot under the old frame's claim and then again under its own: its stale
+// claims are dropped.
+TEST_F(WorkerTest, AWorkerHeldUpPastTheRingNeverProcessesAFrameTwice) {
+    EXPECT_EQ(RunWorkerStream(dlg, 40).twice, 0);
 }
 
 TEST_F(WorkerTest, APausedWorkerLeavesTheSlots) {
