@@ -2,7 +2,11 @@
 
 #include "camera/t2/heads/SensorICX274.h"
 #include "camera/t2/heads/SensorIMX159.h"
+#include "camera/t2/heads/SensorIMX174.h"
+#include "camera/t2/heads/SensorIMX178.h"
 #include "camera/t2/heads/SensorIMX183.h"
+#include "camera/t2/heads/SensorIMX226.h"
+#include "camera/t2/heads/SensorIMX273.h"
 
 namespace {
 template <class Head>
@@ -22,8 +26,8 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, nullptr},
     {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, nullptr},
     {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, nullptr},
-    {{0x30F0, 0}, {0, 0}, "CSensorIMX178", 0x48, nullptr},
-    {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, nullptr},
+    {{0x30F0, 0}, {0, 0}, "CSensorIMX178", 0x48, Make<CSensorIMX178>},
+    {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, Make<CSensorIMX174>},
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
     {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
     {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, nullptr},
@@ -39,7 +43,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x31C4, 0}, {0, 0}, "CSensorIMX265", 0x48, nullptr},
     {{0x31D0, 0}, {0, 0}, "CSensorPid31D0", 0x20, nullptr},
     {{0x31E0, 0}, {0, 0}, "CSensorPid31E0", 0x6C, nullptr},
-    {{0x31F0, 0}, {0, 0}, "CSensorIMX226", 0x48, nullptr},
+    {{0x31F0, 0}, {0, 0}, "CSensorIMX226", 0x48, Make<CSensorIMX226>},
     {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, nullptr},
     {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, nullptr},
     {{0x3220, 0}, {105, 0}, "CSensorPid3220", 0x6C, nullptr},
@@ -51,7 +55,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x32D0, 0}, {0, 0}, "CSensorPid32D0", 0x6C, nullptr},
     {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, nullptr},
     {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, nullptr},
-    {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, nullptr},
+    {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, Make<CSensorIMX273>},
     {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, nullptr},
     {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, nullptr},
     {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, nullptr},
