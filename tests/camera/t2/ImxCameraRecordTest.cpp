@@ -1,6 +1,8 @@
 // The IMX174, IMX178, IMX226 and IMX273 cameras through the camera record on simulated cameras:
 // the record opens the camera of its type code, and its window, exposure and gain reach the head
 // and the simulated sensor; the adapter keeps the window the sensor sends.
+#include <vector>
+
 #include "T2AdapterFixture.h"
 #include "camera/CameraAdapterFactory.h"
 #include "camera/CameraUnit.h"
@@ -12,6 +14,7 @@ class RecordAdapter : public CTavrelUSB3T2SimpleSdk {
 public:
     RecordAdapter() : m_mapping(testing_support::UniqueFx3MappingName()) {}
     ~RecordAdapter() override { Release(); }
+    using CTavrelU3T2Base::m_bRunning;
 
 protected:
     const wchar_t* DeviceTableName() const override { return m_mapping.c_str(); }
@@ -66,6 +69,19 @@ TEST_F(ImxCameraRecord, EachTypeOpensAndTakesWindowExposureAndGain) {
         EXPECT_EQ(record.SetGain(c.gain), 1);
         EXPECT_EQ(record.GetGain(), c.gain);
         EXPECT_EQ(camera->SensorRegister(0x48, c.gainRegister), static_cast<uint32_t>(c.gain & 0xFF));
+        // One frame of a one-frame capture: the camera sends the programmed size.
+        auto& adapter = static_cast<RecordAdapter&>(*record.m_pT2Camera);
+        ASSERT_EQ(adapter.StartCapture(1), 1);
+        for (int i = 0; i < 10000 && adapter.m_bRunning.load(); ++i) Sleep(1);
+        EXPECT_EQ(camera->Width(), c.storedWidth);
+        EXPECT_EQ(camera->Height(), c.storedHeight);
+        std::vector<uint8_t> picture(static_cast<size_t>(c.storedWidth) * c.storedHeight * 2);
+        int counter = 0, word28 = 0, word32 = 0, word40 = 0, word44 = 0;
+        EXPECT_EQ(adapter.FetchFrameEx(picture.data(), &counter, &word28, &word32, &word40, &word44, 0, 0, 0, 1), 0);
+        EXPECT_EQ(counter, 1);
+        EXPECT_EQ(word28, c.storedWidth);
+        EXPECT_EQ(word40, c.storedHeight);
+        adapter.StopCapture(0);
         record.DestroyAdapter();
         m_bus.RemoveCamera(camera->Path());
     }
