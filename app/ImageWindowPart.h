@@ -25,6 +25,8 @@ public:
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
     CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
     void SaveStill() override { m_dlg.SaveStill(); }
+    void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
+    int ReprocessStill() override { return m_dlg.ReprocessStill(); }
 
     CImageDlg& Window() { return m_dlg; }
 
