@@ -17,15 +17,9 @@
 #include "measure/MeasureWorkspace.h"
 #include "view/ImageDlg.h"
 #include "view/ScopedCriticalSection.h"
+#include "view/StillName.h"
 
 namespace {
-
-// "%s%s%s.mes" of the drive, folder and name of a picture's path.
-bool MesPathOf(const wchar_t* picture, wchar_t* out, size_t size) {
-    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    if (_wsplitpath_s(picture, drive, dir, name, ext) != 0) return false;
-    return dv::FormatWide(out, size, L"%s%s%s.mes", drive, dir, name) >= 0;
-}
 
 bool FileExists(const wchar_t* path) {
     const DWORD a = GetFileAttributesW(path);
@@ -90,7 +84,7 @@ int CImageDlg::LoadStillFile(const wchar_t* path) {
 
     if (app.LoadsStillMeasurement()) {
         wchar_t mes[MAX_PATH];
-        const bool beside = MesPathOf(path, mes, MAX_PATH) && FileExists(mes);
+        const bool beside = dv::view::MesPathOf(path, mes, MAX_PATH) && FileExists(mes);
         LoadMeasurementFile(beside ? mes : path);
         SetPrimaryView(TRUE);
     }
