@@ -1,5 +1,5 @@
 // The image window as the main dialog holds it: CImageDlg behind the main dialog's face. What the
-// image window cannot do yet (still pictures, slide show, counting, fusion, recording) answers as
+// image window cannot do yet (slide show, counting, fusion, recording) answers as
 // a window without that content would.
 #pragma once
 #include "app/MainDlgParts.h"
