@@ -1,5 +1,5 @@
 // The image window as the main dialog holds it: CImageDlg behind the main dialog's face. What the
-// image window cannot do yet (still pictures, slide show, counting, fusion, recording) answers as
+// image window cannot do yet (slide show, counting, fusion, recording) answers as
 // a window without that content would.
 #pragma once
 #include "app/MainDlgParts.h"
@@ -25,6 +25,8 @@ public:
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
     CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
     void SaveStill() override { m_dlg.SaveStill(); }
+    void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
+    int ReprocessStill() override { return m_dlg.ReprocessStill(); }
 
     CImageDlg& Window() { return m_dlg; }
 

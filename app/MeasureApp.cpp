@@ -204,8 +204,9 @@ void CMeasureApp::LoadSettings() {
     AVIFileInit();
     wchar_t codecPath[512];
     FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-    // RECORDING: CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here, and
-    // the thumbnail size of m_fileList (140 x 105 at 96 dpi, through m_dpi) after it.
+    // RECORDING: CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here.
+    m_fileList.m_nThumbWidth = m_dpi.ScaleX(140);
+    m_fileList.m_nThumbHeight = m_dpi.ScaleY(105);
     ReadThumbNailAndOption(*this);
     ReadDesignHead(*this);
     // The executable's own module: at a settings reset in English the current resource module

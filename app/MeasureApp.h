@@ -12,6 +12,7 @@
 #include "measure/MeasureWorkspace.h"
 #include "measure/ScaleParam.h"
 #include "view/FrameAnalysis.h"
+#include "view/ImageFileList.h"
 
 class CImageSetDlg;
 class CImageSetDlgS;
@@ -116,7 +117,8 @@ public:
     CFocusDlg* m_pFocusDlg = nullptr;
     CHistogramDlg* m_pHistogramDlg = nullptr;
     CMultiFocusDlg* m_pMultiFocusDlg = nullptr;
-    // FILE LIST: CImageFileList m_fileList (thumbnail pane) joins here.
+    CImageFileList m_fileList;  // the picture files of the current folder (thumbnail pane)
+    int m_nSlideDir = 0;        // the slide show's direction, 0 while none runs
     // Histogram tables of the histogram popup (256 KiB); their layout belongs to that popup.
     int m_histogram[65536] = {};
     // Analysis results and switches of the popups, written by the image windows' worker threads

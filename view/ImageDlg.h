@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -311,6 +312,23 @@ public:
     static std::atomic<int64_t> s_nDisplaySaveStamp;
     std::atomic<int64_t> m_nCallbackSaveStamp{-1};  // the DirectShow callback's own
 
+    // --- Still pictures opened (ImageDlgLoadStill.cpp; window's thread) ---
+    // The picture into the display slot (16-bit grey shown as the top 8 of the camera's bits,
+    // always drawn through a 24-bit display slot), a live camera stopped first, and its measurement
+    // data (the ".mes" file beside it, else its own trailer) in place of the chain's items unless a
+    // slide show runs without "Show.Measure". 1 loaded; 0 not a picture the window can show, and
+    // nothing changed.
+    int LoadStillFile(const wchar_t* path);
+    // The item of one record (its kind's table) in the chain, rows in the result list.
+    int CreateItemFromRecord(const void* record, size_t length);
+    // The record block ending the file replaces the chain's items; 0 (chain kept) without one.
+    int LoadMeasurementFile(const wchar_t* path);
+    // Dropped files in order: a path with ".mes" in it gives its records; the first picture that
+    // loads ends the drop. 1 when a picture loaded.
+    int LoadDroppedFiles(const std::vector<std::wstring>& paths);
+    // A still shown again from its processed slot (nothing while live); 1.
+    int ReprocessStill();
+
     // --- Application ---
     // The application settings and shared state this window reads and writes: the installed
     // accessor, else the one over the application object.
@@ -352,6 +370,7 @@ protected:
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;  // ImageDlgPaint.cpp
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    void OnDropFiles(HDROP drop) override;  // ImageDlgLoadStill.cpp
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);

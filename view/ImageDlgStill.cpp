@@ -27,13 +27,6 @@ constexpr int kMeasureRecords = 3;
 
 bool OnThreadOf(HWND window) { return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
-// "%s%s%s.mes" of the drive, folder and name of a picture's path.
-bool MesPathOf(const wchar_t* picture, wchar_t* out, size_t size) {
-    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    if (_wsplitpath_s(picture, drive, dir, name, ext) != 0) return false;
-    return dv::FormatWide(out, size, L"%s%s%s.mes", drive, dir, name) >= 0;
-}
-
 // The vertical flip of a 16-bit picture in place (done twice, it leaves the picture as it was).
 void FlipVertically(CDibImage& image) {
     FlipParams f = kFlipDefaults;
@@ -132,7 +125,7 @@ int CImageDlg::WriteStillFile(const wchar_t* path, const CDibImage& image) {
     case 2: {
         if (!SaveImageFile(path, image, quality, bits, lsb)) return 0;
         wchar_t mes[MAX_PATH];
-        return MesPathOf(path, mes, MAX_PATH) && chain.SaveToFile(mes, kMeasureRecords, 1);
+        return dv::view::MesPathOf(path, mes, MAX_PATH) && chain.SaveToFile(mes, kMeasureRecords, 1);
     }
     default:
         return 0;

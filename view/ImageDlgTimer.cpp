@@ -4,6 +4,7 @@
 #include "camera/CameraUnit.h"
 
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include "app/AppMessages.h"
 #include "platform/Texts.h"
@@ -20,6 +21,7 @@ constexpr int kPaneCameraRate = 7;
 BOOL CImageDlg::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
     SetTimer(kTimerHeartbeat, kHeartbeatIntervalMs);
+    ::DragAcceptFiles(m_hWnd, TRUE);  // pictures and ".mes" files dropped on the window load
     return result;
 }
 

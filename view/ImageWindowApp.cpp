@@ -33,6 +33,8 @@ TargetSettings& ImageWindowApp::Target() { return theApp.m_Target; }
 ScaleSelection& ImageWindowApp::Scale() { return theApp.m_Scale; }
 CScaleChain& ImageWindowApp::ScaleChain() { return theApp.m_scaleChain; }
 CMeasureWorkspace& ImageWindowApp::Workspace() { return theApp.m_workspace; }
+int ImageWindowApp::ShowXYAtStart() { return theApp.m_bShowXYAtStart; }
+int ImageWindowApp::LoadsStillMeasurement() { return theApp.m_nSlideDir == 0 || theApp.m_Show.Measure; }
 CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
 int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
 int& ImageWindowApp::MeasureShowFlg() { return theApp.m_Measure.ShowFlg; }

@@ -54,6 +54,10 @@ public:
     virtual ScaleSelection& Scale();          // m_Scale
     virtual CScaleChain& ScaleChain();        // m_scaleChain
     virtual CMeasureWorkspace& Workspace();   // m_workspace
+    virtual int ShowXYAtStart();              // m_bShowXYAtStart: loaded line items take it
+    // Whether a loaded still brings its measurement data: no slide show runs (m_nSlideDir 0) or
+    // "Show.Measure" is set.
+    virtual int LoadsStillMeasurement();
     virtual CAutoCounter& Counter();          // m_counter
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
     virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers

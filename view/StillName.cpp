@@ -36,4 +36,10 @@ int MakeStillPath(wchar_t* out, size_t size, const wchar_t* folder, int autoMode
     return 0;
 }
 
+int MesPathOf(const wchar_t* picture, wchar_t* out, size_t size) {
+    wchar_t drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+    if (_wsplitpath_s(picture, drive, dir, name, ext) != 0) return 0;
+    return FormatWide(out, size, L"%s%s%s.mes", drive, dir, name) >= 0 ? 1 : 0;
+}
+
 }  // namespace dv::view

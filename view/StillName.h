@@ -19,4 +19,8 @@ const wchar_t* StillExtension(int fileType);
 int MakeStillPath(wchar_t* out, size_t size, const wchar_t* folder, int autoMode, const wchar_t* base, int fileType,
                   std::atomic<int>& number, const SYSTEMTIME& now);
 
+// The ".mes" file beside a picture: "%s%s%s.mes" of its drive, folder and name. 0 when it does
+// not fit.
+int MesPathOf(const wchar_t* picture, wchar_t* out, size_t size);
+
 }  // namespace dv::view
