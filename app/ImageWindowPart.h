@@ -25,6 +25,7 @@ public:
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
     CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
     void SaveStill() override { m_dlg.SaveStill(); }
+    int ToggleRecording() override { return m_dlg.ToggleRecording(); }
 
     CImageDlg& Window() { return m_dlg; }
 

@@ -11,6 +11,7 @@
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
 #include "app/SettingsMeasure.h"
+#include "view/RecDlg.h"
 
 CMeasureApp theApp;
 
@@ -204,8 +205,8 @@ void CMeasureApp::LoadSettings() {
     AVIFileInit();
     wchar_t codecPath[512];
     FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-    // RECORDING: CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here, and
-    // the thumbnail size of m_fileList (140 x 105 at 96 dpi, through m_dpi) after it.
+    CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
+    // The thumbnail size of m_fileList (140 x 105 at 96 dpi, through m_dpi) after it.
     ReadThumbNailAndOption(*this);
     ReadDesignHead(*this);
     // The executable's own module: at a settings reset in English the current resource module
@@ -223,7 +224,7 @@ void CMeasureApp::SaveSettings() {
     if (m_bCodecSet) {
         wchar_t codecPath[512];
         FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-        // RECORDING: CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here.
+        CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     }
     AVIFileExit();
     WriteThumbNailAndOption(*this);
