@@ -8,6 +8,7 @@
 #include "image/PictureFile.h"
 #include "res/ids_app.h"
 #include "res/ids_panel.h"
+#include "view/RecDlg.h"
 
 using namespace dv::app;
 
@@ -374,6 +375,11 @@ void CControlDlg::OnSaveItem(int action) {
 }
 
 void CControlDlg::OnRecordItem(int action) {
-    if (action != 0) return;  // the recording settings dialog comes with the label actions
+    if (action == 1) {  // right click: the movie settings
+        CRecDlg dlg(this);
+        dlg.DoModal();
+        return;
+    }
+    if (action != 0) return;
     if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_TOGGLE_RECORDING, 0, 0);
 }

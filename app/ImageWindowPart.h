@@ -27,6 +27,7 @@ public:
     void SaveStill() override { m_dlg.SaveStill(); }
     void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
+    int ToggleRecording() override { return m_dlg.ToggleRecording(); }
 
     CImageDlg& Window() { return m_dlg; }
 

@@ -68,7 +68,6 @@ public:
     void AutoCountByBrightness(int) override {}
     void AutoCountByColor(int) override {}
     int FuseMarkedImages() override { return 0; }
-    int ToggleRecording() override { return 0; }
     int ReprocessStill() override { return 0; }
     void DeleteItemAtCursor() override {}
 };

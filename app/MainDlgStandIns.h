@@ -38,6 +38,7 @@ public:
     void SetScrollOrigin(double, double) override {}
     void SetAutoReconnect(int) override {}
     bool DisplayFrameSize(int&, int&, int&) override { return false; }
+    int ToggleRecording() override { return 0; }
     void SetPrimaryView() override;
 
 private:

@@ -11,6 +11,7 @@
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
 #include "app/SettingsMeasure.h"
+#include "view/RecDlg.h"
 
 CMeasureApp theApp;
 
@@ -204,7 +205,7 @@ void CMeasureApp::LoadSettings() {
     AVIFileInit();
     wchar_t codecPath[512];
     FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-    // RECORDING: CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here.
+    CRecDlg::LoadCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     m_fileList.m_nThumbWidth = m_dpi.ScaleX(140);
     m_fileList.m_nThumbHeight = m_dpi.ScaleY(105);
     ReadThumbNailAndOption(*this);
@@ -224,7 +225,7 @@ void CMeasureApp::SaveSettings() {
     if (m_bCodecSet) {
         wchar_t codecPath[512];
         FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-        // RECORDING: CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo) joins here.
+        CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     }
     AVIFileExit();
     WriteThumbNailAndOption(*this);

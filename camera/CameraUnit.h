@@ -11,12 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "camera/Capture.h"
 #include "camera/CameraInfo.h"
 #include "camera/CameraModelTable.h"
 #include "camera/CameraTypes.h"
+#include "view/AviWriter.h"
 
 class CQVMSdkLib;
 class CTavrelUSB3Lib;
@@ -188,10 +191,16 @@ public:
     std::wstring m_SensorTempText;             // sensor temperature shown by the settings parts
     std::wstring m_FpgaTempText;               // "%.3f °C"
     double m_FpgaTemp = 0.0;                   // last FPGA temperature read
-    int m_Recording = 0;                       // 1 while an AVI recording is open
-    wchar_t m_RecordPath[MAX_PATH] = {};
+    std::atomic<int> m_Recording{0};           // 1 while an AVI recording is open (display thread reads it)
+    wchar_t m_RecordPath[MAX_PATH] = {};       // path of the current (or last) recording's ".avi" file
     int m_RecordFlag = 0;
-    int m_RecordRetiming = 0;                  // set while the recording is re-encoded
+    // The re-encoding's manual-reset event while one exists; the window's timer closes and clears
+    // it once signalled.
+    std::atomic<HANDLE> m_RecordRetiming{nullptr};
+    CAviWriter m_AviWriter;                    // the recording's writer
+    // Held by the display thread around each frame and by the stop around the close, so the last
+    // frame is written before the file is completed.
+    std::mutex m_AviLock;
 
     // Record and model table.
     // Back to no camera: m_Type 0, no adapter, device names cleared, device index 0. Deletes nothing.

@@ -18,3 +18,20 @@
 // The still save: the save dialog's file types ('|'-separated pairs) and a failed write.
 #define IDS_VIEW_SAVE_FILTER      3067
 #define IDS_VIEW_SAVE_FAILED      3200
+
+// Recording: a frame that could not be written, a re-encoding that failed.
+#define IDS_VIEW_RECORD_WRITE_FAILED 3961
+#define IDS_VIEW_RETIME_FAILED       3962
+
+// The movie settings dialog. "None" of the text position list has its own id: 3200 is the still
+// save's message.
+#define IDD_REC_SETTINGS          6233
+#define IDC_REC_BROWSE            1001
+#define IDC_REC_FOLDER            1014
+#define IDC_REC_CODEC             1036
+#define IDC_REC_CODEC_NAME        1037
+#define IDC_REC_SAME_FOLDER       1200
+#define IDC_REC_OWN_FOLDER        1201
+#define IDC_REC_TEXT_POS          1202
+#define IDS_REC_POS_NONE          3963
+#define IDS_REC_UNCOMPRESSED      3964

@@ -94,6 +94,9 @@ constexpr UINT WM_APP_VIEW_TEMPERATURE_TIMER = WM_APP + 0x101;
 // Posted by a still save on a pipeline thread: wParam 1 written, 0 failed; lParam a new[]'d copy
 // of the failed path (or null), which the window deletes.
 constexpr UINT WM_APP_VIEW_STILL_SAVED = WM_APP + 0x102;
+// Posted by the display thread or the re-encoding thread when a recording fails: wParam the
+// string id of the message.
+constexpr UINT WM_APP_VIEW_RECORDING_FAILED = WM_APP + 0x103;
 
 // Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
 // wait (the 60 s trigger time-out), so a healthy thread always makes it.
@@ -328,6 +331,27 @@ public:
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
+    // --- Recording (ImageDlgRecord.cpp) ---
+    // Stops an open recording, else starts one named by the local time in the recording folder
+    // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.
+    int ToggleRecording();
+    // Opens a 24-bit recording of the display slot's size at `path`, which must not exist yet
+    // (its folder is made); 1 opened.
+    int StartRecording(const wchar_t* path);
+    // Completes the recording with its achieved rate and, with a compressor chosen, starts its
+    // re-encoding. 1.
+    int StopRecording();
+    // The shown frame into the open recording (display thread; 8-bit frames as grey RGB). 1 written.
+    int RecordFrame();
+    // The re-encoding of `aviPath` with `compressor` by way of `tmpPath`: 1 done; 0 failed, with
+    // the original recording back at `aviPath`. Runs on the re-encoding thread.
+    using ReencodeFn = int (*)(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor);
+    static int RetimeRecording(const wchar_t* aviPath, const wchar_t* tmpPath, const wchar_t* compressor,
+                               ReencodeFn reencode);
+    // The re-encoder of this window's recordings; null: CRecDlg::ReencodeAvi.
+    ReencodeFn m_pReencode = nullptr;
+    // The timer's step: a signalled re-encoding event is closed and cleared; 1 when it was.
+    int EndFinishedRetiming();
 
     // --- Application ---
     // The application settings and shared state this window reads and writes: the installed
@@ -377,6 +401,8 @@ protected:
     // A failed still save's message with the path (window's thread).
     virtual void ShowSaveFailure(const wchar_t* path);
     void OnStillSaved(int ok, wchar_t* failedPath);
+    // A failed recording or re-encoding's message (string id), on the window's thread.
+    virtual void ShowRecordingFailure(UINT stringId);
     // Called by worker k each turn once it has read which slot is the newest, before it claims
     // it (tests hold a worker up here).
     virtual void AfterNewestFrameRead(int /*k*/) {}
@@ -434,6 +460,10 @@ private:
     CDibImage m_drawPicture;
     CDibImage m_composePicture;
     CDibImage m_composeWork;
+    // Starts the re-encoding thread of the last recording; 1 when it runs.
+    int StartRetiming(const wchar_t* compressor);
+    std::vector<uint8_t> m_recordGrey;          // an 8-bit frame as 24-bit grey (display thread)
+    std::atomic<int> m_bRecordFailReported{0};  // a failed frame write was told this recording
     SCALEPARAM m_drawCalibration;  // the current calibration entry, copied for one drawing
     // The window's painter: every item through DrawMeasureItem.
     class ItemPainter : public dv::view::IMeasureItemPainter {

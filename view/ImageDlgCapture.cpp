@@ -180,6 +180,10 @@ LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         SetTemperatureTimer(wp != 0);
         return 0;
     }
+    if (msg == WM_APP_VIEW_RECORDING_FAILED) {
+        ShowRecordingFailure(static_cast<UINT>(wp));
+        return 0;
+    }
     if (msg == WM_APP_VIEW_STILL_SAVED) {
         OnStillSaved(static_cast<int>(wp), reinterpret_cast<wchar_t*>(lp));
         return 0;

@@ -89,7 +89,7 @@ void CImageDlg::GatherOverlayInputs(OverlayInputs& in) {
     in.levelTop = cam.m_LevelTop;
     in.levelBottom = cam.m_LevelBottom;
     in.recording = cam.m_Recording;
-    in.retiming = cam.m_RecordRetiming != 0;
+    in.retiming = cam.m_RecordRetiming.load() != nullptr;
     in.recTextPos = App().RecTextPos();
     {
         AcquireSRWLockShared(&App().ProfilesLock());
@@ -249,6 +249,7 @@ void CImageDlg::DisplayLoop() {
         }
         lastShown = processed;
         DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load()]);
+        RecordFrame();
         IntervalSave(s_nDisplaySaveStamp);
         CountDisplayedFrame(now, true);
     }

@@ -36,6 +36,7 @@ void CImageDlg::OnHeartbeatTimer() {
     const CDibImage& image = DisplayImage();
     if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
     if (App().CurCamera() == CameraIndex()) PostRateTexts();
+    EndFinishedRetiming();
 }
 
 void CImageDlg::PostRateTexts() {

@@ -60,6 +60,9 @@ void ImageWindowApp::ChooseSaveFilterIndex(int colour) {
 int ImageWindowApp::SaveFilterIndex() { return Save().FilterIndex; }
 SaveSettingsBlock& ImageWindowApp::Save() { return theApp.m_Save; }
 const wchar_t* ImageWindowApp::StillFolder() { return theApp.m_szCurDir; }
+int ImageWindowApp::RecFolderMode() { return theApp.m_nRecFolderMode; }
+const wchar_t* ImageWindowApp::RecFolder() { return theApp.m_szRecDir; }
+const wchar_t* ImageWindowApp::RecCompressor() { return theApp.m_codecInfo.szDescription; }
 int ImageWindowApp::AutoSaveRunning() { return theApp.m_bAutoSaveRunning.load(); }
 int ImageWindowApp::AutoSaveTimer() { return theApp.m_AutoSave.Timer; }
 SYSTEMTIME ImageWindowApp::LocalTime() {

@@ -80,6 +80,10 @@ public:
     virtual int SaveFilterIndex();
     virtual SaveSettingsBlock& Save();        // m_Save
     virtual const wchar_t* StillFolder();     // m_szCurDir
+    virtual int RecFolderMode();              // m_nRecFolderMode: 0 the still folder, 1 RecFolder()
+    virtual const wchar_t* RecFolder();       // m_szRecDir
+    // The description of m_codecInfo: the compressor that re-encodes recordings, empty for none.
+    virtual const wchar_t* RecCompressor();
     virtual int AutoSaveRunning();            // m_bAutoSaveRunning
     virtual int AutoSaveTimer();              // m_AutoSave.Timer, ms
     virtual SYSTEMTIME LocalTime();           // the local time now

@@ -137,8 +137,8 @@ TEST_F(SettingsFile, FreshStartWritesTheGoldenFile) {
     EXPECT_FALSE(Exists(CrossLines())) << "no measurement item: no cross-line file";
 }
 
-static_assert(std::is_same_v<decltype(CCameraUnit::m_RecordRetiming), int>,
-              "the re-encoding state of the record is a flag word");
+static_assert(std::is_same_v<decltype(CCameraUnit::m_RecordRetiming), std::atomic<HANDLE>>,
+              "the re-encoding state is the event the window's timer polls");
 
 TEST_F(SettingsFile, DefaultsWithoutAFile) {
     theApp.LoadSettings();
@@ -166,7 +166,7 @@ TEST_F(SettingsFile, DefaultsWithoutAFile) {
     EXPECT_EQ(cam2.m_LevelMargin, 100);
     EXPECT_EQ(cam2.m_LevelThreshold, 50);
     EXPECT_EQ(cam2.m_HistHigh, 255);
-    EXPECT_EQ(cam2.m_RecordRetiming, 0);
+    EXPECT_EQ(cam2.m_RecordRetiming.load(), nullptr);
     EXPECT_DOUBLE_EQ(cam2.m_ExposureEx, 0.001);
     EXPECT_EQ(theApp.m_nThumbTimer, 10);
     EXPECT_EQ(theApp.m_Category[6].number, 6);

@@ -536,3 +536,70 @@ TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
         EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
     }
 }
+
+namespace {
+
+// The first ".avi" file in `dir` or a folder below it.
+std::wstring FindRecording(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return L"";
+    std::wstring found;
+    do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = dir + L"\\" + name;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found = FindRecording(path);
+        else if (name.size() > 4 && name.substr(name.size() - 4) == L".avi") found = path;
+    } while (found.empty() && FindNextFileW(h, &fd));
+    FindClose(h);
+    return found;
+}
+
+uint32_t FileU32(const std::vector<unsigned char>& f, size_t at) {
+    return at + 4 <= f.size() ? f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<uint32_t>(f[at + 3]) << 24 : 0;
+}
+
+}  // namespace
+
+// Two recording commands record the live picture into the still folder: the frames have the
+// picture's size and the file's rate is the display rate the recording achieved. The file stays in
+// artefacts/test_e2e/ for an independent reader.
+TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
+    const std::wstring root = MakeScratchDir(L"e2e_record");
+    SeedSettings(root, false);
+    ProgramRun run(root, L"67");
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    if (why == "start failed") GTEST_SKIP() << "the simulated type-67 camera does not open in this build";
+    ASSERT_NE(main, nullptr) << why;
+    ASSERT_FALSE(PictureControls(main).empty());
+    ASSERT_TRUE(WaitForPicture(PictureControls(main)[0], 20000));
+    constexpr UINT kToggleRecording = WM_APP + 0x23;
+    PostMessageW(main, kToggleRecording, 0, 0);
+    Sleep(3000);
+    PostMessageW(main, kToggleRecording, 0, 0);
+    Sleep(500);
+    EXPECT_EQ(run.Close(), 0u);
+
+    const std::wstring avi = FindRecording(root);
+    ASSERT_FALSE(avi.empty()) << "no recording was made";
+    std::vector<unsigned char> f;
+    {
+        HANDLE h = CreateFileW(avi.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        f.resize(GetFileSize(h, nullptr));
+        DWORD got = 0;
+        ReadFile(h, f.data(), static_cast<DWORD>(f.size()), &got, nullptr);
+        CloseHandle(h);
+    }
+    const uint32_t frames = FileU32(f, 48), width = FileU32(f, 64), height = FileU32(f, 68);
+    EXPECT_GT(frames, 5u);
+    EXPECT_EQ(width, static_cast<uint32_t>(IniInt(root, L"Camera1", L"Size.EH")));
+    EXPECT_EQ(height, static_cast<uint32_t>(IniInt(root, L"Camera1", L"Size.EV")));
+    const double rate = static_cast<double>(FileU32(f, 132)) / std::max<uint32_t>(FileU32(f, 128), 1);
+    EXPECT_NEAR(rate, frames / 3.0, frames / 3.0 * 0.5 + 2) << "the achieved rate, not the open-time 30";
+    CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
+    CreateDirectoryW((BinDir() + L"\\artefacts\\test_e2e").c_str(), nullptr);
+    CopyFileW(avi.c_str(), (BinDir() + L"\\artefacts\\test_e2e\\recording.avi").c_str(), FALSE);
+}

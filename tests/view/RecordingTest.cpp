@@ -1,0 +1,378 @@
+// Recording control: the achieved rate, grey frames as RGB, names that never meet an existing
+// file, a recording toggled on and off through an image window without a window, the wait for a
+// re-encoding, and the re-encoding that keeps the original recording when it fails.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "tests/view/ImageDlgFixture.h"
+#include "tests/view/RiffWalker.h"
+#include "view/RecDlg.h"
+#include "view/RecordingRules.h"
+
+namespace {
+
+using riff_walker::U32;
+
+void RemoveFolder(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((dir + L"\\" + fd.cFileName).c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+std::wstring ScratchFolder(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"dv_rec_" + name;
+    RemoveFolder(dir);  // left over from an earlier run
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::vector<uint8_t> Load(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    LARGE_INTEGER size;
+    GetFileSizeEx(h, &size);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!bytes.empty()) ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    return bytes;
+}
+
+void Store(const std::wstring& path, const std::string& text) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    CloseHandle(h);
+}
+
+TEST(RecordingRules, AchievedRateIn64Bits) {
+    struct Case { uint32_t frames, ms, rate; };
+    const Case cases[] = {
+        {1500, 60000, 2500},          // 25.00 frames per second
+        {50000, 2000000, 2500},       // past 42,950 frames the product passes 32 bits
+        {4000000000u, 1, 0xFFFFFFFFu},  // too fast to tell: the largest rate, not a wrapped one
+        {0, 60000, 0},                // no frame: the open-time rate stays
+        {12, 0, 0},                   // no time passed
+    };
+    for (const Case& c : cases) EXPECT_EQ(dv::view::AchievedRateX100(c.frames, c.ms), c.rate) << c.frames;
+}
+
+TEST(RecordingRules, GreyFramesBecomeThreeEqualBytesRowByRow) {
+    const int w = 5, h = 3;  // both strides padded
+    std::vector<uint8_t> grey(DibStride(w, 8) * h, 0xEE);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grey[y * DibStride(w, 8) + x] = static_cast<uint8_t>(10 * y + x);
+    std::vector<uint8_t> rgb(DibStride(w, 24) * h, 0);
+    dv::view::ExpandGreyToRgb(grey.data(), w, h, rgb.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(rgb[y * DibStride(w, 24) + 3 * x + c], 10 * y + x);
+}
+
+TEST(RecordingRules, NamesPassOverExistingRecordingsAndTheirTempFiles) {
+    const std::wstring dir = ScratchFolder(L"names");
+    const SYSTEMTIME now{2025, 3, 0, 7, 9, 8, 7, 0};
+    wchar_t path[MAX_PATH];
+    ASSERT_TRUE(dv::view::MakeRecordingPath(path, MAX_PATH, 1, dir.c_str(), now));
+    EXPECT_EQ(std::wstring(path), dir + L"\\20250307090807.avi");
+    Store(path, "first");
+    ASSERT_TRUE(dv::view::MakeRecordingPath(path, MAX_PATH, 1, dir.c_str(), now));
+    EXPECT_EQ(std::wstring(path), dir + L"\\20250307090807_2.avi");
+    Store(dir + L"\\20250307090807_2.tmp", "being re-encoded");
+    ASSERT_TRUE(dv::view::MakeRecordingPath(path, MAX_PATH, 1, dir.c_str(), now));
+    EXPECT_EQ(std::wstring(path), dir + L"\\20250307090807_3.avi");
+    // Mode 0: the still folder ends in its separator.
+    ASSERT_TRUE(dv::view::MakeRecordingPath(path, MAX_PATH, 0, (dir + L"\\").c_str(), now));
+    EXPECT_EQ(std::wstring(path), dir + L"\\20250307090807_3.avi");
+    EXPECT_EQ(Load(dir + L"\\20250307090807.avi").size(), 5u) << "the first recording is untouched";
+    EXPECT_FALSE(dv::view::MakeRecordingPath(path, 8, 1, dir.c_str(), now)) << "too long a path is refused";
+    RemoveFolder(dir);
+}
+
+// The application as the recording sees it.
+class RecordApp : public dv::view::ImageWindowApp {
+public:
+    std::wstring folder;
+    std::wstring compressor;
+    SYSTEMTIME now{2025, 1, 0, 2, 3, 4, 5, 0};
+    int RecFolderMode() override { return 1; }
+    const wchar_t* RecFolder() override { return folder.c_str(); }
+    const wchar_t* StillFolder() override { return L""; }
+    const wchar_t* RecCompressor() override { return compressor.c_str(); }
+    SYSTEMTIME LocalTime() override { return now; }
+};
+
+class RecordDlg : public TestImageDlg {
+public:
+    std::vector<UINT> failures;
+
+protected:
+    void ShowRecordingFailure(UINT id) override { failures.push_back(id); }
+};
+
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetCameraRecord(Unit());
+        app.folder = ScratchFolder(L"toggle") + L"\\sub";  // made by the start
+        RemoveFolder(app.folder);
+        dlg.SetApp(&app);
+        dlg.SetCameraOps(&cam);
+    }
+    void TearDown() override {
+        dlg.StopRecording();
+        if (HANDLE h = Unit().m_RecordRetiming.exchange(nullptr)) CloseHandle(h);
+        RemoveFolder(app.folder);
+        RemoveDirectoryW(app.folder.substr(0, app.folder.size() - 4).c_str());
+    }
+    static CCameraUnit& Unit() { return theApp.m_Camera[0]; }
+    void Shown(int w, int h, int bpp, uint8_t value) {
+        CDibImage& slot = dlg.m_ringDisplay[0];
+        ASSERT_EQ(slot.Create(w, h, bpp), 1);
+        std::memset(slot.m_pBits, value, slot.BufferSize());
+        dlg.m_nDisplaySlot = 0;
+    }
+    std::wstring Expected() const { return app.folder + L"\\20250102030405.avi"; }
+
+    dv::ManualClock clock{10000};
+    dv::ScopedClock scoped{clock};
+    RecordApp app;
+    RecordingCamera cam;
+    RecordDlg dlg;
+};
+
+TEST_F(Recording, ToggleRecordsTheShownGreyFramesAtTheAchievedRate) {
+    Shown(6, 4, 8, 77);
+    EXPECT_EQ(dlg.RecordFrame(), 0) << "nothing without a recording";
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    EXPECT_EQ(Unit().m_Recording.load(), 1);
+    EXPECT_EQ(std::wstring(Unit().m_RecordPath), Expected());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.RecordFrame(), 1);
+    clock.Sleep(200);  // 3 frames in 200 ms: 15.00 frames per second
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    EXPECT_EQ(Unit().m_Recording.load(), 0);
+    EXPECT_EQ(dlg.RecordFrame(), 0) << "a frame after the stop is not written";
+    EXPECT_EQ(Unit().m_RecordRetiming.load(), nullptr) << "no compressor: no re-encoding";
+    EXPECT_FALSE(Exists(app.folder + L"\\20250102030405.tmp"));
+
+    const std::vector<uint8_t> f = Load(Expected());
+    ASSERT_GT(f.size(), 200u);
+    EXPECT_EQ(U32(f, 32), 66666u) << "microseconds per frame";
+    EXPECT_NEAR(static_cast<double>(U32(f, 132)) / U32(f, 128), 15.0, 0.001) << "rate / scale";
+    EXPECT_EQ(U32(f, 48), 3u) << "total frames";
+    EXPECT_EQ(U32(f, 64), 6u);
+    EXPECT_EQ(U32(f, 68), 4u);
+    // Every frame byte is the grey value, in all three channels (rows of 18 bytes padded to 20).
+    int found = 0;
+    for (size_t i = 0; i + 8 + 80 <= f.size(); ++i) {
+        if (std::memcmp(&f[i], "00db", 4) != 0 || U32(f, i + 4) != 80u) continue;
+        ++found;
+        for (int y = 0; y < 4; ++y)
+            for (int b = 0; b < 18; ++b) EXPECT_EQ(f[i + 8 + y * 20 + b], 77);
+    }
+    EXPECT_EQ(found, 3);
+}
+
+TEST_F(Recording, SameSecondGetsASecondFileAndNothingIsOverwritten) {
+    Shown(8, 2, 24, 5);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    const std::vector<uint8_t> first = Load(Expected());
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    EXPECT_EQ(std::wstring(Unit().m_RecordPath), app.folder + L"\\20250102030405_2.avi");
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    EXPECT_EQ(Load(Expected()), first);
+    EXPECT_EQ(dlg.StartRecording(Expected().c_str()), 0) << "an existing file is never opened for writing";
+    EXPECT_EQ(Load(Expected()), first);
+}
+
+TEST_F(Recording, NoFrameKeepsTheOpenRate) {
+    Shown(8, 2, 24, 5);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);  // no time and no frame
+    const std::vector<uint8_t> f = Load(Expected());
+    ASSERT_GT(f.size(), 200u);
+    EXPECT_EQ(U32(f, 32), 33333u) << "30 frames per second as opened";
+}
+
+TEST_F(Recording, ANewRecordingWaitsForTheReencodingWhichTheTimerEnds) {
+    Shown(8, 2, 24, 5);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Unit().m_RecordRetiming = done;
+    EXPECT_EQ(dlg.ToggleRecording(), 0);
+    EXPECT_EQ(Unit().m_Recording.load(), 0);
+    EXPECT_EQ(dlg.EndFinishedRetiming(), 0) << "not signalled yet";
+    SetEvent(done);
+    dlg.HeartbeatTick();
+    EXPECT_EQ(Unit().m_RecordRetiming.load(), nullptr);
+    EXPECT_EQ(dlg.ToggleRecording(), 1);
+}
+
+// Re-encoders standing in for the graph: one that writes a new file, one that leaves a partial
+// file and fails, each noting what it was given.
+std::wstring g_source, g_compressor;
+int CopyingReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    g_source = source;
+    g_compressor = compressor;
+    Store(destination, "re-encoded");
+    return 1;
+}
+int FailingReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    g_source = source;
+    g_compressor = compressor;
+    Store(destination, "partial");
+    return 0;
+}
+
+TEST_F(Recording, AStopWithACompressorReencodesOnItsThreadAndSignals) {
+    Shown(8, 2, 24, 5);
+    app.compressor = L"Test Compressor";
+    dlg.m_pReencode = CopyingReencoder;
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    dlg.RecordFrame();
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    HANDLE done = Unit().m_RecordRetiming.load();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(dlg.ToggleRecording(), 0) << "refused while re-encoding";
+    ASSERT_EQ(WaitForSingleObject(done, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(g_source, app.folder + L"\\20250102030405.tmp");
+    EXPECT_EQ(g_compressor, L"Test Compressor");
+    EXPECT_EQ(Load(Expected()).size(), 10u) << "the re-encoded file takes the recording's name";
+    EXPECT_FALSE(Exists(app.folder + L"\\20250102030405.tmp"));
+    EXPECT_EQ(dlg.EndFinishedRetiming(), 1);
+    EXPECT_EQ(Unit().m_RecordRetiming.load(), nullptr);
+}
+
+TEST(Reencode, AFailureBringsTheOriginalRecordingBack) {
+    const std::wstring dir = ScratchFolder(L"reencode_fail");
+    const std::wstring avi = dir + L"\\rec.avi", tmp = dir + L"\\rec.tmp";
+    Store(avi, "the original recording");
+    EXPECT_EQ(CImageDlg::RetimeRecording(avi.c_str(), tmp.c_str(), L"X", FailingReencoder), 0);
+    EXPECT_EQ(g_source, tmp);
+    EXPECT_EQ(Load(avi).size(), 22u) << "not the partial file";
+    EXPECT_FALSE(Exists(tmp));
+    // The real graph refuses a file that is no recording; the file stays as it was.
+    Store(avi, "RIFF....AVI not really a recording");
+    const std::vector<uint8_t> before = Load(avi);
+    EXPECT_EQ(CImageDlg::RetimeRecording(avi.c_str(), tmp.c_str(), L"No Such Compressor", &CRecDlg::ReencodeAvi), 0);
+    EXPECT_EQ(Load(avi), before);
+    EXPECT_FALSE(Exists(tmp));
+    RemoveFolder(dir);
+}
+
+TEST(Reencode, ARecordingThatCannotBeMovedAsideIsLeftAlone) {
+    const std::wstring dir = ScratchFolder(L"reencode_busy");
+    const std::wstring avi = dir + L"\\rec.avi", tmp = dir + L"\\rec.tmp";
+    Store(avi, "recording");
+    Store(tmp, "someone else's");
+    g_source.clear();
+    EXPECT_EQ(CImageDlg::RetimeRecording(avi.c_str(), tmp.c_str(), L"X", CopyingReencoder), 0);
+    EXPECT_TRUE(g_source.empty()) << "no re-encoding without the move";
+    EXPECT_EQ(Load(avi).size(), 9u);
+    EXPECT_EQ(Load(tmp).size(), 14u);
+    RemoveFolder(dir);
+}
+
+// "Codec.cp".
+class CodecFile : public ::testing::Test {
+protected:
+    void SetUp() override { dir = ScratchFolder(L"codec"); path = dir + L"\\Codec.cp"; }
+    void TearDown() override { RemoveFolder(dir); }
+    std::wstring dir, path;
+};
+
+TEST_F(CodecFile, FourCharacterCodesLowByteFirst) {
+    EXPECT_EQ(CRecDlg::FourCcFromText(L"vids"), mmioFOURCC('v', 'i', 'd', 's'));
+    EXPECT_EQ(CRecDlg::FourCcFromText(L"DIB "), mmioFOURCC('D', 'I', 'B', ' '));
+    EXPECT_EQ(CRecDlg::FourCcFromText(L"\x0141" L"bcdef"), mmioFOURCC(0x41, 'b', 'c', 'd')) << "low byte of each";
+    EXPECT_EQ(CRecDlg::FourCcFromText(L"DIB"), mmioFOURCC('D', 'I', 'B', ' ')) << "short codes end in spaces";
+    wchar_t text[5];
+    CRecDlg::FourCcToText(mmioFOURCC('M', 'R', 'L', 'E'), text);
+    EXPECT_STREQ(text, L"MRLE");
+}
+
+TEST_F(CodecFile, MissingOrForeignFilesSetNoCompressor) {
+    COMPVARS cv;
+    ICINFO info{};
+    info.dwSize = sizeof(ICINFO);
+    int set = 0;
+    EXPECT_EQ(CRecDlg::LoadCodecSettings(path.c_str(), &cv, &info, set), 0) << "missing file: \"DIB \" as \"____\"";
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(cv.hic, nullptr);
+    EXPECT_EQ(cv.cbSize, static_cast<LONG>(sizeof(COMPVARS)));
+    EXPECT_EQ(cv.lQ, ICQUALITY_DEFAULT);
+    WritePrivateProfileStringW(L"codec", L"Type", L"vidc", path.c_str());
+    WritePrivateProfileStringW(L"codec", L"Handler", L"ZZZZ", path.c_str());
+    WritePrivateProfileStringW(L"codec", L"name", L"Gone", path.c_str());
+    EXPECT_EQ(CRecDlg::LoadCodecSettings(path.c_str(), &cv, &info, set), 0) << "compressor not installed";
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(info.szDescription[0], 0) << "info unchanged";
+}
+
+TEST_F(CodecFile, AnInstalledCompressorLoadsOnlyUnderItsOwnDescription) {
+    HIC hic = ICOpen(ICTYPE_VIDEO, mmioFOURCC('M', 'R', 'L', 'E'), ICMODE_COMPRESS);
+    if (!hic) GTEST_SKIP() << "no run-length compressor installed here";
+    ICINFO real{};
+    real.dwSize = sizeof(ICINFO);
+    ICGetInfo(hic, &real, sizeof(real));
+    ICClose(hic);
+    COMPVARS cv{};
+    cv.fccType = ICTYPE_VIDEO;
+    cv.fccHandler = mmioFOURCC('M', 'R', 'L', 'E');
+    ASSERT_EQ(CRecDlg::SaveCodecSettings(path.c_str(), &cv, &real, 1), 1);
+
+    COMPVARS loaded;
+    ICINFO info{};
+    int set = 0;
+    ASSERT_EQ(CRecDlg::LoadCodecSettings(path.c_str(), &loaded, &info, set), 1);
+    EXPECT_EQ(set, 1);
+    EXPECT_STREQ(info.szDescription, real.szDescription);
+    EXPECT_EQ(loaded.fccHandler, cv.fccHandler);
+    ASSERT_NE(loaded.hic, nullptr);
+    ICClose(loaded.hic);
+
+    WritePrivateProfileStringW(L"codec", L"name", L"Another description", path.c_str());
+    ICINFO untouched{};
+    set = 0;
+    EXPECT_EQ(CRecDlg::LoadCodecSettings(path.c_str(), &loaded, &untouched, set), 0);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(loaded.hic, nullptr) << "a rejected compressor is closed";
+}
+
+TEST_F(CodecFile, WrittenOnlyOnceAChoiceWasMadeAndUncompressedHasNoName) {
+    COMPVARS cv{};
+    cv.fccType = streamtypeVIDEO;
+    cv.fccHandler = mmioFOURCC('D', 'I', 'B', ' ');
+    ICINFO info{};
+    EXPECT_EQ(CRecDlg::SaveCodecSettings(path.c_str(), &cv, &info, 0), 1);
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(CRecDlg::SaveCodecSettings(path.c_str(), &cv, &info, 1), 1);
+    wchar_t value[64];
+    GetPrivateProfileStringW(L"codec", L"Type", L"?", value, 64, path.c_str());
+    EXPECT_STREQ(value, L"vids");
+    GetPrivateProfileStringW(L"codec", L"Handler", L"?", value, 64, path.c_str());
+    EXPECT_STREQ(value, L"DIB") << "the profile reader drops the trailing space";
+    EXPECT_EQ(CRecDlg::FourCcFromText(value), cv.fccHandler) << "and the code gets it back";
+    GetPrivateProfileStringW(L"codec", L"name", L"?", value, 64, path.c_str());
+    EXPECT_STREQ(value, L"");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Recording control: the AVI recording of the displayed frames (window's thread starts and stops,
+// the display thread adds frames) and the re-encoding of a finished recording on its own thread.
+#include <windows.h>
+#include <objbase.h>
+
+#include <cwchar>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "WideFormat.h"
+#include "app/PathDialogs.h"
+#include "camera/CameraUnit.h"
+#include "res/ids_view.h"
+#include "Clock.h"
+#include "view/ImageDlg.h"
+#include "view/RecDlg.h"
+#include "view/RecordingRules.h"
+#include "view/ScopedCriticalSection.h"
+
+namespace {
+
+constexpr uint16_t kRecordBits = 24;
+constexpr uint32_t kOpenRate = 30;
+constexpr int kCompressorChars = 128;
+
+bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// What the re-encoding thread works on: copies, so it needs nothing of the window.
+struct RetimeJob {
+    wchar_t avi[MAX_PATH] = {};
+    wchar_t tmp[MAX_PATH] = {};
+    wchar_t compressor[kCompressorChars] = {};
+    HANDLE done = nullptr;  // the camera record's event; the window's timer closes it once set
+    HWND window = nullptr;  // told of a failure
+    CImageDlg::ReencodeFn reencode = nullptr;
+};
+
+DWORD WINAPI RetimeThreadProc(LPVOID param) {
+    std::unique_ptr<RetimeJob> job(static_cast<RetimeJob*>(param));
+    const int ok = CImageDlg::RetimeRecording(job->avi, job->tmp, job->compressor, job->reencode);
+    if (!ok && job->window) ::PostMessageW(job->window, WM_APP_VIEW_RECORDING_FAILED, IDS_VIEW_RETIME_FAILED, 0);
+    SetEvent(job->done);
+    return 0;
+}
+
+}  // namespace
+
+int CImageDlg::ToggleRecording() {
+    CCameraUnit& cam = Camera();
+    if (cam.m_Recording.load()) return StopRecording();
+    if (cam.m_RecordRetiming.load()) return 0;  // the last recording is still being re-encoded
+    const int mode = App().RecFolderMode();
+    const wchar_t* folder = mode == 1 ? App().RecFolder() : App().StillFolder();
+    wchar_t path[MAX_PATH];
+    if (!dv::view::MakeRecordingPath(path, MAX_PATH, mode, folder, App().LocalTime())) return 0;
+    return StartRecording(path);
+}
+
+int CImageDlg::StartRecording(const wchar_t* path) {
+    if (!path || !path[0] || Exists(path)) return 0;  // never over another file
+    wchar_t folder[MAX_PATH];
+    dv::FormatWide(folder, L"%s", path);
+    if (wchar_t* slash = std::wcsrchr(folder, L'\\')) {
+        *slash = 0;
+        if (folder[0]) CreateDirectoryTree(folder);
+    }
+    CCameraUnit& cam = Camera();
+    int width = 0, height = 0, bpp = 0;
+    {
+        ScopedCriticalSection lock(m_csDraw);
+        const CDibImage& shown = DisplayImage();
+        width = shown.m_nWidth;
+        height = shown.m_nHeight;
+        bpp = shown.m_nBpp;
+    }
+    std::lock_guard<std::mutex> hold(cam.m_AviLock);
+    CAviWriter& writer = cam.m_AviWriter;
+    writer.m_nWidth = width;
+    writer.m_nHeight = height;
+    writer.m_nBitCount = kRecordBits;
+    writer.m_nRate = kOpenRate;
+    if (!writer.Open(path)) return 0;
+    // 8-bit frames are expanded into this buffer, made once per recording rather than per frame.
+    const size_t greyBytes = bpp == 8 ? writer.FrameBytes() : 0;
+    if (m_recordGrey.size() < greyBytes) {
+        try {
+            m_recordGrey.resize(greyBytes);
+        } catch (const std::bad_alloc&) {
+            writer.Reset();
+            DeleteFileW(path);
+            return 0;
+        }
+    }
+    writer.m_nStartTime = dv::CurrentClock().TimeGetTime();
+    dv::FormatWide(cam.m_RecordPath, L"%s", path);
+    m_bRecordFailReported = 0;
+    cam.m_Recording = 1;
+    return 1;
+}
+
+int CImageDlg::RecordFrame() {
+    CCameraUnit& cam = Camera();
+    if (!cam.m_Recording.load()) return 0;
+    std::lock_guard<std::mutex> hold(cam.m_AviLock);
+    if (!cam.m_Recording.load()) return 0;  // stopped while this thread waited
+    CAviWriter& writer = cam.m_AviWriter;
+    const CDibImage& frame = m_ringDisplay[m_nDisplaySlot.load()];
+    // A frame of another size than the recording's (a restart with a new size) is left out.
+    if (frame.IsEmpty() || frame.m_nWidth != writer.m_nWidth || frame.m_nHeight != writer.m_nHeight) return 0;
+    const void* pixels = frame.m_pBits;
+    if (frame.m_nBpp == 8) {
+        if (m_recordGrey.size() < writer.FrameBytes()) return 0;
+        dv::view::ExpandGreyToRgb(frame.m_pBits, frame.m_nWidth, frame.m_nHeight, m_recordGrey.data());
+        pixels = m_recordGrey.data();
+    } else if (frame.m_nBpp != kRecordBits) {
+        return 0;
+    }
+    if (writer.AddFrame(pixels)) return 1;
+    // Told once per recording; the recording stays on until the user stops it.
+    if (!m_bRecordFailReported.exchange(1) && m_hWnd)
+        ::PostMessageW(m_hWnd, WM_APP_VIEW_RECORDING_FAILED, IDS_VIEW_RECORD_WRITE_FAILED, 0);
+    return 0;
+}
+
+int CImageDlg::StopRecording() {
+    CCameraUnit& cam = Camera();
+    {
+        std::lock_guard<std::mutex> hold(cam.m_AviLock);
+        if (!cam.m_Recording.load()) return 1;
+        cam.m_Recording = 0;
+        CAviWriter& writer = cam.m_AviWriter;
+        const uint32_t elapsed = dv::CurrentClock().TimeGetTime() - writer.m_nStartTime;
+        writer.m_nRate = dv::view::AchievedRateX100(writer.m_nTotalFrames, elapsed);
+        writer.Close();
+        writer.m_nRate = 0;
+        writer.m_nStartTime = 0;
+    }
+    const wchar_t* compressor = App().RecCompressor();
+    if (compressor && compressor[0]) StartRetiming(compressor);
+    return 1;
+}
+
+int CImageDlg::StartRetiming(const wchar_t* compressor) {
+    CCameraUnit& cam = Camera();
+    auto job = std::unique_ptr<RetimeJob>(new (std::nothrow) RetimeJob);
+    if (!job) return 0;
+    dv::FormatWide(job->avi, L"%s", cam.m_RecordPath);
+    dv::FormatWide(job->compressor, L"%s", compressor);
+    if (!dv::view::RecordingTempPath(job->tmp, MAX_PATH, job->avi)) return 0;
+    job->window = m_hWnd;
+    job->reencode = m_pReencode ? m_pReencode : &CRecDlg::ReencodeAvi;
+    job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!job->done) return 0;
+    HANDLE done = job->done;
+    cam.m_RecordRetiming = done;
+    HANDLE thread = CreateThread(nullptr, 0, RetimeThreadProc, job.get(), 0, nullptr);
+    if (!thread) {
+        cam.m_RecordRetiming = nullptr;
+        CloseHandle(done);
+        return 0;
+    }
+    job.release();
+    CloseHandle(thread);
+    return 1;
+}
+
+int CImageDlg::RetimeRecording(const wchar_t* aviPath, const wchar_t* tmpPath, const wchar_t* compressor,
+                               ReencodeFn reencode) {
+    if (!MoveFileW(aviPath, tmpPath)) return 0;  // the recording stays as it was
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const int ok = reencode(tmpPath, aviPath, compressor);
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (ok) {
+        DeleteFileW(tmpPath);
+        return 1;
+    }
+    // A failed re-encoding leaves at most a partial file: the original recording takes its place.
+    DeleteFileW(aviPath);
+    MoveFileW(tmpPath, aviPath);
+    return 0;
+}
+
+int CImageDlg::EndFinishedRetiming() {
+    CCameraUnit& cam = Camera();
+    HANDLE done = cam.m_RecordRetiming.load();
+    if (!done || WaitForSingleObject(done, 0) != WAIT_OBJECT_0) return 0;
+    cam.m_RecordRetiming = nullptr;
+    CloseHandle(done);
+    return 1;
+}
+
+void CImageDlg::ShowRecordingFailure(UINT stringId) { ShowStartMessage(stringId); }
