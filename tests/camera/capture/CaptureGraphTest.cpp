@@ -473,7 +473,10 @@ TEST(CaptureGraph, HundredCyclesLeakNothing) {
     }
     EXPECT_LE(Handles(), handles + 10);
     EXPECT_LE(PrivateBytes(), bytes + 4 * 1024 * 1024);  // a leaked graph holds its frame buffers
-    EXPECT_GT(frames.Frames(), 0);
+    // After the cycles a graph still streams (a cycle may end before its first frame arrives).
+    ASSERT_EQ(capture.BuildGraph(), 1);
+    EXPECT_TRUE(frames.WaitFrames(frames.Frames() + 1));
+    EXPECT_EQ(capture.DestroyGraph(), 1);
 }
 
 // ===================== Pins =====================
