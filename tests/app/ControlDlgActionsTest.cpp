@@ -253,13 +253,21 @@ TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
 }
 
 TEST_F(ControlDlgActions, F5IsALeftClickOnTheLiveLabel) {
+    // The camera messages only: a status text of the help under the cursor may come between.
+    auto cameraMessages = [this] {
+        std::vector<UINT> found;
+        for (const auto& m : parent_->messages)
+            if (m.first == WM_APP_START_CAMERA || m.first == WM_APP_STOP_CAMERA) found.push_back(m.first);
+        return found;
+    };
     panel_->LiveItem();
-    const auto byKey = parent_->messages;
+    const auto byKey = cameraMessages();
     const int modeByKey = theApp.m_Camera[0].m_DisplayMode;
     theApp.m_Camera[0].m_DisplayMode = 0;
     parent_->messages.clear();
     panel_->RunLabelAction(0, 0);
-    EXPECT_EQ(parent_->messages, byKey);
+    EXPECT_EQ(cameraMessages(), byKey);
+    EXPECT_EQ(byKey, std::vector<UINT>{WM_APP_START_CAMERA});
     EXPECT_EQ(theApp.m_Camera[0].m_DisplayMode, modeByKey);
     EXPECT_EQ(modeByKey, 1);
 }
