@@ -208,13 +208,15 @@ void CControlDlg::OnAutoIrisItem(int action) {
 void CControlDlg::OnFocusItem(int action) {
     if (action != 0) return;
     theApp.m_bFocusShown = theApp.m_bFocusShown ? 0 : 1;
-    OpenDialog(PanelDialog::Focus);
+    // The popup clears the flag when it closes; without a popup nobody would.
+    if (OpenDialog(PanelDialog::Focus) == kPanelDialogMissing) theApp.m_bFocusShown = 0;
 }
 
 void CControlDlg::OnHistogramItem(int action) {
     if (action != 0) return;
-    theApp.m_bHistogramShown = theApp.m_bHistogramShown ? 0 : 1;
-    OpenDialog(PanelDialog::Histogram);
+    const int before = theApp.m_bHistogramShown;
+    theApp.m_bHistogramShown = before ? 0 : 1;
+    if (OpenDialog(PanelDialog::Histogram) == kPanelDialogMissing) theApp.m_bHistogramShown = before;
 }
 
 void CControlDlg::OnMultiFocusItem(int action) {

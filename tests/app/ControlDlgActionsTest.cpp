@@ -252,6 +252,19 @@ TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
     EXPECT_EQ(theApp.m_Camera[0].m_BayerAutoWB, 1);
 }
 
+TEST_F(ControlDlgActions, PopupSwitchesStayOffWithoutTheirPopups) {
+    theApp.m_bFocusShown = 0;
+    theApp.m_bHistogramShown = 0;
+    panel_->RunLabelAction(13, 0);
+    EXPECT_EQ(theApp.m_bHistogramShown, 1) << "the popup is open";
+    onOpen_ = [](PanelDialog) { return kPanelDialogMissing; };
+    panel_->RunLabelAction(12, 0);
+    EXPECT_EQ(theApp.m_bFocusShown, 0);
+    panel_->RunLabelAction(13, 0);
+    EXPECT_EQ(theApp.m_bHistogramShown, 1) << "no popup: the switch stays as it was";
+    theApp.m_bHistogramShown = 0;
+}
+
 TEST_F(ControlDlgActions, F5IsALeftClickOnTheLiveLabel) {
     // The camera messages only: a status text of the help under the cursor may come between.
     auto cameraMessages = [this] {
