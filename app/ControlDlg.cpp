@@ -5,10 +5,10 @@
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
+#include "app/SettingsMeasure.h"
 #include "image/PictureFile.h"
 #include "res/ids_app.h"
 #include "res/ids_panel.h"
-#include "view/RecDlg.h"
 
 using namespace dv::app;
 
@@ -68,6 +68,7 @@ END_MESSAGE_MAP()
 CControlDlg::CControlDlg() : CDialog(IDD_CONTROL) {
     m_nTimer = 0;
     m_bNavDrag = 0;
+    m_dialogs = DefaultPanelDialogHooks(*this);
     g_pControlDlg = this;
 }
 
@@ -336,7 +337,8 @@ void CControlDlg::ApplyMeasureSettings(int resize) {
         // 11 pixels here, unscaled, as the measurement settings have always left it.
         SetGroupListHeight(m_pGroups[kGroupMeasure], FitListHeight(m_resultList, theApp.m_Measure.ListCount), 11);
         LayoutGroups();
-        // STANDIN: the calibration entry's units into the style prototype come with the result lists.
+        ApplyCalibrationToPrototype(theApp);
+        RedrawStoppedCameras(TRUE);
     }
     Invalidate(FALSE);
 }
@@ -370,16 +372,18 @@ void CControlDlg::OnTriggerItem(int action) {
 }
 
 void CControlDlg::OnSaveItem(int action) {
-    if (action != 0) return;  // the save settings dialog comes with the label actions
+    if (action == 1) {
+        OpenDialog(PanelDialog::SaveSet, false);
+        UpdateOfferedFileType();
+        Invalidate(FALSE);
+        return;
+    }
+    if (action != 0) return;
     if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_SAVE_STILL, 0, 0);
 }
 
 void CControlDlg::OnRecordItem(int action) {
-    if (action == 1) {  // right click: the movie settings
-        CRecDlg dlg(this);
-        dlg.DoModal();
-        return;
-    }
+    if (action == 1) OpenDialog(PanelDialog::Rec);
     if (action != 0) return;
     if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_TOGGLE_RECORDING, 0, 0);
 }

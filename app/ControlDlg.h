@@ -7,6 +7,8 @@
 //
 // Files: ControlDlg.cpp (construction, start-up, timers, header hook, camera redraws),
 // ControlDlgItems.cpp (the label and group tables, usability, colours, icons, help texts, clicks),
+// ControlDlgActions.cpp (the label actions, one table), ControlDlgLists.cpp (the result lists:
+// selection, deletion, exports, measurement settings),
 // ControlDlgLayout.cpp (group heights, order, scrolling, control helpers) and
 // ControlDlgNavigator.cpp (the navigator's geometry, picture and drag).
 #pragma once
@@ -19,7 +21,10 @@
 #include "app/ControlDlgLayout.h"
 #include "app/ControlDlgNavigator.h"
 #include "app/MainDlgParts.h"
+#include "app/PanelActionRules.h"
+#include "app/PanelDialogs.h"
 #include "image/DibImage.h"
+#include "measure/ToolPickerRun.h"
 
 class CCameraUnit;
 
@@ -29,7 +34,7 @@ constexpr UINT kPanelNavigatorPeriod = 100;
 constexpr UINT_PTR kPanelTimerFirstPaint = 1386;   // 50 ms once: full repaint after the first measuring
 constexpr UINT kPanelFirstPaintPeriod = 50;
 
-class CControlDlg : public CDialog, public dv::app::IControlPanel {
+class CControlDlg : public CDialog, public dv::app::IControlPanel, public IPickerPanel {
 public:
     CControlDlg();
     ~CControlDlg() override;
@@ -79,12 +84,54 @@ public:
     // two-camera mode, for the other camera the same way.
     void RedrawStoppedCameras(BOOL both);
 
-    // --- Label actions built so far: the camera mode, saving and recording ---
+    // --- Label actions (ControlDlgActions.cpp): 0 left click, 1 right click, others nothing ---
+    // Runs the action of label `index` (0..30); the usability is the caller's.
+    void RunLabelAction(int index, int action);
     void OnLiveItem(int action);
     void OnStillItem(int action);
     void OnTriggerItem(int action);
+    void OnZoomItem(int action);
+    void OnWhiteBalanceItem(int action);
     void OnSaveItem(int action);
+    void OnOptionsItem(int action);
+    void OnCameraSetItem(int action);
+    // The image settings of the current camera, with the settings restored on Cancel.
+    void OnFilterSetItem(int action);
+    void OnMonitorSetItem(int action);
+    void OnBinaryItem(int action);
+    void OnAutoIrisItem(int action);
+    void OnFocusItem(int action);
+    void OnHistogramItem(int action);
+    void OnMultiFocusItem(int action);
+    void OnToneCurveItem(int action);
+    void OnProfileItem(int action);
     void OnRecordItem(int action);
+    void OnPseudoColorItem(int) {}
+    void OnDistanceItem(int action);
+    void OnAreaItem(int action);
+    void OnAngleItem(int action);
+    void OnDrawItem(int action);
+    void OnMeasureSetItem(int action);
+    void OnCalibItem(int action);
+    void OnManualCountItem(int action);
+    void OnCounterSetItem(int action);
+
+    // Starts an item of `kind` (cancels when that kind is being drawn), then repaints.
+    void BeginMeasureItem(int kind) override;
+    void SetPickerLabel(PickerType type, const wchar_t* text) override;
+
+    // --- Result lists (ControlDlgLists.cpp) ---
+    LRESULT OnResultListChanged();
+    LRESULT OnCounterListChanged();
+    void OnMeasureDeleteItem(int action);
+    void OnCounterDeleteItem(int action);
+    void ExportMeasureResults(int action);
+    void ExportCounterList(int action);
+    // Writes the counter list's rows to `path`, tab-separated for filter entry 1, else by commas.
+    bool WriteCounterList(const wchar_t* path, int filterIndex);
+
+    // What the actions open and ask; tests replace them.
+    dv::app::PanelDialogHooks m_dialogs;
 
     // Hook of the seven group header buttons: the hand cursor over them.
     static LRESULT CALLBACK HeaderButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -118,6 +165,7 @@ protected:
     void OnDestroy() override;
     void OnPaint() override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
@@ -154,6 +202,17 @@ private:
     HBRUSH LabelColor(CDC* dc, int index, HBRUSH brush);
     CWnd* MainWindow() const;
     static CCameraUnit& CurrentCamera();
+    // Opens a dialog through the hooks; the panel repaints after it unless `repaint` is false.
+    INT_PTR OpenDialog(dv::app::PanelDialog dialog, bool repaint = true);
+    // A modal image settings dialog with the current camera's settings restored on Cancel.
+    void RunImageSettings(dv::app::PanelDialog dialog, bool fullRestore);
+    void StartPickedItem(PickerType type);
+    void RunPicker(PickerType type);
+    // m_Save's FilterIndex from the current camera's colour.
+    void UpdateOfferedFileType();
+    void SendPaneText(int pane, const wchar_t* text);
+    // The save prompt with the default name; false when cancelled.
+    bool PromptExportPath(UINT filterId, wchar_t (&path)[MAX_PATH], int& filterIndex);
 
     CFont m_fontUnderline;      // the label font underlined, for the label under the cursor
     HCURSOR m_hHand = nullptr;  // cursor 162 of the program module

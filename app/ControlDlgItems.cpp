@@ -195,14 +195,7 @@ void CControlDlg::DispatchClick(CPoint pt, int action) {
     for (int i = 0; i < m_nItems; ++i) {
         RECT hit;
         if (!ItemHitRect(i, hit) || !::PtInRect(&hit, pt) || !IsItemUsable(i)) continue;
-        switch (i) {
-        case kLabelLive: OnLiveItem(action); break;
-        case kLabelStill: OnStillItem(action); break;
-        case kLabelTrigger: OnTriggerItem(action); break;
-        case kLabelSave: OnSaveItem(action); break;
-        case kLabelRecord: OnRecordItem(action); break;
-        default: break;  // the other label actions come with their dialogs
-        }
+        RunLabelAction(i, action);
     }
 }
 

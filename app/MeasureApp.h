@@ -134,6 +134,8 @@ public:
     SRWLOCK m_profilesLock = SRWLOCK_INIT;
     std::vector<std::unique_ptr<LineProfileRecord>> m_profiles;
     int m_nProfileMode = 0;  // line profile: 0 off, 1 placing a new line, 2 dragging a line
+    int m_nProfileSel = -1;     // index of the profile being placed or dragged, -1 none
+    int m_nProfileDragPt = -1;  // end point being placed or dragged, -1 none
     CMeasureWorkspace m_workspace;
     CScaleChain m_scaleChain;  // calibration entries
     CAutoCounter m_counter;

@@ -286,3 +286,5 @@ int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
     if (!ok) DeleteFileW(temp);
     return ok ? 1 : 0;
 }
+
+void ApplyCalibrationToPrototype(CMeasureApp& app) { ApplyCurrentCalibration(app); }

@@ -16,6 +16,9 @@ void DefaultMeasureSettings(CMeasureApp& app);
 void ReadMeasureSections(CMeasureApp& app);
 // "Measure", "Scale", "Counter", then the cross-line file is written or deleted.
 void WriteMeasureSections(CMeasureApp& app);
+// The calibration entry at "m_Scale.Select" becomes the unit, decimals and units per pixel of the
+// default-style prototype; an entry whose arms sum to 0 in a direction leaves that direction as it is.
+void ApplyCalibrationToPrototype(CMeasureApp& app);
 
 // Appends one cross-line item per record to the chain. 1 when the file was read, is missing or is
 // empty; 0 when it is refused whole (a size that is not a whole number of records, a record

@@ -85,7 +85,6 @@ public:
     explicit CCalibSetDlg(CWnd* parent = nullptr);
     ~CCalibSetDlg() override;
 
-    // STANDIN: the control panel's calibration entry calls this once CControlDlg exists.
     // The control panel's calibration entry: shows the open dialog, or creates it modeless with
     // `mainDlg` as parent, stores it in the application object and asks the main dialog for the
     // picture size. False when it could not be created.

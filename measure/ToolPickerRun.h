@@ -3,9 +3,7 @@
 #pragma once
 #include "measure/ToolPickerDlg.h"
 
-// What the control panel does after a picker.
-// STANDIN: CControlDlg implements this interface (its labels and BeginMeasureItem) once it exists;
-// until then callers and tests pass their own.
+// What the control panel does after a picker (CControlDlg implements it; tests pass their own).
 class IPickerPanel {
 public:
     virtual ~IPickerPanel() = default;

@@ -61,3 +61,13 @@
 #define IDS_COLUMN_VALUE          3047
 #define IDS_COLUMN_UNIT           3049
 #define IDS_COLUMN_COUNT_VALUE    3050
+
+// Texts of the label actions and the result lists' exports.
+#define IDS_AI_EXPOSURE           3051
+#define IDS_AI_GAIN               3052
+#define IDS_DELETE_ALL_ITEMS      3053
+#define IDS_CONFIRM               3054
+#define IDS_SAVE_DESTINATION      3055
+#define IDS_MEASURE_SAVE_FILTER   3056
+#define IDS_COUNTER_SAVE_FILTER   3057
+#define IDS_EXPORT_FAILED         3058

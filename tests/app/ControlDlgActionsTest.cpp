@@ -1,0 +1,627 @@
+// The control panel's label actions and result lists as a real window: recording openers in place
+// of the dialogs, a recording parent in place of the main dialog, and the camera records of the
+// application object. Covers the label table per click, zoom, auto iris, the line profile,
+// starting and cancelling items, a picker renaming its label (screenshot), restore on Cancel, the
+// deletes and the exports' bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/AppMessages.h"
+#include "app/ControlDlg.h"
+#include "app/MeasureApp.h"
+#include "measure/MeasureKinds.h"
+#include "measure/ResultList.h"
+#include "res/ids_panel.h"
+#include "support/WindowHarness.h"
+
+using namespace dv::app;
+
+namespace {
+
+class RecordingParent : public CWnd {
+public:
+    std::vector<std::pair<UINT, WPARAM>> messages;
+    std::vector<std::pair<int, std::wstring>> paneTexts;
+
+    bool Has(UINT msg) const {
+        for (const auto& m : messages)
+            if (m.first == msg) return true;
+        return false;
+    }
+    std::wstring LastPane(int pane) const {
+        for (auto it = paneTexts.rbegin(); it != paneTexts.rend(); ++it)
+            if (it->first == pane) return it->second;
+        return L"<none>";
+    }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg < WM_APP || msg > kMainDlgLastMessage) return CWnd::WindowProc(msg, wp, lp);
+        messages.emplace_back(msg, wp);
+        if (msg == WM_APP_SET_STATUS_TEXT)
+            paneTexts.emplace_back(static_cast<int>(wp), reinterpret_cast<const wchar_t*>(lp));
+        return 0;
+    }
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+std::string ReadBytes(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class ControlDlgActions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_.exe = theApp.m_hResExe;
+        saved_.language = theApp.m_nLanguage;
+        std::copy(std::begin(theApp.m_Category), std::end(theApp.m_Category), saved_.category);
+        for (int k = 0; k < kCategoryCount; ++k) theApp.m_Category[k] = CategorySetting{k, 1};
+        program_ = ::LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(program_, nullptr);
+        theApp.m_hResExe = program_;
+        theApp.m_nLanguage = 0;
+        for (CCameraUnit& cam : theApp.m_Camera) {
+            cam.m_DisplayMode = 0;
+            cam.m_Type = 67;
+            cam.m_AutoIris = 0;
+            cam.m_BinaryFlg = 0;
+            cam.m_Color = 2;
+        }
+        theApp.m_bTwoCameras = 0;
+        theApp.m_nCurCamera = 0;
+        std::fill(std::begin(theApp.m_TwoCamMode), std::end(theApp.m_TwoCamMode), 0);
+        theApp.m_nZoom[0] = theApp.m_nZoom[1] = 100;
+        scratch_ = testing_support::MakeScratchDir(L"panel_actions");
+        parent_ = std::make_unique<RecordingParent>();
+        ASSERT_TRUE(parent_->CreateEx(0, nullptr, L"panel", WS_POPUP | WS_VISIBLE, 0, 0, 240, 1000, nullptr, nullptr));
+        panel_ = std::make_unique<CControlDlg>();
+        ASSERT_TRUE(panel_->CreateChild(parent_.get()));
+        panel_->SetWindowPos(nullptr, 0, 0, 220, 1000, SWP_NOZORDER);
+        panel_->m_dialogs.open = [this](PanelDialog d) {
+            opened_.push_back(d);
+            return onOpen_ ? onOpen_(d) : static_cast<INT_PTR>(IDOK);
+        };
+        panel_->m_dialogs.ask = [this](UINT, UINT) {
+            ++asked_;
+            return answer_;
+        };
+        panel_->m_dialogs.promptSave = [this](SavePrompt& p) {
+            promptedFilter_ = p.filterId;
+            if (savePath_.empty()) return false;
+            wcsncpy(p.path, savePath_.c_str(), p.pathChars - 1);
+            p.filterIndex = saveFilter_;
+            return true;
+        };
+        panel_->m_dialogs.warn = [this](UINT id) { warned_.push_back(id); };
+        Pump();
+    }
+    void TearDown() override {
+        CMeasureWorkspace& ws = theApp.m_workspace;
+        ws.DiscardNewItem();
+        ws.m_chain.RemoveAll();
+        theApp.m_profiles.clear();
+        theApp.m_nProfileMode = 0;
+        if (panel_ && panel_->IsWindow()) panel_->DestroyWindow();
+        panel_.reset();
+        if (parent_ && parent_->IsWindow()) parent_->DestroyWindow();
+        parent_.reset();
+        theApp.m_hResExe = saved_.exe;
+        theApp.m_nLanguage = saved_.language;
+        std::copy(std::begin(saved_.category), std::end(saved_.category), theApp.m_Category);
+        theApp.m_bTwoCameras = 0;
+        if (program_) ::FreeLibrary(program_);
+    }
+
+    std::wstring LabelText(int id) const {
+        wchar_t buf[128] = {};
+        ::GetDlgItemTextW(panel_->m_hWnd, id, buf, 128);
+        return buf;
+    }
+    std::wstring Text(UINT id) const {
+        wchar_t buf[kTextMax];
+        return LoadText(buf, id);
+    }
+    // An item of `kind` with `points` points joined to `list`.
+    CMeasureBase* Join(int kind, int points, HWND list) {
+        CMeasureBase* item = CreateMeasureItem(kind, 1);
+        item->m_points.EnsureIndex(points);
+        for (int i = 0; i < points; ++i) item->m_points[i] = {double(i * 3), double(i * i)};
+        item->m_nPoints = points;
+        theApp.m_workspace.m_chain.AddWithList(item, list);
+        return item;
+    }
+    int Rows(CListCtrl& list) const { return list.GetItemCount(); }
+
+    struct {
+        HINSTANCE exe;
+        int language;
+        CategorySetting category[kCategoryCount];
+    } saved_{};
+    HMODULE program_ = nullptr;
+    std::wstring scratch_;
+    std::unique_ptr<RecordingParent> parent_;
+    std::unique_ptr<CControlDlg> panel_;
+    std::vector<PanelDialog> opened_;
+    std::function<INT_PTR(PanelDialog)> onOpen_;
+    int answer_ = IDNO;
+    int asked_ = 0;
+    std::wstring savePath_;
+    int saveFilter_ = 1;
+    UINT promptedFilter_ = 0;
+    std::vector<UINT> warned_;
+};
+
+constexpr int kNone = -1;
+
+}  // namespace
+
+TEST_F(ControlDlgActions, EachLabelAndClickOpensItsDialog) {
+    const struct {
+        int label, action, type, mode;
+        int dialog;  // PanelDialog, or kNone
+    } cases[] = {
+        {3, 1, 67, 0, int(PanelDialog::ScaleSet)},
+        {4, 1, 67, 0, int(PanelDialog::WBSet)},
+        {5, 1, 67, 0, int(PanelDialog::SaveSet)},
+        {6, 0, 67, 0, int(PanelDialog::OptionSet)},
+        {6, 1, 67, 0, kNone},
+        {7, 0, 67, 0, int(PanelDialog::CameraSet)},
+        {7, 1, 1, 0, int(PanelDialog::DShowFormatPage)},
+        {7, 1, 67, 0, int(PanelDialog::CameraSetS)},
+        {8, 0, 1, 0, int(PanelDialog::DShowDevicePages)},
+        {8, 0, 101, 0, int(PanelDialog::ImageSetCnv)},
+        {8, 0, 102, 0, int(PanelDialog::ImageSetCnv)},
+        {8, 0, 67, 0, int(PanelDialog::ImageSetVisibleLight)},
+        {8, 1, 1, 0, int(PanelDialog::ImageSet)},
+        {8, 1, 67, 0, int(PanelDialog::ImageSetS)},
+        {9, 0, 92, 0, int(PanelDialog::ImageSetVGA2)},
+        {9, 0, 99, 0, int(PanelDialog::ImageSetVGA2)},
+        {9, 0, 93, 0, int(PanelDialog::ImageSetVGA)},
+        {9, 1, 92, 0, kNone},
+        {10, 1, 67, 0, int(PanelDialog::Binary)},
+        {11, 1, 67, 0, int(PanelDialog::AutoIrisSet)},
+        {12, 0, 67, 0, int(PanelDialog::Focus)},
+        {13, 0, 67, 0, int(PanelDialog::Histogram)},
+        {14, 0, 67, 1, int(PanelDialog::MultiFocus)},
+        {14, 0, 67, 0, kNone},  // still: fuses the marked files instead
+        {15, 0, 67, 0, int(PanelDialog::ToneCurve)},
+        {17, 1, 67, 0, int(PanelDialog::Rec)},
+        {18, 0, 67, 0, kNone},
+        {18, 1, 67, 0, kNone},
+        {19, 1, 67, 0, int(PanelDialog::LengthSelect)},
+        {20, 1, 67, 0, int(PanelDialog::AreaSelect)},
+        {21, 1, 67, 0, int(PanelDialog::AngleSelect)},
+        {22, 1, 67, 0, int(PanelDialog::LineSelect)},
+        {23, 0, 67, 0, int(PanelDialog::MeasureSet)},
+        {24, 0, 67, 0, int(PanelDialog::CalibSet)},
+        {28, 0, 67, 0, int(PanelDialog::CounterSet)},
+        {0, 1, 67, 0, kNone},
+        {25, 1, 67, 0, kNone},
+        {30, 1, 67, 0, kNone},
+        {5, 2, 67, 0, kNone},  // any other action number does nothing
+    };
+    for (const auto& c : cases) {
+        theApp.m_Camera[0].m_Type = c.type;
+        theApp.m_Camera[0].m_DisplayMode = c.mode;
+        opened_.clear();
+        panel_->RunLabelAction(c.label, c.action);
+        if (c.dialog == kNone) {
+            EXPECT_TRUE(opened_.empty()) << "label " << c.label << " action " << c.action;
+        } else {
+            ASSERT_EQ(opened_.size(), 1u) << "label " << c.label << " action " << c.action;
+            EXPECT_EQ(int(opened_[0]), c.dialog) << "label " << c.label << " action " << c.action;
+        }
+    }
+    theApp.m_workspace.DiscardNewItem();
+}
+
+TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
+    theApp.m_Camera[0].m_DisplayMode = 0;
+    panel_->RunLabelAction(14, 1);
+    EXPECT_TRUE(parent_->Has(WM_APP_FUSE_MARKED_FILES));
+    parent_->messages.clear();
+    panel_->RunLabelAction(5, 0);
+    EXPECT_TRUE(parent_->Has(WM_APP_SAVE_STILL));
+    panel_->RunLabelAction(17, 0);
+    EXPECT_TRUE(parent_->Has(WM_APP_TOGGLE_RECORDING));
+    // White balance asks the frame processing for one automatic balance.
+    theApp.m_Camera[0].m_BayerAutoWB = 0;
+    panel_->RunLabelAction(4, 0);
+    EXPECT_EQ(theApp.m_Camera[0].m_BayerAutoWB, 1);
+}
+
+TEST_F(ControlDlgActions, PopupSwitchesStayOffWithoutTheirPopups) {
+    theApp.m_bFocusShown = 0;
+    theApp.m_bHistogramShown = 0;
+    panel_->RunLabelAction(13, 0);
+    EXPECT_EQ(theApp.m_bHistogramShown, 1) << "the popup is open";
+    onOpen_ = [](PanelDialog) { return kPanelDialogMissing; };
+    panel_->RunLabelAction(12, 0);
+    EXPECT_EQ(theApp.m_bFocusShown, 0);
+    panel_->RunLabelAction(13, 0);
+    EXPECT_EQ(theApp.m_bHistogramShown, 1) << "no popup: the switch stays as it was";
+    theApp.m_bHistogramShown = 0;
+}
+
+TEST_F(ControlDlgActions, F5IsALeftClickOnTheLiveLabel) {
+    // The camera messages only: a status text of the help under the cursor may come between.
+    auto cameraMessages = [this] {
+        std::vector<UINT> found;
+        for (const auto& m : parent_->messages)
+            if (m.first == WM_APP_START_CAMERA || m.first == WM_APP_STOP_CAMERA) found.push_back(m.first);
+        return found;
+    };
+    panel_->LiveItem();
+    const auto byKey = cameraMessages();
+    const int modeByKey = theApp.m_Camera[0].m_DisplayMode;
+    theApp.m_Camera[0].m_DisplayMode = 0;
+    parent_->messages.clear();
+    panel_->RunLabelAction(0, 0);
+    EXPECT_EQ(cameraMessages(), byKey);
+    EXPECT_EQ(byKey, std::vector<UINT>{WM_APP_START_CAMERA});
+    EXPECT_EQ(theApp.m_Camera[0].m_DisplayMode, modeByKey);
+    EXPECT_EQ(modeByKey, 1);
+}
+
+TEST_F(ControlDlgActions, ZoomStepsAndTheScaleLink) {
+    theApp.m_nZoom[0] = 800;
+    panel_->RunLabelAction(3, 0);
+    EXPECT_EQ(theApp.m_nZoom[0], 1600);
+    EXPECT_EQ(parent_->LastPane(10), L"1600%");
+    panel_->RunLabelAction(3, 0);
+    EXPECT_EQ(theApp.m_nZoom[0], 0);
+    EXPECT_EQ(parent_->LastPane(10), L"Fit");
+    Pump();
+    EXPECT_TRUE(parent_->Has(WM_APP_ZOOM_CHANGED)) << "posted";
+    EXPECT_EQ(theApp.m_nZoom[1], 100) << "one camera: the other keeps its zoom";
+
+    // Two cameras linked by Scale: camera 0 steps and both take it, whichever is current.
+    theApp.m_bTwoCameras = 1;
+    theApp.m_TwoCamMode[2] = 1;
+    theApp.m_nCurCamera = 1;
+    theApp.m_nZoom[0] = 50;
+    theApp.m_nZoom[1] = 400;
+    panel_->RunLabelAction(3, 0);
+    EXPECT_EQ(theApp.m_nZoom[0], 100);
+    EXPECT_EQ(theApp.m_nZoom[1], 100);
+    EXPECT_EQ(parent_->LastPane(10), L"100%");
+}
+
+TEST_F(ControlDlgActions, AutoIrisCyclesWithItsPaneAndTheAILink) {
+    CCameraUnit& cam = theApp.m_Camera[0];
+    panel_->RunLabelAction(11, 0);
+    EXPECT_EQ(cam.m_AutoIris, 1);
+    EXPECT_EQ(parent_->LastPane(5), Text(IDS_AI_EXPOSURE));
+    EXPECT_EQ(parent_->LastPane(5), L"AI 露出");
+    panel_->RunLabelAction(11, 0);
+    EXPECT_EQ(parent_->LastPane(5), L"AI ゲイン");
+    EXPECT_EQ(theApp.m_Camera[1].m_AutoIris, 0) << "one camera";
+
+    theApp.m_bTwoCameras = 1;
+    theApp.m_TwoCamMode[7] = 1;
+    panel_->RunLabelAction(11, 0);
+    EXPECT_EQ(cam.m_AutoIris, 0);
+    EXPECT_EQ(parent_->LastPane(5), L"");
+    EXPECT_EQ(theApp.m_Camera[1].m_AutoIris, 0);
+    cam.m_AutoIris = 5;
+    panel_->RunLabelAction(11, 0);
+    EXPECT_EQ(cam.m_AutoIris, 1);
+    EXPECT_EQ(theApp.m_Camera[1].m_AutoIris, 1) << "the other camera follows";
+}
+
+TEST_F(ControlDlgActions, BinarisationTogglesAndTheBinaryLinkRedrawsBoth) {
+    theApp.m_bTwoCameras = 1;
+    panel_->RunLabelAction(10, 0);
+    EXPECT_EQ(theApp.m_Camera[0].m_BinaryFlg, 1);
+    EXPECT_EQ(theApp.m_Camera[1].m_BinaryFlg, 0);
+    theApp.m_TwoCamMode[6] = 1;
+    parent_->messages.clear();
+    panel_->RunLabelAction(10, 0);
+    EXPECT_EQ(theApp.m_Camera[0].m_BinaryFlg, 0);
+    EXPECT_EQ(theApp.m_Camera[1].m_BinaryFlg, 0);
+    int redraws = 0;
+    for (const auto& m : parent_->messages) redraws += m.first == WM_APP_REDRAW_CAMERA;
+    EXPECT_EQ(redraws, 2);
+}
+
+TEST_F(ControlDlgActions, LineProfileOnThenOff) {
+    panel_->RunLabelAction(16, 0);
+    ASSERT_EQ(theApp.m_profiles.size(), 1u);
+    EXPECT_EQ(theApp.m_nProfileMode, 1);
+    EXPECT_EQ(theApp.m_nProfileSel, 0);
+    EXPECT_EQ(theApp.m_nProfileDragPt, 0);
+    const LineProfileRecord& r = *theApp.m_profiles[0];
+    EXPECT_EQ(r.x1, -1);
+    EXPECT_EQ(r.y1, -1);
+    EXPECT_EQ(r.x2, -1);
+    EXPECT_EQ(r.y2, -1);
+    EXPECT_TRUE(r.samples.empty());
+    EXPECT_TRUE(panel_->IsItemActive(16));
+    panel_->RunLabelAction(16, 0);
+    EXPECT_TRUE(theApp.m_profiles.empty());
+    EXPECT_EQ(theApp.m_nProfileMode, 0);
+    EXPECT_EQ(theApp.m_nProfileSel, -1);
+    EXPECT_EQ(theApp.m_nProfileDragPt, -1);
+}
+
+TEST_F(ControlDlgActions, MeasurementLabelsStartCancelAndSwitch) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    ws.m_nPickLength = 0;
+    ws.m_nPickArea = 2;
+    panel_->RunLabelAction(19, 0);
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindLengthLine);
+    EXPECT_EQ(ws.m_nMode, 1);
+    panel_->RunLabelAction(19, 0);
+    EXPECT_EQ(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_nMode, 0);
+    EXPECT_TRUE(parent_->Has(WM_APP_REDRAW_CAMERA)) << "the cancel redraws the stopped camera";
+
+    panel_->RunLabelAction(19, 0);
+    panel_->RunLabelAction(20, 0);
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindAreaRect);
+    EXPECT_EQ(ws.m_chain.m_nCount, 0) << "the distance item was discarded, not kept";
+    panel_->RunLabelAction(27, 0);
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindCountPoints);
+    ws.m_nPickDraw = 1;  // no drawing kind of that number: nothing starts, the count goes on
+    panel_->RunLabelAction(22, 0);
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindCountPoints);
+}
+
+TEST_F(ControlDlgActions, APickRenamesTheLabelAndStartsTheItem) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    ws.m_nPickLength = 0;
+    // The picker as the user leaves it: the circle button pressed.
+    onOpen_ = [this, &ws](PanelDialog d) -> INT_PTR {
+        if (d != PanelDialog::LengthSelect) return IDCANCEL;
+        ws.m_nPickLength = 1;
+        FinishToolPicker(PickerType::Length, 1, *panel_);
+        return IDOK;
+    };
+    const RECT label = [this] {
+        RECT r;
+        ::GetWindowRect(::GetDlgItem(panel_->m_hWnd, IDC_LABEL_DISTANCE), &r);
+        ::MapWindowPoints(nullptr, panel_->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }();
+    const POINT at = {(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+    ASSERT_TRUE(panel_->IsItemUsable(19));
+    ::SendMessageW(panel_->m_hWnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(LabelText(IDC_LABEL_DISTANCE), L"距離 - 円");
+    ASSERT_NE(ws.m_pNew, nullptr);
+    EXPECT_EQ(ws.m_pNew->m_nKind, kKindLengthCircle);
+    EXPECT_TRUE(panel_->IsItemActive(19));
+    ::RedrawWindow(panel_->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    testing_support::SaveScreenshot(panel_->m_hWnd, testing_support::BinDir() + L"\\panel_picked_circle.bmp");
+
+    // Closed without a button: the label still names the picked kind, nothing starts.
+    ws.DiscardNewItem();
+    onOpen_ = [this](PanelDialog) -> INT_PTR {
+        FinishToolPicker(PickerType::Area, 0, *panel_);
+        return IDCANCEL;
+    };
+    ws.m_nPickArea = 3;
+    panel_->RunLabelAction(20, 1);
+    EXPECT_EQ(LabelText(IDC_LABEL_AREA), L"面積 - 平行四辺形");
+    EXPECT_EQ(ws.m_pNew, nullptr);
+}
+
+TEST_F(ControlDlgActions, OptionsOkRelaysOutAndOffersTheFileType) {
+    theApp.m_Save.FileType[0] = 2;
+    theApp.m_Save.FileType[1] = 4;
+    theApp.m_Camera[0].m_Color = 1;
+    theApp.m_Save.FilterIndex = 1;
+    onOpen_ = [](PanelDialog) -> INT_PTR { return IDCANCEL; };
+    panel_->RunLabelAction(6, 0);
+    EXPECT_FALSE(parent_->Has(WM_APP_RELAYOUT));
+    EXPECT_EQ(theApp.m_Save.FilterIndex, 1);
+    onOpen_ = nullptr;
+    panel_->RunLabelAction(6, 0);
+    EXPECT_TRUE(parent_->Has(WM_APP_RELAYOUT));
+    EXPECT_TRUE(parent_->Has(WM_APP_THUMBNAIL_SETTINGS));
+    EXPECT_EQ(theApp.m_Save.FilterIndex, 4);
+    // After the save settings the same update, whatever the dialog answered.
+    theApp.m_Camera[0].m_Color = 2;
+    onOpen_ = [](PanelDialog) -> INT_PTR { return IDCANCEL; };
+    panel_->RunLabelAction(5, 1);
+    EXPECT_EQ(theApp.m_Save.FilterIndex, 2);
+}
+
+TEST_F(ControlDlgActions, ImageSettingsCancelRestoresOkKeeps) {
+    CCameraUnit& cam = theApp.m_Camera[0];
+    cam.m_Brightness = 5;
+    cam.m_MirrorV = 0;
+    cam.m_GlobalGain = 100;
+    INT_PTR answer = IDCANCEL;
+    onOpen_ = [&cam, &answer](PanelDialog) {
+        cam.m_Brightness = 50;
+        cam.m_MirrorV = 1;
+        cam.m_GlobalGain = 300;
+        return answer;
+    };
+    panel_->RunLabelAction(8, 0);  // type 67: full restore
+    EXPECT_EQ(cam.m_Brightness, 5);
+    EXPECT_EQ(cam.m_MirrorV, 0);
+    EXPECT_EQ(cam.m_GlobalGain, 100);
+    cam.m_Type = 101;              // converter: settings only, the gains stay as the dialog left them
+    panel_->RunLabelAction(8, 0);
+    EXPECT_EQ(cam.m_Brightness, 5);
+    EXPECT_EQ(cam.m_GlobalGain, 300);
+    answer = IDOK;
+    cam.m_Type = 67;
+    panel_->RunLabelAction(8, 1);
+    EXPECT_EQ(cam.m_Brightness, 50);
+    EXPECT_EQ(cam.m_MirrorV, 1);
+}
+
+TEST_F(ControlDlgActions, DeleteAsksWhenNothingIsSelected) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    const HWND results = panel_->m_resultList.m_hWnd;
+    const HWND counts = panel_->m_counterList.m_hWnd;
+    panel_->RunLabelAction(25, 0);
+    EXPECT_EQ(asked_, 0) << "an empty chain: nothing happens";
+
+    Join(kKindLengthLine, 2, results);
+    Join(kKindAngleTrigone, 3, results);
+    Join(kKindCrossLine, 1, nullptr);
+    Join(kKindCountPoints, 2, counts);
+    Join(kKindCountPoints, 3, counts);
+    ASSERT_EQ(Rows(panel_->m_counterList), 2);
+    const int rows = Rows(panel_->m_resultList);
+    answer_ = IDNO;
+    panel_->RunLabelAction(25, 0);
+    EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(ws.m_chain.m_nCount, 5);
+    EXPECT_EQ(Rows(panel_->m_resultList), rows);
+
+    answer_ = IDYES;
+    panel_->RunLabelAction(25, 0);
+    EXPECT_EQ(ws.m_chain.m_nCount, 0) << "drawings and counts go too";
+    EXPECT_EQ(Rows(panel_->m_resultList), 0);
+    EXPECT_EQ(Rows(panel_->m_counterList), 2) << "the counter rows stay";
+}
+
+TEST_F(ControlDlgActions, CounterDeleteTakesOnlyCountingItems) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    const HWND counts = panel_->m_counterList.m_hWnd;
+    Join(kKindLengthLine, 2, panel_->m_resultList.m_hWnd);
+    Join(kKindCountPoints, 2, counts);
+    CMeasureBase* second = Join(kKindCountPoints, 3, counts);
+    Join(kKindCountPoints, 1, counts);
+    ListView_SetItemState(counts, 0, LVIS_SELECTED, LVIS_SELECTED);
+    panel_->RunLabelAction(29, 0);
+    EXPECT_EQ(asked_, 0);
+    ASSERT_EQ(Rows(panel_->m_counterList), 2);
+    EXPECT_EQ(panel_->m_counterList.GetItemText(0, 0), CString(L"1"));
+    EXPECT_EQ(panel_->m_counterList.GetItemText(1, 0), CString(L"2"));
+    EXPECT_EQ(dv::measure::ListRowParam(counts, 0), second->m_nId);
+    ListView_SetItemState(counts, -1, 0, LVIS_SELECTED);
+    answer_ = IDYES;
+    panel_->RunLabelAction(29, 0);
+    EXPECT_EQ(Rows(panel_->m_counterList), 0);
+    EXPECT_EQ(ws.m_chain.m_nCount, 1) << "the line stays";
+}
+
+TEST_F(ControlDlgActions, PolylinePointsGoUntilTwoAreLeft) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    const HWND results = panel_->m_resultList.m_hWnd;
+    CMeasureBase* poly = Join(kKindLengthContLine, 4, results);
+    ASSERT_EQ(Rows(panel_->m_resultList), 4);
+    ListView_SetItemState(results, 1, LVIS_SELECTED, LVIS_SELECTED);
+    panel_->RunLabelAction(25, 0);
+    ASSERT_EQ(ws.m_chain.GetById(poly->m_nId), poly);
+    EXPECT_EQ(poly->m_nPoints, 3);
+    ListView_SetItemState(results, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(results, 0, LVIS_SELECTED, LVIS_SELECTED);
+    panel_->RunLabelAction(25, 0);
+    EXPECT_EQ(ws.m_chain.m_nCount, 0) << "down to two points the item goes";
+    EXPECT_EQ(Rows(panel_->m_resultList), 0);
+}
+
+TEST_F(ControlDlgActions, CounterExportBytesTabCommaAndAShorterRewrite) {
+    const HWND counts = panel_->m_counterList.m_hWnd;
+    panel_->RunLabelAction(30, 0);
+    EXPECT_EQ(promptedFilter_, 0u) << "no rows: no prompt";
+    const wchar_t* values[] = {L"12", L"7", L"abc"};
+    for (const wchar_t* v : values) {
+        Join(kKindCountPoints, 1, counts);
+        dv::measure::SetListText(counts, Rows(panel_->m_counterList) - 1, 1, v);
+    }
+    savePath_ = scratch_ + L"\\counts.csv";
+    WriteBytes(savePath_, std::string(200, 'X'));
+    saveFilter_ = 1;
+    panel_->RunLabelAction(30, 0);
+    EXPECT_EQ(promptedFilter_, static_cast<UINT>(IDS_COUNTER_SAVE_FILTER));
+    EXPECT_EQ(ReadBytes(savePath_), "1\t12\r\n2\t7\r\n3\tabc\r\n") << "no old bytes left behind";
+    saveFilter_ = 2;
+    panel_->RunLabelAction(30, 0);
+    EXPECT_EQ(ReadBytes(savePath_), "1,12\r\n2,7\r\n3,abc\r\n");
+    EXPECT_TRUE(warned_.empty());
+
+    // A file that cannot be made says so.
+    savePath_ = scratch_ + L"\\missing\\folder\\counts.csv";
+    panel_->RunLabelAction(30, 0);
+    ASSERT_EQ(warned_.size(), 1u);
+    EXPECT_EQ(warned_[0], static_cast<UINT>(IDS_EXPORT_FAILED));
+}
+
+TEST_F(ControlDlgActions, MeasureExportAppendsRecordsAndReplacesText) {
+    Join(kKindLengthLine, 2, panel_->m_resultList.m_hWnd);
+    savePath_ = scratch_ + L"\\results.mes";
+    const std::string old = "OLD CONTENTS";
+    WriteBytes(savePath_, old);
+    saveFilter_ = 3;
+    panel_->RunLabelAction(26, 0);
+    EXPECT_EQ(promptedFilter_, static_cast<UINT>(IDS_MEASURE_SAVE_FILTER));
+    const std::string appended = ReadBytes(savePath_);
+    ASSERT_GT(appended.size(), old.size());
+    EXPECT_EQ(appended.substr(0, old.size()), old);
+    EXPECT_NE(appended.find("_MES1200"), std::string::npos);
+
+    saveFilter_ = 1;
+    panel_->RunLabelAction(26, 0);
+    const std::string text = ReadBytes(savePath_);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(0, 2), std::string("\xFF\xFE")) << "the text replaces the file";
+    EXPECT_EQ(text.find("OLD"), std::string::npos);
+
+    savePath_.clear();  // cancelled: nothing written, nothing said
+    panel_->RunLabelAction(26, 0);
+    EXPECT_TRUE(warned_.empty());
+}
+
+TEST_F(ControlDlgActions, CalibrationIntoThePrototypeAndAZeroSpanKeepsItsValue) {
+    CScaleChain& chain = theApp.m_scaleChain;
+    chain.RemoveAll();
+    SCALEPARAM good;
+    good.x = 10.0;
+    good.y = 4.0;
+    good.Unit = 1;
+    good.Da = 3;
+    good.Size = RECT{50, 20, 50, 20};
+    SCALEPARAM zero = good;
+    zero.Size = RECT{5, 0, -5, 0};
+    chain.InsertCopyAfter(good);
+    chain.InsertCopyAfter(zero);
+    CMeasureBase& proto = theApp.m_workspace.m_proto;
+    theApp.m_Scale.Select = 0;
+    panel_->ApplyMeasureSettings(1);
+    EXPECT_EQ(proto.m_nUnit, 1);
+    EXPECT_EQ(proto.m_nDecimals, 3);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.1);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.1);
+    theApp.m_Scale.Select = 1;
+    panel_->ApplyMeasureSettings(1);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.1) << "no division by 0";
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.1);
+    proto.m_nUnit = 2;
+    panel_->ApplyMeasureSettings(0);
+    EXPECT_EQ(proto.m_nUnit, 2) << "without the flag only the repaint";
+    chain.RemoveAll();
+}
