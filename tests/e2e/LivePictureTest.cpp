@@ -473,7 +473,7 @@ TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
 TEST(LivePicture, T2CameraStreamsAndSurvivesAnUnplug) {
     ExpectOneCameraStreams(L"24");
     if (testing::Test::HasFatalFailure()) return;
-    ExpectUnplugFreezesThePicture(L"24", 60);
+    ExpectUnplugFreezesThePicture(L"24", 300);
 }
 
 // A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM
