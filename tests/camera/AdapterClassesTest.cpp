@@ -13,7 +13,7 @@
 #include "camera/usb2/FirstLineCmosModels.h"
 #include "camera/usb2/FirstLineSmallCmosModels.h"
 #include "camera/usb2/nox/Nox14MpModels.h"
-#include "camera/usb2/NoxCcdModels.h"
+#include "camera/usb2/nox/NoxCcdModels.h"
 #include "camera/usb2/nox/NoxCmosModels.h"
 #include "camera/usb2/nox/NoxCmosModels2.h"
 #include "camera/usb2/TavrelDummy.h"

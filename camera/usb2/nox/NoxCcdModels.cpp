@@ -1,4 +1,4 @@
-#include "camera/usb2/NoxCcdModels.h"
+#include "camera/usb2/nox/NoxCcdModels.h"
 
 CModel56Sdk::CModel56Sdk() { InitModel(56); }
 CModel56Sdk::~CModel56Sdk() = default;
