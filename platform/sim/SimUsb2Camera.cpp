@@ -7,6 +7,7 @@
 #include "sim/SimUsb2Converter.h"
 #include "sim/SimUsb2Nox46.h"
 #include "sim/SimUsb2Nox54.h"
+#include "sim/SimUsb2NoxCcd.h"
 
 namespace dv::sim {
 namespace {
@@ -32,6 +33,8 @@ std::unique_ptr<SimUsb2Family> FamilyOf(int type) {
     if (type == 101 || type == 102) return std::make_unique<SimUsb2Converter>();
     if (type == 46) return std::make_unique<SimUsb2Nox46>();
     if (type == 54) return std::make_unique<SimUsb2Nox54>();
+    if ((type >= 56 && type <= 61) || (type >= 64 && type <= 66))
+        return std::make_unique<SimUsb2NoxCcd>(type);
     return nullptr;
 }
 
@@ -47,6 +50,7 @@ SimUsb2Camera::SimUsb2Camera(int type, const std::string& baseName, int deviceNu
         m_registers[r.address] = r.value;
         if (r.readOnly) m_readOnly[r.address] = true;
     }
+    if (m_family) m_family->PowerUp(*this);
 }
 
 bool SimUsb2Camera::Take(std::atomic<int>& counter) {
@@ -443,6 +447,14 @@ int SimUsb2Camera::FpgaRegister(int reg) const {
     std::lock_guard<std::mutex> hold(m_lock);
     auto it = m_fpga.find(reg);
     return it == m_fpga.end() ? 0 : it->second;
+}
+void SimUsb2Camera::SetFpgaRegister(int reg, int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_fpga[reg] = IsNox() ? value & 0xFF : value;
+}
+void SimUsb2Camera::SetEepromByte(int address, int value) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_eeprom[address % kEepromBytes] = static_cast<unsigned char>(value);
 }
 int SimUsb2Camera::TimingRegister(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);

@@ -57,6 +57,8 @@ struct SimUsb2Faults {
     std::atomic<bool> stalling{false};           // an image read is hanging now
 };
 
+class SimUsb2Camera;
+
 // A camera family that answers part of the protocol its own way (the video converter's decoder).
 // Command is called with the camera's lock held; Render from the image read, without it.
 class SimUsb2Family {
@@ -70,6 +72,8 @@ public:
     virtual bool ReadoutFor(DWORD transferBytes, SimReadout* readout) = 0;
     // One frame into exactly `size` bytes; false leaves it to the common scene.
     virtual bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) = 0;
+    // What the family's camera holds at power-up (EEPROM bytes, FPGA registers).
+    virtual void PowerUp(SimUsb2Camera&) {}
 };
 
 class SimUsb2Camera {
@@ -105,6 +109,8 @@ public:
     // A byte of an I2C device other than the EEPROM (one address byte).
     void SetI2cByte(int device, int address, int value);
     int FpgaRegister(int reg) const;
+    void SetFpgaRegister(int reg, int value);
+    void SetEepromByte(int address, int value);
     int TimingRegister(int address) const;  // CCD timing generator, data as written
     int LongRegister(int address) const;    // long registers (short form too)
     int ControlByte() const;
