@@ -539,27 +539,8 @@ TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
 
 // The Nox CCD cameras: type 56 loads its timing generator at selection and sends its full
 // 1360 x 1024 frame; type 61 works out its sensor window and tells the FPGA the picture size.
-TEST(LivePicture, NoxCcdCamerasShowAMovingPicture) {
-    for (const wchar_t* type : {L"56", L"61"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
-        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type") + type).c_str());
-        SeedSettings(root, false, type);
-        ProgramRun run(root, type);
-        std::string why;
-        HWND main = run.WaitForMain(why);
-        ASSERT_NE(main, nullptr) << why;
-        const std::vector<HWND> pictures = PictureControls(main);
-        ASSERT_EQ(pictures.size(), 1u);
-        ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
-        const Picture first = Capture(pictures[0]);
-        Sleep(1000);
-        const Picture second = Capture(pictures[0]);
-        SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
-        EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
-        EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
-        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
-        EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
-    }
+TEST(LivePicture, NoxCcdCamerasShowAMovingColourPicture) {
+    for (const wchar_t* type : {L"56", L"61"}) ExpectOneCameraStreams(type);
 }
 
 namespace {
