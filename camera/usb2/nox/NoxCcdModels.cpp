@@ -95,10 +95,7 @@ int CNoxCcdTimingSdk::SetRangedExposure(int value, const ExposureRanges& ranges)
 CModel56Sdk::CModel56Sdk(int type) : CNoxCcdTimingSdk(type) {}
 
 CModel56Sdk::CModel56Sdk() : CModel56Sdk(56) {
-    InitModel(56);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
-    SetModeRegister(0);
+    Construct(kLargeGain, kFirstExposure, true);
 }
 CModel56Sdk::~CModel56Sdk() = default;
 
@@ -108,10 +105,7 @@ int CModel56Sdk::SetExposure(int value) {
 }
 
 CModel57Sdk::CModel57Sdk() : CModel56Sdk(57) {
-    InitModel(57);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
-    SetModeRegister(0);
+    Construct(kLargeGain, kFirstExposure, true);
 }
 CModel57Sdk::~CModel57Sdk() = default;
 
@@ -130,10 +124,7 @@ void CModel57Sdk::ProgrammeCalibrate() {
 }
 
 CModel58Sdk::CModel58Sdk() : CNoxCcdTimingSdk(58) {
-    InitModel(58);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
-    SetModeRegister(0);
+    Construct(kLargeGain, kFirstExposure, true);
 }
 CModel58Sdk::~CModel58Sdk() = default;
 
@@ -154,10 +145,7 @@ int CModel58Sdk::SetExposure(int value) {
 
 CModel64Sdk::CModel64Sdk() : CNoxCcdTimingSdk(64) {
     m_bSecondPair = m_bSyncSecondPair = 1;
-    InitModel(64);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
-    SetModeRegister(0);
+    Construct(kLargeGain, kFirstExposure, true);
 }
 CModel64Sdk::~CModel64Sdk() = default;
 
@@ -173,10 +161,7 @@ int CModel64Sdk::SetExposure(int value) {
 }
 
 CModel65Sdk::CModel65Sdk() : CNoxCcdTimingSdk(65) {
-    InitModel(65);
-    SetGain(0);
-    SetExposure(0);
-    SetModeRegister(0);
+    Construct(0, 0, true);
 }
 CModel65Sdk::~CModel65Sdk() = default;
 
@@ -194,10 +179,7 @@ int CModel65Sdk::SetTriggerMode(int on, int) {
 // ---- type 59 ----------------------------------------------------------------------------------
 
 CModel59Sdk::CModel59Sdk() : CNoxCcdSdk(59) {
-    InitModel(59);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
-    SetModeRegister(0);
+    Construct(kLargeGain, kFirstExposure, true);
 }
 CModel59Sdk::~CModel59Sdk() = default;
 
@@ -327,9 +309,7 @@ CModel66Sdk::~CModel66Sdk() = default;
 // ---- type 61 ----------------------------------------------------------------------------------
 
 CModel61Sdk::CModel61Sdk() : CNoxCcdSdk(61) {
-    InitModel(61);
-    SetGain(kLargeGain);
-    SetExposure(kFirstExposure);
+    Construct(kLargeGain, kFirstExposure, false);
 }
 CModel61Sdk::~CModel61Sdk() = default;
 

@@ -91,6 +91,9 @@ protected:
     virtual bool PendingOnNewDevice() const { return false; }
     // After the device opened, before the start-up work (type 64, type 61).
     virtual void AfterOpen() {}
+    // The constructor's steps after the driver base name: probe, selection of device 0, then the
+    // first gain and exposure, and mode register 0 when `modeRegister`.
+    void Construct(int gain, int exposure, bool modeRegister);
     // Register 8 = mode 0..4 through the type's writer; 0 for other modes.
     int SetModeRegister(int mode);
     // Keeps a written value in the shadow when its address is below 1024.

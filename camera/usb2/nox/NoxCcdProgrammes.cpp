@@ -36,6 +36,7 @@ constexpr S Clock(const ClockWrites& writes) {
     return {Step::ClockBranch, 0, 0, {}, {}, {}, &writes};
 }
 constexpr S Calibration() { return {Step::Calibration}; }
+constexpr S Steps(std::span<const S> steps) { return {Step::Steps, 0, 0, {}, {}, {}, nullptr, steps}; }
 constexpr S Finish(int storedExposure = -1) { return {Step::Finish, storedExposure}; }
 
 // ---- shared rows ----------------------------------------------------------------------------
@@ -82,7 +83,8 @@ constexpr RV k56From0[] = {{1, 8}, {7, 3}, {16, 3}, {17, 30}, {18, 6}, {19, 2}, 
 constexpr RV k56From124[] = {{140, 56}, {141, 3}, {143, 56}, {144, 5}, {145, 2},
                              {152, 1},  {155, 7}, {157, 1},  {158, 36}, {159, 1}};
 
-constexpr S kType56[] = {
+// Steps 1-13 of types 56 and 57: the load up to the clock branch.
+constexpr S k56Load[] = {
     Reset(), Wait(40),
     Run(35, k56From35),
     Run(384, k56From384),
@@ -96,24 +98,16 @@ constexpr S kType56[] = {
     W(158, 36), W(159, 1),
     Fill(76, 123),
     Clock(k56Clock),
+};
+
+constexpr S kType56[] = {
+    Steps(k56Load),
     W(32, 11), W(24, 15),
     Finish(),
 };
 
 constexpr S kType57[] = {
-    Reset(), Wait(40),
-    Run(35, k56From35),
-    Run(384, k56From384),
-    Run(400, k56From400),
-    Groups(k56Groups),
-    Fill(0, 30, k56From0),
-    Run(33, kZeroFive),
-    Fill(47, 62, k47To62),
-    Fill(64, 75),
-    Fill(124, 163, k56From124),
-    W(158, 36), W(159, 1),
-    Fill(76, 123),
-    Clock(k56Clock),
+    Steps(k56Load),
     Calibration(),
     W(32, 11), W(24, 15),
     Finish(),
@@ -339,6 +333,7 @@ private:
             break;
         }
         case Step::Calibration: m_target.ProgrammeCalibrate(); break;
+        case Step::Steps: Run(s.steps); break;
         case Step::Finish: m_target.ProgrammeFinish(s.a); break;
         }
         return true;

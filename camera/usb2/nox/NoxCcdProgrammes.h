@@ -25,6 +25,7 @@ enum class Step : uint8_t {
     PlaceholderRun,     // registers a, a + 1, ... (b of them) = placeholder words
     ClockBranch,        // the writes of the clock selection read back from the FPGA
     Calibration,        // the EEPROM calibration (type 57)
+    Steps,              // the steps of a shared part of programmes
     Finish,             // the start-up is no longer due; a >= 0: stored exposure = a
 };
 
@@ -48,6 +49,8 @@ struct ClockWrites {
     std::span<const RegisterValue> selection[3];
 };
 
+struct ProgrammeStep;
+
 struct ProgrammeStep {
     Step kind;
     int a = 0;
@@ -56,6 +59,7 @@ struct ProgrammeStep {
     std::span<const RegisterValue> pairs{};
     std::span<const PatternGroup> groups{};
     const ClockWrites* clock = nullptr;
+    std::span<const ProgrammeStep> steps{};
 };
 
 using Programme = std::span<const ProgrammeStep>;

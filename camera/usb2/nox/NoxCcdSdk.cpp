@@ -46,6 +46,13 @@ const NoxCcdModel& FindNoxCcdModel(int type) {
 
 CNoxCcdSdk::CNoxCcdSdk(int type) : m_Model(FindNoxCcdModel(type)) {}
 
+void CNoxCcdSdk::Construct(int gain, int exposure, bool modeRegister) {
+    InitModel(m_Model.type);
+    SetGain(gain);
+    SetExposure(exposure);
+    if (modeRegister) SetModeRegister(0);
+}
+
 void CNoxCcdSdk::Wait(DWORD ms) { dv::CurrentClock().Sleep(ms); }
 
 void CNoxCcdSdk::KeepShadow(unsigned address, int value) {

@@ -73,6 +73,16 @@ int LastIn(const Writes& writes, int first, int last) {
     return -1;
 }
 
+// The step of a programme (or of a part it runs) with the groups from register 512.
+const noxccd::ProgrammeStep* PatternStep(noxccd::Programme steps) {
+    for (const noxccd::ProgrammeStep& s : steps) {
+        if (s.kind == Step::Patterns) return &s;
+        if (s.kind != Step::Steps) continue;
+        if (const noxccd::ProgrammeStep* inner = PatternStep(s.steps)) return inner;
+    }
+    return nullptr;
+}
+
 class NoxCcdProgrammes : public ::testing::Test {
 protected:
     NoxCcdProgrammes() : m_scope(m_clock) {}
@@ -210,9 +220,7 @@ TEST_F(NoxCcdProgrammes, PatternWordGroups) {
         for (size_t k = 0; k < row.firstWords.size(); ++k)
             EXPECT_EQ(Final(writes, 512 + static_cast<int>(k)), static_cast<int>(row.firstWords[k]));
 
-        const noxccd::ProgrammeStep* patterns = nullptr;
-        for (const noxccd::ProgrammeStep& s : ProgrammeOf(row.type))
-            if (s.kind == Step::Patterns) patterns = &s;
+        const noxccd::ProgrammeStep* patterns = PatternStep(ProgrammeOf(row.type));
         ASSERT_NE(patterns, nullptr);
         int next = 512;
         for (const PatternGroup& g : patterns->groups) {
