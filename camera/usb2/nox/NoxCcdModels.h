@@ -289,6 +289,8 @@ protected:
     void AfterOpen() override;
 
 private:
+    // The sensor's frame length in lines (window y + height + 92); it hides the base's frame
+    // lines of the ring on purpose: the class never needs those.
     int m_nFrameLines = kInitialFrameLines;
     uint32_t m_nFpgaVersion = 0;
 };

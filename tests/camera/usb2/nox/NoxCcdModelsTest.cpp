@@ -527,23 +527,31 @@ TEST_F(NoxCcd, AbsentCameraIsNotSelected) {
 
 // ---- streams through the camera record -------------------------------------------------------
 
-TEST_F(NoxCcd, Types56And61StreamThroughTheRecord) {
+TEST_F(NoxCcd, EveryTypeStreamsThroughTheRecord) {
     struct Row {
         int type;
-        int width, height;
+        int width, height;  // the picture
+        int lineSamples;    // of the frames the camera sends
+        bool both;          // 8-bit and 16-bit samples, else 8-bit only
     };
-    for (const Row& row : {Row{56, 1360, 1024}, Row{61, 640, 480}}) {
+    const Row rows[] = {
+        {56, 1360, 1024, 1360, true}, {61, 640, 480, 640, true},    {57, 1360, 1024, 1360, false},
+        {58, 1360, 1024, 1360, false}, {59, 2560, 2008, 2560, false}, {60, 656, 494, 656, false},
+        {64, 1600, 1200, 1600, false}, {65, 1280, 960, 1280, false},  {66, 2456, 2058, 2456, false},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         m_camera = m_bus.AddCamera(row.type, 0);
         CCameraUnit unit;
         ASSERT_EQ(unit.CreateCamera(row.type), 1);
         if (row.type == 61) ASSERT_EQ(unit.SetOutputSize(0, 0, row.width, row.height, 0, 0, GUID{}), 0);
         for (int sixteen : {0, 1}) {
+            if (sixteen && !row.both) break;
             SCOPED_TRACE(sixteen);
             ASSERT_EQ(unit.SetBitMode16(sixteen), 1);
             std::vector<unsigned char> picture(static_cast<size_t>(row.width) * row.height * (sixteen ? 2 : 1));
             EXPECT_EQ(noxtest::StreamFrames(unit, picture.data(), 3), 3);
-            EXPECT_EQ(Sim().Readout().pictureWidth, row.type == 61 ? row.width : 1360);
+            EXPECT_EQ(Sim().Readout().pictureWidth, row.lineSamples);
             EXPECT_EQ(Sim().Readout().lines, row.height);
             const auto [low, high] = std::minmax_element(picture.begin(), picture.end());
             EXPECT_GT(*high - *low, 40) << "a uniform picture";
