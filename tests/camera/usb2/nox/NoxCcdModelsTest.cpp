@@ -461,6 +461,49 @@ TEST_F(NoxCcd, ProgrammesRunWhenDue) {
     EXPECT_EQ(count35(), 1);  // its selection always makes it due
 }
 
+// What the camera receives of a selection: after the opening, the programme's first packet and its writes, then the
+// window's binning register and byte count. The only waits are the programme's and the byte
+// count's. Type 59 runs its programme only when due: another device number makes it due.
+TEST_F(NoxCcd, SelectionAsTheCameraSeesIt) {
+    struct Row {
+        int type;
+        Packet first;   // the first packet of the selection
+        size_t writes;  // register writes before the byte count
+        DWORD waitMs;
+    };
+    const Row rows[] = {
+        {56, {37, 6, 17}, 663 + 1, 40 + 4 * 5},
+        {65, {4, 16, 32, 0, 0, 0}, 653 + 1, 40 + 4 * 5},
+        {59, {4, 0x20, 0xFE, 128, 0, 9}, 388, 60 + 4 * 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        std::unique_ptr<CQVMSdkLib> m;
+        if (row.type == 56) m = Make<CModel56Sdk>(56);
+        if (row.type == 65) m = Make<CModel65Sdk>(65);
+        if (row.type == 59) {
+            m = Make<CModel59Sdk>(59);
+            ASSERT_EQ(m->SelectDevice(1), USB2_OPEN_FAILED);  // no camera there
+        }
+        Clear();
+        const DWORD before = m_clock.TimeGetTime();
+        ASSERT_EQ(m->SelectDevice(0), 0);
+        EXPECT_EQ(m_clock.TimeGetTime() - before, row.waitMs);
+        // The opening's 8-bit switch ([10, 1] and FPGA 14 = 0) comes first.
+        const std::vector<Packet> packets = Packets(row.first.size());
+        ASSERT_GE(packets.size(), 3u);
+        EXPECT_EQ(packets[0][0], 10);
+        EXPECT_EQ(Packet(packets[1].begin(), packets[1].begin() + 3), (Packet{37, 14, 0}));
+        EXPECT_EQ(packets[2], row.first);
+        size_t writes = 0;
+        for (const Packet& p : Packets(2)) {
+            if (p[0] == 37 && p[1] == 0) break;  // the byte count
+            writes += p[0] == 4;
+        }
+        EXPECT_EQ(writes, row.writes);
+    }
+}
+
 // After a programme the shadow holds what the camera holds for every register the programme
 // wrote below 1024, except 192-255, which the timing reads refuse.
 TEST_F(NoxCcd, ShadowAfterAProgramme) {
