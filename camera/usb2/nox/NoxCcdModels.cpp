@@ -284,18 +284,9 @@ int CNoxCcdDeviceSdk::ApplyDefaults() {
 CModel60Sdk::CModel60Sdk() : CNoxCcdDeviceSdk(60) { InitModel(60); }
 CModel60Sdk::~CModel60Sdk() = default;
 
-// The clock change runs the defaults, and the selection runs them once more.
-int CModel60Sdk::SelectDevice(int deviceNumber, int) {
-    if (deviceNumber != m_nDeviceNumber) m_bProgramPending = 1;
-    const int opened = OpenDevice(deviceNumber);
-    if (opened != USB2_OK) return opened;
-    if (!DeviceOpens()) return USB2_OPEN_FAILED;
+void CModel60Sdk::StartUpSelected() {
     SetClock(2);
     ApplyDefaults();
-    SetCaptureWindow(0, 0, m_Model.width, m_Model.height, 0);
-    SetMirrorV(0);
-    SetTriggerMode(0, 0);
-    return USB2_OK;
 }
 
 int CModel60Sdk::GetClock(unsigned char* selection) {

@@ -83,6 +83,8 @@ protected:
     virtual int WriteModelRegister(int reg, int value) = 0;
     // The start-up work of a selection or a clock change: the type's programme by default.
     virtual void StartUp();
+    // The start-up work of a selection: StartUp by default.
+    virtual void StartUpSelected() { StartUp(); }
     // Before the FPGA clock write (register 32 = 0 for most types).
     virtual void PrepareClock() {}
     // The FPGA 15 value of a selection: 2 as 3.
@@ -245,12 +247,13 @@ class CModel60Sdk : public CNoxCcdDeviceSdk {
 public:
     CModel60Sdk();
     ~CModel60Sdk() override;
-    int SelectDevice(int deviceNumber, int videoStandard = 0) override;
     // Reports 3 without asking the camera.
     int GetClock(unsigned char* selection) override;
 
 protected:
     int ClockValue(int) const override { return 3; }
+    // The clock change runs the defaults, and the selection runs them once more.
+    void StartUpSelected() override;
 };
 
 class CModel66Sdk : public CNoxCcdDeviceSdk {

@@ -70,7 +70,7 @@ int CNoxCcdSdk::SelectDevice(int deviceNumber, int) {
     if (opened != USB2_OK) return opened;
     if (!DeviceOpens()) return USB2_OPEN_FAILED;
     AfterOpen();
-    StartUp();
+    StartUpSelected();
     SetCaptureWindow(0, 0, m_Model.width, m_Model.height, 0);
     SetMirrorV(0);
     SetTriggerMode(0, 0);

@@ -421,6 +421,21 @@ TEST_F(NoxCcd, ClockReadBackAndRerun) {
     EXPECT_EQ(selection, 3);
 }
 
+// Type 60's selection changes the clock (FPGA 15 = 3 and its defaults), then applies the
+// defaults once more; each of its register writes waits 22 ms.
+TEST_F(NoxCcd, Type60SelectionAppliesItsDefaultsTwice) {
+    auto m = Make<CModel60Sdk>(60);
+    Clear();
+    const DWORD before = m_clock.TimeGetTime();
+    ASSERT_EQ(m->SelectDevice(0), 0);
+    EXPECT_EQ(RegisterWrites(), (Writes{{4, 310}, {154, 2}, {4, 310}, {154, 2}, {11, 0}}));
+    const Writes fpga = FpgaWrites();
+    ASSERT_GE(fpga.size(), 2u);
+    EXPECT_EQ(fpga[1], (std::pair<int, int>{15, 3}));  // after the opening's FPGA 14 = 0
+    EXPECT_EQ(Writes(fpga.end() - 2, fpga.end()), (Writes{{32, 1}, {11, 0}}));
+    EXPECT_EQ(m_clock.TimeGetTime() - before, 5u * 22 + 4 * 5);
+}
+
 TEST_F(NoxCcd, MirrorsAreFlagsAndDepthGoesToFpga14) {
     auto m = Make<CModel58Sdk>(58);
     Clear();
