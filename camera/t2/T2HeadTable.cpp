@@ -1,6 +1,10 @@
 #include "camera/t2/T2HeadTable.h"
 
 #include "camera/t2/heads/SensorICX274.h"
+#include "camera/t2/heads/SensorMT9F001.h"
+#include "camera/t2/heads/SensorMT9J001.h"
+#include "camera/t2/heads/SensorMT9P001.h"
+#include "camera/t2/heads/SensorPid3090.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX174.h"
 #include "camera/t2/heads/SensorIMX178.h"
@@ -19,13 +23,13 @@ CSensorBase* Make(CControllerBase* controller, uint8_t i2cAddress) {
 // has no head at all.
 const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     // product ids       variants     class                address  constructor
-    {{0x3020, 0}, {0, 0}, "CSensorMT9F001", 0x20, nullptr},  // or MT9F002 (chip test)
-    {{0x3030, 0}, {0, 0}, "CSensorMT9P001", 0x90, nullptr},
-    {{0x3040, 0x3042}, {0, 0}, "CSensorMT9J001", 0x20, nullptr},
+    {{0x3020, 0}, {0, 0}, "CSensorMT9F001", 0x20, Make<CSensorMT9F001>},  // or MT9F002 (chip test)
+    {{0x3030, 0}, {0, 0}, "CSensorMT9P001", 0x90, Make<CSensorMT9P001>},
+    {{0x3040, 0x3042}, {0, 0}, "CSensorMT9J001", 0x20, Make<CSensorMT9J001>},
     {{0x3050, 0}, {0, 0}, "CSensorICX274", 0x00, MakeSensorICX274},
-    {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, nullptr},
-    {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, nullptr},
-    {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, nullptr},
+    {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, Make<CSensorPid3090>},
+    {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, Make<CSensorPid30B0>},
+    {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, Make<CSensorPid30C0>},
     {{0x30F0, 0}, {0, 0}, "CSensorIMX178", 0x48, Make<CSensorIMX178>},
     {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, Make<CSensorIMX174>},
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
@@ -67,7 +71,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, nullptr},
 };
 
-const T2HeadRow kT2ChipTestAlternative = {{0x3020, 0}, {0, 0}, "CSensorMT9F002", 0x20, nullptr};
+const T2HeadRow kT2ChipTestAlternative = {{0x3020, 0}, {0, 0}, "CSensorMT9F002", 0x20, Make<CSensorMT9F002>};
 
 T2HeadChoice FindT2Head(int productId) {
     if (productId <= 0) return {};
