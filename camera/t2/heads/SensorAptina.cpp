@@ -170,6 +170,17 @@ int CSensorAptina::SetWindow(int x, int width, int y, int height, int binning) {
     return ApplyWindow(x, width, y, height, binning);
 }
 
+void CSensorAptina::StoreWindow(const AptinaWindow& window) {
+    SensorParams& p = m_Params;
+    p.nWindowX = window.x;
+    p.nWindowY = window.y;
+    p.nWindowWidth = window.width;
+    p.nWindowHeight = window.height;
+    p.nBinning = window.binning;
+    p.nLineLength = window.lineLength;
+    p.nFrameLength = window.frameLength;
+}
+
 void CSensorAptina::ApplyDefaults(bool settings) {
     const SensorParams& p = m_Params;
     if (settings) {

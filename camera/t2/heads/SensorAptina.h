@@ -35,6 +35,17 @@ struct AptinaWrite {
     uint16_t value;
 };
 
+// The read-mode register bits of one binning mode: cleared, then set.
+struct AptinaReadModeBits {
+    uint32_t clear, set;
+    uint32_t Apply(uint32_t readMode) const { return (readMode & ~clear) | set; }
+};
+
+// The window a sequence programmed, as the record keeps it.
+struct AptinaWindow {
+    int x, y, width, height, binning, lineLength, frameLength;
+};
+
 enum class AptinaHead { kMT9F001, kMT9P001, kMT9J001 };
 extern const AptinaHeadRow kAptinaHeadRows[3];
 
@@ -81,6 +92,8 @@ protected:
     // Sets bits for on, clears them for off.
     static uint32_t WithBits(uint32_t value, uint32_t bits, bool on) { return on ? value | bits : value & ~bits; }
     static void Pause(int milliseconds);
+    // Stores the window in the record.
+    void StoreWindow(const AptinaWindow& window);
     // Gain, shutter, flips and the default window at the end of a start-up.
     void ApplyDefaults(bool settings);
     // The binning factor 1, 2 or 4.

@@ -13,11 +13,7 @@ constexpr uint16_t kLineLength = 0x0342, kFrameLength = 0x0340;
 constexpr uint16_t kIntegration = 0x3012;
 constexpr uint32_t kSkipBit = 0x200;
 
-// Read-mode bits per binning: cleared, then set.
-struct ReadModeBits {
-    uint32_t clear, set;
-};
-constexpr ReadModeBits kReadModeBits[3] = {{0xDBE, 0x41}, {0xD3C, 0xC3}, {0xC38, 0x1C7}};
+constexpr AptinaReadModeBits kReadModeBits[3] = {{0xDBE, 0x41}, {0xD3C, 0xC3}, {0xC38, 0x1C7}};
 
 // The second generation's line-length register and stored line length per binning.
 struct LineLengths {
@@ -65,7 +61,7 @@ int CSensorMT9F001::LineLengthFor(int width, int binning) {
 }
 
 uint32_t CSensorMT9F001::ReadModeFor(uint32_t readMode, int binning) {
-    return (readMode & ~kReadModeBits[binning].clear) | kReadModeBits[binning].set;
+    return kReadModeBits[binning].Apply(readMode);
 }
 
 int CSensorMT9F001::Init() {
@@ -116,15 +112,8 @@ int CSensorMT9F001::ApplyWindow(int x, int width, int y, int height, int binning
     m_nReadMode = static_cast<int32_t>(readMode);
     WriteRegister(kReadModeRegister, readMode);
     SetMirrorH(m_Params.nMirrorH);
-    SensorParams& p = m_Params;
-    p.nWindowX = x + kColumnOffset;
-    p.nWindowY = y;
-    p.nWindowWidth = w;
-    p.nWindowHeight = h;
-    p.nBinning = binning;
-    p.nLineLength = lineLength;
-    p.nFrameLength = h + kFrameBlanking;
-    SetShutterTime(p.nShutter);
+    StoreWindow({x + kColumnOffset, y, w, h, binning, lineLength, h + kFrameBlanking});
+    SetShutterTime(m_Params.nShutter);
     return 1;
 }
 
@@ -250,20 +239,13 @@ int CSensorMT9F002::ApplyWindow(int x, int width, int y, int height, int binning
     WriteBridgeIfChanged(kBridgeHeightHigh, static_cast<uint8_t>(h >> 8));
     WriteBridgeIfChanged(kBridgeHeightHigh + 1, static_cast<uint8_t>(h & 0xFF));
     SetMirrorH(m_Params.nMirrorH);
-    SensorParams& p = m_Params;
-    p.nWindowX = x + kColumnOffset;
-    p.nWindowY = y;
-    p.nWindowWidth = w;
-    p.nWindowHeight = h;
-    p.nBinning = binning;
-    p.nLineLength = lengths.stored;
-    p.nFrameLength = h + kFrameBlanking;
+    StoreWindow({x + kColumnOffset, y, w, h, binning, lengths.stored, h + kFrameBlanking});
     WriteRegister(kReset, 0x44);
     Pause(kBridgeSettleMs);
     Resync();
     Pause(kBridgeSettleMs);
     m_pController->WriteI2cDevice2(kBridgeStream, 128);
-    SetShutterTime(p.nShutter);
+    SetShutterTime(m_Params.nShutter);
     return 1;
 }
 

@@ -10,11 +10,7 @@ constexpr uint16_t kClockDivider = 0x0302;  // the system clock divider tells th
 constexpr uint32_t kRestartBit = 0x0002;
 constexpr uint32_t kResetFallback = 0x10DC;
 
-// Read-mode bits per binning: cleared, then set.
-struct ReadModeBits {
-    uint32_t clear, set;
-};
-constexpr ReadModeBits kReadModeBits[3] = {{0xDBE, 0x41}, {0x93C, 0x4C3}, {0x838, 0x5C7}};
+constexpr AptinaReadModeBits kReadModeBits[3] = {{0xDBE, 0x41}, {0x93C, 0x4C3}, {0x838, 0x5C7}};
 
 // The clock registers 0x0300 to 0x030A (even addresses) per mode and the pixel clock they give.
 struct ClockRow {
@@ -103,8 +99,7 @@ int CSensorMT9J001::Init() {
 }
 
 int CSensorMT9J001::ApplyWindow(int x, int width, int y, int height, int binning) {
-    const ReadModeBits bits = kReadModeBits[binning];
-    const uint32_t readMode = (ReadOr(kReadModeRegister, m_nReadMode) & ~bits.clear) | bits.set;
+    const uint32_t readMode = kReadModeBits[binning].Apply(ReadOr(kReadModeRegister, m_nReadMode));
     const int w = Output(width, binning), h = Output(height, binning);
     const int lineLength = std::max(w + 596, 1816);
     const AptinaWrite window[] = {
@@ -129,15 +124,8 @@ int CSensorMT9J001::ApplyWindow(int x, int width, int y, int height, int binning
     m_nReadMode = static_cast<int32_t>(readMode);
     WriteRegister(kReadModeRegister, readMode);
     SetMirrorH(m_Params.nMirrorH);
-    SensorParams& p = m_Params;
-    p.nWindowX = x;
-    p.nWindowY = y;
-    p.nWindowWidth = w;
-    p.nWindowHeight = h;
-    p.nBinning = binning;
-    p.nLineLength = lineLength;
-    p.nFrameLength = h + kFrameBlanking;
+    StoreWindow({x, y, w, h, binning, lineLength, h + kFrameBlanking});
     WriteRegister(kHold, 0);
-    SetShutterTime(p.nShutter);
+    SetShutterTime(m_Params.nShutter);
     return 1;
 }

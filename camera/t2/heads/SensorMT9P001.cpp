@@ -110,13 +110,6 @@ int CSensorMT9P001::ApplyWindow(int x, int width, int y, int height, int binning
         {kRowAddressMode, static_cast<uint16_t>(rowMode)},
         {kColumnAddressMode, static_cast<uint16_t>(columnMode)}};
     WriteAll(window);
-    SensorParams& p = m_Params;
-    p.nWindowX = x;
-    p.nWindowY = y;
-    p.nWindowWidth = w;
-    p.nWindowHeight = h;
-    p.nBinning = binning;
-    p.nLineLength = w + kHorizontalBlanking[binning];
-    p.nFrameLength = y + h + kVerticalBlanking;
+    StoreWindow({x, y, w, h, binning, w + kHorizontalBlanking[binning], y + h + kVerticalBlanking});
     return 1;
 }
