@@ -69,6 +69,9 @@ struct FullFrame {
 };
 constexpr FullFrame kFullFrames[] = {{0x3090, 2336, 1752}, {0x30B0, 4896, 3264}, {0x30C0, 6576, 4384}};
 constexpr uint8_t kBridgeStatusRegister = 10;
+// The FPGA-register area heads report their head ready in FPGA register 22.
+constexpr uint16_t kHeadReadyProductIds[] = {0x3150, 0x3170, 0x3220};
+constexpr uint8_t kHeadReadyRegister = 22;
 constexpr uint8_t kBridgeBusyBit = 0x80;
 
 std::wstring PathOf(uint16_t productId, int serial) {
@@ -117,6 +120,8 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
     }
     if (productId == 0x3030)
         for (SimI2cRegisterFile& sensor : m_sensors) sensor.SetRegister(kVersionDetailRegister, kVersionDetail3030);
+    for (uint16_t id : kHeadReadyProductIds)
+        if (id == productId) m_fpga[kHeadReadyRegister] = 1;
     for (const FullFrame& frame : kFullFrames) {
         if (frame.productId != productId) continue;
         m_width = frame.width;

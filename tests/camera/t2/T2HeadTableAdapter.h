@@ -3,9 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "T2AdapterFixture.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "sim/SimFx3Camera.h"
 #include "support/Fx3Frames.h"
@@ -44,3 +47,21 @@ inline void ExpectTenFramesOfTheProgrammedSize(T2HeadTableAdapter& adapter, cons
         EXPECT_EQ(word40, camera.Height());
     }
 }
+
+// Simulated cameras opened through the adapter with the table's heads.
+class T2HeadTableFixture : public T2AdapterFixture {
+protected:
+    // A camera of the product id (prepared by `before`), opened as device 0.
+    std::shared_ptr<dv::sim::SimFx3Camera> Open(uint16_t productId,
+                                                const std::function<void(dv::sim::SimFx3Camera&)>& before = {}) {
+        auto camera = m_bus.AddCameraWithProductId(productId);
+        if (before) before(*camera);
+        m_t2.CreateController(nullptr, nullptr);
+        m_t2.GetDeviceCount(productId);
+        m_t2.SetProductId(productId);
+        EXPECT_EQ(m_t2.SelectDevice(0), 0) << std::hex << productId << " " << m_t2.GetOpenError();
+        return camera;
+    }
+
+    T2HeadTableAdapter m_t2;
+};

@@ -1,11 +1,9 @@
 // The T2 adapter with the CCD heads of product ids 0x3090, 0x30B0, 0x30C0 and the Aptina heads of
 // 0x3020, 0x3030, 0x3040, 0x3042 on simulated cameras: each opens with its head, runs its start-up
 // into the simulated front ends, sensor, bridge and FPGA, and captures frames of its window.
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "T2AdapterFixture.h"
 #include "T2HeadTableAdapter.h"
 #include "camera/t2/heads/SensorMT9F001.h"
 #include "camera/t2/heads/SensorMT9J001.h"
@@ -14,21 +12,7 @@
 
 namespace {
 
-class HeadAdapterTest : public T2AdapterFixture {
-protected:
-    std::shared_ptr<dv::sim::SimFx3Camera> Open(uint16_t productId,
-                                                const std::function<void(dv::sim::SimFx3Camera&)>& before = {}) {
-        auto camera = m_bus.AddCameraWithProductId(productId);
-        if (before) before(*camera);
-        m_t2.CreateController(nullptr, nullptr);
-        m_t2.GetDeviceCount(productId);
-        m_t2.SetProductId(productId);
-        EXPECT_EQ(m_t2.SelectDevice(0), 0) << std::hex << productId << " " << m_t2.GetOpenError();
-        return camera;
-    }
-
-    T2HeadTableAdapter m_t2;
-};
+using HeadAdapterTest = T2HeadTableFixture;
 
 TEST_F(HeadAdapterTest, EachProductIdOpensWithItsHeadAndWindow) {
     struct Case {

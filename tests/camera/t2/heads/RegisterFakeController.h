@@ -26,26 +26,26 @@ public:
         : sensorAddress(sensor), sensorAddressBytes(addressBytes) {}
 
     int WriteRequestD0(uint16_t address, uint32_t value, int timeoutMs) override {
-        log.push_back("D0 " + std::to_string(address) + "=" + std::to_string(value) + " " +
+        Log("D0 " + std::to_string(address) + "=" + std::to_string(value) + " " +
                       std::to_string(timeoutMs));
         if (!answer) return 0;
         registers[address] = value;
         return 1;
     }
     int ReadRequestD1(uint16_t address, uint32_t* value, int timeoutMs) override {
-        log.push_back("D1 " + std::to_string(address) + " " + std::to_string(timeoutMs));
+        Log("D1 " + std::to_string(address) + " " + std::to_string(timeoutMs));
         if (!answer) return 0;
         *value = registers[address];
         return 1;
     }
     int WriteFpgaRegister(uint8_t reg, uint8_t value) override {
-        log.push_back("F" + std::to_string(reg) + "=" + std::to_string(value));
+        Log("F" + std::to_string(reg) + "=" + std::to_string(value));
         if (!answer) return 0;
         fpga[reg] = value;
         return 1;
     }
     int ReadFpgaRegister(uint8_t reg, uint8_t* value) override {
-        log.push_back("F" + std::to_string(reg) + "?");
+        Log("F" + std::to_string(reg) + "?");
         if (!answer) return 0;
         *value = fpga[reg];
         return 1;
@@ -78,14 +78,19 @@ public:
         bytes[1] = static_cast<uint8_t>(value);
         return 1;
     }
+    int GetFpgaVersion(uint16_t* version) override {
+        if (!answer) return 0;
+        *version = static_cast<uint16_t>(fpga[0x11] << 8 | fpga[0x10]);
+        return 1;
+    }
     int WriteI2cDevice2(uint8_t reg, uint8_t value) override {
-        log.push_back("B" + std::to_string(reg) + "=" + std::to_string(value));
+        Log("B" + std::to_string(reg) + "=" + std::to_string(value));
         if (!answer) return 0;
         bridge[reg] = value;
         return 1;
     }
     int ReadI2cDevice2(uint8_t reg, uint8_t* value) override {
-        log.push_back("B" + std::to_string(reg) + "?");
+        Log("B" + std::to_string(reg) + "?");
         if (!answer) return 0;
         *value = bridge[reg];
         if (reg == 10 && bridgeBusyReads > 0) {
@@ -95,13 +100,13 @@ public:
         return 1;
     }
     int WriteRequest3E(uint16_t address, uint16_t value, int) override {
-        log.push_back("E" + Hex(address) + "=" + Hex(value));
+        Log("E" + Hex(address) + "=" + Hex(value));
         if (!answer) return 0;
         requests3E[address] = value;
         return 1;
     }
     int ReadRequest3F(uint16_t address, uint32_t* value, int) override {
-        log.push_back("E" + Hex(address) + "?");
+        Log("E" + Hex(address) + "?");
         if (!answer) return 0;
         *value = requests3E[address];
         return 1;
@@ -147,6 +152,10 @@ public:
     std::function<void(uint32_t reg, uint32_t value)> onSensorWrite;
 
 private:
+    void Log(std::string entry) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        log.push_back(std::move(entry));
+    }
     std::mutex m_lock;  // the sensor's file and the log, for tests that call from two threads
     void Enter() {
         const int n = ++inside;
