@@ -206,7 +206,8 @@ int CSensorFpgaRegister::SetShutterTime(int tenthsOfMs) {
     case FpgaShutterForm::kPixelClock: {
         m_Params.nShutter = static_cast<int>(t);
         const double counts = t / 10.0 * m_Params.nPixelClock;
-        if (!SetExposureTime(static_cast<int>(static_cast<uint32_t>(counts)))) return 0;
+        // Counts past 32 bits keep their low bits, as the 24-bit register does.
+        if (!SetExposureTime(static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(counts))))) return 0;
         m_Params.nShutter = static_cast<int>(t);
         return 1;
     }

@@ -147,12 +147,13 @@ int CSensorPid3200::SetExposureTime(int lines) {
 int CSensorPid3200::SetShutterTime(int tenthsOfMs) {
     const double lineTime = LineTime();
     uint32_t t = static_cast<uint32_t>(tenthsOfMs);
-    uint32_t lines = static_cast<uint32_t>(t / lineTime);
-    if (lines == 0) return 0;
+    const double exact = std::trunc(t / lineTime);  // may pass 32 bits
+    if (exact < 1) return 0;
     const uint32_t minimum = static_cast<uint32_t>(m_Params.nExposureMin);
     const uint32_t maximum = static_cast<uint32_t>(m_Params.nExposureMax);
-    if (lines > maximum || lines < minimum) {
-        lines = lines > maximum ? maximum : minimum;
+    uint32_t lines = exact > maximum ? maximum : static_cast<uint32_t>(exact);
+    if (exact > maximum || lines < minimum) {
+        lines = exact > maximum ? maximum : minimum;
         t = std::max<uint32_t>(static_cast<uint32_t>(lineTime * lines), 1);
     }
     if (!SetExposureTime(static_cast<int>(lines))) return 0;
