@@ -1,6 +1,13 @@
 #include "camera/t2/T2HeadTable.h"
 
 #include "camera/t2/heads/SensorICX274.h"
+#include "camera/t2/heads/SensorMT9F001.h"
+#include "camera/t2/heads/SensorMT9J001.h"
+#include "camera/t2/heads/SensorMT9P001.h"
+#include "camera/t2/heads/SensorPid3090.h"
+#include "camera/t2/heads/SensorFpgaRegister.h"
+#include "camera/t2/heads/SensorPid3200.h"
+#include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX174.h"
 #include "camera/t2/heads/SensorIMX178.h"
@@ -19,34 +26,34 @@ CSensorBase* Make(CControllerBase* controller, uint8_t i2cAddress) {
 // has no head at all.
 const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     // product ids       variants     class                address  constructor
-    {{0x3020, 0}, {0, 0}, "CSensorMT9F001", 0x20, nullptr},  // or MT9F002 (chip test)
-    {{0x3030, 0}, {0, 0}, "CSensorMT9P001", 0x90, nullptr},
-    {{0x3040, 0x3042}, {0, 0}, "CSensorMT9J001", 0x20, nullptr},
+    {{0x3020, 0}, {0, 0}, "CSensorMT9F001", 0x20, Make<CSensorMT9F001>},  // or MT9F002 (chip test)
+    {{0x3030, 0}, {0, 0}, "CSensorMT9P001", 0x90, Make<CSensorMT9P001>},
+    {{0x3040, 0x3042}, {0, 0}, "CSensorMT9J001", 0x20, Make<CSensorMT9J001>},
     {{0x3050, 0}, {0, 0}, "CSensorICX274", 0x00, MakeSensorICX274},
-    {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, nullptr},
-    {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, nullptr},
-    {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, nullptr},
+    {{0x3090, 0}, {0, 0}, "CSensorPid3090", 0x00, Make<CSensorPid3090>},
+    {{0x30B0, 0}, {0, 0}, "CSensorPid30B0", 0x00, Make<CSensorPid30B0>},
+    {{0x30C0, 0}, {0, 0}, "CSensorPid30C0", 0x00, Make<CSensorPid30C0>},
     {{0x30F0, 0}, {0, 0}, "CSensorIMX178", 0x48, Make<CSensorIMX178>},
     {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, Make<CSensorIMX174>},
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
     {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
     {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, nullptr},
     {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, nullptr},
-    {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, nullptr},
-    {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, nullptr},
+    {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, Make<CSensorPid3150>},
+    {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, Make<CSensorPid3170>},
     {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, nullptr},
-    {{0x3190, 0}, {0, 0}, "CSensorPid3190", 0x20, nullptr},
-    {{0x31A0, 0}, {0, 0}, "CSensorPid31A0", 0x20, nullptr},
+    {{0x3190, 0}, {0, 0}, "CSensorPid3190", 0x20, Make<CSensorPid3190>},
+    {{0x31A0, 0}, {0, 0}, "CSensorPid31A0", 0x20, Make<CSensorPid31A0>},
     {{0x31B0, 0}, {59, 0}, "CSensorIMX250", 0x48, nullptr},
     {{0x31B4, 0}, {0, 0}, "CSensorIMX264", 0x48, nullptr},
     {{0x31C0, 0}, {0, 0}, "CSensorIMX252", 0x48, nullptr},
     {{0x31C4, 0}, {0, 0}, "CSensorIMX265", 0x48, nullptr},
-    {{0x31D0, 0}, {0, 0}, "CSensorPid31D0", 0x20, nullptr},
+    {{0x31D0, 0}, {0, 0}, "CSensorPid31D0", 0x20, Make<CSensorPid31D0>},
     {{0x31E0, 0}, {0, 0}, "CSensorPid31E0", 0x6C, nullptr},
     {{0x31F0, 0}, {0, 0}, "CSensorIMX226", 0x48, Make<CSensorIMX226>},
-    {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, nullptr},
-    {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, nullptr},
-    {{0x3220, 0}, {105, 0}, "CSensorPid3220", 0x6C, nullptr},
+    {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, Make<CSensorPid3200>},
+    {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, Make<CSensorPid3210>},
+    {{0x3220, 0}, {105, 0}, "CSensorPid3220", 0x6C, Make<CSensorPid3220>},
     {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, nullptr},
     {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, nullptr},
     {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, nullptr},
@@ -67,7 +74,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, nullptr},
 };
 
-const T2HeadRow kT2ChipTestAlternative = {{0x3020, 0}, {0, 0}, "CSensorMT9F002", 0x20, nullptr};
+const T2HeadRow kT2ChipTestAlternative = {{0x3020, 0}, {0, 0}, "CSensorMT9F002", 0x20, Make<CSensorMT9F002>};
 
 T2HeadChoice FindT2Head(int productId) {
     if (productId <= 0) return {};

@@ -49,6 +49,31 @@ constexpr SensorDefault kSensorDefaults[] = {
 
 constexpr uint32_t kBankBit = 0x8000;
 
+// The chip ids the Aptina sensors report in register 0 (0x3020: the second generation, with the
+// image-data bridge), and the version detail register 0xFD of the 0x3030 sensor.
+struct AptinaChip {
+    uint16_t productId;
+    uint16_t chipId;
+};
+constexpr AptinaChip kAptinaChips[] = {{0x3020, 0x2E01}, {0x3030, 0x1801}, {0x3040, 0x2C01}, {0x3042, 0x2C01}};
+constexpr uint16_t kPid3042 = 0x3042;
+constexpr uint32_t kVersionDetailRegister = 0xFD;
+constexpr uint32_t kVersionDetail3030 = 0x00E0;
+// 0x3042 sends on endpoint 0x83 the output size its sensor is set to (registers 0x034C/0x034E).
+constexpr uint16_t kOutputWidthRegister = 0x034C, kOutputHeightRegister = 0x034E;
+// The four-output CCD cameras always send their full frame; their FPGA register 64 has another
+// use there, so they do not follow the image size registers.
+struct FullFrame {
+    uint16_t productId;
+    int width, height;
+};
+constexpr FullFrame kFullFrames[] = {{0x3090, 2336, 1752}, {0x30B0, 4896, 3264}, {0x30C0, 6576, 4384}};
+constexpr uint8_t kBridgeStatusRegister = 10;
+// The FPGA-register area heads report their head ready in FPGA register 22.
+constexpr uint16_t kHeadReadyProductIds[] = {0x3150, 0x3170, 0x3220};
+constexpr uint8_t kHeadReadyRegister = 22;
+constexpr uint8_t kBridgeBusyBit = 0x80;
+
 std::wstring PathOf(uint16_t productId, int serial) {
     wchar_t path[160];
     FormatWide(path, L"\\\\?\\usb#vid_%04x&pid_%04x#sim%06d#{328184c5-93e6-49b7-94b8-2ada13aabb39}",
@@ -88,6 +113,21 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
             if (d.productId == productId) m_sensors.emplace_back(d.address, d.addressBytes, d.valueBytes);
     }
     if (productId == kImx159ProductId) m_fpga[kFpgaInterfaceWidthRegister] = kImx159InterfaceWidth;
+    for (const AptinaChip& chip : kAptinaChips) {
+        if (chip.productId != productId) continue;
+        if (productId == kPid3042) m_registers3E[0] = chip.chipId;
+        for (SimI2cRegisterFile& sensor : m_sensors) sensor.SetRegister(0, chip.chipId);
+    }
+    if (productId == 0x3030)
+        for (SimI2cRegisterFile& sensor : m_sensors) sensor.SetRegister(kVersionDetailRegister, kVersionDetail3030);
+    for (uint16_t id : kHeadReadyProductIds)
+        if (id == productId) m_fpga[kHeadReadyRegister] = 1;
+    for (const FullFrame& frame : kFullFrames) {
+        if (frame.productId != productId) continue;
+        m_width = frame.width;
+        m_height = frame.height;
+        m_fullFrameOnly = true;
+    }
 }
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
@@ -323,6 +363,7 @@ bool SimFx3Camera::RegisterRequest(const Fx3TransferHeader& setup, uint8_t* data
         if (!out || capacity < 4) return false;
         m_registers3E[static_cast<uint16_t>(data[0] << 8 | data[1])] =
             static_cast<uint16_t>(data[2] << 8 | data[3]);
+        if (m_productId == kPid3042) FollowSensorWindowLocked();
         return true;
     case 0x3F: {
         if (!in || capacity < 2) return false;
@@ -382,6 +423,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         break;
     case kDevice2:
         if (!m_device2.Write(bytes, count)) return false;
+        if (count >= 1) m_device2Pointer = bytes[0];
         break;
     default: {
         if (m_imx && address == m_imx->Address()) {
@@ -420,6 +462,10 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
         break;
     case kDevice2 | 1:
         m_device2.Read(bytes, count);
+        if (m_device2Pointer == kBridgeStatusRegister && count >= 1 && m_device2BusyReads > 0) {
+            bytes[0] |= kBridgeBusyBit;
+            --m_device2BusyReads;
+        }
         break;
     case kHeadEepromDevice | 1:
         for (int i = 0; i < count; ++i) bytes[i] = m_headEeprom[m_headEepromPointer++];
@@ -562,6 +608,7 @@ void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now) const {
 // The adapter programs the image size into FPGA registers 68/69 (width) and 64/65 (height); the
 // camera sends frames of that size once both are set.
 void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
+    if (m_fullFrameOnly) return;
     if (reg != 64 && reg != 65 && reg != 68 && reg != 69) return;
     const int width = m_fpga[68] | m_fpga[69] << 8;
     const int height = m_fpga[64] | m_fpga[65] << 8;
@@ -826,6 +873,20 @@ uint8_t SimFx3Camera::Device2Register(int reg) const {
 void SimFx3Camera::SetDevice2Register(int reg, uint8_t value) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_device2.SetRegister(static_cast<uint32_t>(reg), value);
+}
+
+void SimFx3Camera::SetDevice2BusyReads(int reads) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_device2BusyReads = reads;
+}
+
+void SimFx3Camera::FollowSensorWindowLocked() {
+    const auto width = m_registers3E.find(kOutputWidthRegister);
+    const auto height = m_registers3E.find(kOutputHeightRegister);
+    if (width == m_registers3E.end() || height == m_registers3E.end()) return;
+    if (width->second == 0 || height->second == 0) return;
+    m_width = width->second;
+    m_height = height->second;
 }
 
 uint32_t SimFx3Camera::BankRegister(uint16_t address) const {

@@ -118,6 +118,9 @@ public:
     void SetHeadEepromByte(int address, uint8_t value);
     uint8_t Device2Register(int reg) const;
     void SetDevice2Register(int reg, uint8_t value);
+    // Register 10 of the second device (the image-data bridge) reads with its busy bit 7 set for
+    // the next n reads.
+    void SetDevice2BusyReads(int reads);
     // The 0xD0/0xD1 registers: bit 15 of the address selects the second bank.
     uint32_t BankRegister(uint16_t address) const;
     void SetBankRegister(uint16_t address, uint32_t value);
@@ -196,6 +199,7 @@ private:
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
     void FillHeaderLocked(uint8_t* header, DWORD now) const;
     void FollowFpgaWindowLocked(uint8_t reg);
+    void FollowSensorWindowLocked();
     void CountTriggersLocked(DWORD now);
     void CountFrameSentLocked();
     void DropPartialFrameLocked() { m_frameRemaining = 0; }
@@ -240,6 +244,9 @@ private:
     std::vector<SimFx3Request> m_requests;
     std::vector<SimFx3I2c> m_i2c;
     SimI2cRegisterFile m_device2{kDevice2, 1, 1};
+    bool m_fullFrameOnly = false;  // the size registers are not followed
+    uint8_t m_device2Pointer = 0;
+    int m_device2BusyReads = 0;
     std::vector<SimI2cRegisterFile> m_sensors;
     std::map<uint32_t, uint32_t> m_banks;  // bank bit 15 and address
     uint8_t m_value3C = 0;

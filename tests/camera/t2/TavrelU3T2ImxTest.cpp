@@ -3,26 +3,13 @@
 #include <vector>
 
 #include "T2AdapterFixture.h"
+#include "T2HeadTableAdapter.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX183.h"
 
 namespace {
 
-// The adapter as the factory makes it, with heads of the product table and a device table of
-// this test alone.
-class ImxAdapter : public CTavrelUSB3T2SimpleSdk {
-public:
-    ImxAdapter() : m_mapping(testing_support::UniqueFx3MappingName()) {}
-    ~ImxAdapter() override { Release(); }
-    using CTavrelU3T2Base::m_pSensor;
-    using CTavrelU3T2Base::m_bRunning;
-
-protected:
-    const wchar_t* DeviceTableName() const override { return m_mapping.c_str(); }
-
-private:
-    std::wstring m_mapping;
-};
+using ImxAdapter = T2HeadTableAdapter;
 
 class ImxAdapterTest : public T2AdapterFixture {
 protected:
@@ -85,31 +72,6 @@ TEST_F(ImxAdapterTest, TheSimulatedFpgaReportsATimingRestart) {
     EXPECT_EQ(camera->FpgaRegister(129), 2);
     EXPECT_EQ(head->WriteFpgaRegisterVerified(84, 612), 1);
     EXPECT_EQ(camera->FpgaRegister(84), 0x64);
-}
-
-}  // namespace
-
-namespace {
-
-// Ten one-frame captures: each frame arrives and carries the size the adapter programmed into
-// the camera (the FPGA image size registers) and keeps as its capture window.
-void ExpectTenFramesOfTheProgrammedSize(ImxAdapter& adapter, const dv::sim::SimFx3Camera& camera) {
-    int x = 0, y = 0, width = 0, height = 0, binning = 0;
-    ASSERT_EQ(adapter.GetCaptureWindow(&x, &y, &width, &height, &binning), 1);
-    std::vector<uint8_t> picture;
-    for (int n = 1; n <= 10; ++n) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(adapter.StartCapture(1), 1);
-        for (int i = 0; i < 10000 && adapter.m_bRunning.load(); ++i) Sleep(1);
-        ASSERT_FALSE(adapter.m_bRunning.load());
-        EXPECT_EQ(camera.Width(), width);
-        picture.resize(static_cast<size_t>(camera.Width()) * camera.Height() * 2);
-        int counter = 0, word28 = 0, word32 = 0, word40 = 0, word44 = 0;
-        ASSERT_EQ(adapter.FetchFrameEx(picture.data(), &counter, &word28, &word32, &word40, &word44, 0, 0, 0, 1), 0);
-        EXPECT_EQ(counter, n);
-        EXPECT_EQ(word28, camera.Width());
-        EXPECT_EQ(word40, camera.Height());
-    }
 }
 
 }  // namespace

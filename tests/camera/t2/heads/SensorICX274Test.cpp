@@ -1,38 +1,13 @@
 // The 1600 x 1200 CCD head: its record, its three registers and the operations that touch nothing.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "RegisterFakeController.h"
 #include "camera/t2/heads/SensorICX274.h"
 
 namespace {
-
-// A controller that keeps the two-bank registers and logs every access.
-class RegisterController : public CControllerBase {
-public:
-    int WriteRequestD0(uint16_t address, uint32_t value, int timeoutMs) override {
-        log.push_back("D0 " + std::to_string(address) + "=" + std::to_string(value) + " " +
-                      std::to_string(timeoutMs));
-        if (!answer) return 0;
-        registers[address] = value;
-        return 1;
-    }
-    int ReadRequestD1(uint16_t address, uint32_t* value, int timeoutMs) override {
-        log.push_back("D1 " + std::to_string(address) + " " + std::to_string(timeoutMs));
-        if (!answer) return 0;
-        *value = registers[address];
-        return 1;
-    }
-    int WriteFpgaRegister(uint8_t, uint8_t) override {
-        log.push_back("FPGA");
-        return 1;
-    }
-    std::map<uint16_t, uint32_t> registers;
-    std::vector<std::string> log;
-    int answer = 1;
-};
 
 TEST(SensorICX274, RecordOfTheFullFrameHead) {
     CSensorICX274 head;
@@ -54,7 +29,7 @@ TEST(SensorICX274, RecordOfTheFullFrameHead) {
 }
 
 TEST(SensorICX274, OperationsGoToTheirRegisters) {
-    RegisterController controller;
+    RegisterFakeController controller;
     CSensorICX274 head(&controller);
     EXPECT_EQ(head.Init(), 1) << "opens without a start-up sequence";
     EXPECT_EQ(head.IsReady(), 1);

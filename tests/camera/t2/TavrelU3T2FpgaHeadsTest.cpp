@@ -1,0 +1,83 @@
+// The T2 adapter with the FPGA-register heads and the cooled 0x3200 head on simulated cameras:
+// each opens with its head and captures ten frames of its window; the 0x3200 head's temperature
+// monitor runs while the capture runs.
+#include <string>
+
+#include "T2HeadTableAdapter.h"
+#include "camera/t2/heads/SensorFpgaRegister.h"
+#include "camera/t2/heads/SensorPid3200.h"
+#include "camera/t2/heads/SensorPid3220.h"
+
+namespace {
+
+using FpgaHeadAdapterTest = T2HeadTableFixture;
+
+TEST_F(FpgaHeadAdapterTest, EachHeadCapturesTenFramesOfItsWindow) {
+    struct Case {
+        uint16_t productId;
+        int width, height;
+    };
+    for (const Case& c : {Case{0x3150, 640, 512}, Case{0x3170, 320, 256}, Case{0x3220, 320, 256},
+                          Case{0x3190, 512, 64}, Case{0x31A0, 256, 256}, Case{0x31D0, 1024, 64},
+                          Case{0x3210, 2048, 64}, Case{0x3200, 640, 512}}) {
+        SCOPED_TRACE(std::to_string(c.productId));
+        T2HeadTableAdapter adapter;
+        auto camera = m_bus.AddCameraWithProductId(c.productId);
+        adapter.CreateController(nullptr, nullptr);
+        adapter.GetDeviceCount(c.productId);
+        adapter.SetProductId(c.productId);
+        ASSERT_EQ(adapter.SelectDevice(0), 0) << adapter.GetOpenError();
+        int x = 0, y = 0, width = 0, height = 0, binning = 0;
+        adapter.GetCaptureWindow(&x, &y, &width, &height, &binning);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        ExpectTenFramesOfTheProgrammedSize(adapter, *camera);
+        adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+TEST_F(FpgaHeadAdapterTest, TheLineHeadProgramsItsLines) {
+    auto camera = Open(0x31D0, [](dv::sim::SimFx3Camera& c) { c.SetFpgaRegister(146, 7); });
+    ASSERT_NE(dynamic_cast<CSensorPid31D0*>(m_t2.m_pSensor), nullptr);
+    EXPECT_EQ(camera->FpgaRegister(146), 64) << "the default gain over the camera's";
+    ASSERT_EQ(m_t2.SetCaptureWindow(0, 0, 1024, 100, 0), 1);
+    EXPECT_EQ(camera->FpgaRegister(64), 100);
+}
+
+TEST_F(FpgaHeadAdapterTest, TheCooledAreaHeadTakesItsTarget) {
+    auto c3220 = Open(0x3220);
+    auto* head = dynamic_cast<CSensorPid3220*>(m_t2.m_pSensor);
+    ASSERT_NE(head, nullptr);
+    head->SetCoolerTarget(-10);
+    ASSERT_EQ(head->SetCoolerOn(1), 1);
+    EXPECT_EQ(c3220->FpgaRegister(80), 146);
+    c3220->SetFpgaRegister(4, 505 & 0xFF);
+    c3220->SetFpgaRegister(5, 505 >> 8);
+    double celsius = 0;
+    ASSERT_EQ(head->GetTemperature(&celsius), 1);
+    EXPECT_NEAR(celsius, 24.9, 0.05);
+}
+
+TEST_F(FpgaHeadAdapterTest, TheCooledHeadSamplesWhileCapturing) {
+    auto camera = Open(0x3200, [](dv::sim::SimFx3Camera& c) {
+        c.SetFpgaRegister(0x11, 1);  // firmware 0x100: cooling
+        c.SetFpgaRegister(151, 1);
+        c.SetFpgaRegister(4, 0x00);
+        c.SetFpgaRegister(5, 0x08);
+    });
+    auto* head = dynamic_cast<CSensorPid3200*>(m_t2.m_pSensor);
+    ASSERT_NE(head, nullptr);
+    ASSERT_EQ(m_t2.StartCapture(0), 1);
+    EXPECT_EQ(head->IsTemperatureMonitorRunning(), 1);
+    for (int i = 0; i < 5000 && head->SampleCount() == 0; ++i) Sleep(1);
+    double celsius = 0;
+    EXPECT_EQ(head->GetTemperature(&celsius), 1);
+    EXPECT_NEAR(celsius, -13.7, 0.05);
+    EXPECT_EQ(m_t2.SetShutterTime(37), 1);
+    m_t2.StopCapture(0);
+    EXPECT_EQ(head->IsTemperatureMonitorRunning(), 0);
+    EXPECT_EQ(head->SamplingThreads(), 0);
+}
+
+}  // namespace
