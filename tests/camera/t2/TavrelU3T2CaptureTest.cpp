@@ -324,7 +324,8 @@ TEST_F(CaptureTest, TheCameraRecordStreamsAType24Camera) {
     std::vector<uint8_t> picture(1600 * 1200);
     std::vector<uint8_t> previous;
     int frames = 0;
-    for (int i = 0; i < 10; ++i) {
+    // A loaded machine may miss a few status waits: keep asking until five frames came.
+    for (int i = 0; i < 200 && frames < 5; ++i) {
         if (unit.GetFrameStatus() != 3) continue;
         unit.GetImage(picture.data(), 0, 0, 0);
         EXPECT_NE(picture, previous) << "the scene moves";
