@@ -28,28 +28,6 @@ public:
     }
 };
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) return true;
-        Sleep(1);
-    }
-    return condition();
-}
-
-using Writes = std::vector<std::pair<int, int>>;
-
-// The 16-bit register writes among the command sectors: (32, 0, address) then (32, 1, value).
-Writes WordWrites(const std::vector<SimDiskSector>& commands) {
-    Writes writes;
-    int address = -1;
-    for (const SimDiskSector& c : commands) {
-        if (c[0] != 32) continue;
-        if (c[1] == 0) address = c[2] << 8 | c[3];
-        else if (c[1] == 1 && address >= 0) writes.emplace_back(address, c[2] << 8 | c[3]), address = -1;
-    }
-    return writes;
-}
-
 TEST(DualTapRows, PairsBecomeLeftForwardAndRightBackward) {
     const unsigned char src[] = {10, 20, 11, 21, 12, 22, 30, 40, 31, 41, 32, 42};
     unsigned char row[12] = {};
