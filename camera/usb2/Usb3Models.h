@@ -5,7 +5,7 @@
 #include "camera/usb2/disk/DiskCmosModels.h"
 #include "camera/usb2/disk/DualTapModels.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
-#include "camera/usb2/TavrelUSB3Lib2.h"
+#include "camera/usb2/disk/TavrelUSB3Lib2.h"
 
 class CModel02Sdk : public CTavrelUSB3Lib2 {
 public:
