@@ -4,11 +4,4 @@
 #include "camera/usb2/disk/DiskCcdModels.h"
 #include "camera/usb2/disk/DiskCmosModels.h"
 #include "camera/usb2/disk/DualTapModels.h"
-#include "camera/usb2/disk/TavrelUSB3Lib.h"
-#include "camera/usb2/disk/TavrelUSB3Lib2.h"
-
-class CModel02Sdk : public CTavrelUSB3Lib2 {
-public:
-    CModel02Sdk();
-    ~CModel02Sdk() override;
-};
+#include "camera/usb2/disk/Model02Sdk.h"

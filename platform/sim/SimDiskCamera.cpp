@@ -270,7 +270,9 @@ void SimDiskCamera::RenderLocked(uint32_t frame, unsigned char* out, DWORD bytes
         RenderRows(frame, out, bytes, m_width);
         break;
     }
-    if (m_numbered && bytes > 0) out[0] = static_cast<unsigned char>(frame * 2 + m_part);
+    // The two disks of a type-2 camera number the camera's frames alternately, first disk even;
+    // the count wraps at a multiple of 7, so the number modulo 7 runs on without a jump.
+    if (m_numbered && bytes > 0) out[0] = static_cast<unsigned char>((frame * 2 + m_part) % 252);
 }
 
 void SimDiskCamera::RenderRows(uint32_t frame, unsigned char* out, size_t bytes, int stride) const {
