@@ -132,11 +132,6 @@ int CDiskCmosModelSdk::SetExposure(int value) {
     return WriteRegister16(m_model.exposureRegister, exposure);
 }
 
-int CDiskCmosModelSdk::GetExposure() {
-    int value = 0;
-    return GetExposure(&value) ? value : 0;
-}
-
 int CDiskCmosModelSdk::GetExposure(int* out) {
     if (m_model.keepsValues) {
         if (m_nExposure < 0) return 0;

@@ -44,15 +44,14 @@ public:
     int WriteRegister16(int address, int value) override;
 
     // The camera record's calls, each inside the register access bracket.
-    int SetGain(int value) override;
-    int GetGain() override;
-    int SetExposure(int value) override;
-    int GetExposure() override;
+    int SetGain(int value);
+    int GetGain();
+    int SetExposure(int value);
     int GetExposure(int* out);
-    int SetColorGain(int colourRegister, int value) override;
-    int ReadColorGain(int colourRegister, int* value) override;
-    int ReadRegister(int address, int* value) override;
-    int WriteRegister(int address, int value) override;
+    int SetColorGain(int colourRegister, int value);
+    int ReadColorGain(int colourRegister, int* value);
+    int ReadRegister(int address, int* value);
+    int WriteRegister(int address, int value);
 
     uint16_t GetIdentificationWord() const { return m_wIdentificationWord; }
     bool Identified() const;

@@ -79,11 +79,6 @@ int CModel02Sdk::SetExposure(int value) {
     return written;
 }
 
-int CModel02Sdk::GetExposure() {
-    int value = 0;
-    return GetExposure(&value) ? value : 0;
-}
-
 int CModel02Sdk::GetExposure(int* out) {
     if (m_nExposure < 0) return 0;
     if (out) *out = m_nExposure;

@@ -17,15 +17,14 @@ public:
     int GetMirrorH() override;
     int GetMirrorV() override;
 
-    int SetGain(int value) override;
-    int GetGain() override { return m_nGain < 0 ? 0 : m_nGain; }
-    int SetExposure(int value) override;
-    int GetExposure() override;
+    int SetGain(int value);
+    int GetGain() { return m_nGain < 0 ? 0 : m_nGain; }
+    int SetExposure(int value);
     // 0 when never set (out unchanged), else out = the stored exposure and 1.
     int GetExposure(int* out);
     // The 16-bit write to both disks: first sectors to disk 1 and 2, then the second sectors.
     // 0 unless both disks are open and all four writes went through.
-    int WriteRegister(int address, int value) override;
+    int WriteRegister(int address, int value);
 
     int GetMirrorBits() const { return m_bMirror; }
 

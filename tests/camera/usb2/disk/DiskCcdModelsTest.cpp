@@ -50,7 +50,7 @@ TEST_F(DiskCcd, GainAndExposureWritesAndWhatIsKept) {
         camera->ClearCommands();
         EXPECT_EQ(c.gain ? model->SetGain(c.value) : model->SetExposure(c.value), 1);
         EXPECT_EQ(RegisterWrites(camera->Commands()), c.writes);
-        EXPECT_EQ(c.gain ? model->GetGain() : model->GetExposure(), c.kept);
+        EXPECT_EQ(c.gain ? model->GetGain() : ExposureOf(*model), c.kept);
         model.reset();
         m_bus.RemoveDrive(1);
     }

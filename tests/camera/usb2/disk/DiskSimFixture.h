@@ -54,6 +54,13 @@ inline Writes WordWrites(const std::vector<dv::sim::SimDiskSector>& commands) {
     return writes;
 }
 
+// A model's exposure as its GetExposure(out) answers it, 0 when there is none.
+template <class Model>
+int ExposureOf(Model& model) {
+    int value = 0;
+    return model.GetExposure(&value) ? value : 0;
+}
+
 class DiskSimFixture : public ::testing::Test {
 protected:
     DiskSimFixture() : m_clockScope(m_clock), m_drives(&m_bus), m_registry(&m_bus) {}
