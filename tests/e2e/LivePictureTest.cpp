@@ -537,6 +537,31 @@ TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
     }
 }
 
+// Disk-class cameras: the CMOS type 3 (direct frames after its identification word), the CCD
+// type 7 (672-byte rows), the dual-tap type 12 (rebuilt rows) and the two-disk type 2 (the newer
+// of two disks' frames) each show a moving picture.
+TEST(LivePicture, DiskClassCamerasStream) {
+    for (const wchar_t* type : {L"3", L"7", L"12", L"2"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_disk") + type).c_str());
+        SeedSettings(root, false, type);
+        ProgramRun run(root, type);
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        const std::vector<HWND> pictures = PictureControls(main);
+        ASSERT_EQ(pictures.size(), 1u);
+        ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
+        const Picture first = Capture(pictures[0]);
+        Sleep(1000);
+        const Picture second = Capture(pictures[0]);
+        SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
+        EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
+        EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+}
+
 namespace {
 
 // The first ".avi" file in `dir` or a folder below it.
