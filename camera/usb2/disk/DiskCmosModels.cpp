@@ -368,6 +368,14 @@ int CDiskCmosOutputSdk::GetSnapshot(void* buffer, int, int, int) {
     return DISK_OK;
 }
 
+// Fixed values stand for the registers that cannot be read.
+void CDiskCmosOutputSdk::EndWindowWrites() {
+    ReadOr(0x30D4, kFallback30D4);
+    ReadOr(0x3044, kFallback3044);
+    WriteRegister16(0x301A, ReadOr(0x301A, kFallback301A) | 2);
+    WriteRegister16(0x0104, 0);
+}
+
 int CDiskCmosOutputSdk::SetReadModeBit(int bit, int on, int* flag) {
     RegisterAccess access(*this);
     if (!access.Paused()) return DISK_UNREACHABLE;
@@ -425,11 +433,7 @@ int CModel05Sdk::SetCaptureWindow(int x, int y, int w, int h, int mode) {
                            {0x034C, outW}, {0x034E, outH}, {0x0342, line}, {0x0340, outH + 485},
                            {0x3010, 256}, {0x3014, 1386}, {0x3018, 0}};
     for (const Write& write : first) WriteRegister16(write.address, write.value);
-    ReadOr(0x30D4, kFallback30D4);
-    ReadOr(0x3044, kFallback3044);
-    const int r301A = ReadOr(0x301A, kFallback301A);
-    WriteRegister16(0x301A, r301A | 2);
-    WriteRegister16(0x0104, 0);
+    EndWindowWrites();
     m_nReadMode = r;
     return DISK_OK;
 }
@@ -461,11 +465,7 @@ int CModel06Sdk::SetCaptureWindow(int x, int y, int w, int h, int mode) {
                            {0x034C, outW}, {0x034E, outH}, {0x0400, 0}, {0x0404, 16},
                            {0x3018, 0}, {0x3010, 148}, {0x3014, 1020}};
     for (const Write& write : first) WriteRegister16(write.address, write.value);
-    ReadOr(0x30D4, kFallback30D4);
-    ReadOr(0x3044, kFallback3044);
-    const int r301A = ReadOr(0x301A, kFallback301A);
-    WriteRegister16(0x301A, r301A | 2);
-    WriteRegister16(0x0104, 0);
+    EndWindowWrites();
     m_nReadMode = r;  // without the vertical flip: SetMirrorV follows
     return DISK_OK;
 }

@@ -139,6 +139,9 @@ protected:
     // Bit 14 (horizontal) or 15 (vertical) of the read-mode copy into register 0x3040, verified.
     int SetReadModeBit(int bit, int on, int* flag);
     void CopyOutput(int slot, void* buffer);
+    // The end of a window change: reads of 0x30D4, 0x3044 and 0x301A, then 0x301A with bit 1
+    // set and 0x0104 = 0.
+    void EndWindowWrites();
 
     int m_nReadMode = 0x41;
     int m_nOutWidth = 0, m_nOutHeight = 0;  // what the camera sends
