@@ -17,6 +17,7 @@
 #include "camera/usb2/TavrelDummy.h"
 #include "camera/usb2/Usb3Models.h"
 #include "camera/usb2/converter/ZorvikSdk.h"
+#include "camera/usb2/disk/DiskModelCalls.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ CQVMSdkLib* NewConverter(int type, int ringCount) {
 }
 
 constexpr CameraAdapterFactory kDefaultFactory = {NewCapture, NewUsb3Camera, NewT2Camera,
-                                                  NewUsb2Camera, NewConverter};
+                                                  NewUsb2Camera, NewConverter, FindDiskModelCalls};
 
 std::atomic<const CameraAdapterFactory*> g_pFactory{&kDefaultFactory};
 
@@ -118,6 +119,11 @@ std::atomic<const CameraAdapterFactory*> g_pFactory{&kDefaultFactory};
 
 const CameraAdapterFactory& DefaultCameraAdapterFactory() { return kDefaultFactory; }
 const CameraAdapterFactory& CurrentCameraAdapterFactory() { return *g_pFactory.load(); }
+
+const DiskModelCalls* CurrentDiskModelCalls(int type) {
+    const CameraAdapterFactory& factory = CurrentCameraAdapterFactory();
+    return factory.usb3Calls ? factory.usb3Calls(type) : nullptr;
+}
 
 ScopedCameraAdapterFactory::ScopedCameraAdapterFactory(const CameraAdapterFactory& factory)
     : m_pPrevious(g_pFactory.exchange(&factory)) {}

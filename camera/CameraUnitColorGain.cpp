@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdint>
 
+#include "camera/CameraAdapterFactory.h"
 #include "camera/CameraCodeSet.h"
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/disk/DiskModelCalls.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
@@ -87,7 +89,8 @@ int CCameraUnit::SetColorGainAt(int site, int value) {
     const int reg = ColorGainRegister(site);
     const int masked = static_cast<int>(static_cast<uint32_t>(value) & row->mask);
     if (IsDiskUsb3TypeCode(m_Type))
-        return m_pUsb3Camera ? m_pUsb3Camera->SetColorGain(reg, masked) : 0;
+        return CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::setColorGain, m_pUsb3Camera, reg,
+                             masked);
     return m_pUsb2Camera ? m_pUsb2Camera->SetColorGain(reg, masked) : 0;
 }
 
@@ -105,7 +108,8 @@ int CCameraUnit::ReadColorGainAt(int site) {
     int value = 0;
     int ok = 0;
     if (IsDiskUsb3TypeCode(m_Type)) {
-        if (m_pUsb3Camera) ok = m_pUsb3Camera->ReadColorGain(reg, &value);
+        ok = CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::readColorGain, m_pUsb3Camera, reg,
+                           &value);
     } else if (m_pUsb2Camera) {
         ok = m_pUsb2Camera->ReadColorGain(reg, &value);
     }

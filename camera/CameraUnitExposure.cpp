@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdint>
 
+#include "camera/CameraAdapterFactory.h"
 #include "camera/CameraCodeSet.h"
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/disk/DiskModelCalls.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
@@ -175,7 +177,8 @@ int CCameraUnit::SetExposure(int exposure) {
     const SetterRow* row = FindCodeRow(kExposureSetters, m_Type);
     if (!row) return 0;
     const int value = Keep(exposure, row->mask, row->add);
-    if (IsDiskUsb3TypeCode(m_Type)) return m_pUsb3Camera ? m_pUsb3Camera->SetExposure(value) : 0;
+    if (IsDiskUsb3TypeCode(m_Type))
+        return CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::setExposure, m_pUsb3Camera, value);
     if (!m_pUsb2Camera) return 0;
     return row->withArg ? m_pUsb2Camera->SetExposureWithArg(value, 0)
                         : m_pUsb2Camera->SetExposure(value);
@@ -186,7 +189,8 @@ int CCameraUnit::SetGain(int gain) {
     const SetterRow* row = FindCodeRow(kGainSetters, m_Type);
     if (!row) return 0;
     const int value = Keep(gain, row->mask, row->add);
-    if (IsDiskUsb3TypeCode(m_Type)) return m_pUsb3Camera ? m_pUsb3Camera->SetGain(value) : 0;
+    if (IsDiskUsb3TypeCode(m_Type))
+        return CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::setGain, m_pUsb3Camera, value);
     if (!m_pUsb2Camera) return 0;
     return row->withArg ? m_pUsb2Camera->SetGainWithArg(value, 0) : m_pUsb2Camera->SetGain(value);
 }
@@ -198,8 +202,8 @@ int CCameraUnit::GetExposure() {
     if (!row) return 0;
     int read = 0;
     if (IsDiskUsb3TypeCode(m_Type)) {
-        if (!m_pUsb3Camera) return 0;
-        read = m_pUsb3Camera->GetExposure();
+        if (!CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::getExposure, m_pUsb3Camera, &read))
+            return 0;
     } else {
         if (!m_pUsb2Camera) return 0;
         read = m_pUsb2Camera->GetExposure();
@@ -214,7 +218,7 @@ int CCameraUnit::GetGain() {
     int read = 0;
     if (IsDiskUsb3TypeCode(m_Type)) {
         if (!m_pUsb3Camera) return 0;
-        read = m_pUsb3Camera->GetGain();
+        read = CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::getGain, m_pUsb3Camera);
     } else {
         if (!m_pUsb2Camera) return 0;
         read = m_pUsb2Camera->GetGain();

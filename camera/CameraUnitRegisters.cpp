@@ -9,10 +9,12 @@
 
 #include "Clock.h"
 #include "WideFormat.h"
+#include "camera/CameraAdapterFactory.h"
 #include "camera/CameraCodeSet.h"
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/disk/DiskModelCalls.h"
 #include "camera/usb2/disk/TavrelUSB3Lib.h"
 
 namespace {
@@ -173,7 +175,8 @@ int CCameraUnit::ReadRegister(int address, int* ok) {
     int read = 0;
     switch (row->route) {
     case RegRoute::Usb3Register:
-        if (m_pUsb3Camera) read = m_pUsb3Camera->ReadRegister(reg, &value);
+        read = CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::readRegister, m_pUsb3Camera, reg,
+                             &value);
         break;
     case RegRoute::Usb3Register16:
         if (m_pUsb3Camera) read = m_pUsb3Camera->ReadRegister16(reg, &value);
@@ -205,7 +208,8 @@ int CCameraUnit::WriteRegister(int address, int value) {
     const int data = Low(value, row->valueMask);
     switch (row->route) {
     case RegRoute::Usb3Register:
-        return m_pUsb3Camera ? m_pUsb3Camera->WriteRegister(reg, data) : 0;
+        return CallDiskModel(CurrentDiskModelCalls(m_Type), &DiskModelCalls::writeRegister, m_pUsb3Camera, reg,
+                             data);
     case RegRoute::Usb3Register16:
         return m_pUsb3Camera ? m_pUsb3Camera->WriteRegister16(reg, data) : 0;
     case RegRoute::Usb2Register:

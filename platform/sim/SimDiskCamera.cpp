@@ -198,13 +198,26 @@ bool SimDiskCamera::WordsFormLocked() const {
     case SimDiskWriteForm::Words:
         return true;
     default:
-        return m_directWord != 0 && (ByteLocked(0) << 8 | ByteLocked(1)) == m_directWord;
+        return m_directWord != 0 && WordLocked(0) == m_directWord;
     }
 }
 
 int SimDiskCamera::ByteLocked(int address) const {
     auto it = m_registers.find(address & 0xFFFF);
     return it == m_registers.end() ? 0 : it->second;
+}
+
+int SimDiskCamera::WordLocked(int address) const {
+    auto it = m_words.find(address & 0xFFFF);
+    if (it != m_words.end()) return it->second;
+    return ByteLocked(address) << 8 | ByteLocked(address + 1);
+}
+
+// A byte written hides the words that cover it.
+void SimDiskCamera::SetByteLocked(int address, int value) {
+    m_registers[address & 0xFFFF] = static_cast<unsigned char>(value);
+    m_words.erase(address & 0xFFFF);
+    m_words.erase((address - 1) & 0xFFFF);
 }
 
 void SimDiskCamera::Command(const SimDiskSector& s) {
@@ -218,19 +231,18 @@ void SimDiskCamera::Command(const SimDiskSector& s) {
         return;
     case 32:  // register write
         if (!WordsFormLocked()) {
-            m_registers[s[1] << 8 | s[2]] = s[3];
+            SetByteLocked(s[1] << 8 | s[2], s[3]);
         } else if (s[1] == 0) {
             m_pendingWordAddress = s[2] << 8 | s[3];
         } else if (s[1] == 1 && m_pendingWordAddress >= 0) {
-            m_registers[m_pendingWordAddress] = s[2];
-            m_registers[(m_pendingWordAddress + 1) & 0xFFFF] = s[3];
+            m_words[m_pendingWordAddress] = static_cast<uint16_t>(s[2] << 8 | s[3]);
             m_pendingWordAddress = -1;
         }
         return;
     case 33: {  // register read: both reply forms at once
         m_reply8 = static_cast<unsigned char>(ByteLocked(s[1] << 8 | s[2]));
         const int address = s[2] << 8 | s[3];
-        m_reply16 = static_cast<uint16_t>(ByteLocked(address) << 8 | ByteLocked(address + 1));
+        m_reply16 = static_cast<uint16_t>(WordLocked(address));
         return;
     }
     default:
@@ -258,7 +270,9 @@ void SimDiskCamera::RenderLocked(uint32_t frame, unsigned char* out, DWORD bytes
         RenderRows(frame, out, bytes, m_width);
         break;
     }
-    if (m_numbered && bytes > 0) out[0] = static_cast<unsigned char>(frame * 2 + m_part);
+    // The two disks of a type-2 camera number the camera's frames alternately, first disk even;
+    // the count wraps at a multiple of 7, so the number modulo 7 runs on without a jump.
+    if (m_numbered && bytes > 0) out[0] = static_cast<unsigned char>((frame * 2 + m_part) % 252);
 }
 
 void SimDiskCamera::RenderRows(uint32_t frame, unsigned char* out, size_t bytes, int stride) const {
@@ -310,8 +324,8 @@ void SimDiskCamera::SetModelId(uint16_t id) {
 
 void SimDiskCamera::SetIdentificationWord(uint16_t word) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_registers[0] = static_cast<unsigned char>(word >> 8);
-    m_registers[1] = static_cast<unsigned char>(word & 0xFF);
+    SetByteLocked(0, word >> 8);
+    SetByteLocked(1, word & 0xFF);
 }
 
 void SimDiskCamera::SetWriteForm(SimDiskWriteForm form) {
@@ -337,12 +351,12 @@ int SimDiskCamera::RegisterByte(int address) const {
 
 int SimDiskCamera::RegisterWord(int address) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return ByteLocked(address) << 8 | ByteLocked(address + 1);
+    return WordLocked(address);
 }
 
 void SimDiskCamera::SetRegisterByte(int address, int value) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_registers[address & 0xFFFF] = static_cast<unsigned char>(value);
+    SetByteLocked(address, value);
 }
 
 std::vector<SimDiskSector> SimDiskCamera::Commands() const {

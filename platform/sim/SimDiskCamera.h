@@ -4,7 +4,10 @@
 // replies of the register reads), the command sector at 0x20200 (start, 8-bit and 16-bit register
 // writes and reads), and the image area at 0x20400 (one frame per read, paced at the camera's
 // frame rate through the injectable clock, a moving test chart in the model's layout). Registers
-// read back what was written; register 0 holds the identification word. Every command sector is
+// read back what was written: 8-bit writes fill a byte map, 16-bit writes a word per address
+// (sensors whose 16-bit registers sit at consecutive addresses), and a 16-bit read answers the
+// word written there, else the two bytes at the address; register 0 holds the identification
+// word. Every command sector is
 // recorded for tests, and faults can be injected. A drive of type 0 is a plain disk, not a camera.
 #pragma once
 #include <windows.h>
@@ -85,7 +88,8 @@ public:
     // Pins the picture size (the sensor size of the type until then).
     void SetPicture(int width, int height);
     int RegisterByte(int address) const;
-    int RegisterWord(int address) const;  // byte at address x 256 + byte at address + 1
+    // The word a 16-bit write left at the address, else byte at address x 256 + byte at address + 1.
+    int RegisterWord(int address) const;
     void SetRegisterByte(int address, int value);
     std::vector<SimDiskSector> Commands() const;  // command sectors received, in order
     void ClearCommands();
@@ -104,6 +108,8 @@ private:
     void Command(const SimDiskSector& sector);
     bool WordsFormLocked() const;
     int ByteLocked(int address) const;
+    int WordLocked(int address) const;
+    void SetByteLocked(int address, int value);
     void FillStatusLocked(unsigned char* out, bool ready) const;
     void RenderLocked(uint32_t frame, unsigned char* out, DWORD bytes);
     void RenderRows(uint32_t frame, unsigned char* out, size_t bytes, int stride) const;
@@ -129,6 +135,7 @@ private:
     uint16_t m_directWord = 0;  // identification word of the direct protocol (0: none)
     std::string m_diskText;
     std::map<int, unsigned char> m_registers;
+    std::map<int, uint16_t> m_words;  // 16-bit writes
     int m_pendingWordAddress = -1;  // first sector of a 16-bit write received
     unsigned char m_reply8 = 0;
     uint16_t m_reply16 = 0;

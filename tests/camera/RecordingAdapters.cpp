@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "camera/usb2/disk/DiskModelCalls.h"
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -106,22 +108,19 @@ public:
     int ReadRegister16(int address, int* value) override {
         return ReadOut("Usb3::ReadRegister16", {address}, value);
     }
-    int ReadRegister(int address, int* value) override {
-        return ReadOut("Usb3::ReadRegister", {address}, value);
+    // The per-model methods, reached through the fake table below.
+    int ReadRegister(int address, int* value) { return ReadOut("Usb3::ReadRegister", {address}, value); }
+    int WriteRegister(int address, int value) { return Call("Usb3::WriteRegister", {address, value}); }
+    int SetExposure(int value) { return Call("Usb3::SetExposure", {value}); }
+    int GetExposure(int* out) {
+        const int value = Call("Usb3::GetExposure", {}, 0);
+        if (out) *out = value;
+        return 1;
     }
-    int WriteRegister(int address, int value) override {
-        return Call("Usb3::WriteRegister", {address, value});
-    }
-    int SetExposure(int value) override { return Call("Usb3::SetExposure", {value}); }
-    int GetExposure() override { return Call("Usb3::GetExposure", {}, 0); }
-    int SetGain(int value) override { return Call("Usb3::SetGain", {value}); }
-    int GetGain() override { return Call("Usb3::GetGain", {}, 0); }
-    int SetColorGain(int reg, int value) override {
-        return Call("Usb3::SetColorGain", {reg, value});
-    }
-    int ReadColorGain(int reg, int* value) override {
-        return ReadOut("Usb3::ReadColorGain", {reg}, value);
-    }
+    int SetGain(int value) { return Call("Usb3::SetGain", {value}); }
+    int GetGain() { return Call("Usb3::GetGain", {}, 0); }
+    int SetColorGain(int reg, int value) { return Call("Usb3::SetColorGain", {reg, value}); }
+    int ReadColorGain(int reg, int* value) { return ReadOut("Usb3::ReadColorGain", {reg}, value); }
 
 private:
     int m_type;
@@ -358,7 +357,22 @@ CQVMSdkLib* NewConverter(int type, int ringCount) {
     return new FakeUsb2<CQVMSdkLib>("Converter", type);
 }
 
-const CameraAdapterFactory kRecordingFactory = {NewCapture, NewUsb3, NewT2, NewUsb2, NewConverter};
+FakeUsb3& Fake(CTavrelUSB3Lib& camera) { return static_cast<FakeUsb3&>(camera); }
+
+// Every disk-class code gets every per-model method of the fake.
+const DiskModelCalls kFakeUsb3Calls = {
+    [](CTavrelUSB3Lib& c, int v) { return Fake(c).SetGain(v); },
+    [](CTavrelUSB3Lib& c) { return Fake(c).GetGain(); },
+    [](CTavrelUSB3Lib& c, int v) { return Fake(c).SetExposure(v); },
+    [](CTavrelUSB3Lib& c, int* out) { return Fake(c).GetExposure(out); },
+    [](CTavrelUSB3Lib& c, int r, int v) { return Fake(c).SetColorGain(r, v); },
+    [](CTavrelUSB3Lib& c, int r, int* out) { return Fake(c).ReadColorGain(r, out); },
+    [](CTavrelUSB3Lib& c, int a, int* out) { return Fake(c).ReadRegister(a, out); },
+    [](CTavrelUSB3Lib& c, int a, int v) { return Fake(c).WriteRegister(a, v); },
+};
+const DiskModelCalls* FakeUsb3Calls(int) { return &kFakeUsb3Calls; }
+
+const CameraAdapterFactory kRecordingFactory = {NewCapture, NewUsb3, NewT2, NewUsb2, NewConverter, FakeUsb3Calls};
 
 }  // namespace
 

@@ -496,6 +496,26 @@ TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
     }
 }
 
+// One start of the program with the settings under root and one simulated camera: its picture
+// shows, moves within waitMs and the program ends normally.
+void ExpectOneMovingPicture(const std::wstring& root, const wchar_t* type, DWORD waitMs, bool trueColours) {
+    ProgramRun run(root, type);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    ASSERT_NE(main, nullptr) << why;
+    const std::vector<HWND> pictures = PictureControls(main);
+    ASSERT_EQ(pictures.size(), 1u);
+    ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
+    const Picture first = Capture(pictures[0]);
+    Sleep(waitMs);
+    const Picture second = Capture(pictures[0]);
+    SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
+    EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
+    EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
+    if (trueColours) ExpectTrueColours(second, 1);
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+}
+
 // First-line CCD and small CMOS cameras: the type-79 timing-generator camera in colour, the
 // type-76 YUV camera and the two-tap type-88 camera with 16-bit samples each show a moving
 // picture.
@@ -519,21 +539,20 @@ TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
         IniWrite(root, L"Camera1", L"Color", row.colour);
         IniWrite(root, L"Camera1", L"Size.EH", row.width);
         IniWrite(root, L"Camera1", L"Size.EV", row.height);
-        ProgramRun run(root, row.type);
-        std::string why;
-        HWND main = run.WaitForMain(why);
-        ASSERT_NE(main, nullptr) << why;
-        const std::vector<HWND> pictures = PictureControls(main);
-        ASSERT_EQ(pictures.size(), 1u);
-        ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
-        const Picture first = Capture(pictures[0]);
-        Sleep(1500);  // the 16-bit two-tap frames come at a few a second
-        const Picture second = Capture(pictures[0]);
-        SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
-        EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
-        EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
-        if (row.trueColours) ExpectTrueColours(second, 1);
-        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+        // The 16-bit two-tap frames come at a few a second.
+        ExpectOneMovingPicture(root, row.type, 1500, row.trueColours);
+    }
+}
+
+// Disk-class cameras: the CMOS type 3 (direct frames after its identification word), the CCD
+// type 7 (672-byte rows), the dual-tap type 12 (rebuilt rows) and the two-disk type 2 (the newer
+// of two disks' frames) each show a moving picture.
+TEST(LivePicture, DiskClassCamerasStream) {
+    for (const wchar_t* type : {L"3", L"7", L"12", L"2"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
+        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_disk") + type).c_str());
+        SeedSettings(root, false, type);
+        ExpectOneMovingPicture(root, type, 1000, false);
     }
 }
 

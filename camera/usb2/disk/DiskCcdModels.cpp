@@ -61,14 +61,6 @@ int CDiskCcdModelSdk::GetExposure(int* out) {
     return 1;
 }
 
-int CDiskCcdModelSdk::ReadRegister(int address, int* value) {
-    if (value) *value = 0;
-    if (m_model.type == 11) return 0;  // no register reads
-    RegisterAccess access(*this);
-    if (!access.Paused()) return 0;
-    return CTavrelUSB3Lib::ReadRegister16(address, value);
-}
-
 int CDiskCcdModelSdk::WriteRegister(int address, int value) {
     RegisterAccess access(*this);
     if (!access.Paused()) return 0;

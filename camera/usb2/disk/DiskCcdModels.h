@@ -37,16 +37,14 @@ public:
     // Without the start command; types 7, 9, 10, 11 then send the kept gain and exposure again.
     int StartCapture() override;
     int StartSnapshot() override;
-    int SetGain(int value) override;
-    int GetGain() override { return m_nGain < 0 ? 0 : m_nGain & 0xFFFF; }
-    int SetExposure(int value) override;
-    int GetExposure() override { return m_nExposure < 0 ? 0 : m_nExposure; }
+    int SetGain(int value);
+    int GetGain() { return m_nGain < 0 ? 0 : m_nGain & 0xFFFF; }
+    int SetExposure(int value);
     // The kept exposure, always 1 (0 before any was set).
     int GetExposure(int* out);
-    // The facade's register access of the type: 16-bit values through two 8-bit reads; writes in
-    // the type's form (type 11 has no reads).
-    int ReadRegister(int address, int* value) override;
-    int WriteRegister(int address, int value) override;
+    // The camera record's register write of types 7, 10 and 11, in the type's form (its reads
+    // go through ReadRegister16).
+    int WriteRegister(int address, int value);
 
 protected:
     explicit CDiskCcdModelSdk(int type);

@@ -13,10 +13,9 @@
 template <class Base>
 class CDualTapModel : public Base {
 public:
-    int SetGain(int value) override;
-    int GetGain() override { return m_nGain < 0 ? 0 : m_nGain & 0xFFFF; }
-    int SetExposure(int value) override;
-    int GetExposure() override { return m_nExposure < 0 ? 0 : m_nExposure; }
+    int SetGain(int value);
+    int GetGain() { return m_nGain < 0 ? 0 : m_nGain & 0xFFFF; }
+    int SetExposure(int value);
     // 0 when never set (out unchanged), else out = the stored exposure and 1.
     int GetExposure(int* out);
     // Binning only: the window keeps the full sensor. 20 when live capture did not pause, 1 for
@@ -24,7 +23,7 @@ public:
     int SetCaptureWindow(int x, int y, int width, int height, int mode) override;
     int OpenDevice() override;
     // The 16-bit register write of the disk protocol.
-    int WriteRegister(int address, int value) override;
+    int WriteRegister(int address, int value);
     int IsWindowDirty() const { return m_bWindowDirty; }
 
 protected:

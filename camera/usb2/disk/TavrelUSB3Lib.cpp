@@ -273,12 +273,16 @@ int CTavrelUSB3Lib::ReadRegister8(int address, unsigned char* value) {
 
 // High byte at the address, low byte at the next; both halves are always sent.
 int CTavrelUSB3Lib::WriteRegister16(int address, int value) {
+    RegisterAccess access(*this);
+    if (!access.Paused()) return 0;
     const int high = WriteRegister8(address, (value >> 8) & 0xFF);
     const int low = WriteRegister8(address + 1, value & 0xFF);
     return high && low ? 1 : 0;
 }
 
 int CTavrelUSB3Lib::ReadRegister16(int address, int* value) {
+    RegisterAccess access(*this);
+    if (!access.Paused()) return 0;
     unsigned char high = 0, low = 0;
     const int readHigh = ReadRegister8(address, &high);
     const int readLow = ReadRegister8(address + 1, &low);
@@ -287,12 +291,3 @@ int CTavrelUSB3Lib::ReadRegister16(int address, int* value) {
     return 1;
 }
 
-int CTavrelUSB3Lib::ReadRegister(int, int* value) {
-    if (value) *value = 0;
-    return 0;
-}
-
-int CTavrelUSB3Lib::ReadColorGain(int, int* value) {
-    if (value) *value = 0;
-    return 0;
-}

@@ -12,7 +12,9 @@
 // that talks to registers runs inside the pause bracket (RegisterAccess below).
 //
 // Virtual operations are declared in the adapters' slot order; the derived bases append theirs
-// after ReadRegister16.
+// after ReadRegister16. The per-model methods the camera record calls by type (gain, exposure,
+// colour gains, the model's register access) belong to the model classes and are reached through
+// the table of camera/usb2/disk/DiskModelCalls.h.
 #pragma once
 #include <windows.h>
 
@@ -93,20 +95,10 @@ public:
     virtual int ReadFrame(void* buffer, DWORD bytes);  // 1 / 0
     virtual int WriteRegister8(int address, int value);
     virtual int ReadRegister8(int address, unsigned char* value);
+    // Two 8-bit writes or reads, inside the register access bracket (the camera record calls
+    // them on a streaming camera; inside a bracket they pause nothing more).
     virtual int WriteRegister16(int address, int value);
     virtual int ReadRegister16(int address, int* value);
-
-    // STANDIN: the per-model register, gain, exposure and colour-gain methods, reached through the
-    // base until the camera record calls each model's own by type. Answers of a camera without
-    // the feature.
-    virtual int ReadRegister(int, int* value);
-    virtual int WriteRegister(int, int) { return 0; }
-    virtual int SetExposure(int) { return 0; }
-    virtual int GetExposure() { return 0; }
-    virtual int SetGain(int) { return 0; }
-    virtual int GetGain() { return 0; }
-    virtual int SetColorGain(int, int) { return 0; }
-    virtual int ReadColorGain(int, int* value);
 
     int GetBinningMode() const { return m_nBinningMode; }
     int GetCaptureState() const { return m_nCaptureState.load(); }

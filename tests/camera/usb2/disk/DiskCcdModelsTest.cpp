@@ -16,35 +16,6 @@ using dv::sim::SimDiskSector;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) return true;
-        Sleep(1);
-    }
-    return condition();
-}
-
-using Writes = std::vector<std::pair<int, int>>;
-
-// Register writes among the command sectors: 8-bit ones (32, address, value) as (address,
-// value) and 16-bit ones ((32, 0, address), (32, 1, value)) as (address, value | 0x10000).
-Writes RegisterWrites(const std::vector<SimDiskSector>& commands) {
-    Writes writes;
-    int address = -1;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        const SimDiskSector& c = commands[i];
-        if (c[0] != 32) continue;
-        if (c[1] == 0 && i + 1 < commands.size() && commands[i + 1][0] == 32 && commands[i + 1][1] == 1) {
-            address = c[2] << 8 | c[3];
-            writes.emplace_back(address, (commands[i + 1][2] << 8 | commands[i + 1][3]) | 0x10000);
-            ++i;
-            continue;
-        }
-        writes.emplace_back(c[1] << 8 | c[2], c[3]);
-    }
-    return writes;
-}
-
 class DiskCcd : public DiskSimFixture {};
 
 TEST_F(DiskCcd, GainAndExposureWritesAndWhatIsKept) {
@@ -79,7 +50,7 @@ TEST_F(DiskCcd, GainAndExposureWritesAndWhatIsKept) {
         camera->ClearCommands();
         EXPECT_EQ(c.gain ? model->SetGain(c.value) : model->SetExposure(c.value), 1);
         EXPECT_EQ(RegisterWrites(camera->Commands()), c.writes);
-        EXPECT_EQ(c.gain ? model->GetGain() : model->GetExposure(), c.kept);
+        EXPECT_EQ(c.gain ? model->GetGain() : ExposureOf(*model), c.kept);
         model.reset();
         m_bus.RemoveDrive(1);
     }

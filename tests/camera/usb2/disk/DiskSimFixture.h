@@ -3,13 +3,63 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Clock.h"
 #include "DiskDriveIo.h"
 #include "DiskEnumRegistry.h"
 #include "sim/SimDiskBus.h"
+
+// Polls a condition for up to about ten seconds of real time (capture threads run for real).
+inline bool WaitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 10000; ++i) {
+        if (condition()) return true;
+        Sleep(1);
+    }
+    return condition();
+}
+
+using Writes = std::vector<std::pair<int, int>>;
+
+// Register writes among the command sectors: 8-bit ones (32, address, value) as (address,
+// value) and 16-bit ones ((32, 0, address), (32, 1, value)) as (address, value | 0x10000).
+inline Writes RegisterWrites(const std::vector<dv::sim::SimDiskSector>& commands) {
+    Writes writes;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const dv::sim::SimDiskSector& c = commands[i];
+        if (c[0] != 32) continue;
+        if (c[1] == 0 && i + 1 < commands.size() && commands[i + 1][0] == 32 && commands[i + 1][1] == 1) {
+            writes.emplace_back(c[2] << 8 | c[3], (commands[i + 1][2] << 8 | commands[i + 1][3]) | 0x10000);
+            ++i;
+            continue;
+        }
+        writes.emplace_back(c[1] << 8 | c[2], c[3]);
+    }
+    return writes;
+}
+
+// Only the 16-bit register writes, as (address, value).
+inline Writes WordWrites(const std::vector<dv::sim::SimDiskSector>& commands) {
+    Writes writes;
+    int address = -1;
+    for (const dv::sim::SimDiskSector& c : commands) {
+        if (c[0] != 32) continue;
+        if (c[1] == 0) address = c[2] << 8 | c[3];
+        else if (c[1] == 1 && address >= 0) writes.emplace_back(address, c[2] << 8 | c[3]), address = -1;
+    }
+    return writes;
+}
+
+// A model's exposure as its GetExposure(out) answers it, 0 when there is none.
+template <class Model>
+int ExposureOf(Model& model) {
+    int value = 0;
+    return model.GetExposure(&value) ? value : 0;
+}
 
 class DiskSimFixture : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DiskSimFixture.h"
+#include "camera/usb2/disk/DiskModelCalls.h"
 #include "camera/usb2/disk/DualTapModels.h"
 
 using dv::sim::SimDiskCamera;
@@ -27,28 +28,6 @@ public:
         this->m_nHeight = kHeight;
     }
 };
-
-bool WaitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 10000; ++i) {
-        if (condition()) return true;
-        Sleep(1);
-    }
-    return condition();
-}
-
-using Writes = std::vector<std::pair<int, int>>;
-
-// The 16-bit register writes among the command sectors: (32, 0, address) then (32, 1, value).
-Writes WordWrites(const std::vector<SimDiskSector>& commands) {
-    Writes writes;
-    int address = -1;
-    for (const SimDiskSector& c : commands) {
-        if (c[0] != 32) continue;
-        if (c[1] == 0) address = c[2] << 8 | c[3];
-        else if (c[1] == 1 && address >= 0) writes.emplace_back(address, c[2] << 8 | c[3]), address = -1;
-    }
-    return writes;
-}
 
 TEST(DualTapRows, PairsBecomeLeftForwardAndRightBackward) {
     const unsigned char src[] = {10, 20, 11, 21, 12, 22, 30, 40, 31, 41, 32, 42};
@@ -148,13 +127,22 @@ TEST_F(DualTap, GainAndExposureWrites) {
         default: model = std::make_unique<Small<CModel17Sdk>>(); break;
         }
         ASSERT_TRUE(model->IsDriveOpen());
-        EXPECT_EQ(model->GetGain(), 0);  // never set
-        EXPECT_EQ(model->GetExposure(), 0);
+        // Through the camera record's table of per-model methods.
+        const DiskModelCalls* calls = FindDiskModelCalls(c.type);
+        CTavrelUSB3Lib* adapter = model.get();
+        const auto exposure = [&] {
+            int value = 0;
+            return CallDiskModel(calls, &DiskModelCalls::getExposure, adapter, &value) ? value : 0;
+        };
+        EXPECT_EQ(CallDiskModel(calls, &DiskModelCalls::getGain, adapter), 0);  // never set
+        EXPECT_EQ(exposure(), 0);
         camera->ClearCommands();
-        EXPECT_EQ(c.gain ? model->SetGain(c.value) : model->SetExposure(c.value), 1);
+        EXPECT_EQ(c.gain ? CallDiskModel(calls, &DiskModelCalls::setGain, adapter, c.value)
+                         : CallDiskModel(calls, &DiskModelCalls::setExposure, adapter, c.value),
+                  1);
         EXPECT_EQ(WordWrites(camera->Commands()), c.writes);
-        if (c.gain) EXPECT_EQ(model->GetGain(), c.writes.back().second);
-        else EXPECT_EQ(model->GetExposure(), c.writes.back().second);
+        if (c.gain) EXPECT_EQ(CallDiskModel(calls, &DiskModelCalls::getGain, adapter), c.writes.back().second);
+        else EXPECT_EQ(exposure(), c.writes.back().second);
         model.reset();
         m_bus.RemoveDrive(1);
     }

@@ -1,4 +1,0 @@
-#include "camera/usb2/TavrelUSB3Lib2.h"
-
-CTavrelUSB3Lib2::CTavrelUSB3Lib2() = default;
-CTavrelUSB3Lib2::~CTavrelUSB3Lib2() = default;
