@@ -24,6 +24,7 @@ constexpr uint8_t kFpgaRestartRegister = 129;  // bit 0 starts a timing restart,
 constexpr uint8_t kFpgaInterfaceWidthRegister = 22;
 constexpr uint8_t kImx159InterfaceWidth = 8;  // the width of its modes 0 to 2
 constexpr uint16_t kImx159ProductId = 0x3120;
+constexpr uint16_t kImx535ProductId = 0x33E0;  // streams once its frame counter has left 0
 constexpr uint8_t kFpgaFrameCounter = 8;      // counts triggers in trigger mode
 constexpr uint8_t kFpgaTriggerRegister = 36;  // non-zero: trigger mode
 constexpr uint8_t kFpgaBusyBit = 0x02;
@@ -88,6 +89,7 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
             if (d.productId == productId) m_sensors.emplace_back(d.address, d.addressBytes, d.valueBytes);
     }
     if (productId == kImx159ProductId) m_fpga[kFpgaInterfaceWidthRegister] = kImx159InterfaceWidth;
+    if (productId == kImx535ProductId) m_fpga[kFpgaFrameCounter] = 1;  // a frame counted since power-up
 }
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
