@@ -47,9 +47,9 @@ int CSensorImx25x::WriteShutterStart(int start, int pauses) {
     const uint32_t value = static_cast<uint32_t>(start);
     if (!WriteRegisterWhenReady(kShutterStart, value & 0xFF)) return 0;
     if (pauses) TimingPause();
-    WriteRegisterWhenReady(kShutterStart + 1, (value >> 8) & kShutterHighMask);
+    WriteRegisterWhenReady(kShutterStart + 1, (value >> 8) & 0xFF);
     if (pauses == 3) TimingPause();
-    WriteRegisterWhenReady(kShutterStart + 2, 0);
+    WriteRegisterWhenReady(kShutterStart + 2, (value >> 16) & kShutterHighMask);
     if (pauses == 3) TimingPause();
     return 1;
 }

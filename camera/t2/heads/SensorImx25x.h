@@ -17,7 +17,7 @@ constexpr int kFlips = 0x20E;
 constexpr int kFrameLength = 0x210;  // low, middle, high bits
 constexpr int kLineLength = 0x214;
 constexpr int kTriggerLevel = 0x236;
-constexpr int kShutterStart = 0x28D;  // low, bits 8 to 11, 0
+constexpr int kShutterStart = 0x28D;  // 20 bits, low byte first
 constexpr int kTriggerSettingA = 0x2AA, kTriggerSettingB = 0x2AE;
 constexpr int kChipIdLow = 0x348, kChipIdHigh = 0x349;
 constexpr int kGain = 0x404;
@@ -49,8 +49,9 @@ protected:
     void TimingPause();
     // One byte of the frame length (index 0 low, 1 middle, 2 high bits) through the ready write.
     int WriteFrameLengthByte(uint32_t length, int index);
-    // Low byte of the start (its result), bits 8 to 11, then 0; a pause after each write that
-    // `pauses` marks (0: none, 1: after the first, 3: after each).
+    // The 20-bit start, low byte first (its result decides); a pause after each write that
+    // `pauses` marks (0: none, 1: after the first, 3: after each). All 20 bits go out: a frame
+    // stretched by a low frame rate puts a short exposure's start past 4095 lines.
     int WriteShutterStart(int start, int pauses);
     // Frame length for a rate in 0.1 frames per second, raised to the window height plus
     // `heightMargin` and lowered to 65535; stored, then the exposure in lines is applied again.
