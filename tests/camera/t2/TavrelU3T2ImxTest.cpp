@@ -5,6 +5,7 @@
 #include "T2AdapterFixture.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX183.h"
+#include "camera/t2/heads/SensorIMX487.h"
 
 namespace {
 
@@ -123,4 +124,13 @@ TEST_F(ImxAdapterTest, TheImx159CameraCapturesTenFramesOfItsWindow) {
     auto camera = Open(0x3120);
     ASSERT_EQ(m_imx.SetCaptureWindow(0, 0, 2336, 700, 0), 1);
     ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+}
+
+TEST_F(ImxAdapterTest, TheImx487CameraCapturesTenFramesOfItsWindow) {
+    auto camera = Open(0x32F0);
+    EXPECT_NE(dynamic_cast<CSensorIMX487*>(m_imx.m_pSensor), nullptr);
+    ASSERT_EQ(m_imx.SetCaptureWindow(16, 32, 1024, 800, 0), 1);
+    ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+    EXPECT_EQ(camera->Width(), 1024);
+    EXPECT_EQ(camera->Height(), 800);
 }
