@@ -63,7 +63,7 @@ int CSensorIMX174::SetWindow(int x, int width, int y, int height, int binning) {
     m_nHeadWords[2] = full ? kFullFrameLength : height2 + kWindowFrameBlanking;
     WriteFrameLength(m_nHeadWords[2]);
 
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     m_Params.nWindowX = x2;
     m_Params.nWindowY = y2;
     m_Params.nWindowWidth = width2;
@@ -87,11 +87,7 @@ int CSensorIMX174::SetTriggerMode(int) { return 1; }
 
 int CSensorIMX174::SetBitMode16(int on) {
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

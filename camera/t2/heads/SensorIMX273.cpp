@@ -88,7 +88,7 @@ int CSensorIMX273::SetWindow(int x, int width, int y, int height, int binning) {
     WriteImxPair(*this, kReady, kHeight, sizeH, 0x0F);
 
     const int factor = binning ? 2 : 1;
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     p.nWindowX = x / factor;
     p.nWindowY = y / factor;
     p.nWindowWidth = width / factor;
@@ -123,11 +123,7 @@ int CSensorIMX273::WriteShutterStart(int start) {
 
 int CSensorIMX273::SetBitMode16(int on) {
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

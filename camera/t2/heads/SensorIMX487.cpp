@@ -98,7 +98,7 @@ int CSensorIMX487::SetWindow(int x, int width, int y, int height, int binning) {
     WriteImxPair(*this, kReady, kHeight, h, 0x1F);
 
     const int factor = binning ? 2 : 1;
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     m_Params.nWindowX = left / factor;
     m_Params.nWindowY = top / factor;
     m_Params.nWindowWidth = w / factor;
@@ -123,10 +123,7 @@ int CSensorIMX487::SetBitMode16(int on) {
     if (p.nPixelClock > 0)
         p.dExposureExMin.Set((LineClocks(p.nBitsPerPixel) * 1000 / p.nPixelClock + kMicrosecondOffset) / 1000000);
     p.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(p.nWindowX, p.nWindowWidth, p.nWindowY, p.nWindowHeight, p.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

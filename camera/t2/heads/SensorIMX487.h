@@ -64,7 +64,6 @@ private:
     void WriteHorizontalOffset(int mirrored);
 
     const Imx487Kind& m_kind;
-    ImxWindowRequest m_request;
 };
 
 class CSensorIMX536 : public CSensorIMX487 {

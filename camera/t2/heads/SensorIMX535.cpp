@@ -125,7 +125,7 @@ int CSensorIMX535::SetWindow(int x, int width, int y, int height, int binning) {
     WriteImxPair(*this, kReady, kWidth, static_cast<uint32_t>(w) & ~3u, 0x1F);
     WriteImxPair(*this, kReady, kHeight, static_cast<uint32_t>(h) & ~7u, 0x1F);
 
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     m_Params.nWindowX = x;
     m_Params.nWindowY = y;
     m_Params.nWindowWidth = ImxRoundDown(w, 4);
@@ -145,11 +145,7 @@ int CSensorIMX535::SetBitMode16(int on) {
     WriteLineLength2D8(lineLength);
     m_Params.dExposureExMin.Set(ComputeMinExposureEx());
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

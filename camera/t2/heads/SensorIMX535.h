@@ -45,5 +45,4 @@ private:
     void WriteTimerWords();
     int WriteFlips(int horizontal, int vertical);
 
-    ImxWindowRequest m_request;
 };

@@ -325,6 +325,15 @@ int CSensorImx::WriteLineLength2D8(int clocks) {
     return 1;
 }
 
+void CSensorImx::AskForWindowAgain() {
+    const ImxWindowRequest& r = m_request;
+    if (r.width > 0)
+        SetWindow(r.x, r.width, r.y, r.height, r.binning);
+    else
+        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
+                  m_Params.nBinning);
+}
+
 int CSensorImx::ReadBlackLevelPair(int lowAddress, int* value) {
     uint32_t low = 0, high = 0;
     if (!ReadRegister(lowAddress, &low) || !ReadRegister(lowAddress + 1, &high)) return 0;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "camera/t2/heads/ImxHeadTable.h"
+#include "camera/t2/heads/ImxRegisterPairs.h"
 #include "camera/t2/heads/SensorCommon.h"
 
 // One sensor register write of a start-up or mode table.
@@ -56,6 +57,13 @@ protected:
     // The line length of the later register map (0x2D8/0x2D9 through the ready write); on success
     // it becomes the line length in force (head word 7).
     int WriteLineLength2D8(int clocks);
+    // The window as it was last asked for; a bit-depth change asks for it again (the record holds
+    // the window as the sensor sends it, rounded and binned), or for the record's window when
+    // none was asked for yet.
+    void RememberWindow(int x, int width, int y, int height, int binning) {
+        m_request = {x, width, y, height, binning};
+    }
+    void AskForWindowAgain();
     // A 12-bit black level from its low register and the next one (bits 8 to 11), read with
     // ReadRegister: stored in nBlack and written out. 0 when a read fails.
     int ReadBlackLevelPair(int lowAddress, int* value);
@@ -96,6 +104,7 @@ private:
     void PauseBetweenTries(int ms, bool timed);
 
     const ImxHeadRow& m_row;
+    ImxWindowRequest m_request;
     std::mutex m_registerLock;  // one sensor transaction at a time, for the locked forms
 };
 

@@ -56,11 +56,7 @@ int CSensorImx25x::WriteShutterStart(int start, int pauses) {
 
 int CSensorImx25x::SetBitMode16(int on) {
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

@@ -58,13 +58,9 @@ protected:
     int ApplyFrameRate(int rate, double lineTime, int heightMargin);
     // User data mode 0 with data: the first word is a frame rate; else 0.
     int FrameRateFromUserData(int mode, void* data);
-    void RememberWindow(int x, int width, int y, int height, int binning) {
-        m_request = {x, width, y, height, binning};
-    }
 
 private:
     int WriteFlips(int horizontal, int vertical);
 
     int m_minPauseMs;
-    ImxWindowRequest m_request;
 };
