@@ -11,6 +11,8 @@
 #include "camera/t2/heads/SensorIMX487.h"
 #include "camera/t2/heads/SensorIMX535.h"
 #include "camera/t2/heads/SensorIMX675.h"
+#include "camera/t2/heads/SensorIMX990.h"
+#include "camera/t2/heads/SensorIMX992.h"
 #include "camera/t2/heads/SensorIMX273.h"
 
 namespace {
@@ -52,8 +54,8 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, nullptr},
     {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, nullptr},
     {{0x3220, 0}, {105, 0}, "CSensorPid3220", 0x6C, nullptr},
-    {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, nullptr},
-    {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, nullptr},
+    {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, Make<CSensorIMX990>},
+    {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, Make<CSensorIMX991>},
     {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
     {{0x32B0, 0}, {61, 0}, "CSensorPid32B0", 0x48, nullptr},
     {{0x32C0, 0x33B0}, {114, 114}, "CSensorPid32C0", 0x48, nullptr},
@@ -66,9 +68,9 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, nullptr},
     {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, nullptr},
     {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, Make<CSensorIMX675>},
-    {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, nullptr},
+    {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, Make<CSensorIMX992>},
     {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, nullptr},
-    {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, nullptr},
+    {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, Make<CSensorIMX993>},
     {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, Make<CSensorIMX535>},
 };
 
