@@ -150,11 +150,15 @@ TEST_F(SensorIMX992, AltModeCoolerAndTheImx993Differences) {
     EXPECT_EQ(m_c.fpga[151], 0x81);
     EXPECT_EQ(head->SetCoolerOn(0), 1);
     EXPECT_EQ(m_c.fpga[151], 0x80);
-    head->m_nFpgaVersion = 261;
     m_c.fpga[229] = 0xC8;
+    m_c.sensor[0x690] = 0x08;
     double celsius = 0;
+    head->m_nFpgaVersion = 260;
     EXPECT_EQ(head->GetTemperature(&celsius), 1);
-    EXPECT_DOUBLE_EQ(celsius, 25.0) << "newer firmware from 261 on";
+    EXPECT_DOUBLE_EQ(celsius, 1.0) << "the sensor word up to firmware 260";
+    head->m_nFpgaVersion = 261;
+    EXPECT_EQ(head->GetTemperature(&celsius), 1);
+    EXPECT_DOUBLE_EQ(celsius, 25.0) << "the FPGA word from 261 on";
     EXPECT_EQ(head->SetMirrorH(1), 1);
     EXPECT_EQ(Fpga(76), 16);
     EXPECT_EQ(head->SetMirrorH(0), 1);
