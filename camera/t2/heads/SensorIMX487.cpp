@@ -51,14 +51,7 @@ CSensorIMX487::CSensorIMX487(CControllerBase* controller, uint8_t i2cAddress, co
 int CSensorIMX487::Init() {
     WriteRegisterWhenReady(kStartupRegister, kStartupValue);
     SetBlackLevel(m_Params.nBlackDefault);
-    SetGain(m_Params.nGainDefault);
-    if (m_kind.initExposureInSeconds)
-        SetExposureEx(m_Params.dExposureExDefault.Get());
-    else
-        SetExposureTime(m_Params.nExposureDefault);
-    SetMirrorH(m_Params.nMirrorHDefault);
-    SetMirrorV(m_Params.nMirrorVDefault);
-    SetWindow(m_Params.nOriginX, m_Params.nDefaultWidth, m_Params.nOriginY, m_Params.nDefaultHeight, 0);
+    ApplyDefaultSettings(m_kind.initExposureInSeconds);
     if (m_kind.restartsTiming) RestartTimingIfFirmwareBelow(kRestartBelowVersion, true);
     return 1;
 }

@@ -45,11 +45,7 @@ int CSensorIMX992::Init() {
     WriteRegisterWhenReady(kStartupRegister, 0);
     SetBlackLevel(m_Params.nBlackDefault);
     ReadAutoBlackLevel();
-    SetGain(m_Params.nGainDefault);
-    SetExposureEx(m_Params.dExposureExDefault.Get());
-    SetMirrorH(m_Params.nMirrorHDefault);
-    SetMirrorV(m_Params.nMirrorVDefault);
-    SetWindow(m_Params.nOriginX, m_Params.nDefaultWidth, m_Params.nOriginY, m_Params.nDefaultHeight, 0);
+    ApplyDefaultSettings(true);
     return 1;
 }
 

@@ -300,15 +300,19 @@ int CSensorImx::RunStartupHandshake() {
 
 int CSensorImx::RunCommonInit() {
     if (m_Params.bBlackSupported) SetBlackLevel(m_Params.nBlackDefault);
+    ApplyDefaultSettings(m_Params.bExposureExSupported != 0);
+    return 1;
+}
+
+void CSensorImx::ApplyDefaultSettings(bool exposureInSeconds) {
     SetGain(m_Params.nGainDefault);
-    if (m_Params.bExposureExSupported)
+    if (exposureInSeconds)
         SetExposureEx(m_Params.dExposureExDefault.Get());
     else
         SetExposureTime(m_Params.nExposureDefault);
     SetMirrorH(m_Params.nMirrorHDefault);
     SetMirrorV(m_Params.nMirrorVDefault);
     SetWindow(m_Params.nOriginX, m_Params.nDefaultWidth, m_Params.nOriginY, m_Params.nDefaultHeight, 0);
-    return 1;
 }
 
 int CSensorImx::RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZero) {

@@ -51,6 +51,9 @@ protected:
     int RunStartupHandshake();
     // The shared tail of Init: black level, gain, exposure, flips and the default window. 1.
     int RunCommonInit();
+    // Gain, exposure (the default in seconds or in lines), flips and the default window, each
+    // from the record's defaults; their results are not Init's.
+    void ApplyDefaultSettings(bool exposureInSeconds);
     // PulseFpgaReg129 when the firmware version (unreadable: 0 when unreadableAsZero, else no
     // restart) is below `below`. The pulse's result, or 1 when no restart was needed.
     int RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZero);
