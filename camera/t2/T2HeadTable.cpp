@@ -13,6 +13,13 @@
 #include "camera/t2/heads/SensorIMX178.h"
 #include "camera/t2/heads/SensorIMX183.h"
 #include "camera/t2/heads/SensorIMX226.h"
+#include "camera/t2/heads/SensorIMX250.h"
+#include "camera/t2/heads/SensorIMX252.h"
+#include "camera/t2/heads/SensorIMX487.h"
+#include "camera/t2/heads/SensorIMX535.h"
+#include "camera/t2/heads/SensorIMX675.h"
+#include "camera/t2/heads/SensorIMX990.h"
+#include "camera/t2/heads/SensorIMX992.h"
 #include "camera/t2/heads/SensorIMX273.h"
 
 namespace {
@@ -44,34 +51,34 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, nullptr},
     {{0x3190, 0}, {0, 0}, "CSensorPid3190", 0x20, Make<CSensorPid3190>},
     {{0x31A0, 0}, {0, 0}, "CSensorPid31A0", 0x20, Make<CSensorPid31A0>},
-    {{0x31B0, 0}, {59, 0}, "CSensorIMX250", 0x48, nullptr},
-    {{0x31B4, 0}, {0, 0}, "CSensorIMX264", 0x48, nullptr},
-    {{0x31C0, 0}, {0, 0}, "CSensorIMX252", 0x48, nullptr},
-    {{0x31C4, 0}, {0, 0}, "CSensorIMX265", 0x48, nullptr},
+    {{0x31B0, 0}, {59, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
+    {{0x31B4, 0}, {0, 0}, "CSensorIMX264", 0x48, Make<CSensorIMX264>},
+    {{0x31C0, 0}, {0, 0}, "CSensorIMX252", 0x48, Make<CSensorIMX252>},
+    {{0x31C4, 0}, {0, 0}, "CSensorIMX265", 0x48, Make<CSensorIMX265>},
     {{0x31D0, 0}, {0, 0}, "CSensorPid31D0", 0x20, Make<CSensorPid31D0>},
     {{0x31E0, 0}, {0, 0}, "CSensorPid31E0", 0x6C, nullptr},
     {{0x31F0, 0}, {0, 0}, "CSensorIMX226", 0x48, Make<CSensorIMX226>},
     {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, Make<CSensorPid3200>},
     {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, Make<CSensorPid3210>},
     {{0x3220, 0}, {105, 0}, "CSensorPid3220", 0x6C, Make<CSensorPid3220>},
-    {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, nullptr},
-    {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, nullptr},
-    {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, nullptr},
+    {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, Make<CSensorIMX990>},
+    {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, Make<CSensorIMX991>},
+    {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
     {{0x32B0, 0}, {61, 0}, "CSensorPid32B0", 0x48, nullptr},
     {{0x32C0, 0x33B0}, {114, 114}, "CSensorPid32C0", 0x48, nullptr},
     {{0x32D0, 0}, {0, 0}, "CSensorPid32D0", 0x6C, nullptr},
-    {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, nullptr},
-    {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, nullptr},
+    {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, Make<CSensorIMX536>},
+    {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, Make<CSensorIMX487>},
     {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, Make<CSensorIMX273>},
     {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, nullptr},
     {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, nullptr},
     {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, nullptr},
     {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, nullptr},
-    {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, nullptr},
-    {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, nullptr},
+    {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, Make<CSensorIMX675>},
+    {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, Make<CSensorIMX992>},
     {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, nullptr},
-    {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, nullptr},
-    {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, nullptr},
+    {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, Make<CSensorIMX993>},
+    {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, Make<CSensorIMX535>},
 };
 
 const T2HeadRow kT2ChipTestAlternative = {{0x3020, 0}, {0, 0}, "CSensorMT9F002", 0x20, Make<CSensorMT9F002>};

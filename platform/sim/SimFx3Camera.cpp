@@ -24,6 +24,17 @@ constexpr uint8_t kFpgaRestartRegister = 129;  // bit 0 starts a timing restart,
 constexpr uint8_t kFpgaInterfaceWidthRegister = 22;
 constexpr uint8_t kImx159InterfaceWidth = 8;  // the width of its modes 0 to 2
 constexpr uint16_t kImx159ProductId = 0x3120;
+constexpr uint16_t kImx535ProductId = 0x33E0;  // streams once its frame counter has left 0
+// The short-wave infrared heads: a firmware word per variant (cooled models with in-camera defect
+// correction, reading their temperature from the FPGA) and 25.0 degrees in both temperature words.
+struct SwirFirmware {
+    uint16_t productId, word;
+};
+constexpr SwirFirmware kSwirFirmware[] = {{0x3260, 0x0120}, {0x3270, 0x8125}, {0x3280, 0x0120}, {0x3290, 0x8125},
+                                          {0x3370, 0x0120}, {0x3380, 0x8125}, {0x33C0, 0x0120}, {0x33D0, 0x8125}};
+constexpr uint8_t kFpgaVersionRegister = 0x10, kFpgaTemperatureRegister = 229;
+constexpr uint32_t kSensorTemperatureRegister = 0x690;
+constexpr uint8_t kTemperatureWord25 = 0xC8;
 constexpr uint8_t kFpgaFrameCounter = 8;      // counts triggers in trigger mode
 constexpr uint8_t kFpgaTriggerRegister = 36;  // non-zero: trigger mode
 constexpr uint8_t kFpgaBusyBit = 0x02;
@@ -127,6 +138,14 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
         m_width = frame.width;
         m_height = frame.height;
         m_fullFrameOnly = true;
+    }
+    if (productId == kImx535ProductId) m_fpga[kFpgaFrameCounter] = 1;  // a frame counted since power-up
+    for (const SwirFirmware& f : kSwirFirmware) {
+        if (f.productId != productId) continue;
+        m_fpga[kFpgaVersionRegister] = static_cast<uint8_t>(f.word);
+        m_fpga[kFpgaVersionRegister + 1] = static_cast<uint8_t>(f.word >> 8);
+        m_fpga[kFpgaTemperatureRegister] = kTemperatureWord25;
+        if (m_imx) m_imx->SetRegister(kSensorTemperatureRegister, kTemperatureWord25);
     }
 }
 

@@ -24,8 +24,10 @@ bool SimImxSensor::Write(const uint8_t* bytes, int count) {
 }
 
 uint8_t SimImxSensor::ReadOne(uint32_t reg) const {
-    if (reg == kChipIdLow) return static_cast<uint8_t>(m_chipId);
-    if (reg == kChipIdHigh) return static_cast<uint8_t>(m_chipId >> 8);
+    // The sensor's layout: bits 0 and 1 of the id in bits 6 and 7 of the low register, the rest in
+    // bits 0 to 6 of the high one.
+    if (reg == kChipIdLow) return static_cast<uint8_t>((m_chipId & 3) << 6);
+    if (reg == kChipIdHigh) return static_cast<uint8_t>((m_chipId >> 2) & 0x7F);
     return m_readBack ? m_registers[reg & 0xFFFF] : 0;
 }
 

@@ -1,8 +1,8 @@
 // The register file of a simulated Sony IMX sensor on the T2 cameras' I2C bus: 64K registers of
 // 8 bits behind 16-bit addresses (high byte first on the bus, consecutive registers on), a chip id
-// in registers 0x348 (low byte) and 0x349 (high byte) that writes do not change, and a switch for
-// sensors whose written registers do not read back (they read 0). Not locked: the camera that owns
-// it holds its lock around every call.
+// in registers 0x348 (its bits 0 and 1 in bits 6 and 7) and 0x349 (the rest in bits 0 to 6) that
+// writes do not change, and a switch for sensors whose written registers do not read back (they
+// read 0). Not locked: the camera that owns it holds its lock around every call.
 #pragma once
 #include <cstdint>
 #include <vector>

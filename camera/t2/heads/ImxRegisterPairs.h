@@ -3,6 +3,7 @@
 // transaction through the head's plain or ready-waiting write.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "camera/t2/SensorBase.h"
 
@@ -27,6 +28,17 @@ inline int WriteImxTriple(CSensorBase& head, ImxWriteForm form, int lowAddress, 
     const int middle = WriteImxByte(head, form, lowAddress + 1, value >> 8);
     const int high = WriteImxByte(head, form, lowAddress + 2, (value >> 16) & highMask);
     return low && middle && high ? 1 : 0;
+}
+
+// Window rounding to the multiples a sensor's window registers take (non-negative values).
+inline int ImxRoundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+inline int ImxRoundDown(int value, int multiple) { return value / multiple * multiple; }
+
+// Whether every value is a multiple of `multiple`.
+inline bool ImxAllMultiplesOf(int multiple, std::initializer_list<int> values) {
+    for (int v : values)
+        if (v % multiple) return false;
+    return true;
 }
 
 // A window as it was asked for, kept so that a bit-depth change can ask for it again (the record

@@ -24,9 +24,6 @@ constexpr double kMicrosecondOffset = 13.73;
 constexpr double kMicrosecondsPerLine = 9.697;
 constexpr ImxWriteForm kReady = ImxWriteForm::kWhenReady;
 
-int RoundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
-int RoundDown(int value, int multiple) { return value / multiple * multiple; }
-
 }  // namespace
 
 CSensorIMX174::CSensorIMX174(CControllerBase* controller, uint8_t i2cAddress)
@@ -49,10 +46,10 @@ int CSensorIMX174::SetWindow(int x, int width, int y, int height, int binning) {
     const int factor = binning == 1 ? 2 : 1;
     const int mode = binning == 1 ? 0 : (width != p.nSensorWidth ? 1 : 0) + (height != p.nSensorHeight ? 2 : 0);
     const bool special = width == kSpecialWidth && height == kSpecialHeight;
-    const int x2 = RoundUp(x, 4);
-    const int y2 = special ? RoundUp(y, 2) : RoundUp(y, 4);
-    const int width2 = special ? kSpecialWidth : RoundDown(width / factor, 16);
-    const int height2 = special ? kSpecialHeight : RoundDown(height / factor, 4);
+    const int x2 = ImxRoundUp(x, 4);
+    const int y2 = special ? ImxRoundUp(y, 2) : ImxRoundUp(y, 4);
+    const int width2 = special ? kSpecialWidth : ImxRoundDown(width / factor, 16);
+    const int height2 = special ? kSpecialHeight : ImxRoundDown(height / factor, 4);
     if (x2 < 0 || y2 < 0 || width2 <= 0 || height2 <= 0) return 0;
     if (x2 + width2 > p.nSensorWidth || y2 + height2 > p.nSensorHeight) return 0;
 
@@ -66,7 +63,7 @@ int CSensorIMX174::SetWindow(int x, int width, int y, int height, int binning) {
     m_nHeadWords[2] = full ? kFullFrameLength : height2 + kWindowFrameBlanking;
     WriteFrameLength(m_nHeadWords[2]);
 
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     m_Params.nWindowX = x2;
     m_Params.nWindowY = y2;
     m_Params.nWindowWidth = width2;
@@ -90,11 +87,7 @@ int CSensorIMX174::SetTriggerMode(int) { return 1; }
 
 int CSensorIMX174::SetBitMode16(int on) {
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

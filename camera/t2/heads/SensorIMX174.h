@@ -34,5 +34,4 @@ private:
     int WriteFlips(int mirrorH, int mirrorV);
     bool IsSpecialWindow() const;
 
-    ImxWindowRequest m_request;
 };

@@ -96,7 +96,7 @@ int CSensorIMX226::SetWindow(int x, int width, int y, int height, int binning) {
     for (const ImxRegisterValue& r : kReadout[binned ? 1 : 0]) WriteRegister(r.address, r.value);
     dv::CurrentClock().Sleep(kWindowPauseMs);
 
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     m_Params.nFrameLength = height2 + kFrameBlanking;
     m_Params.nWindowX = x;
     m_Params.nWindowY = y;
@@ -114,11 +114,7 @@ int CSensorIMX226::SetBitMode16(int on) {
     WriteImxPair(*this, ImxWriteForm::kPlain, kLineLength, lineLength, 0xFF);
     m_Params.nLineLength = lineLength * 16 / 3;
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 

@@ -24,7 +24,6 @@ public:
 private:
     void WriteFpga16(uint8_t lowRegister, int value);
 
-    ImxWindowRequest m_request;
 };
 
 // The two gain-dependent settings (0x352/0x353 and 0x356/0x357) for a gain and binning.

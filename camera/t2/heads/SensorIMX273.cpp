@@ -88,7 +88,7 @@ int CSensorIMX273::SetWindow(int x, int width, int y, int height, int binning) {
     WriteImxPair(*this, kReady, kHeight, sizeH, 0x0F);
 
     const int factor = binning ? 2 : 1;
-    m_request = {x, width, y, height, binning};
+    RememberWindow(x, width, y, height, binning);
     p.nWindowX = x / factor;
     p.nWindowY = y / factor;
     p.nWindowWidth = width / factor;
@@ -123,11 +123,7 @@ int CSensorIMX273::WriteShutterStart(int start) {
 
 int CSensorIMX273::SetBitMode16(int on) {
     m_Params.nBitsPerPixel = on ? 16 : 8;
-    if (m_request.width > 0)
-        SetWindow(m_request.x, m_request.width, m_request.y, m_request.height, m_request.binning);
-    else
-        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
-                  m_Params.nBinning);
+    AskForWindowAgain();
     return 1;
 }
 
@@ -164,19 +160,11 @@ int CSensorIMX273::SetExposureMicroseconds(uint64_t microseconds) {
 }
 
 int CSensorIMX273::SetShutterTime(int tenthsOfMs) {
-    const int t = std::clamp(tenthsOfMs, m_Params.nShutterMin, m_Params.nShutterMax);
-    if (!SetExposureMicroseconds(static_cast<uint64_t>(t) * 100)) return 0;
-    m_Params.nShutter = t;
-    m_Params.dExposureEx.Set(t / 10000.0);
-    return 1;
+    return SetShutterThroughCount(tenthsOfMs, 100, [this](uint64_t us) { return SetExposureMicroseconds(us); });
 }
 
 int CSensorIMX273::SetExposureEx(double seconds) {
-    const double s = std::clamp(seconds, m_Params.dExposureExMin.Get(), m_Params.dExposureExMax.Get());
-    if (!SetExposureMicroseconds(static_cast<uint64_t>(s * 1000000.0))) return 0;
-    m_Params.dExposureEx.Set(s);
-    m_Params.nShutter = static_cast<int>(s * 10000.0);
-    return 1;
+    return SetSecondsThroughCount(seconds, 1e6, [this](uint64_t us) { return SetExposureMicroseconds(us); });
 }
 
 int CSensorIMX273::SetGain(int gain) {
@@ -191,18 +179,10 @@ int CSensorIMX273::SetGain(int gain) {
 
 int CSensorIMX273::SetBlackLevel(int value) {
     if (value < m_Params.nBlackMin || value > m_Params.nBlackMax) return 0;
-    if (!WriteImxPair(*this, ImxWriteForm::kPlain, kBlack, value, 0x0F)) return 0;
-    m_Params.nBlack = value;
-    return 1;
+    return WriteBlackLevelPair(kBlack, value, false);
 }
 
-int CSensorIMX273::GetBlackLevel(int* value) {
-    uint32_t low = 0, high = 0;
-    if (!ReadRegister(kBlack, &low) || !ReadRegister(kBlack + 1, &high)) return 0;
-    m_Params.nBlack = static_cast<int>(((high & 0x0F) << 8) + low);
-    if (value) *value = m_Params.nBlack;
-    return 1;
-}
+int CSensorIMX273::GetBlackLevel(int* value) { return ReadBlackLevelPair(kBlack, value); }
 
 int CSensorIMX273::UpdateFlipBit(uint32_t bit, bool set) {
     uint32_t flips = 0;

@@ -40,5 +40,4 @@ private:
     int VerticalOffset(int flipped) const;
     bool IsCropped() const;
 
-    ImxWindowRequest m_request;
 };

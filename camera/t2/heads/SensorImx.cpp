@@ -1,6 +1,7 @@
 #include "camera/t2/heads/SensorImx.h"
 
 #include "Clock.h"
+#include "camera/t2/heads/ImxRegisterPairs.h"
 
 namespace {
 
@@ -299,15 +300,19 @@ int CSensorImx::RunStartupHandshake() {
 
 int CSensorImx::RunCommonInit() {
     if (m_Params.bBlackSupported) SetBlackLevel(m_Params.nBlackDefault);
+    ApplyDefaultSettings(m_Params.bExposureExSupported != 0);
+    return 1;
+}
+
+void CSensorImx::ApplyDefaultSettings(bool exposureInSeconds) {
     SetGain(m_Params.nGainDefault);
-    if (m_Params.bExposureExSupported)
+    if (exposureInSeconds)
         SetExposureEx(m_Params.dExposureExDefault.Get());
     else
         SetExposureTime(m_Params.nExposureDefault);
     SetMirrorH(m_Params.nMirrorHDefault);
     SetMirrorV(m_Params.nMirrorVDefault);
     SetWindow(m_Params.nOriginX, m_Params.nDefaultWidth, m_Params.nOriginY, m_Params.nDefaultHeight, 0);
-    return 1;
 }
 
 int CSensorImx::RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZero) {
@@ -315,6 +320,37 @@ int CSensorImx::RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZe
     if (!ReadFirmwareVersion(&version) && !unreadableAsZero) return 1;
     if (version >= below) return 1;
     return PulseFpgaReg129();
+}
+
+int CSensorImx::WriteLineLength2D8(int clocks) {
+    constexpr int kLineLength = 0x2D8;
+    if (!WriteImxPair(*this, ImxWriteForm::kWhenReady, kLineLength, static_cast<uint32_t>(clocks), 0xFF)) return 0;
+    m_nHeadWords[7] = clocks;
+    return 1;
+}
+
+void CSensorImx::AskForWindowAgain() {
+    const ImxWindowRequest& r = m_request;
+    if (r.width > 0)
+        SetWindow(r.x, r.width, r.y, r.height, r.binning);
+    else
+        SetWindow(m_Params.nWindowX, m_Params.nWindowWidth, m_Params.nWindowY, m_Params.nWindowHeight,
+                  m_Params.nBinning);
+}
+
+int CSensorImx::ReadBlackLevelPair(int lowAddress, int* value) {
+    uint32_t low = 0, high = 0;
+    if (!ReadRegister(lowAddress, &low) || !ReadRegister(lowAddress + 1, &high)) return 0;
+    m_Params.nBlack = static_cast<int>(((high & 0x0F) << 8) + low);
+    if (value) *value = m_Params.nBlack;
+    return 1;
+}
+
+int CSensorImx::WriteBlackLevelPair(int lowAddress, int value, bool whenReady) {
+    const ImxWriteForm form = whenReady ? ImxWriteForm::kWhenReady : ImxWriteForm::kPlain;
+    if (!WriteImxPair(*this, form, lowAddress, static_cast<uint32_t>(value), 0x0F)) return 0;
+    m_Params.nBlack = value;
+    return 1;
 }
 
 std::array<int, 3> ImxFrameLengthByteOrder(uint32_t newLength, uint32_t lengthInForce) {

@@ -4,11 +4,13 @@
 // order, the firmware-gated timing restart and the byte order of frame length writes. Each IMX
 // head class derives from it and adds its own window, exposure, gain and flip behaviour.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
 
 #include "camera/t2/heads/ImxHeadTable.h"
+#include "camera/t2/heads/ImxRegisterPairs.h"
 #include "camera/t2/heads/SensorCommon.h"
 
 // One sensor register write of a start-up or mode table.
@@ -49,9 +51,48 @@ protected:
     int RunStartupHandshake();
     // The shared tail of Init: black level, gain, exposure, flips and the default window. 1.
     int RunCommonInit();
+    // Gain, exposure (the default in seconds or in lines), flips and the default window, each
+    // from the record's defaults; their results are not Init's.
+    void ApplyDefaultSettings(bool exposureInSeconds);
     // PulseFpgaReg129 when the firmware version (unreadable: 0 when unreadableAsZero, else no
     // restart) is below `below`. The pulse's result, or 1 when no restart was needed.
     int RestartTimingIfFirmwareBelow(uint16_t below, bool unreadableAsZero);
+    // The line length of the later register map (0x2D8/0x2D9 through the ready write); on success
+    // it becomes the line length in force (head word 7).
+    int WriteLineLength2D8(int clocks);
+    // The window as it was last asked for; a bit-depth change asks for it again (the record holds
+    // the window as the sensor sends it, rounded and binned), or for the record's window when
+    // none was asked for yet.
+    void RememberWindow(int x, int width, int y, int height, int binning) {
+        m_request = {x, width, y, height, binning};
+    }
+    void AskForWindowAgain();
+    // A 12-bit black level from its low register and the next one (bits 8 to 11), read with
+    // ReadRegister: stored in nBlack and written out. 0 when a read fails.
+    int ReadBlackLevelPair(int lowAddress, int* value);
+    // Writes a 12-bit black level to its low register and the next one (plain or ready writes);
+    // stored in nBlack when both succeed.
+    int WriteBlackLevelPair(int lowAddress, int value, bool whenReady);
+
+    // The exposure setters of the heads that program a count of time units (microseconds,
+    // nanoseconds): the time is clamped to the head's range, converted at `countPerSecond` and
+    // handed to `apply`; only when that succeeds do the shutter and seconds values follow.
+    template <class Apply>
+    int SetShutterThroughCount(int tenthsOfMs, uint64_t countPerTenthMs, Apply apply) {
+        const int t = std::clamp(tenthsOfMs, m_Params.nShutterMin, m_Params.nShutterMax);
+        if (!apply(static_cast<uint64_t>(std::max(t, 0)) * countPerTenthMs)) return 0;
+        m_Params.nShutter = t;
+        m_Params.dExposureEx.Set(t / 10000.0);
+        return 1;
+    }
+    template <class Apply>
+    int SetSecondsThroughCount(double seconds, double countPerSecond, Apply apply) {
+        const double s = std::clamp(seconds, m_Params.dExposureExMin.Get(), m_Params.dExposureExMax.Get());
+        if (!apply(static_cast<uint64_t>(std::max(s, 0.0) * countPerSecond))) return 0;
+        m_Params.dExposureEx.Set(s);
+        m_Params.nShutter = static_cast<int>(s * 10000.0);
+        return 1;
+    }
 
 private:
     int BusWrite(int address, uint8_t value);
@@ -66,6 +107,7 @@ private:
     void PauseBetweenTries(int ms, bool timed);
 
     const ImxHeadRow& m_row;
+    ImxWindowRequest m_request;
     std::mutex m_registerLock;  // one sensor transaction at a time, for the locked forms
 };
 

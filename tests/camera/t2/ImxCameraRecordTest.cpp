@@ -29,6 +29,23 @@ CameraAdapterFactory RecordFactory() {
     return factory;
 }
 
+// One frame of a one-frame capture: the camera sends the programmed size and the adapter hands
+// it on with that size.
+void ExpectOneFrameOfSize(CCameraUnit& record, const dv::sim::SimFx3Camera& camera, int width, int height) {
+    auto& adapter = static_cast<RecordAdapter&>(*record.m_pT2Camera);
+    ASSERT_EQ(adapter.StartCapture(1), 1);
+    for (int i = 0; i < 10000 && adapter.m_bRunning.load(); ++i) Sleep(1);
+    EXPECT_EQ(camera.Width(), width);
+    EXPECT_EQ(camera.Height(), height);
+    std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 2);
+    int counter = 0, word28 = 0, word32 = 0, word40 = 0, word44 = 0;
+    EXPECT_EQ(adapter.FetchFrameEx(picture.data(), &counter, &word28, &word32, &word40, &word44, 0, 0, 0, 1), 0);
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(word28, width);
+    EXPECT_EQ(word40, height);
+    adapter.StopCapture(0);
+}
+
 class ImxCameraRecord : public T2AdapterFixture {
 protected:
     ImxCameraRecord() : m_factoryScope(m_factory) {}
@@ -69,19 +86,7 @@ TEST_F(ImxCameraRecord, EachTypeOpensAndTakesWindowExposureAndGain) {
         EXPECT_EQ(record.SetGain(c.gain), 1);
         EXPECT_EQ(record.GetGain(), c.gain);
         EXPECT_EQ(camera->SensorRegister(0x48, c.gainRegister), static_cast<uint32_t>(c.gain & 0xFF));
-        // One frame of a one-frame capture: the camera sends the programmed size.
-        auto& adapter = static_cast<RecordAdapter&>(*record.m_pT2Camera);
-        ASSERT_EQ(adapter.StartCapture(1), 1);
-        for (int i = 0; i < 10000 && adapter.m_bRunning.load(); ++i) Sleep(1);
-        EXPECT_EQ(camera->Width(), c.storedWidth);
-        EXPECT_EQ(camera->Height(), c.storedHeight);
-        std::vector<uint8_t> picture(static_cast<size_t>(c.storedWidth) * c.storedHeight * 2);
-        int counter = 0, word28 = 0, word32 = 0, word40 = 0, word44 = 0;
-        EXPECT_EQ(adapter.FetchFrameEx(picture.data(), &counter, &word28, &word32, &word40, &word44, 0, 0, 0, 1), 0);
-        EXPECT_EQ(counter, 1);
-        EXPECT_EQ(word28, c.storedWidth);
-        EXPECT_EQ(word40, c.storedHeight);
-        adapter.StopCapture(0);
+        ExpectOneFrameOfSize(record, *camera, c.storedWidth, c.storedHeight);
         record.DestroyAdapter();
         m_bus.RemoveCamera(camera->Path());
     }
@@ -98,6 +103,64 @@ TEST_F(ImxCameraRecord, TheImx273BlackLevelReachesTheSensorAndReadsBack) {
     EXPECT_EQ(record.m_pT2Camera->SetShutterTime(100), 1);
     EXPECT_EQ(camera->SensorRegister(0x48, 0x210) | camera->SensorRegister(0x48, 0x211) << 8, 2632u);
     EXPECT_EQ(camera->SensorRegister(0x48, 0x28D), 14u);
+}
+
+TEST_F(ImxCameraRecord, TheLaterImxTypesSendFramesOfTheProgrammedWindow) {
+    struct Case {
+        int type;
+        uint16_t productId;
+        int x, y, width, height, binning;  // asked through the record
+        int storedWidth, storedHeight;     // the window the sensor sends
+        int gainRegister;                  // low byte of the gain on the sensor; 0: none to set
+    };
+    const Case cases[] = {
+        {28, 0x31C4, 0, 0, 1024, 768, 0, 1024, 768, 0x404},   {30, 0x31B0, 4, 4, 1000, 800, 0, 992, 800, 0x404},
+        {31, 0x31C0, 16, 8, 1024, 768, 0, 1024, 768, 0x404},  {32, 0x31B4, 0, 0, 2448, 2048, 1, 1216, 1024, 0x404},
+        {33, 0x32A0, 0, 0, 1280, 960, 0, 1280, 960, 0x404},   {35, 0x32E0, 0, 0, 2848, 2848, 1, 1424, 1424, 0x714},
+        {37, 0x3360, 0, 0, 1280, 1024, 0, 1280, 1024, 0},     {43, 0x33E0, 0, 16, 2048, 1024, 0, 2048, 1024, 0x714},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto camera = m_bus.AddCameraWithProductId(c.productId);
+        CCameraUnit record;
+        ASSERT_EQ(record.CreateCamera(c.type), 1);
+        ASSERT_EQ(record.SelectDevice(0, 0), 0);
+        EXPECT_EQ(record.SetBitMode16(0), 1);  // the capture start sets the depth first
+        EXPECT_EQ(record.SetOutputSize(c.x, c.y, c.width, c.height, c.binning, 0, GUID{}), 0);
+        int x = -1, y = -1, width = 0, height = 0, binning = -1;
+        EXPECT_EQ(record.m_pT2Camera->GetCaptureWindow(&x, &y, &width, &height, &binning), 1);
+        EXPECT_EQ(width, c.storedWidth);
+        EXPECT_EQ(height, c.storedHeight);
+        const int programmed = c.gainRegister ? 1 : 0;  // the IMX675 head has no exposure or gain register
+        EXPECT_EQ(record.SetExposure(100), programmed);
+        if (programmed) EXPECT_EQ(record.GetExposure(), 100);
+        EXPECT_EQ(record.SetGain(300), programmed);
+        if (programmed) EXPECT_EQ(camera->SensorRegister(0x48, c.gainRegister), 300u & 0xFF);
+        ExpectOneFrameOfSize(record, *camera, c.storedWidth, c.storedHeight);
+        record.DestroyAdapter();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+// The capture start sets the depth before the exposure: the IMX252 and IMX265 heads take no
+// exposure before they know their depth.
+TEST_F(ImxCameraRecord, TheExposureFollowsTheDepthOnTheImx252AndImx265) {
+    for (const int type : {31, 28}) {
+        SCOPED_TRACE(type);
+        auto camera = m_bus.AddCameraWithProductId(static_cast<uint16_t>(T2ProductIdOfType(type)));
+        CCameraUnit record;
+        ASSERT_EQ(record.CreateCamera(type), 1);
+        ASSERT_EQ(record.SelectDevice(0, 0), 0);
+        EXPECT_EQ(record.SetExposure(50), 0) << "no depth yet";
+        EXPECT_EQ(record.SetBitMode16(1), 1);
+        EXPECT_EQ(record.SetExposure(50), 1);
+        EXPECT_EQ(record.GetExposure(), 50);
+        const uint32_t start = camera->SensorRegister(0x48, 0x28D) | camera->SensorRegister(0x48, 0x28E) << 8;
+        const uint32_t frame = camera->SensorRegister(0x48, 0x210) | camera->SensorRegister(0x48, 0x211) << 8;
+        EXPECT_EQ(frame - start, type == 31 ? 422u : 443u) << "5 ms in lines of the 16-bit line time";
+        record.DestroyAdapter();
+        m_bus.RemoveCamera(camera->Path());
+    }
 }
 
 }  // namespace

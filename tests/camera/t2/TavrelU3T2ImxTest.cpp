@@ -6,6 +6,8 @@
 #include "T2HeadTableAdapter.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX183.h"
+#include "camera/t2/heads/SensorIMX487.h"
+#include "camera/t2/heads/SensorImxSwir.h"
 
 namespace {
 
@@ -85,4 +87,89 @@ TEST_F(ImxAdapterTest, TheImx159CameraCapturesTenFramesOfItsWindow) {
     auto camera = Open(0x3120);
     ASSERT_EQ(m_imx.SetCaptureWindow(0, 0, 2336, 700, 0), 1);
     ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+}
+
+TEST_F(ImxAdapterTest, TheImx487CameraCapturesTenFramesOfItsWindow) {
+    auto camera = Open(0x32F0);
+    EXPECT_NE(dynamic_cast<CSensorIMX487*>(m_imx.m_pSensor), nullptr);
+    ASSERT_EQ(m_imx.SetCaptureWindow(16, 32, 1024, 800, 0), 1);
+    ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+    EXPECT_EQ(camera->Width(), 1024);
+    EXPECT_EQ(camera->Height(), 800);
+}
+
+namespace {
+
+// An adapter of its own on a new simulated camera of the product id, opened.
+std::shared_ptr<dv::sim::SimFx3Camera> OpenOn(dv::sim::SimFx3Bus& bus, ImxAdapter& adapter, uint16_t productId) {
+    auto camera = bus.AddCameraWithProductId(productId);
+    adapter.CreateController(nullptr, nullptr);
+    adapter.GetDeviceCount(productId);
+    adapter.SetProductId(productId);
+    EXPECT_EQ(adapter.SelectDevice(0), 0) << std::hex << productId;
+    return camera;
+}
+
+// Sensor writes of one register (16-bit address, one value byte) in the camera's I2C log.
+int SensorWrites(const dv::sim::SimFx3Camera& camera, int reg, uint8_t value) {
+    int n = 0;
+    for (const dv::sim::SimFx3I2c& access : camera.I2cLog())
+        n += access.address == 0x48 && access.bytes.size() == 3 && access.bytes[0] == (reg >> 8) &&
+                     access.bytes[1] == (reg & 0xFF) && access.bytes[2] == value
+                 ? 1
+                 : 0;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ImxAdapterTest, EveryShortWaveInfraredCameraOpensSetsUpAndCaptures) {
+    struct Case {
+        uint16_t productId;
+        bool cooled;
+        int x, y, width, height;
+    };
+    for (const Case c : {Case{0x3260, false, 0, 0, 640, 512}, Case{0x3270, true, 8, 8, 640, 512},
+                         Case{0x3280, false, 0, 0, 320, 256}, Case{0x3290, true, 0, 8, 320, 256},
+                         Case{0x3370, false, 8, 4, 1024, 800}, Case{0x3380, true, 0, 0, 1024, 800},
+                         Case{0x33C0, false, 0, 0, 1024, 768}, Case{0x33D0, true, 16, 4, 1024, 768}}) {
+        SCOPED_TRACE(c.productId);
+        ImxAdapter adapter;
+        auto camera = OpenOn(m_bus, adapter, c.productId);
+        ASSERT_NE(dynamic_cast<CSensorImxSwir*>(adapter.m_pSensor), nullptr);
+        EXPECT_EQ(adapter.HasCooler(), c.cooled ? 1 : 0);
+        ASSERT_EQ(adapter.SetCaptureWindow(c.x, c.y, c.width, c.height, 0), 1);
+        EXPECT_EQ(adapter.SetExposureEx(0.01), 1);
+        EXPECT_EQ(adapter.SetCoolerOn(1), c.cooled ? 1 : 0);
+        EXPECT_EQ(camera->FpgaRegister(151) & 1, c.cooled ? 1 : 0);
+        double celsius = 0;
+        EXPECT_EQ(adapter.GetTemperature(&celsius), 1);
+        EXPECT_DOUBLE_EQ(celsius, 25.0);
+        ExpectTenFramesOfTheProgrammedSize(adapter, *camera);
+        EXPECT_EQ(camera->Width(), c.width);
+        EXPECT_EQ(camera->Height(), c.height);
+        EXPECT_EQ(adapter.SetTriggerMode(1, nullptr), 1);
+        EXPECT_EQ(camera->FpgaRegister(88), 2) << "the trigger timer armed";
+        EXPECT_EQ(adapter.SetTriggerMode(0, nullptr), 1);
+        EXPECT_EQ(camera->FpgaRegister(88), 0);
+        adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+// Two IMX992 cameras in one process: each head stops its sensor for its own depth changes only.
+TEST_F(ImxAdapterTest, TwoImx992CamerasKeepTheirOwnStandbyState) {
+    ImxAdapter first, second;
+    auto one = OpenOn(m_bus, first, 0x3370);
+    auto two = OpenOn(m_bus, second, 0x3380);
+    EXPECT_EQ(first.SetBitMode16(1), 1);
+    EXPECT_EQ(second.SetBitMode16(0), 1);
+    one->ClearLogs();
+    ASSERT_EQ(first.SetCaptureWindow(0, 0, 1024, 800, 0), 1);
+    EXPECT_EQ(SensorWrites(*one, 0x200, 1), 0) << "its depth has not changed";
+    two->ClearLogs();
+    ASSERT_EQ(second.SetCaptureWindow(0, 0, 1024, 800, 0), 1);
+    EXPECT_EQ(SensorWrites(*two, 0x200, 1), 0);
+    EXPECT_EQ(second.SetBitMode16(1), 1);
+    EXPECT_GE(SensorWrites(*two, 0x200, 1), 1) << "a depth change stops the sensor";
 }

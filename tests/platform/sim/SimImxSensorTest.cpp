@@ -24,7 +24,7 @@ TEST(SimImxSensor, WritesGoToConsecutiveRegistersAndReadBack) {
 }
 
 TEST(SimImxSensor, TheChipIdStaysAndReadsWithoutReadBack) {
-    SimImxSensor sensor(0x03DE);
+    SimImxSensor sensor(265);
     const uint8_t overwrite[] = {0x03, 0x48, 0x11, 0x22, 0x33};
     sensor.Write(overwrite, 5);
     sensor.SetReadBack(false);
@@ -32,8 +32,8 @@ TEST(SimImxSensor, TheChipIdStaysAndReadsWithoutReadBack) {
     sensor.Write(address, 2);
     uint8_t read[3] = {};
     sensor.Read(read, 3);
-    EXPECT_EQ(read[0], 0xDE);
-    EXPECT_EQ(read[1], 0x03);
+    EXPECT_EQ(((read[1] & 0x7F) << 2) + ((read[0] >> 6) & 3), 265) << "the id as the heads decode it";
+    EXPECT_EQ(read[0] & 0x3F, 0);
     EXPECT_EQ(read[2], 0) << "0x34A was written but does not read back";
     EXPECT_EQ(sensor.Register(0x34A), 0x33u);
 }
