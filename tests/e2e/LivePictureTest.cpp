@@ -54,10 +54,11 @@ void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type
 }
 
 std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1,
-                                      int badFrames = 0) {
+                                      int badFrames = 0, int replugAfterMs = -1) {
     std::vector<std::wstring> env = {L"DRAVION_USER_FOLDERS=" + root, std::wstring(L"DRAVION_SIMULATE=") + cameras};
     env.push_back(L"DRAVION_SIMULATE_UNPLUG_AFTER=" + (unplugAfter >= 0 ? std::to_wstring(unplugAfter) : L""));
     env.push_back(L"DRAVION_SIMULATE_BAD_FRAMES=" + (badFrames > 0 ? std::to_wstring(badFrames) : L""));
+    env.push_back(L"DRAVION_SIMULATE_REPLUG_AFTER_MS=" + (replugAfterMs >= 0 ? std::to_wstring(replugAfterMs) : L""));
     return env;
 }
 
@@ -234,8 +235,10 @@ bool StartFailed(DWORD pid) {
 // only when a part the run needs is absent from this build.
 class ProgramRun {
 public:
-    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1, int badFrames = 0)
-        : m_program(BinDir() + L"\\Dravion.exe", L"", Environment(root, cameras, unplugAfter, badFrames)) {}
+    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1, int badFrames = 0,
+               int replugAfterMs = -1)
+        : m_program(BinDir() + L"\\Dravion.exe", L"",
+                    Environment(root, cameras, unplugAfter, badFrames, replugAfterMs)) {}
 
     // The main dialog, or nullptr with `why` set.
     HWND WaitForMain(std::string& why) {
@@ -466,6 +469,46 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
 
 TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     ExpectUnplugFreezesThePicture(L"67", 300);
+}
+
+// A camera that is unplugged and plugged in again goes live again by itself: its picture freezes
+// while it is away and moves again once its device is back.
+TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
+    const std::wstring root = MakeScratchDir(L"e2e_replug");
+    SeedSettings(root, false);
+    ProgramRun run(root, L"67", 300, 0, 6000);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    if (why == "start failed") GTEST_SKIP() << "the simulated camera does not open in this build";
+    ASSERT_NE(main, nullptr) << why;
+    std::vector<HWND> pictures = PictureControls(main);
+    if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
+    HWND picture = pictures[0];
+    ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
+
+    bool frozen = false;
+    Picture last = Capture(picture);
+    for (int i = 0; i < 120 && !frozen; ++i) {
+        Sleep(500);
+        Picture now = Capture(picture);
+        frozen = Differing(last, now) == 0;
+        last = std::move(now);
+    }
+    ASSERT_TRUE(frozen) << "the picture never stopped: the camera did not go away";
+    bool moving = false;
+    for (int i = 0; i < 60 && !moving; ++i) {
+        Sleep(500);
+        Picture now = Capture(picture);
+        moving = Moves(last, now);
+        last = std::move(now);
+    }
+    SaveScreenshot(main, root + L"\\after_replug.bmp");
+    EXPECT_TRUE(moving) << "the picture does not move again after the camera came back";
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+    std::wstring rate;
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
 // A T2 camera (type 24, the 1600 x 1200 CCD head) streams through its adapter's capture thread
