@@ -506,6 +506,7 @@ private:
     // The hover cursors over handles, bars, the sight and profiles; whether any of them is shown.
     bool HoverChecks(double x, double y);
     void ScrollTo(int bar, int position);
+    void OnScroll(int bar, UINT code, UINT pos);
     void RemoveProfileWindows();
     // A text item clicked while edited: its text popup; an emptied text leaves the chain.
     int EditTextItem(CMeasureBase* item);

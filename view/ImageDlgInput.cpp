@@ -440,27 +440,10 @@ void CImageDlg::ScrollTo(int bar, int position) {
     UpdateScrollBars();
 }
 
-void CImageDlg::OnHScroll(UINT code, UINT pos, CScrollBar*) {
+// The codes of both bars share their values (SB_LINELEFT is SB_LINEUP, SB_LEFT is SB_TOP, ...).
+void CImageDlg::OnScroll(int bar, UINT code, UINT pos) {
     SCROLLINFO si = {sizeof(si), SIF_ALL};
-    ::GetScrollInfo(m_hWnd, SB_HORZ, &si);
-    int position = si.nPos;
-    switch (code) {
-    case SB_LINELEFT: position -= kScrollLine; break;
-    case SB_LINERIGHT: position += kScrollLine; break;
-    case SB_PAGELEFT: position -= kScrollPage; break;
-    case SB_PAGERIGHT: position += kScrollPage; break;
-    case SB_LEFT: position = 0; break;
-    case SB_RIGHT: position = si.nMax; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: position = static_cast<int>(pos); break;
-    default: return;
-    }
-    ScrollTo(SB_HORZ, position);
-}
-
-void CImageDlg::OnVScroll(UINT code, UINT pos, CScrollBar*) {
-    SCROLLINFO si = {sizeof(si), SIF_ALL};
-    ::GetScrollInfo(m_hWnd, SB_VERT, &si);
+    ::GetScrollInfo(m_hWnd, bar, &si);
     int position = si.nPos;
     switch (code) {
     case SB_LINEUP: position -= kScrollLine; break;
@@ -473,5 +456,9 @@ void CImageDlg::OnVScroll(UINT code, UINT pos, CScrollBar*) {
     case SB_THUMBPOSITION: position = static_cast<int>(pos); break;
     default: return;
     }
-    ScrollTo(SB_VERT, position);
+    ScrollTo(bar, position);
 }
+
+void CImageDlg::OnHScroll(UINT code, UINT pos, CScrollBar*) { OnScroll(SB_HORZ, code, pos); }
+
+void CImageDlg::OnVScroll(UINT code, UINT pos, CScrollBar*) { OnScroll(SB_VERT, code, pos); }

@@ -153,6 +153,20 @@ size_t Differing(const Picture& a, const Picture& b) {
 
 bool Moves(const Picture& a, const Picture& b) { return Differing(a, b) > a.bgr.size() / 100; }
 
+// Waits until two captures `intervalMs` apart are the same, at most `tries` times; `last` keeps
+// the latest capture.
+bool WaitUntilFrozen(HWND picture, int tries, DWORD intervalMs, Picture& last) {
+    last = Capture(picture);
+    for (int i = 0; i < tries; ++i) {
+        Sleep(intervalMs);
+        Picture now = Capture(picture);
+        const bool same = Differing(last, now) == 0;
+        last = std::move(now);
+        if (same) return true;
+    }
+    return false;
+}
+
 // The scene's colour bars run white, yellow, cyan, green, magenta, red, blue, black along the top
 // sixth of the picture: bar k's centre, a twelfth of the height down, as blue, green, red.
 void BarColour(const Picture& p, int bar, int bgr[3]) {
@@ -438,15 +452,8 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
-    bool frozen = false;
-    Picture last = Capture(picture);
-    for (int i = 0; i < 60 && !frozen; ++i) {
-        Sleep(1000);
-        Picture now = Capture(picture);
-        frozen = Differing(last, now) == 0;
-        last = std::move(now);
-    }
-    EXPECT_TRUE(frozen) << "the picture still moves";
+    Picture last;
+    EXPECT_TRUE(WaitUntilFrozen(picture, 60, 1000, last)) << "the picture still moves";
     EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
     // And it stays when the window is painted again (another window passed over it).
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -486,15 +493,8 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
     HWND picture = pictures[0];
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
 
-    bool frozen = false;
-    Picture last = Capture(picture);
-    for (int i = 0; i < 120 && !frozen; ++i) {
-        Sleep(500);
-        Picture now = Capture(picture);
-        frozen = Differing(last, now) == 0;
-        last = std::move(now);
-    }
-    ASSERT_TRUE(frozen) << "the picture never stopped: the camera did not go away";
+    Picture last;
+    ASSERT_TRUE(WaitUntilFrozen(picture, 120, 500, last)) << "the picture never stopped: the camera did not go away";
     bool moving = false;
     for (int i = 0; i < 60 && !moving; ++i) {
         Sleep(500);
