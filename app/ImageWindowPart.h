@@ -28,6 +28,7 @@ public:
     void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
     int ToggleRecording() override { return m_dlg.ToggleRecording(); }
+    void DeleteItemAtCursor() override { m_dlg.DeleteItemAtCursor(); }
 
     CImageDlg& Window() { return m_dlg; }
 

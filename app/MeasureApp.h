@@ -136,6 +136,7 @@ public:
     int m_nProfileMode = 0;  // line profile: 0 off, 1 placing a new line, 2 dragging a line
     int m_nProfileSel = -1;     // index of the profile being placed or dragged, -1 none
     int m_nProfileDragPt = -1;  // end point being placed or dragged, -1 none
+    double m_ptProfile[6] = {};  // profile drag: grab point x, y, then the ends x0, y0, x1, y1 at the grab
     CMeasureWorkspace m_workspace;
     CScaleChain m_scaleChain;  // calibration entries
     CAutoCounter m_counter;
@@ -178,7 +179,7 @@ public:
     TargetSettings m_Target;
     int m_nTargetDrag = -1;
     ScaleSelection m_Scale;
-    int m_nScaleDrag = 0;
+    int m_nScaleDrag = -1;  // -1 none, 0..4 a handle of the reference cross, 10 the scale bar
     CMeasureSetDlg* m_pMeasureSetDlg = nullptr;
     CCalibSetDlg* m_pCalibSetDlg = nullptr;
     CCounterSetDlg* m_pCounterSetDlg = nullptr;

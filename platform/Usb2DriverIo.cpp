@@ -47,6 +47,13 @@ IUsb2DriverIo& EnvironmentBackend() {
         const int reads = n > 0 && n < sizeof(after) ? std::atoi(after) : -1;
         if (reads >= 0)
             for (auto& camera : made->Cameras()) camera->Faults().unplugAfterImageReads = reads;
+        // DRAVION_SIMULATE_REPLUG_AFTER_MS=<ms>: a camera gone that way is plugged in again after
+        // ms milliseconds, so that a run shows the automatic reconnection.
+        char replug[16] = {};
+        n = GetEnvironmentVariableA("DRAVION_SIMULATE_REPLUG_AFTER_MS", replug, sizeof(replug));
+        const int replugMs = n > 0 && n < sizeof(replug) ? std::atoi(replug) : -1;
+        if (replugMs >= 0)
+            for (auto& camera : made->Cameras()) camera->Faults().replugAfterMs = replugMs;
         // DRAVION_SIMULATE_BAD_FRAMES=<n>: the first n frames of every simulated type 54 camera
         // come with a bad bridge status, so that a run shows them dropped.
         char bad[16] = {};

@@ -23,6 +23,19 @@
 #define IDS_VIEW_RECORD_WRITE_FAILED 3961
 #define IDS_VIEW_RETIME_FAILED       3962
 
+// Help texts of status pane 0 over the picture (left button, then right button), and the panning
+// cursor. The text for placing items has its own id: 3058 is the panel's export message.
+#define IDS_VIEW_HELP_LEFT_DRAW       3965
+#define IDS_VIEW_HELP_LEFT_NONE       3059
+#define IDS_VIEW_HELP_LEFT_PAN        3060
+#define IDS_VIEW_HELP_RIGHT_FINISH    3061
+#define IDS_VIEW_HELP_RIGHT_NONE      3062
+#define IDS_VIEW_HELP_RIGHT_EDIT_END  3063
+#define IDS_VIEW_HELP_RIGHT_EDIT      3064
+#define IDS_VIEW_HELP_RIGHT_NONE2     3065
+#define IDS_VIEW_HELP_LEFT_PROFILE    3196
+#define IDC_VIEW_PAN_CURSOR           165
+
 // The movie settings dialog. "None" of the text position list has its own id: 3200 is the still
 // save's message.
 #define IDD_REC_SETTINGS          6233

@@ -31,6 +31,8 @@ public:
 
     // Device.
     virtual int IsDeviceAvailable(int index) = 0;
+    // Whether the device is present now (asked of the driver again where the family can).
+    virtual int ProbeDevice(int index) { return IsDeviceAvailable(index); }
     virtual int GetDeviceIndex() = 0;
     virtual int SelectDevice(int index, int format) = 0;
 
@@ -87,6 +89,8 @@ public:
     virtual int ReadFpgaRegister(int reg, int* value) = 0;
     virtual int WriteFpgaRegister(int reg, int value) = 0;
     virtual int HasFpgaTemperature() = 0;
+    // The FPGA temperature in degrees Celsius: 1 when read.
+    virtual int GetFpgaTemperature(double* /*celsius*/) { return 0; }
 
     // Calls of single families: the video converter's format and pixel shape (type 101), the
     // sensor restart of type 54, and the DirectShow renderer's clipping window, buffer callback

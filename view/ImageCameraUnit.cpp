@@ -17,6 +17,9 @@ public:
     explicit CameraUnitOps(CCameraUnit& unit) : u(unit) {}
 
     int IsDeviceAvailable(int index) override { return u.IsDeviceAvailable(index); }
+    int ProbeDevice(int index) override {
+        return u.m_pUsb2Camera ? u.m_pUsb2Camera->ProbeDevice(index) : u.IsDeviceAvailable(index);
+    }
     int GetDeviceIndex() override { return u.GetDeviceIndex(); }
     int SelectDevice(int index, int format) override { return u.SelectDevice(index, format); }
 
@@ -90,6 +93,9 @@ public:
         return ok;
     }
     int WriteFpgaRegister(int reg, int value) override { return u.WriteFpgaRegister(reg, value); }
+    int GetFpgaTemperature(double* celsius) override {
+        return u.IsT2Present() && u.m_pT2Camera->GetFpgaTemperature(celsius) ? 1 : 0;
+    }
     int HasFpgaTemperature() override {
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }

@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include "res/ids_view.h"
+#include "view/ProfileWindows.h"
 #include "view/ScopedCriticalSection.h"
 
 HANDLE CImageDlg::s_hExitEvents[kCameraIndices][kExitEventSlots] = {};
@@ -41,9 +42,26 @@ CImageDlg::~CImageDlg() {
 }
 
 void CImageDlg::OnDestroy() {
-    KillTimer(kTimerHeartbeat);
-    StopCapture();
     CDialog::OnDestroy();
+    StopCapture();
+    dv::view::ImageWindowApp& app = App();
+    if (app.PrimaryView() == this) {
+        ScopedCriticalSection lock(m_csDraw);  // the navigator reads its copy under this lock
+        app.PrimaryVisible() = RECT{};
+        app.PrimaryValid() = -1;
+        app.PrimaryChanged() = 0;
+        delete static_cast<CDibImage*>(app.PrimaryCopy());
+        app.PrimaryCopy() = nullptr;
+        app.PrimaryView() = nullptr;
+    }
+    CMeasureWorkspace& ws = app.Workspace();
+    if (ws.m_nMode == 1) ws.DiscardNewItem();
+    KillTimer(kTimerHeartbeat);
+    RemoveProfileWindows();
+}
+
+dv::view::IProfileWindows& CImageDlg::ProfileWindows() {
+    return m_pProfileWindows ? *m_pProfileWindows : dv::view::DefaultProfileWindows();
 }
 
 CCameraUnit& CImageDlg::Camera() const { return App().Camera(CameraIndex()); }

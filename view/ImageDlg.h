@@ -34,6 +34,9 @@
 
 class CCameraUnit;
 class CSlideShowCtrl;
+namespace dv::view {
+class IProfileWindows;
+}
 
 // Work memory of a thread that processes frames (adjustment tables, work pictures), so frames
 // allocate nothing. Each pipeline loop owns one for its life and lends it to its thread; the
@@ -296,6 +299,33 @@ public:
     // The size cursor for the item's grabbed handle with the mouse at picture point (x, y).
     void UpdateDragCursor(const CMeasureBase* item, double x, double y);
 
+    // --- Mouse work on the picture (ImageDlgInput.cpp, ImageDlgItems.cpp; window's thread) ---
+    // A click at picture point (x, y) for the item being drawn: the point is placed and the item
+    // completes by its kind's point count (a text item opens its text popup; in mode 2 only a
+    // text item being edited acts). 1 when a point was taken or a text edited.
+    int AddItemPoint(double x, double y);
+    // The right button on the item being drawn: the open-ended kinds (and the rectangle) with
+    // enough points join the chain, an unfinished line is dropped. 1 when the item joined.
+    int FinishNewItem();
+    // The Delete key over the picture while an item is being edited: a cross line, scale or text
+    // under the cursor leaves the chain; of a counting item, the point under the cursor. Always 1.
+    int DeleteItemAtCursor();
+    // Status panes 8 and 9 (picture point under client point (x, y)) and pane 0 (what the buttons
+    // do now).
+    void ShowCursorInfo(int x, int y);
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The slide show's click and step, reached through these two (ImageDlgSlideHooks.cpp): the
+    // click's setting key ("Show.Click0" .. "Show.Click3"), and timer 1224's step.
+    int SlideShowAction(const wchar_t* key);
+    void SlideShowStep();
+    // The profile windows' face (null: the default one).
+    void SetProfileWindows(dv::view::IProfileWindows* windows) { m_pProfileWindows = windows; }
+    dv::view::IProfileWindows& ProfileWindows();
+    // The automatic reconnection's step of the 100 ms timer: with m_bAutoReconnect, one camera and
+    // live mode, a stopped camera of a device-counted type is started again once its device is
+    // present. 1 when a start was made.
+    int ReconnectStep();
+
     // --- Still save (ImageDlgStill.cpp) ---
     // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
     // still folder with "Save.Auto" or `forceAuto` (the interval saves), else through the save
@@ -395,6 +425,18 @@ protected:
     void OnPaint() override;  // ImageDlgPaint.cpp
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     void OnDropFiles(HDROP drop) override;  // ImageDlgLoadStill.cpp
+    // Mouse, wheel, scroll bars and cursor (ImageDlgInput.cpp).
+    void OnLButtonDown(UINT flags, CPoint pt) override;
+    void OnLButtonUp(UINT flags, CPoint pt) override;
+    void OnLButtonDblClk(UINT flags, CPoint pt) override;
+    void OnRButtonDown(UINT flags, CPoint pt) override;
+    void OnRButtonUp(UINT flags, CPoint pt) override;
+    void OnRButtonDblClk(UINT flags, CPoint pt) override;
+    void OnMouseMove(UINT flags, CPoint pt) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
 
     // A start failure's message (string id of the current language) with an exclamation icon.
     virtual void ShowStartMessage(UINT stringId);
@@ -446,6 +488,34 @@ private:
     // current camera.
     void OnHeartbeatTimer();
     void PostRateTexts();
+    // Timer steps: the DirectShow property page's control 3074 enabled again, and the profile
+    // windows the user has closed removed with their records.
+    void FixPropertyPage();
+    void RemoveClosedProfiles();
+    void OnTemperatureTimer();
+    // Input steps (ImageDlgInput.cpp).
+    bool InPicture(POINT pt);
+    void SetStatusText(int pane, const wchar_t* text);
+    void PostToMain(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+    void BecomeCurrentCamera();
+    void GrabWithRightButton(double x, double y);
+    void PlaceProfilePoint(int x, int y);
+    void MoveProfile(int x, int y);
+    void PanTo(POINT pt);
+    void DragSplitter(UINT flags);
+    // The hover cursors over handles, bars, the sight and profiles; whether any of them is shown.
+    bool HoverChecks(double x, double y);
+    void ScrollTo(int bar, int position);
+    void OnScroll(int bar, UINT code, UINT pos);
+    void RemoveProfileWindows();
+    // A text item clicked while edited: its text popup; an emptied text leaves the chain.
+    int EditTextItem(CMeasureBase* item);
+    wchar_t m_szStatusX[32] = {};
+    wchar_t m_szStatusY[32] = {};
+    wchar_t m_szStatusHelp[256] = {};
+    wchar_t m_szStatusZoom[32] = {};
+    wchar_t m_szStatusCamera[32] = {};
+    dv::view::IProfileWindows* m_pProfileWindows = nullptr;
     SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.
     int ApplyShortRoadSettings();

@@ -11,7 +11,10 @@ void CImageDlg::OnPaint() {
     // ended because the camera failed or went away, keep their last frame on the screen here.
     if (Camera().m_DisplayMode != 0 && IsRunning()) return;
     const CDibImage& frame = DisplayImage();
-    if (!frame.IsEmpty()) DrawFrame(dc.m_hDC, frame);
+    if (frame.IsEmpty()) return;
+    DrawFrame(dc.m_hDC, frame);
+    // The histogram popup follows a still picture too.
+    if (App().HistogramShown().load()) UpdateHistogram(frame);
 }
 
 HBRUSH CImageDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT type) {

@@ -1,13 +1,19 @@
-// The image window's 100 ms timer: the heartbeat the capture and processing threads work by, the
-// layout after a new frame size, and the rate texts of the status bar.
+// The image window's timers: the 100 ms timer (the heartbeat the capture and processing threads
+// work by, the layout after a new frame size, the rate texts of the status bar, the DirectShow
+// property page, closed profile windows and the automatic reconnection), the temperature timer and
+// the slide-show step.
 #include "view/ImageDlg.h"
 #include "camera/CameraUnit.h"
 
 #include <mmsystem.h>
 #include <shellapi.h>
 
+#include <cwchar>
+
 #include "app/AppMessages.h"
+#include "camera/CameraPredicates.h"
 #include "platform/Texts.h"
+#include "view/ProfileWindows.h"
 
 namespace {
 
@@ -27,6 +33,9 @@ BOOL CImageDlg::OnInitDialog() {
 
 void CImageDlg::OnTimer(UINT_PTR id) {
     if (id == kTimerHeartbeat) OnHeartbeatTimer();
+    else if (id == kTimerTemperature) OnTemperatureTimer();
+    else if (id == kTimerSlideShow) SlideShowStep();
+    EndFinishedRetiming();
     CDialog::OnTimer(id);
 }
 
@@ -36,7 +45,83 @@ void CImageDlg::OnHeartbeatTimer() {
     const CDibImage& image = DisplayImage();
     if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
     if (App().CurCamera() == CameraIndex()) PostRateTexts();
-    EndFinishedRetiming();
+    FixPropertyPage();
+    RemoveClosedProfiles();
+    ReconnectStep();
+}
+
+void CImageDlg::FixPropertyPage() {
+    int& open = App().DShowPropertyPage();
+    if (!open) return;
+    // The page's title is "プロパティ" in Japanese and "Properties" elsewhere: the page is found by
+    // its dialog class and its control 3074, whatever the language.
+    constexpr int kDisabledControl = 3074;
+    for (HWND top = ::GetTopWindow(nullptr); top; top = ::GetWindow(top, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(top, cls, 16);
+        if (wcscmp(cls, L"#32770") != 0) continue;
+        HWND control = ::GetDlgItem(top, kDisabledControl);
+        if (!control) continue;
+        if (!::IsWindowEnabled(control)) ::EnableWindow(control, TRUE);
+        open = 0;
+        return;
+    }
+}
+
+void CImageDlg::RemoveClosedProfiles() {
+    dv::view::ImageWindowApp& app = App();
+    dv::view::IProfileWindows& windows = ProfileWindows();
+    bool removed = false;
+    AcquireSRWLockExclusive(&app.ProfilesLock());
+    dv::view::LineProfileList& profiles = app.Profiles();
+    for (size_t i = 0; i < profiles.size();) {
+        LineProfileRecord* line = profiles[i].get();
+        if (!line || !line->pDlg || !windows.Closed(*line)) {
+            ++i;
+            continue;
+        }
+        windows.Close(*line, &app.ProfileParam());
+        profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(i));
+        removed = true;
+    }
+    ReleaseSRWLockExclusive(&app.ProfilesLock());
+    if (removed && Camera().m_DisplayMode == 0) InvalidatePicture();
+}
+
+void CImageDlg::RemoveProfileWindows() {
+    dv::view::ImageWindowApp& app = App();
+    AcquireSRWLockExclusive(&app.ProfilesLock());
+    for (auto& line : app.Profiles())
+        if (line && line->pDlg) ProfileWindows().Close(*line, nullptr);
+    app.Profiles().clear();
+    ReleaseSRWLockExclusive(&app.ProfilesLock());
+}
+
+int CImageDlg::ReconnectStep() {
+    if (!m_bAutoReconnect || App().TwoCameras()) return 0;
+    CCameraUnit& unit = Camera();
+    constexpr int kDisplayLive = 1;
+    if (unit.m_DisplayMode != kDisplayLive || IsLive() || !camera_type::HasDeviceCount(unit.m_Type)) return 0;
+    if (!CameraOps().ProbeDevice(unit.m_SettingDevice)) return 0;
+    return StartCapture();
+}
+
+void CImageDlg::OnTemperatureTimer() {
+    KillTimer(kTimerTemperature);
+    if (App().CurCamera() == CameraIndex()) {
+        CCameraUnit& unit = Camera();
+        unit.m_SensorTempText.clear();
+        double celsius = 0.0;
+        IImageCamera& cam = CameraOps();
+        if (cam.HasFpgaTemperature() && cam.GetFpgaTemperature(&celsius)) {
+            unit.m_FpgaTemp = celsius;
+            wchar_t text[32];
+            unit.m_FpgaTempText = FormatText(text, L"%.3f \u00B0C", celsius);
+        } else {
+            unit.m_FpgaTempText.clear();
+        }
+    }
+    SetTimer(kTimerTemperature, static_cast<UINT>(m_nTempTimerInterval));
 }
 
 void CImageDlg::PostRateTexts() {

@@ -43,6 +43,18 @@ int& ImageWindowApp::MeasureLink() {
     return theApp.m_TwoCamMode[kTwoCamMeasure];
 }
 
+int& ImageWindowApp::ScaleDrag() { return theApp.m_nScaleDrag; }
+int& ImageWindowApp::TargetDrag() { return theApp.m_nTargetDrag; }
+int& ImageWindowApp::TwoCameras() { return theApp.m_bTwoCameras; }
+int& ImageWindowApp::DesignFlg() { return theApp.m_Design.Flg; }
+int& ImageWindowApp::SlideDir() { return theApp.m_nSlideDir; }
+int& ImageWindowApp::DShowPropertyPage() { return theApp.m_bDShowPropertyPage; }
+int& ImageWindowApp::ProfileMode() { return theApp.m_nProfileMode; }
+int& ImageWindowApp::ProfileSel() { return theApp.m_nProfileSel; }
+int& ImageWindowApp::ProfileDragPt() { return theApp.m_nProfileDragPt; }
+double* ImageWindowApp::ProfileGrab() { return theApp.m_ptProfile; }
+LineProfileSettings& ImageWindowApp::ProfileParam() { return theApp.m_Profile; }
+
 std::atomic<int>& ImageWindowApp::FocusShown() { return theApp.m_bFocusShown; }
 std::atomic<int>& ImageWindowApp::FocusState() { return theApp.m_nFocusState; }
 std::atomic<int>& ImageWindowApp::FocusValue() { return theApp.m_nFocusValue; }

@@ -62,6 +62,19 @@ public:
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
     virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers
     virtual int& MeasureLink();               // m_TwoCamMode "Measure": items of both cameras in each window
+    virtual int& ScaleDrag();                 // m_nScaleDrag: -1 none, 0..4 a cross handle, 10 the bar
+    virtual int& TargetDrag();                // m_nTargetDrag: -1 none, 10 the sight circles
+
+    // Input state of the image windows.
+    virtual int& TwoCameras();                // m_bTwoCameras
+    virtual int& DesignFlg();                 // m_Design.Flg: 1 side by side, 0 one above the other
+    virtual int& SlideDir();                  // m_nSlideDir: 0 while no slide show runs
+    virtual int& DShowPropertyPage();         // m_bDShowPropertyPage
+    virtual int& ProfileMode();               // m_nProfileMode: 0 off, 1 placing, 2 dragging
+    virtual int& ProfileSel();                // m_nProfileSel
+    virtual int& ProfileDragPt();             // m_nProfileDragPt
+    virtual double* ProfileGrab();            // m_ptProfile (six doubles)
+    virtual LineProfileSettings& ProfileParam();  // m_Profile
 
     // Popups fed by the window's workers.
     virtual std::atomic<int>& FocusShown();   // m_bFocusShown

@@ -47,14 +47,18 @@ void CQVMSdkLib::InitModel(int type, bool selectFirstDevice) {
 }
 
 void CQVMSdkLib::ProbeDevices() {
-    for (int n = 0; n < kMaxDeviceCount; ++n) {
-        char path[kDevicePathBytes];
-        FormatDevicePath(path, sizeof(path), m_szDriverBaseName, n);
-        HANDLE handle = nullptr;
-        m_ProbeFlags[n] = m_szDriverBaseName[0] && OpenDriver(&handle, path) ? 1 : 0;
-        CloseDriver(&handle);
-    }
+    for (int n = 0; n < kMaxDeviceCount; ++n) ProbeDevice(n);
     m_nDeviceNumber = 0;
+}
+
+int CQVMSdkLib::ProbeDevice(int n) {
+    if (n < 0 || n >= kMaxDeviceCount) return 0;
+    char path[kDevicePathBytes];
+    FormatDevicePath(path, sizeof(path), m_szDriverBaseName, n);
+    HANDLE handle = nullptr;
+    m_ProbeFlags[n] = m_szDriverBaseName[0] && OpenDriver(&handle, path) ? 1 : 0;
+    CloseDriver(&handle);
+    return m_ProbeFlags[n];
 }
 
 int CQVMSdkLib::IsDeviceAvailable(int deviceNumber) {

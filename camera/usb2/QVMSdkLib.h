@@ -60,6 +60,9 @@ public:
     // sets the default window. videoStandard (0..7) is read by the video converters only.
     virtual int SelectDevice(int deviceNumber, int videoStandard = 0);
     virtual int IsDeviceAvailable(int deviceNumber);  // the probe flag; 0 outside 0..7
+    // Probes one device number again (its device file opens now) and keeps the answer as its probe
+    // flag: 1 present. The selected device stays selected. 0 outside 0..7.
+    int ProbeDevice(int deviceNumber);
     virtual int GetDeviceNumber() { return m_nDeviceNumber; }
     virtual int GetMaxDeviceCount() { return kMaxDeviceCount; }
     const char* GetDriverBaseName() const { return m_szDriverBaseName; }

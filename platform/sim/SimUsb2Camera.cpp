@@ -142,10 +142,19 @@ BOOL SimUsb2Camera::Receive(SimUsb2Session& s, unsigned char* out, DWORD size, D
     return TRUE;
 }
 
+bool SimUsb2Camera::Plugged() const {
+    if (m_plugged.load()) return true;
+    const int after = m_faults.replugAfterMs.load();
+    if (after < 0 || CurrentClock().TimeGetTime() - m_unpluggedAt.load() < static_cast<DWORD>(after)) return false;
+    m_plugged = true;
+    return true;
+}
+
 BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     int left = m_faults.unplugAfterImageReads.load();
     if (left == 0) {
         m_faults.unplugAfterImageReads = -1;
+        m_unpluggedAt = CurrentClock().TimeGetTime();
         Unplug();
         return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
     }

@@ -53,6 +53,7 @@ struct SimUsb2Faults {
     std::atomic<int> failImageReads{0};   // image reads fail
     std::atomic<int> shortImageReads{0};  // image reads return half the bytes asked
     std::atomic<int> unplugAfterImageReads{-1};  // the camera goes away after n more image reads
+    std::atomic<int> replugAfterMs{-1};          // a camera gone that way is back after this long
     std::atomic<int> stallNextImageReadMs{0};    // the next image read hangs this long (real time)
     std::atomic<bool> stalling{false};           // an image read is hanging now
 };
@@ -91,7 +92,7 @@ public:
     SimUsb2Family* Family() const { return m_family.get(); }  // null for the common protocol
 
     // Driver side (the bus calls these).
-    bool Plugged() const { return m_plugged.load(); }
+    bool Plugged() const;  // a camera unplugged by its image reads comes back by replugAfterMs
     BOOL Control(SimUsb2Session& session, DWORD code, void* in, DWORD inSize, void* out,
                  DWORD outSize, DWORD* returned);
     bool TakeOpenFault() { return Take(m_faults.failOpens); }
@@ -152,7 +153,8 @@ private:
     const SimUsb2Model& m_model;
     const int m_deviceNumber;
     const std::string m_path;
-    std::atomic<bool> m_plugged{true};
+    mutable std::atomic<bool> m_plugged{true};
+    std::atomic<DWORD> m_unpluggedAt{0};  // clock time of the unplug by the image reads
     SimUsb2Faults m_faults;
     const std::unique_ptr<SimUsb2Family> m_family;
 

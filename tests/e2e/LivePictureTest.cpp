@@ -54,10 +54,11 @@ void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type
 }
 
 std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1,
-                                      int badFrames = 0) {
+                                      int badFrames = 0, int replugAfterMs = -1) {
     std::vector<std::wstring> env = {L"DRAVION_USER_FOLDERS=" + root, std::wstring(L"DRAVION_SIMULATE=") + cameras};
     env.push_back(L"DRAVION_SIMULATE_UNPLUG_AFTER=" + (unplugAfter >= 0 ? std::to_wstring(unplugAfter) : L""));
     env.push_back(L"DRAVION_SIMULATE_BAD_FRAMES=" + (badFrames > 0 ? std::to_wstring(badFrames) : L""));
+    env.push_back(L"DRAVION_SIMULATE_REPLUG_AFTER_MS=" + (replugAfterMs >= 0 ? std::to_wstring(replugAfterMs) : L""));
     return env;
 }
 
@@ -152,6 +153,20 @@ size_t Differing(const Picture& a, const Picture& b) {
 
 bool Moves(const Picture& a, const Picture& b) { return Differing(a, b) > a.bgr.size() / 100; }
 
+// Waits until two captures `intervalMs` apart are the same, at most `tries` times; `last` keeps
+// the latest capture.
+bool WaitUntilFrozen(HWND picture, int tries, DWORD intervalMs, Picture& last) {
+    last = Capture(picture);
+    for (int i = 0; i < tries; ++i) {
+        Sleep(intervalMs);
+        Picture now = Capture(picture);
+        const bool same = Differing(last, now) == 0;
+        last = std::move(now);
+        if (same) return true;
+    }
+    return false;
+}
+
 // The scene's colour bars run white, yellow, cyan, green, magenta, red, blue, black along the top
 // sixth of the picture: bar k's centre, a twelfth of the height down, as blue, green, red.
 void BarColour(const Picture& p, int bar, int bgr[3]) {
@@ -234,8 +249,10 @@ bool StartFailed(DWORD pid) {
 // only when a part the run needs is absent from this build.
 class ProgramRun {
 public:
-    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1, int badFrames = 0)
-        : m_program(BinDir() + L"\\Dravion.exe", L"", Environment(root, cameras, unplugAfter, badFrames)) {}
+    ProgramRun(const std::wstring& root, const wchar_t* cameras, int unplugAfter = -1, int badFrames = 0,
+               int replugAfterMs = -1)
+        : m_program(BinDir() + L"\\Dravion.exe", L"",
+                    Environment(root, cameras, unplugAfter, badFrames, replugAfterMs)) {}
 
     // The main dialog, or nullptr with `why` set.
     HWND WaitForMain(std::string& why) {
@@ -435,15 +452,8 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
-    bool frozen = false;
-    Picture last = Capture(picture);
-    for (int i = 0; i < 60 && !frozen; ++i) {
-        Sleep(1000);
-        Picture now = Capture(picture);
-        frozen = Differing(last, now) == 0;
-        last = std::move(now);
-    }
-    EXPECT_TRUE(frozen) << "the picture still moves";
+    Picture last;
+    EXPECT_TRUE(WaitUntilFrozen(picture, 60, 1000, last)) << "the picture still moves";
     EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
     // And it stays when the window is painted again (another window passed over it).
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -466,6 +476,39 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
 
 TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
     ExpectUnplugFreezesThePicture(L"67", 300);
+}
+
+// A camera that is unplugged and plugged in again goes live again by itself: its picture freezes
+// while it is away and moves again once its device is back.
+TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
+    const std::wstring root = MakeScratchDir(L"e2e_replug");
+    SeedSettings(root, false);
+    ProgramRun run(root, L"67", 300, 0, 6000);
+    std::string why;
+    HWND main = run.WaitForMain(why);
+    if (why == "start failed") GTEST_SKIP() << "the simulated camera does not open in this build";
+    ASSERT_NE(main, nullptr) << why;
+    std::vector<HWND> pictures = PictureControls(main);
+    if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
+    HWND picture = pictures[0];
+    ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
+
+    Picture last;
+    ASSERT_TRUE(WaitUntilFrozen(picture, 120, 500, last)) << "the picture never stopped: the camera did not go away";
+    bool moving = false;
+    for (int i = 0; i < 60 && !moving; ++i) {
+        Sleep(500);
+        Picture now = Capture(picture);
+        moving = Moves(last, now);
+        last = std::move(now);
+    }
+    SaveScreenshot(main, root + L"\\after_replug.bmp");
+    EXPECT_TRUE(moving) << "the picture does not move again after the camera came back";
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr);
+    std::wstring rate;
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
 // A T2 camera (type 24, the 1600 x 1200 CCD head) streams through its adapter's capture thread

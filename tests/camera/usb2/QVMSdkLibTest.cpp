@@ -312,6 +312,30 @@ TEST_F(Usb2Adapter, AThreadThatEndedByItselfIsCollectedWithItsCode) {
     EXPECT_EQ(adapter.StopCapture(), USB2_OK);
 }
 
+// A camera that went away with its image reads is back once its replug time has passed, and a
+// new probe of its device number sees it (the probe of the constructor is kept until then).
+TEST_F(Usb2Adapter, AnUnpluggedCameraComesBackAfterItsReplugTimeAndTheProbeSeesIt) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    EXPECT_EQ(adapter.ProbeDevice(0), 1);
+    EXPECT_EQ(adapter.ProbeDevice(1), 0);
+    EXPECT_EQ(adapter.ProbeDevice(8), 0);
+    camera->Faults().unplugAfterImageReads = 0;
+    camera->Faults().replugAfterMs = 60000;
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    EXPECT_EQ(WaitStatus(adapter), 1);
+    adapter.StopCapture();
+    EXPECT_FALSE(camera->Plugged());
+    EXPECT_EQ(adapter.ProbeDevice(0), 0);
+    EXPECT_EQ(adapter.IsDeviceAvailable(0), 0);
+    m_clock.Advance(60000);
+    EXPECT_TRUE(camera->Plugged());
+    EXPECT_EQ(adapter.ProbeDevice(0), 1);
+    EXPECT_EQ(adapter.IsDeviceAvailable(0), 1);
+    EXPECT_EQ(adapter.GetDeviceNumber(), 0) << "the selection stays";
+}
+
 TEST_F(Usb2Adapter, AStopThatTimesOutKeepsTheRingUntilTheThreadHasEnded) {
     auto camera = AddCamera();
     TestAdapter adapter;
