@@ -62,14 +62,15 @@ bool CompressorName(DWORD fourcc, wchar_t* buffer, int capacity) {
     return CopyIfFits(info.szName, buffer, capacity);
 }
 
+// Only printable ASCII bytes make letters: the subtypes whose first 32 bits are no FOURCC (the RGB
+// family) would otherwise show bytes of the system's code page, different on every system.
 bool FourccLetters(DWORD fourcc, wchar_t* buffer) {
-    char bytes[kFourccLetters + 1] = {};
-    std::memcpy(bytes, &fourcc, kFourccLetters);
     wchar_t letters[kFourccLetters + 1] = {};
-    // The terminator is converted with the bytes: a zero byte or a double-byte pair gives fewer
-    // than four characters.
-    const int n = MultiByteToWideChar(CP_ACP, 0, bytes, -1, letters, kFourccLetters + 1);
-    if (n != kFourccLetters + 1) return false;
+    for (int i = 0; i < kFourccLetters; ++i) {
+        const unsigned byte = (fourcc >> (8 * i)) & 0xFFu;
+        if (byte < 0x20 || byte > 0x7E) return false;
+        letters[i] = static_cast<wchar_t>(byte);
+    }
     std::wmemcpy(buffer, letters, kFourccLetters + 1);
     return true;
 }

@@ -226,6 +226,12 @@ TEST(FourccName, CasesInOrderOfTheirRules) {
     EXPECT_STREQ(text, L"YUY2");
     // A zero byte in the FOURCC gives no four letters, and the subtype is in no table.
     EXPECT_EQ(GetFourccName(WithFourcc(0x00323159), text, 64), 0);
+    // The RGB subtypes carry no FOURCC: their names, on every code page.
+    ASSERT_EQ(GetFourccName(MEDIASUBTYPE_RGB24, text, 64), 1);
+    EXPECT_STREQ(text, L"RGB24");
+    ASSERT_EQ(GetFourccName(MEDIASUBTYPE_ARGB32, text, 64), 1);
+    EXPECT_STREQ(text, L"ARGB32");
+    EXPECT_EQ(GetFourccName(MEDIASUBTYPE_ARGB32, text, 6), 0);  // the name does not fit
 }
 
 TEST(FourccName, InstalledCompressorGivesItsShortName) {
