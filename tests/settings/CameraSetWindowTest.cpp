@@ -205,6 +205,13 @@ TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
         EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_APPLY)));
         EXPECT_EQ(Field(IDC_CAMSET_TOTAL_WIDTH), Record().GetMaxWidth());
         Shot(language ? L"camera_settings_type67_en" : L"camera_settings_type67_ja");
+        // The entry's own device number is stored, not its place in the list.
+        Choose(IDC_CAMSET_DEVICE, 0);
+        Click(IDC_CAMSET_APPLY);
+        EXPECT_EQ(Record().m_SettingDevice, 0);
+        Choose(IDC_CAMSET_DEVICE, 1);
+        Click(IDC_CAMSET_APPLY);
+        EXPECT_EQ(Record().m_SettingDevice, 2);
         m_dlg->DestroyWindow();
     }
     FreeLibrary(english);
