@@ -14,6 +14,7 @@
 #include "app/LoadingDlg.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
+#include "settings/CameraSetDlg.h"
 #include "settings/CameraValues.h"
 #include "settings/ImageSetDlg.h"
 
@@ -103,18 +104,23 @@ void ChooseDevices(CMeasureApp& app) {
     }
 }
 
-// The output size a camera starts with and the size-list entry its selection is given.
-struct StartSize {
-    int entry;
-    int width, height, x, y;
-};
-
-// CAMERA SETTINGS DIALOG: CCameraSetDlg::LoadSizeList (the camera model's stored size list) takes
-// the place of this. Until it joins, the list is what a camera model without stored sizes gets:
-// one entry of the type's default size.
-StartSize LoadStartSize(const CCameraUnit& camera) {
-    const int start = camera.m_Type == 19 || camera.m_Type == 21 ? 8 : 0;
-    return {0, camera.GetDefaultWidth(), camera.GetDefaultHeight(), start, start};
+// The camera model's stored output size into the record, through a window-less camera settings
+// dialog: its size list and selected entry, and for a DirectShow device the entry's format.
+// Returns the size-list entry the device is selected with.
+int LoadStartSize(int index) {
+    CCameraUnit& camera = theApp.m_Camera[index];
+    CCameraSetDlg sizes;
+    sizes.m_nCamera = index;
+    sizes.LoadSizeList();
+    const int entry = sizes.m_nSelectedSize;
+    if (entry < 0 || entry >= sizes.m_nSizeCount) return 0;
+    const OutputSizeEntry& e = sizes.m_SizeList[entry];
+    camera.m_SizeEH = e.width;
+    camera.m_SizeEV = e.height;
+    camera.m_SizeEHS = e.x;
+    camera.m_SizeEVS = e.y;
+    camera.m_SubType = sizes.m_FormatList[entry].subtype;
+    return entry;
 }
 
 // The camera model's stored picture and gain values (the camera's own defaults on the model's
@@ -132,12 +138,8 @@ int OpenCamera(CMeasureApp& app, int index) {
     CCameraUnit& camera = app.m_Camera[index];
     if (!camera.IsCreated()) return 0;
     if (camera.m_Type == kCameraTypeDirectShow) camera.SelectDevice(camera.m_SettingDevice, kDirectShowEntry);
-    const StartSize size = LoadStartSize(camera);
-    camera.m_SizeEH = size.width;
-    camera.m_SizeEV = size.height;
-    camera.m_SizeEHS = size.x;
-    camera.m_SizeEVS = size.y;
-    if (camera.SelectDevice(camera.m_SettingDevice, size.entry) != 0) return 0;
+    const int entry = LoadStartSize(index);
+    if (camera.SelectDevice(camera.m_SettingDevice, entry) != 0) return 0;
     LoadStartPictureSettings(index);
     return 1;
 }

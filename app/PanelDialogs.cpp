@@ -11,6 +11,7 @@
 #include "camera/Capture.h"
 #include "measure/CalibSetDlg.h"
 #include "measure/ToolPickerRun.h"
+#include "settings/CameraSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
 
@@ -35,6 +36,12 @@ INT_PTR OpenDevicePages(CControlDlg& panel) {
     CCapture* capture = Current().m_pCapture;
     if (!capture) return kPanelDialogMissing;
     return capture->ShowDevicePropertyPage(panel.m_hWnd);
+}
+
+// The camera settings talk to the main dialog (stop and restart): it is their parent.
+INT_PTR OpenCameraSettings(CControlDlg& panel) {
+    CCameraSetDlg dlg(panel.m_hWnd ? panel.GetParent() : nullptr);
+    return dlg.DoModal();
 }
 
 INT_PTR OpenVisibleLight(CControlDlg& panel) {
@@ -65,7 +72,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::WBSet, nullptr, "CWBSetDlg"},
     {PanelDialog::SaveSet, nullptr, "CSaveSetDlg"},
     {PanelDialog::OptionSet, &OpenOptions, "COptionSetDlg"},
-    {PanelDialog::CameraSet, nullptr, "CCameraSetDlg"},
+    {PanelDialog::CameraSet, &OpenCameraSettings, "CCameraSetDlg"},
     {PanelDialog::CameraSetS, nullptr, "CCameraSetDlgS"},
     {PanelDialog::DShowFormatPage, &OpenFormatPage, "format property page"},
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},

@@ -220,6 +220,7 @@ TEST_F(CameraStart, DeviceChoice) {
 // The DirectShow camera is selected with entry 1 first, then with the size entry; the output size
 // is the type's default size.
 TEST_F(CameraStart, OpenSequenceAndOutputSize) {
+    settingstest::ScratchRegistry registry(L"camera_start_size");
     g_fakes.directShowCount = 1;
     g_fakes.directShowNames = {0};
     theApp.m_Camera[0].m_SettingType = kCameraTypeDirectShow;
@@ -238,6 +239,28 @@ TEST_F(CameraStart, OpenSequenceAndOutputSize) {
     EXPECT_GT(camera.m_SizeEH, 0);
     EXPECT_EQ(camera.m_SizeEHS, 0);
     EXPECT_EQ(camera.m_SizeEVS, 0);
+}
+
+// A model with a stored size list starts with its selected entry.
+TEST_F(CameraStart, OpenedCameraTakesItsModelsSelectedSize) {
+    settingstest::ScratchRegistry registry(L"camera_start_stored_size");
+    const std::wstring model = FindCameraModel(67)->registryKey;
+    const int sizes[2][4] = {{1280, 1024, 0, 0}, {640, 480, 32, 16}};
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring entry = model + (i ? L"\\Size_01" : L"\\Size_00");
+        registry.SetDword(entry, L"EH", sizes[i][0]);
+        registry.SetDword(entry, L"EV", sizes[i][1]);
+        registry.SetDword(entry, L"EHS", sizes[i][2]);
+        registry.SetDword(entry, L"EVS", sizes[i][3]);
+    }
+    registry.SetDword(model, L"Size", 1);
+    theApp.m_Camera[0].m_SettingType = 67;
+    EXPECT_EQ(theApp.OpenCamerasWorker(), 1);
+    const CCameraUnit& camera = theApp.m_Camera[0];
+    EXPECT_EQ(camera.m_SizeEH, 640);
+    EXPECT_EQ(camera.m_SizeEV, 480);
+    EXPECT_EQ(camera.m_SizeEHS, 32);
+    EXPECT_EQ(camera.m_SizeEVS, 16);
 }
 
 // The opened camera takes its model's stored picture and gain values, and its camera-side ones

@@ -1,0 +1,393 @@
+// The camera settings dialog as a window over simulated cameras: device lists, the "N/A" row, the
+// model switch, Apply and OK with their checks, the half-mode size of type 43, the DirectShow
+// source's formats, and screenshots in both languages.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Clock.h"
+#include "SettingsFixtures.h"
+#include "Usb2DriverIo.h"
+#include "app/AppMessages.h"
+#include "app/AppTexts.h"
+#include "app/MeasureApp.h"
+#include "camera/CameraModelTable.h"
+#include "camera/CameraUnit.h"
+#include "res/ids_settings.h"
+#include "settings/CameraSetDlg.h"
+#include "sim/SimUsb2Bus.h"
+#include "support/WindowHarness.h"
+
+namespace {
+
+// The main dialog's part: records the stop and restart messages, and restarts the picture.
+class RecordingParent : public CWnd {
+public:
+    std::vector<UINT> messages;
+    int typeAtRestart = -1;
+    int startResult = -1;
+    LRESULT OnStop(WPARAM, LPARAM) {
+        messages.push_back(WM_APP_STOP_CAMERA);
+        return 0;
+    }
+    LRESULT OnRestart(WPARAM, LPARAM) {
+        messages.push_back(WM_APP_RESTART_CAMERA);
+        CCameraUnit& camera = theApp.m_Camera[0];
+        typeAtRestart = camera.m_Type;
+        if (camera.IsCreated()) {
+            startResult = camera.StartCapture();
+            camera.StopCapture();
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RecordingParent, CWnd)
+    ON_MESSAGE(WM_APP_STOP_CAMERA, &RecordingParent::OnStop)
+    ON_MESSAGE(WM_APP_RESTART_CAMERA, &RecordingParent::OnRestart)
+END_MESSAGE_MAP()
+
+class TestCameraSetDlg : public CCameraSetDlg {
+public:
+    using CCameraSetDlg::CCameraSetDlg;
+    std::vector<std::wstring> warnings;
+
+protected:
+    void ShowWarning(const wchar_t* text) override { warnings.push_back(text); }
+};
+
+// A T2 adapter with a sensor size, devices 0 and 2 present and the binning steps of its head.
+class SizedT2 : public settingstest::FakeT2 {
+public:
+    SizedT2() : FakeT2(settingstest::T2Answers{}) {}
+    int GetMaxWidth() override { return 4112; }
+    int GetMaxHeight() override { return 3008; }
+    int GetMaxDeviceCount() override { return 4; }
+    int IsDevicePresent(int index) override { return index == 0 || index == 2; }
+    int GetBinningStepCount() override { return 3; }
+    int IsMono16Supported() override { return 0; }
+    int SelectDevice(int) override { return 0; }
+};
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+std::wstring ItemText(HWND combo, int index) {
+    wchar_t text[kTextMax] = {};
+    if (::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= static_cast<LRESULT>(kTextMax)) return L"";
+    ::SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::vector<std::wstring> Items(HWND combo) {
+    std::vector<std::wstring> items;
+    const int n = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) items.push_back(ItemText(combo, i));
+    return items;
+}
+
+std::wstring ModelKey(int type) { return FindCameraModel(type)->registryKey; }
+
+class CameraSetWindow : public ::testing::Test {
+protected:
+    CameraSetWindow() : m_clockScope(m_clock), m_ioScope(m_bus), m_registry(L"camset") {}
+
+    void SetUp() override {
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&icc);
+        theApp.m_nCurCamera = 0;
+        theApp.m_hResExe = GetModuleHandleW(nullptr);
+        theApp.m_bTwoCameras = 0;
+        theApp.m_TwoCamMode[4] = 0;
+        ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    }
+    void TearDown() override {
+        if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_parent.DestroyWindow();
+        for (CCameraUnit& camera : theApp.m_Camera) {
+            camera.DestroyAdapter();
+            static_cast<CameraSettingsWords&>(camera) = CameraSettingsWords{};
+        }
+        theApp.m_bTwoCameras = 0;
+        theApp.m_TwoCamMode[4] = 0;
+        theApp.m_nLanguage = 0;
+        theApp.m_hResEnglish = nullptr;
+        AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    }
+
+    CCameraUnit& Record() { return theApp.m_Camera[0]; }
+    void CreateUsb2(int type) {
+        ASSERT_EQ(Record().CreateCamera(type), 1);
+        Record().m_SettingType = type;
+    }
+    void CreateT2(int type) {
+        Record().m_Type = type;
+        Record().m_pT2Camera = new SizedT2;  // the record deletes it
+        Record().m_SettingType = type;
+    }
+    TestCameraSetDlg& Open() {
+        m_dlg = std::make_unique<TestCameraSetDlg>(&m_parent);
+        EXPECT_TRUE(m_dlg->Create(CCameraSetDlg::IDD, &m_parent));
+        m_dlg->ShowWindow(SW_SHOW);
+        Pump();
+        return *m_dlg;
+    }
+    HWND Item(int id) const { return ::GetDlgItem(m_dlg->m_hWnd, id); }
+    void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
+    void Choose(int id, int index) {
+        ::SendMessageW(Item(id), CB_SETCURSEL, index, 0);
+        ::SendMessageW(m_dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(id)));
+    }
+    void Type(int id, int value) { ::SetDlgItemInt(m_dlg->m_hWnd, id, value, TRUE); }
+    int Field(int id) const { return static_cast<int>(::GetDlgItemInt(m_dlg->m_hWnd, id, nullptr, TRUE)); }
+    void Shot(const wchar_t* name) {
+        ::RedrawWindow(m_dlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump();
+        EXPECT_TRUE(testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::BinDir() + L"\\" + name + L".bmp"));
+    }
+    void StoreSizes(int type, int count) {
+        for (int i = 0; i < count; ++i) {
+            wchar_t name[16];
+            FormatText(name, L"Size_%02d", i);
+            const std::wstring key = ModelKey(type) + L"\\" + name;
+            m_registry.SetDword(key, L"EH", 640 >> i);
+            m_registry.SetDword(key, L"EV", 480 >> i);
+            m_registry.SetDword(key, L"EHS", 0);
+            m_registry.SetDword(key, L"EVS", 0);
+        }
+        m_registry.SetDword(ModelKey(type), L"Size", 0);
+    }
+
+    dv::ManualClock m_clock;
+    dv::sim::SimUsb2Bus m_bus;
+    dv::ScopedClock m_clockScope;
+    dv::ScopedUsb2DriverIo m_ioScope;
+    settingstest::ScratchRegistry m_registry;
+    RecordingParent m_parent;
+    std::unique_ptr<TestCameraSetDlg> m_dlg;
+};
+
+TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
+    m_bus.AddCamera(67, 0);
+    m_bus.AddCamera(67, 2);
+    CreateUsb2(67);
+    Record().m_SettingDevice = 2;
+    Record().m_SizeEH = 1280;
+    Record().m_SizeEV = 1024;
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    theApp.m_hResEnglish = english;
+    for (int language : {0, 1}) {
+        theApp.m_nLanguage = language;
+        AfxSetResourceHandle(language ? english : GetModuleHandleW(nullptr));
+        Open();
+        EXPECT_EQ(Items(Item(IDC_CAMSET_DEVICE)), (std::vector<std::wstring>{L"Device 1", L"Device 3"}));
+        EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_DEVICE), CB_GETCURSEL, 0, 0), 1);
+        const HWND model = Item(IDC_CAMSET_MODEL);
+        EXPECT_EQ(::SendMessageW(model, CB_GETCOUNT, 0, 0), kCameraTypeCount);
+        EXPECT_EQ(::SendMessageW(model, CB_GETCURSEL, 0, 0), 67);
+        EXPECT_EQ(ItemText(model, 67), CameraModelTable[67].displayName);
+        wchar_t custom[kTextMax];
+        EXPECT_EQ(Items(Item(IDC_CAMSET_SIZE)).back(), LoadText(custom, IDS_CAMSET_CUSTOM));
+        EXPECT_EQ(Items(Item(IDC_CAMSET_COLOR)).size(), 3u);
+        EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_APPLY)));
+        EXPECT_EQ(Field(IDC_CAMSET_TOTAL_WIDTH), Record().GetMaxWidth());
+        Shot(language ? L"camera_settings_type67_en" : L"camera_settings_type67_ja");
+        // The entry's own device number is stored, not its place in the list.
+        Choose(IDC_CAMSET_DEVICE, 0);
+        Click(IDC_CAMSET_APPLY);
+        EXPECT_EQ(Record().m_SettingDevice, 0);
+        Choose(IDC_CAMSET_DEVICE, 1);
+        Click(IDC_CAMSET_APPLY);
+        EXPECT_EQ(Record().m_SettingDevice, 2);
+        m_dlg->DestroyWindow();
+    }
+    FreeLibrary(english);
+}
+
+TEST_F(CameraSetWindow, T2DeviceListEndsAtTheFirstAbsentDevice) {
+    CreateT2(19);
+    TestCameraSetDlg& dlg = Open();
+    EXPECT_EQ(Items(Item(IDC_CAMSET_DEVICE)), (std::vector<std::wstring>{L"Device 1"}));
+    // The head delivers no 16-bit monochrome: that entry is left out.
+    EXPECT_EQ(Items(Item(IDC_CAMSET_COLOR)).size(), 2u);
+    EXPECT_EQ(Items(Item(IDC_CAMSET_SUBSAMPLE)), (std::vector<std::wstring>{L"1/1", L"1/2", L"1/4"}));
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_FIRMWARE)));
+    EXPECT_EQ(dlg.GetSubsampleMode(2), 2);
+    EXPECT_EQ(dlg.GetSubsampleMode(5), 0);
+}
+
+TEST_F(CameraSetWindow, NoCameraRowDisablesEveryField) {
+    Record().m_SettingType = 0;
+    Open();
+    for (int id : {IDC_CAMSET_X, IDC_CAMSET_Y, IDC_CAMSET_WIDTH, IDC_CAMSET_HEIGHT, IDC_CAMSET_TIMER, IDC_CAMSET_COLOR,
+                   IDC_CAMSET_SIZE, IDC_CAMSET_SUBSAMPLE, IDC_CAMSET_CLOCK, IDC_CAMSET_DEVICE, IDC_CAMSET_FIRMWARE,
+                   IDC_CAMSET_APPLY})
+        EXPECT_FALSE(::IsWindowEnabled(Item(id))) << id;
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_MODEL)));
+    EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_MODEL), CB_GETCURSEL, 0, 0), 0);
+    Shot(L"camera_settings_none_ja");
+}
+
+TEST_F(CameraSetWindow, ModelSwitchRecreatesTheCameraAndRestartsItCancelKeepsIt) {
+    m_bus.AddCamera(67, 0);
+    m_bus.AddCamera(70, 0);
+    CreateUsb2(67);
+    ASSERT_EQ(Record().SelectDevice(0, 0), 0);
+    Open();
+    ::SendMessageW(Item(IDC_CAMSET_MODEL), CB_SETCURSEL, 70, 0);
+    Click(IDC_CAMSET_CHANGE);
+    EXPECT_EQ(Record().m_Type, 70);
+    EXPECT_EQ(Record().m_SettingType, 70);
+    EXPECT_NE(Record().m_pUsb2Camera, nullptr);
+    EXPECT_EQ(m_parent.messages, (std::vector<UINT>{WM_APP_RESTART_CAMERA}));
+    EXPECT_EQ(m_parent.typeAtRestart, 70);
+    EXPECT_EQ(m_parent.startResult, 0);
+    // The new model's size list: its first load wrote the default entry.
+    EXPECT_EQ(m_registry.GetDword(ModelKey(70) + L"\\Size_00", L"EH"), Record().GetDefaultWidth());
+    EXPECT_EQ(Field(IDC_CAMSET_TOTAL_WIDTH), Record().GetMaxWidth());
+    Click(IDCANCEL);
+    EXPECT_FALSE(::IsWindowVisible(m_dlg->m_hWnd));
+    EXPECT_EQ(Record().m_Type, 70);
+    EXPECT_NE(Record().m_pUsb2Camera, nullptr);
+}
+
+TEST_F(CameraSetWindow, ApplyAppendsACustomSizeAndCopiesToTheLinkedCamera) {
+    m_bus.AddCamera(67, 0);
+    CreateUsb2(67);
+    StoreSizes(67, 3);
+    Record().m_DisplayMode = 1;
+    theApp.m_bTwoCameras = 1;
+    theApp.m_TwoCamMode[4] = 1;
+    theApp.m_Camera[1].m_SettingDevice = 1;
+    Open();
+    Choose(IDC_CAMSET_SIZE, 3);  // the custom entry keeps the fields
+    EXPECT_EQ(Field(IDC_CAMSET_WIDTH), Record().m_SizeEH);
+    Type(IDC_CAMSET_WIDTH, 800);
+    Type(IDC_CAMSET_HEIGHT, 600);
+    Type(IDC_CAMSET_X, 16);
+    Type(IDC_CAMSET_Y, 8);
+    Type(IDC_CAMSET_TIMER, 7);
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_APPLY)));
+    Click(IDC_CAMSET_APPLY);
+    EXPECT_TRUE(m_dlg->warnings.empty());
+    EXPECT_EQ(m_parent.messages, (std::vector<UINT>{WM_APP_STOP_CAMERA, WM_APP_RESTART_CAMERA}));
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_APPLY)));
+    EXPECT_EQ(Record().m_DisplayMode, 1);
+    EXPECT_EQ(Record().m_SizeEH, 800);
+    EXPECT_EQ(Record().m_SizeEVS, 8);
+    EXPECT_EQ(Record().m_Timer, 7);
+    EXPECT_EQ(m_dlg->m_nSizeCount, 4);
+    EXPECT_EQ(m_dlg->m_nSelectedSize, 3);
+    EXPECT_EQ(ItemText(Item(IDC_CAMSET_SIZE), 3), L"800 x 600");
+    EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_SIZE), CB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(m_registry.GetDword(ModelKey(67) + L"\\Size_03", L"EH"), 800);
+    EXPECT_EQ(m_registry.GetDword(ModelKey(67) + L"\\Size_03", L"EHS"), 16);
+    EXPECT_EQ(m_registry.GetDword(ModelKey(67), L"Size"), 3);
+    const CCameraUnit& other = theApp.m_Camera[1];
+    EXPECT_EQ(other.m_SettingType, 67);
+    EXPECT_EQ(other.m_SizeEH, 800);
+    EXPECT_EQ(other.m_SizeEV, 600);
+    EXPECT_EQ(other.m_SettingDevice, 1);
+}
+
+TEST_F(CameraSetWindow, OkWithAWindowBeyondTheSensorWarnsAndStaysOpen) {
+    m_bus.AddCamera(67, 0);
+    CreateUsb2(67);
+    Record().m_SizeEH = 320;
+    Open();
+    Type(IDC_CAMSET_X, 1);
+    Type(IDC_CAMSET_WIDTH, Record().GetMaxWidth());
+    Click(IDOK);
+    wchar_t expected[kTextMax];
+    ASSERT_EQ(m_dlg->warnings.size(), 1u);
+    EXPECT_EQ(m_dlg->warnings[0], LoadText(expected, IDS_CAMSET_BAD_WIDTH));
+    EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd));
+    EXPECT_EQ(m_parent.messages, (std::vector<UINT>{WM_APP_STOP_CAMERA, WM_APP_RESTART_CAMERA}));
+    EXPECT_EQ(Record().m_SizeEH, 320);
+    // At the edge it passes, and OK closes.
+    Type(IDC_CAMSET_X, 0);
+    Click(IDOK);
+    EXPECT_EQ(m_dlg->warnings.size(), 1u);
+    EXPECT_FALSE(::IsWindowVisible(m_dlg->m_hWnd));
+    EXPECT_EQ(Record().m_SizeEH, Record().GetMaxWidth());
+}
+
+TEST_F(CameraSetWindow, HalfModeOfType43AddsItsSizeOnceAndFlipsTheBayerPhase) {
+    CreateT2(43);
+    StoreSizes(43, 2);
+    Record().m_BayerMode = 2;
+    TestCameraSetDlg& dlg = Open();
+    EXPECT_EQ(Items(Item(IDC_CAMSET_SUBSAMPLE)),
+              (std::vector<std::wstring>{L"1/1", L"1/2", L"2x2 Binning", L"4x4 Binning"}));
+    const int before = dlg.m_nSizeCount;
+    Choose(IDC_CAMSET_SUBSAMPLE, 1);
+    ASSERT_EQ(dlg.m_nSizeCount, before + 1);
+    EXPECT_EQ(dlg.m_SizeList[before].width, 4096);
+    EXPECT_EQ(dlg.m_SizeList[before].height, 3008);
+    EXPECT_EQ(Field(IDC_CAMSET_WIDTH), 4096);
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_WIDTH)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_SIZE)));
+    Choose(IDC_CAMSET_SUBSAMPLE, 0);
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_WIDTH)));
+    Choose(IDC_CAMSET_SIZE, 0);
+    Choose(IDC_CAMSET_SUBSAMPLE, 1);
+    EXPECT_EQ(dlg.m_nSizeCount, before + 1);
+    EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_SIZE), CB_GETCURSEL, 0, 0), before);
+
+    Click(IDC_CAMSET_APPLY);
+    EXPECT_TRUE(dlg.warnings.empty());
+    EXPECT_EQ(Record().m_SubSample, 1);
+    EXPECT_EQ(Record().m_BayerMode, 3);
+    EXPECT_EQ(m_registry.GetDword(ModelKey(43) + L"\\Filter", L"BayerMode"), 3);
+    EXPECT_EQ(Record().m_SizeEH, 4096);
+
+    Choose(IDC_CAMSET_SUBSAMPLE, 0);
+    Click(IDC_CAMSET_APPLY);
+    EXPECT_EQ(Record().m_SubSample, 0);
+    EXPECT_EQ(Record().m_BayerMode, 2);
+    EXPECT_EQ(m_registry.GetDword(ModelKey(43) + L"\\Filter", L"BayerMode"), 2);
+    // Binning keeps the phase: only the step away from full resolution flips it.
+    Choose(IDC_CAMSET_SUBSAMPLE, 2);
+    Click(IDC_CAMSET_APPLY);
+    EXPECT_EQ(Record().m_SubSample, 17);
+    EXPECT_EQ(Record().m_BayerMode, 3);
+}
+
+TEST_F(CameraSetWindow, DirectShowSourceListsItsFormatsWithoutCustomEntry) {
+    ASSERT_EQ(Record().CreateCamera(kCameraTypeDirectShow), 1);
+    Record().m_SettingType = kCameraTypeDirectShow;
+    ASSERT_GT(Record().GetDeviceCount(), 0);
+    ASSERT_EQ(Record().SelectDevice(0, 1), 0);
+    Open();
+    const std::vector<std::wstring> sizes = Items(Item(IDC_CAMSET_SIZE));
+    ASSERT_EQ(sizes.size(), 5u);
+    EXPECT_EQ(sizes[0], L"640 x 480 - RGB24");
+    EXPECT_EQ(sizes[4], L"640 x 480 - YUY2");
+    EXPECT_EQ(Items(Item(IDC_CAMSET_DEVICE)).size(), 1u);
+    EXPECT_EQ(Items(Item(IDC_CAMSET_COLOR)).size(), 0u);
+    EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_WIDTH)));
+    EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_SIZE)));
+    Shot(L"camera_settings_directshow_ja");
+
+    Choose(IDC_CAMSET_SIZE, 3);
+    EXPECT_EQ(Field(IDC_CAMSET_WIDTH), 1280);
+    Click(IDC_CAMSET_APPLY);
+    EXPECT_EQ(Record().m_SizeEH, 1280);
+    EXPECT_TRUE(IsEqualGUID(Record().m_SubType, m_dlg->m_FormatList[3].subtype));
+    EXPECT_EQ(m_registry.GetDword(ModelKey(kCameraTypeDirectShow), L"Size"), 3);
+}
+
+}  // namespace
