@@ -18,6 +18,20 @@ constexpr int kColourGainMax = 255;
 
 }  // namespace
 
+// The gain and shutter rows: the camera setting each holds and the camera call that applies it.
+const CImageSetDlgS::CameraRow CImageSetDlgS::kRows[2] = {
+    {IDC_GAINSET_GAIN_SLIDER, IDC_GAINSET_GAIN, IDC_GAINSET_GAIN_SPIN, &CCameraUnit::m_GlobalGain, &CCameraUnit::SetGain,
+     true},
+    {IDC_GAINSET_SHUTTER_SLIDER, IDC_GAINSET_SHUTTER, IDC_GAINSET_SHUTTER_SPIN, &CCameraUnit::m_Exposure,
+     &CCameraUnit::SetExposure, false},
+};
+
+const CImageSetDlgS::CameraRow* CImageSetDlgS::RowOf(int id, int CameraRow::*control) {
+    for (const CameraRow& r : kRows)
+        if (r.*control == id) return &r;
+    return nullptr;
+}
+
 GainRowsEnabled GainRowsFor(int autoIris, bool sensorControls) {
     if (!sensorControls) return {false, false};
     return {autoIris != kAutoGain, autoIris != kAutoExposureTime};
@@ -53,11 +67,11 @@ void CImageSetDlgS::EnableRow(int slider, int edit, int spin, bool enable) {
 
 BOOL CImageSetDlgS::OnCommand(WPARAM wp, LPARAM lp) {
     const int id = LOWORD(wp);
-    if (HIWORD(wp) == EN_CHANGE && (id == IDC_GAINSET_GAIN || id == IDC_GAINSET_SHUTTER)) {
+    const CameraRow* row = RowOf(id, &CameraRow::edit);
+    if (HIWORD(wp) == EN_CHANGE && row) {
         if (!m_bApplying) {
             m_bApplying = true;
-            if (id == IDC_GAINSET_GAIN) OnGainEdit();
-            else OnShutterEdit();
+            OnRowEdit(*row);
             m_bApplying = false;
         }
         return TRUE;
@@ -66,35 +80,22 @@ BOOL CImageSetDlgS::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 // A half-typed value ("", "-") is not a number yet and goes nowhere.
-void CImageSetDlgS::OnGainEdit() {
+void CImageSetDlgS::OnRowEdit(const CameraRow& row) {
     BOOL ok = FALSE;
-    const int value = static_cast<int>(GetDlgItemInt(IDC_GAINSET_GAIN, &ok, TRUE));
+    const int value = static_cast<int>(GetDlgItemInt(row.edit, &ok, TRUE));
     if (!ok) return;
     CCameraUnit& camera = theApp.m_Camera[m_nCamera];
-    camera.m_GlobalGain = value;
-    SetSliderSpinPos(*this, IDC_GAINSET_GAIN_SPIN, IDC_GAINSET_GAIN_SLIDER, value);
-    camera.SetGain(value);
-    std::fill(std::begin(camera.m_ColorGain), std::end(camera.m_ColorGain), ColourGainOf(value));
-}
-
-void CImageSetDlgS::OnShutterEdit() {
-    BOOL ok = FALSE;
-    const int value = static_cast<int>(GetDlgItemInt(IDC_GAINSET_SHUTTER, &ok, TRUE));
-    if (!ok) return;
-    CCameraUnit& camera = theApp.m_Camera[m_nCamera];
-    camera.m_Exposure = value;
-    SetSliderSpinPos(*this, IDC_GAINSET_SHUTTER_SPIN, IDC_GAINSET_SHUTTER_SLIDER, value);
-    camera.SetExposure(value);
+    camera.*row.value = value;
+    SetSliderSpinPos(*this, row.spin, row.slider, value);
+    (camera.*row.apply)(value);
+    if (row.colourGains) std::fill(std::begin(camera.m_ColorGain), std::end(camera.m_ColorGain), ColourGainOf(value));
 }
 
 void CImageSetDlgS::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
-    const int id = bar ? ::GetDlgCtrlID(bar->m_hWnd) : 0;
-    const int edit = id == IDC_GAINSET_GAIN_SLIDER ? IDC_GAINSET_GAIN
-                     : id == IDC_GAINSET_SHUTTER_SLIDER ? IDC_GAINSET_SHUTTER
-                                                        : 0;
-    if (edit && m_bInit) {
+    const CameraRow* row = bar ? RowOf(::GetDlgCtrlID(bar->m_hWnd), &CameraRow::slider) : nullptr;
+    if (row && m_bInit) {
         const int value = static_cast<int>(::SendMessageW(bar->m_hWnd, TBM_GETPOS, 0, 0));
-        SetDlgItemInt(edit, static_cast<UINT>(value), TRUE);  // the edit's change applies it
+        SetDlgItemInt(row->edit, static_cast<UINT>(value), TRUE);  // the edit's change applies it
     }
     CToolPopupDlg::OnHScroll(code, pos, bar);
 }

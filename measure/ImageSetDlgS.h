@@ -4,6 +4,7 @@
 // opening the popup applies the current gain and exposure once. The rows are disabled where the
 // camera's automatic exposure owns the value, or where the camera has no sensor controls.
 #pragma once
+#include "camera/CameraUnit.h"
 #include "measure/ToolPopupDlg.h"
 
 // Which rows can be used: the gain row is off under automatic gain (2), the shutter row under
@@ -33,8 +34,16 @@ protected:
     void OnCancel() override;
 
 private:
-    void OnGainEdit();
-    void OnShutterEdit();
+    struct CameraRow {
+        int slider, edit, spin;
+        int CCameraUnit::*value;
+        int (CCameraUnit::*apply)(int);
+        bool colourGains;  // the four colour gains follow the value
+    };
+    static const CameraRow kRows[2];
+    static const CameraRow* RowOf(int id, int CameraRow::*control);
+
+    void OnRowEdit(const CameraRow& row);
     void EnableRow(int slider, int edit, int spin, bool enable);
     void Unregister();
 

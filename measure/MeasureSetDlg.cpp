@@ -5,6 +5,7 @@
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
+#include "measure/ModelessDialog.h"
 #include "measure/PopupPlacement.h"
 #include "res/ids_app.h"
 #include "res/ids_measure_set.h"
@@ -30,28 +31,12 @@ CMeasureSetDlg::~CMeasureSetDlg() {
 }
 
 bool CMeasureSetDlg::Open(CWnd* mainDlg) {
-    if (theApp.m_pMeasureSetDlg) {
-        theApp.m_pMeasureSetDlg->ShowWindow(SW_SHOW);
-        return true;
-    }
-    auto* dlg = new CMeasureSetDlg(mainDlg);
-    if (!dlg->Create(IDD, mainDlg)) {
-        delete dlg;
-        return false;
-    }
-    dlg->ShowWindow(SW_SHOW);
-    theApp.m_pMeasureSetDlg = dlg;
+    if (!OpenModeless(theApp.m_pMeasureSetDlg, mainDlg)) return false;
     CMainDlg::s_pfnCloseMeasureSet = CloseAndDelete;
     return true;
 }
 
-void CMeasureSetDlg::CloseAndDelete(CMeasureApp& app) {
-    CMeasureSetDlg* dlg = app.m_pMeasureSetDlg;
-    if (!dlg) return;
-    app.m_pMeasureSetDlg = nullptr;
-    dlg->DestroyWindow();
-    delete dlg;
-}
+void CMeasureSetDlg::CloseAndDelete(CMeasureApp& app) { CloseModeless(app.m_pMeasureSetDlg); }
 
 BOOL CMeasureSetDlg::OnInitDialog() {
     CDialog::OnInitDialog();

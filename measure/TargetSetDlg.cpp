@@ -9,6 +9,7 @@
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "measure/ColorSwatch.h"
+#include "measure/ModelessDialog.h"
 #include "measure/PenStyleList.h"
 #include "measure/PopupPlacement.h"
 #include "platform/WideFormat.h"
@@ -78,13 +79,7 @@ CTargetSetDlg::~CTargetSetDlg() {
     if (m_hWnd) DestroyWindow();
 }
 
-void CTargetSetDlg::CloseAndDelete(CMeasureApp& app) {
-    CTargetSetDlg* dlg = app.m_pTargetSetDlg;
-    if (!dlg) return;
-    app.m_pTargetSetDlg = nullptr;
-    dlg->DestroyWindow();
-    delete dlg;
-}
+void CTargetSetDlg::CloseAndDelete(CMeasureApp& app) { CloseModeless(app.m_pTargetSetDlg); }
 
 BOOL CTargetSetDlg::OnInitDialog() {
     CDialog::OnInitDialog();
