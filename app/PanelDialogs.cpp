@@ -10,6 +10,11 @@
 
 #include "camera/Capture.h"
 #include "measure/CalibSetDlg.h"
+#include "measure/ImageSetDlgS.h"
+#include "measure/MeasureSetDlg.h"
+#include "measure/SaveSetDlg.h"
+#include "measure/ScaleSetDlg.h"
+#include "measure/WBSetDlg.h"
 #include "measure/ToolPickerRun.h"
 #include "settings/CameraSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
@@ -64,13 +69,23 @@ INT_PTR OpenCalibration(CControlDlg& panel) {
     return CCalibSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
 }
 
+template <class Popup>
+INT_PTR RunPopup(CControlDlg& panel) {
+    Popup dlg(&panel);
+    return dlg.DoModal();
+}
+
+INT_PTR OpenMeasureSet(CControlDlg& panel) {
+    return CMeasureSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
+}
+
 }  // namespace
 
 // Rows without an opener are the dialogs still to come; their labels do nothing visible until then.
 const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
-    {PanelDialog::ScaleSet, nullptr, "CScaleSetDlg"},
-    {PanelDialog::WBSet, nullptr, "CWBSetDlg"},
-    {PanelDialog::SaveSet, nullptr, "CSaveSetDlg"},
+    {PanelDialog::ScaleSet, &RunPopup<CScaleSetDlg>, "CScaleSetDlg"},
+    {PanelDialog::WBSet, &RunPopup<CWBSetDlg>, "CWBSetDlg"},
+    {PanelDialog::SaveSet, &RunPopup<CSaveSetDlg>, "CSaveSetDlg"},
     {PanelDialog::OptionSet, &OpenOptions, "COptionSetDlg"},
     {PanelDialog::CameraSet, &OpenCameraSettings, "CCameraSetDlg"},
     {PanelDialog::CameraSetS, nullptr, "CCameraSetDlgS"},
@@ -79,7 +94,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetCnv, nullptr, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
     {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
-    {PanelDialog::ImageSetS, nullptr, "CImageSetDlgS"},
+    {PanelDialog::ImageSetS, &RunPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, nullptr, "CBinaryDlg"},
@@ -93,7 +108,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::AreaSelect, &OpenPicker<PickerType::Area>, "CAreaSelectDlg"},
     {PanelDialog::AngleSelect, &OpenPicker<PickerType::Angle>, "CAngleSelectDlg"},
     {PanelDialog::LineSelect, &OpenPicker<PickerType::Drawing>, "CLineSelectDlg"},
-    {PanelDialog::MeasureSet, nullptr, "CMeasureSetDlg"},
+    {PanelDialog::MeasureSet, &OpenMeasureSet, "CMeasureSetDlg"},
     {PanelDialog::CalibSet, &OpenCalibration, "CCalibSetDlg"},
     {PanelDialog::CounterSet, nullptr, "CCounterSetDlg"},
 };

@@ -7,6 +7,7 @@
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/ModelessDialog.h"
 #include "measure/PopupPlacement.h"
 #include "res/ids_app.h"
 #include "res/ids_tools.h"
@@ -33,30 +34,16 @@ CCalibSetDlg::~CCalibSetDlg() {
 }
 
 bool CCalibSetDlg::Open(CWnd* mainDlg) {
-    if (theApp.m_pCalibSetDlg) {
-        theApp.m_pCalibSetDlg->ShowWindow(SW_SHOW);
-        return true;
-    }
-    auto* dlg = new CCalibSetDlg(mainDlg);
-    if (!dlg->Create(IDD, mainDlg)) {
-        delete dlg;
-        return false;
-    }
-    dlg->ShowWindow(SW_SHOW);
-    theApp.m_pCalibSetDlg = dlg;
+    const bool wasOpen = theApp.m_pCalibSetDlg != nullptr;
+    if (!OpenModeless(theApp.m_pCalibSetDlg, mainDlg)) return false;
+    if (wasOpen) return true;
     CMainDlg::s_pfnCloseCalibSet = CloseAndDelete;
     CMainDlg::s_pfnCalibImageSize = SetImageSize;
     if (mainDlg && mainDlg->m_hWnd) mainDlg->SendMessage(WM_APP_CALIB_IMAGE_SIZE, 0, 0);
     return true;
 }
 
-void CCalibSetDlg::CloseAndDelete(CMeasureApp& app) {
-    CCalibSetDlg* dlg = app.m_pCalibSetDlg;
-    if (!dlg) return;
-    app.m_pCalibSetDlg = nullptr;
-    dlg->DestroyWindow();
-    delete dlg;
-}
+void CCalibSetDlg::CloseAndDelete(CMeasureApp& app) { CloseModeless(app.m_pCalibSetDlg); }
 
 void CCalibSetDlg::SetImageSize(CMeasureApp& app, int width, int height) {
     if (!app.m_pCalibSetDlg || !app.m_pCalibSetDlg->m_pScale) return;

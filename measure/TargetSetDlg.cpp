@@ -9,15 +9,14 @@
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "measure/ColorSwatch.h"
+#include "measure/ModelessDialog.h"
+#include "measure/PenStyleList.h"
 #include "measure/PopupPlacement.h"
 #include "platform/WideFormat.h"
 #include "res/ids_overlays.h"
 
 namespace {
 
-constexpr int kPenStyles = 5;
-constexpr UINT kPenStyleTexts[kPenStyles] = {IDS_PEN_SOLID, IDS_PEN_DASH, IDS_PEN_DOT, IDS_PEN_DASHDOT,
-                                             IDS_PEN_DASHDOTDOT};
 constexpr int kTargetUnits = 5;
 
 // A check box and the setting it writes.
@@ -80,13 +79,7 @@ CTargetSetDlg::~CTargetSetDlg() {
     if (m_hWnd) DestroyWindow();
 }
 
-void CTargetSetDlg::CloseAndDelete(CMeasureApp& app) {
-    CTargetSetDlg* dlg = app.m_pTargetSetDlg;
-    if (!dlg) return;
-    app.m_pTargetSetDlg = nullptr;
-    dlg->DestroyWindow();
-    delete dlg;
-}
+void CTargetSetDlg::CloseAndDelete(CMeasureApp& app) { CloseModeless(app.m_pTargetSetDlg); }
 
 BOOL CTargetSetDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -102,13 +95,8 @@ BOOL CTargetSetDlg::OnInitDialog() {
 }
 
 void CTargetSetDlg::FillLists() {
-    for (int list : {IDC_TARGET_LINE_STYLE, IDC_TARGET_CIRCLE_STYLE}) {
-        SendDlgItemMessage(list, CB_RESETCONTENT);
-        for (UINT textId : kPenStyleTexts) {
-            wchar_t text[kTextMax];
-            SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(text, textId)));
-        }
-    }
+    FillPenStyleList(*this, IDC_TARGET_LINE_STYLE, theApp.m_Target.LinePenStyle);
+    FillPenStyleList(*this, IDC_TARGET_CIRCLE_STYLE, theApp.m_Target.CirclePenStyle);
     SendDlgItemMessage(IDC_TARGET_UNIT, CB_RESETCONTENT);
     for (int unit = 0; unit < kTargetUnits; ++unit) {
         wchar_t name[16];

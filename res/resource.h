@@ -12,3 +12,5 @@
 #include "ids_tools.h"
 #include "ids_settings.h"
 #include "ids_overlays.h"
+#include "ids_measure_set.h"
+#include "ids_panel_popups.h"
