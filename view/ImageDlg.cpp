@@ -42,6 +42,8 @@ CImageDlg::~CImageDlg() {
 
 void CImageDlg::OnDestroy() {
     KillTimer(kTimerHeartbeat);
+    KillSlideTimer();
+    DestroySlideShowBar();
     StopCapture();
     CDialog::OnDestroy();
 }

@@ -188,6 +188,7 @@ LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         OnStillSaved(static_cast<int>(wp), reinterpret_cast<wchar_t*>(lp));
         return 0;
     }
+    if (RouteSlideShowMouse(msg, lp)) return 0;
     return CDialog::WindowProc(msg, wp, lp);
 }
 

@@ -27,6 +27,10 @@ BOOL CImageDlg::OnInitDialog() {
 
 void CImageDlg::OnTimer(UINT_PTR id) {
     if (id == kTimerHeartbeat) OnHeartbeatTimer();
+    if (id == kTimerSlideShow) {
+        if (App().SlideDir() > 0) SlideShowNext(1);
+        else if (App().SlideDir() < 0) SlideShowPrev(1);
+    }
     CDialog::OnTimer(id);
 }
 
