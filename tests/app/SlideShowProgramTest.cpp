@@ -52,7 +52,7 @@ HWND FindPane(HWND main) {
     HWND found = nullptr;
     EnumChildWindows(
         main,
-        [](HWND w, LPARAM out) -> BOOL {
+        [](HWND w, LPARAM out) WINAPI -> BOOL {
             HWND ss = GetDlgItem(w, 1002);
             wchar_t cls[16] = {};
             if (ss) GetClassNameW(ss, cls, 16);

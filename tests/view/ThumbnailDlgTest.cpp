@@ -338,7 +338,7 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
         for (int i = 0; i < 500 && !box; ++i) {
             EnumThreadWindows(
                 me,
-                [](HWND w, LPARAM out) -> BOOL {
+                [](HWND w, LPARAM out) WINAPI -> BOOL {
                     wchar_t cls[16] = {};
                     GetClassNameW(w, cls, 16);
                     if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
@@ -353,7 +353,7 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
         testing_support::SaveScreenshot(box, ArtefactPath(language ? L"thumbnail_delete_en.bmp" : L"thumbnail_delete_ja.bmp"));
         EnumChildWindows(
             box,
-            [](HWND c, LPARAM out) -> BOOL {
+            [](HWND c, LPARAM out) WINAPI -> BOOL {
                 *reinterpret_cast<std::wstring*>(out) += testing_support::WindowText(c) + L"|";
                 return TRUE;
             },
