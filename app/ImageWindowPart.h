@@ -1,5 +1,5 @@
 // The image window as the main dialog holds it: CImageDlg behind the main dialog's face. What the
-// image window cannot do yet (slide show, counting, fusion, recording) answers as
+// image window cannot do yet (counting, fusion) answers as
 // a window without that content would.
 #pragma once
 #include "app/MainDlgParts.h"
@@ -29,6 +29,13 @@ public:
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
     int ToggleRecording() override { return m_dlg.ToggleRecording(); }
     void DeleteItemAtCursor() override { m_dlg.DeleteItemAtCursor(); }
+    void StartSlideShow() override { m_dlg.StartSlideShow(); }
+    void StopSlideShow() override { m_dlg.StopSlideShow(); }
+    void SlideShowPlayForward() override { m_dlg.SlideShowPlayForward(); }
+    void SlideShowPlayBackward() override { m_dlg.SlideShowPlayBackward(); }
+    void SlideShowNext(int steps) override { m_dlg.SlideShowNext(steps); }
+    void SlideShowPrev(int steps) override { m_dlg.SlideShowPrev(steps); }
+    void SlideShowPause() override { m_dlg.SlideShowPause(); }
 
     CImageDlg& Window() { return m_dlg; }
 

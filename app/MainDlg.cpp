@@ -6,6 +6,7 @@
 #include "app/ImageWindowPart.h"
 #include "app/LoadingDlg.h"
 #include "app/MainDlgStandIns.h"
+#include "app/ThumbnailPanePart.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
 
@@ -76,7 +77,7 @@ void CMainDlg::CreateParts() {
             m_pImage[i] = m_ownImage[i].get();
         }
         m_ownPanel = std::make_unique<CControlDlg>();
-        m_ownThumbnail = std::make_unique<CThumbnailPaneStandIn>();
+        m_ownThumbnail = std::make_unique<CThumbnailPanePart>();
         m_pPanel = m_ownPanel.get();
         m_pThumbnail = m_ownThumbnail.get();
     }

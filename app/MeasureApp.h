@@ -119,6 +119,7 @@ public:
     CMultiFocusDlg* m_pMultiFocusDlg = nullptr;
     CImageFileList m_fileList;  // the picture files of the current folder (thumbnail pane)
     int m_nSlideDir = 0;        // the slide show's direction, 0 while none runs
+    int m_nSlideIndex = 0;      // file shown by the slide show; anchor of Shift-click in the pane
     // Histogram tables of the histogram popup (256 KiB); their layout belongs to that popup.
     int m_histogram[65536] = {};
     // Analysis results and switches of the popups, written by the image windows' worker threads
@@ -170,7 +171,7 @@ public:
     SlideShowSettings m_Show;
     LineProfileSettings m_Profile;
     ThumbNailSettings m_ThumbNail;
-    int m_nThumbTimer = 0;
+    std::atomic<int> m_nThumbTimer{0};  // the thumbnail builder's pause, ms (builder and UI write it)
     // Section "Design" beyond m_Design: the control-panel groups; the splitter drag start.
     CategorySetting m_Category[kCategoryCount];
     POINT m_ptSplitDrag = {};

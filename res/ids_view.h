@@ -48,3 +48,31 @@
 #define IDC_REC_TEXT_POS          1202
 #define IDS_REC_POS_NONE          3963
 #define IDS_REC_UNCOMPRESSED      3964
+
+// The thumbnail pane: its template, the four buttons, their skin (type "Png") and help texts, the
+// hover help of the strip and the delete confirmation. Its cursor is the panel's hand (162).
+#define IDD_THUMBNAIL             104
+#define IDR_THUMB_SKIN            158
+#define IDC_THUMB_DIR             1001
+#define IDC_THUMB_SS              1002
+#define IDC_THUMB_DEL             1003
+#define IDC_THUMB_RE              1004
+#define IDS_THUMB_HELP_DIR        3086
+#define IDS_THUMB_HELP_SS         3087
+#define IDS_THUMB_HELP_DEL        3088
+#define IDS_THUMB_HELP_RE         3089
+#define IDS_THUMB_HELP_ITEM       3090
+#define IDS_THUMB_HELP_EMPTY      3091
+#define IDS_THUMB_DELETE_CONFIRM  3965
+
+// The slide show: the questions at either end of the list and the control bar.
+#define IDS_SLIDE_LAST_SHOWN      3068
+#define IDS_SLIDE_FIRST_SHOWN     3069
+#define IDD_SLIDESHOW             134
+#define IDC_SLIDE_PLAY_BACK       2400
+#define IDC_SLIDE_SKIP_PREV       2401
+#define IDC_SLIDE_PREV            2402
+#define IDC_SLIDE_PAUSE           2403
+#define IDC_SLIDE_PLAY            2404
+#define IDC_SLIDE_SKIP_NEXT       2405
+#define IDC_SLIDE_NEXT            2406

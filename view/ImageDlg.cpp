@@ -42,6 +42,8 @@ CImageDlg::~CImageDlg() {
 }
 
 void CImageDlg::OnDestroy() {
+    KillSlideTimer();
+    DestroySlideShowBar();
     CDialog::OnDestroy();
     StopCapture();
     dv::view::ImageWindowApp& app = App();

@@ -361,6 +361,20 @@ public:
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
+    // --- Slide show (ImageDlgSlideShow.cpp; window's thread) ---
+    // The pictures of the file list one after the other with timer 1224, forward or backward,
+    // with the control bar when "Show.Controller" is set. An index outside a list that has shrunk
+    // meanwhile is never read, and an empty list ends the show.
+    void StartSlideShow();
+    void StopSlideShow();
+    void SlideShowNext(int steps);
+    void SlideShowPrev(int steps);
+    void SlideShowPlayForward();
+    void SlideShowPlayBackward();
+    void SlideShowPause();
+    // Click actions 0..6: nothing, next, previous, skip forward, skip back, stop, mark the file.
+    void SlideShowAction(int action);
+
     // --- Recording (ImageDlgRecord.cpp) ---
     // Stops an open recording, else starts one named by the local time in the recording folder
     // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.
@@ -449,6 +463,8 @@ protected:
     // it (tests hold a worker up here).
     virtual void AfterNewestFrameRead(int /*k*/) {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // Shows one picture of the slide show: LoadStillFile (tests watch the files shown).
+    virtual int ShowSlideFile(const wchar_t* path) { return LoadStillFile(path); }
     // Arms (500 ms first tick) or kills timer 1424, posting to the window from other threads.
     void SetTemperatureTimer(bool on);
 
@@ -516,6 +532,14 @@ private:
     wchar_t m_szStatusZoom[32] = {};
     wchar_t m_szStatusCamera[32] = {};
     dv::view::IProfileWindows* m_pProfileWindows = nullptr;
+    // The slide show's steps: timer 1224 armed or killed (the id kept in m_nSlideTimer), the
+    // entry at m_nSlideIndex shown and selected in the pane, the bar made and placed.
+    void ArmSlideTimer();
+    bool KillSlideTimer();
+    void ShowSlideAtIndex();
+    void ShowSlideShowBar();
+    void DestroySlideShowBar();
+    int AskSlideQuestion(UINT textId);
     SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.
     int ApplyShortRoadSettings();

@@ -4,6 +4,7 @@
 #include "view/ImageWindowApp.h"
 #include "app/MeasureApp.h"
 #include "view/MyFileDialog.h"
+#include "app/PathDialogs.h"
 
 namespace dv::view {
 
@@ -34,7 +35,7 @@ ScaleSelection& ImageWindowApp::Scale() { return theApp.m_Scale; }
 CScaleChain& ImageWindowApp::ScaleChain() { return theApp.m_scaleChain; }
 CMeasureWorkspace& ImageWindowApp::Workspace() { return theApp.m_workspace; }
 int ImageWindowApp::ShowXYAtStart() { return theApp.m_bShowXYAtStart; }
-int ImageWindowApp::LoadsStillMeasurement() { return theApp.m_nSlideDir == 0 || theApp.m_Show.Measure; }
+int ImageWindowApp::LoadsStillMeasurement() { return SlideDir() == 0 || Show().Measure; }
 CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
 int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
 int& ImageWindowApp::MeasureShowFlg() { return theApp.m_Measure.ShowFlg; }
@@ -89,6 +90,25 @@ int ImageWindowApp::AskStillPath(HWND owner, wchar_t* path, size_t size, int fil
 // The choice of a configuration file (a prompt for camera type 48) comes with the application
 // shell's camera selection; until then the file set in the record stands.
 int ImageWindowApp::SelectCameraConfigFile(int) { return 1; }
+
+CImageFileList& ImageWindowApp::FileList() { return theApp.m_fileList; }
+wchar_t* ImageWindowApp::CurDir() { return theApp.m_szCurDir; }
+int& ImageWindowApp::SlideIndex() { return theApp.m_nSlideIndex; }
+SlideShowSettings& ImageWindowApp::Show() { return theApp.m_Show; }
+ThumbNailSettings& ImageWindowApp::ThumbNail() { return theApp.m_ThumbNail; }
+std::atomic<int>& ImageWindowApp::ThumbTimer() { return theApp.m_nThumbTimer; }
+int ImageWindowApp::DpiX() { return theApp.m_dpi.ScaleX(96); }
+int ImageWindowApp::DpiY() { return theApp.m_dpi.ScaleY(96); }
+int ImageWindowApp::AskYesNo(HWND owner, const wchar_t* text) {
+    return ::MessageBoxW(owner, text, AppName(), MB_YESNO | MB_ICONQUESTION) == IDYES ? IDYES : IDNO;
+}
+int ImageWindowApp::BrowseFolder(HWND owner, wchar_t* folder) {
+    wchar_t chosen[kPathChars];
+    lstrcpynW(chosen, folder, kPathChars);
+    if (!::BrowseForFolder(owner, chosen, kPathChars, TRUE)) return 0;
+    lstrcpynW(folder, chosen, kPathChars);
+    return 1;
+}
 
 ImageWindowApp& DefaultImageWindowApp() {
     static ImageWindowApp app;

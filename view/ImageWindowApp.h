@@ -15,6 +15,7 @@
 #include "measure/MeasureWorkspace.h"
 #include "measure/ScaleParam.h"
 #include "view/FrameAnalysis.h"
+#include "view/ImageFileList.h"
 
 class CCameraUnit;
 
@@ -105,6 +106,20 @@ public:
     virtual int AskStillPath(HWND owner, wchar_t* path, size_t size, int filterIndex);
     // The per-camera configuration file after a device change: non-zero when one is set.
     virtual int SelectCameraConfigFile(int camera);
+
+    // Thumbnails and slide show.
+    virtual CImageFileList& FileList();       // m_fileList
+    virtual wchar_t* CurDir();                // m_szCurDir (kPathChars characters)
+    virtual int& SlideIndex();                // m_nSlideIndex
+    virtual SlideShowSettings& Show();        // m_Show
+    virtual ThumbNailSettings& ThumbNail();   // m_ThumbNail
+    virtual std::atomic<int>& ThumbTimer();   // m_nThumbTimer
+    virtual int DpiX();                       // m_dpi
+    virtual int DpiY();
+    // A Yes/No question box with `text`: IDYES or IDNO.
+    virtual int AskYesNo(HWND owner, const wchar_t* text);
+    // The folder browser at `folder` (kPathChars characters): 1 with the chosen folder in it.
+    virtual int BrowseFolder(HWND owner, wchar_t* folder);
 };
 
 // The instance over the application object.
