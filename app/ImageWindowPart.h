@@ -29,6 +29,7 @@ public:
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
     int ToggleRecording() override { return m_dlg.ToggleRecording(); }
     void DeleteItemAtCursor() override { m_dlg.DeleteItemAtCursor(); }
+    int FuseMarkedImages() override { return m_dlg.FuseMarkedImages(); }
 
     CImageDlg& Window() { return m_dlg; }
 

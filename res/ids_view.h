@@ -48,3 +48,17 @@
 #define IDC_REC_TEXT_POS          1202
 #define IDS_REC_POS_NONE          3963
 #define IDS_REC_UNCOMPRESSED      3964
+
+// The line-profile window.
+#define IDD_PROFILE               6232
+#define IDC_PROFILE_GRAPH         1000
+#define IDC_PROFILE_CSV           1202
+#define IDC_PROFILE_PICTURE       1203
+#define IDC_PROFILE_SHOW_L        1204
+#define IDC_PROFILE_SHOW_R        1205
+#define IDC_PROFILE_SHOW_G        1206
+#define IDC_PROFILE_SHOW_B        1207
+#define IDC_PROFILE_WHITE         1208
+#define IDC_PROFILE_PAUSE         1209
+#define IDS_PROFILE_SAVE_TITLE    3230
+#define IDS_PROFILE_CSV_FILTER    3231

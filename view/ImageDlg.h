@@ -361,6 +361,13 @@ public:
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
+    // A loaded picture as 24-bit RGB (grey as grey RGB, 16-bit grey by the top 8 of `bits`).
+    static bool ToRgb24(CDibImage& picture, int bits, CDibImage& rgb);
+    // The marked files of the file list fused into the display slot (ImageDlgFusion.cpp): a live
+    // camera stops first; the first marked picture that loads sets the size, pictures of another
+    // size are skipped; the progress goes to the main window (100, then 0). With fewer than two
+    // marked files nothing is fused. Returns 1.
+    int FuseMarkedImages();
     // --- Recording (ImageDlgRecord.cpp) ---
     // Stops an open recording, else starts one named by the local time in the recording folder
     // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.

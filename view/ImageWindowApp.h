@@ -15,6 +15,7 @@
 #include "measure/MeasureWorkspace.h"
 #include "measure/ScaleParam.h"
 #include "view/FrameAnalysis.h"
+#include "view/ImageFileList.h"
 
 class CCameraUnit;
 
@@ -59,6 +60,7 @@ public:
     // "Show.Measure" is set.
     virtual int LoadsStillMeasurement();
     virtual CAutoCounter& Counter();          // m_counter
+    virtual CImageFileList& FileList();       // m_fileList
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
     virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers
     virtual int& MeasureLink();               // m_TwoCamMode "Measure": items of both cameras in each window
