@@ -12,6 +12,7 @@
 #include "measure/CalibSetDlg.h"
 #include "measure/ToolPickerRun.h"
 #include "settings/ImageSetDlgVisibleLight.h"
+#include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
 
 namespace dv::app {
@@ -48,6 +49,11 @@ INT_PTR OpenPicker(CControlDlg& panel) {
     return RunToolPicker(Type, &panel, panel);
 }
 
+INT_PTR OpenMultiFocus(CControlDlg& panel) {
+    CMultiFocusDlg dlg(&panel);
+    return dlg.DoModal();
+}
+
 INT_PTR OpenRec(CControlDlg& panel) {
     CRecDlg dlg(&panel);
     return dlg.DoModal();
@@ -79,7 +85,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::AutoIrisSet, nullptr, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, nullptr, "CFocusDlg"},
     {PanelDialog::Histogram, nullptr, "CHistogramDlg"},
-    {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
+    {PanelDialog::MultiFocus, &OpenMultiFocus, "CMultiFocusDlg"},
     {PanelDialog::ToneCurve, nullptr, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},
     {PanelDialog::LengthSelect, &OpenPicker<PickerType::Length>, "CLengthSelectDlg"},

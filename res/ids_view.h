@@ -62,3 +62,8 @@
 #define IDC_PROFILE_PAUSE         1209
 #define IDS_PROFILE_SAVE_TITLE    3230
 #define IDS_PROFILE_CSV_FILTER    3231
+
+// The multi-focus popup.
+#define IDD_MULTIFOCUS            124
+#define IDC_MULTIFOCUS_START      1088
+#define IDC_MULTIFOCUS_SAVE       1089

@@ -37,6 +37,7 @@ int ImageWindowApp::ShowXYAtStart() { return theApp.m_bShowXYAtStart; }
 int ImageWindowApp::LoadsStillMeasurement() { return theApp.m_nSlideDir == 0 || theApp.m_Show.Measure; }
 CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
 CImageFileList& ImageWindowApp::FileList() { return theApp.m_fileList; }
+CMultiFocusDlg*& ImageWindowApp::MultiFocusPopup() { return theApp.m_pMultiFocusDlg; }
 int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
 int& ImageWindowApp::MeasureShowFlg() { return theApp.m_Measure.ShowFlg; }
 int& ImageWindowApp::MeasureLink() {

@@ -18,6 +18,7 @@
 #include "view/ImageFileList.h"
 
 class CCameraUnit;
+class CMultiFocusDlg;
 
 namespace dv::view {
 
@@ -61,6 +62,7 @@ public:
     virtual int LoadsStillMeasurement();
     virtual CAutoCounter& Counter();          // m_counter
     virtual CImageFileList& FileList();       // m_fileList
+    virtual CMultiFocusDlg*& MultiFocusPopup();  // m_pMultiFocusDlg
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
     virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers
     virtual int& MeasureLink();               // m_TwoCamMode "Measure": items of both cameras in each window
