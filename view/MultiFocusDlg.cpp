@@ -188,30 +188,33 @@ void CMultiFocusDlg::OnNewFrame(CDibImage& frame) {
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void CMultiFocusDlg::TakeFrame(CDibImage& frame) {
+int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
     std::unique_lock<std::mutex> hold(m_workLock);
     if (!m_pWork) {
         auto work = std::make_unique<CDibImage>();
-        if (work->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !work->Blt(frame, nullptr, 0, 0)) return;
+        if (work->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !work->Blt(frame, nullptr, 0, 0)) return 0;
         GdiFlush();
         m_pWork = std::move(work);
         m_bHasWork = true;
         hold.unlock();
         StartWorker();
-        return;
+        return 1;
     }
-    if (frame.m_nWidth != m_pWork->m_nWidth || frame.m_nHeight != m_pWork->m_nHeight) return;  // another size
+    if (frame.m_nWidth != m_pWork->m_nWidth || frame.m_nHeight != m_pWork->m_nHeight) return 0;  // another size
     CDibImage converted;
     const CDibImage* rgb = &frame;
     if (frame.m_nBpp != kFusionBits) {
         if (converted.Create(frame.m_nWidth, frame.m_nHeight, kFusionBits) != 1 || !converted.Blt(frame, nullptr, 0, 0))
-            return;
+            return 0;
         rgb = &converted;
     }
     GdiFlush();
-    m_fusion->AddImage(kFusionBits, rgb->m_pBits);
-    m_fusion->GetResult(kFusionBits, m_pWork->m_pBits);
+    // A fusion that failed leaves the work image and the worker as they were.
+    if (m_fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
+        m_fusion->GetResult(kFusionBits, m_pWork->m_pBits) != CFusionImage::kOk)
+        return 0;
     m_nWorkerState = kReseed;
+    return 1;
 }
 
 void CMultiFocusDlg::StartWorker() {

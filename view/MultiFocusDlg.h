@@ -67,6 +67,9 @@ protected:
     void OnDestroy() override;
     // The save dialog: the proposal in `path`, the choice out; 1 on OK. Tests answer themselves.
     virtual int AskSavePath(wchar_t* path, size_t size);
+    // The claimed Start's work on `frame` (OnNewFrame after its claim): 1 taken (the first frame
+    // seeds, a later one is fused into the work image), 0 when it could not be.
+    int TakeFrame(CDibImage& frame);
 
 public:
     void OnStart();
@@ -75,7 +78,6 @@ public:
 private:
     static DWORD WINAPI ThreadProc(LPVOID self);
     void WorkerLoop();
-    void TakeFrame(CDibImage& frame);
     void Unregister();
     void PlaceNearCursor();
 
