@@ -3,6 +3,9 @@
 // does nothing, Save writes a picture that loads again, and closing during a re-seed waits for it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <mmsystem.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -12,6 +15,7 @@
 #include "app/MeasureApp.h"
 #include "image/PictureFile.h"
 #include "support/WindowHarness.h"
+#include "tests/view/ImageDlgFixture.h"
 #include "view/MultiFocusDlg.h"
 
 namespace {
@@ -162,4 +166,98 @@ TEST_F(MultiFocusTest, ClosingDuringAReseedWaitsForTheWorker) {
     // Frames offered after the close reach nothing.
     CMultiFocusDlg::FeedFrame(frame);
     EXPECT_EQ(counts.result.load(), 1);
+}
+
+namespace {
+
+// A live camera whose frames move: each frame a new level in the left half, a fine checker that
+// shifts in the right half.
+class StreamingCamera : public RecordingCamera {
+public:
+    size_t width = 64, height = 48;
+    std::atomic<int> frames{0};
+    int GetFrameStatus() override { return 3; }
+    int GetImage(void* buffer, int, int, int) override {
+        const int n = ++frames;
+        auto* p = static_cast<BYTE*>(buffer);
+        const size_t stride = DibStride(static_cast<int>(width), 8);
+        for (size_t y = 0; buffer && y < height; ++y)
+            for (size_t x = 0; x < width; ++x)
+                p[y * stride + x] = static_cast<BYTE>(x < width / 2 ? 40 + n % 100 : ((x + y + n) & 1) * 200);
+        Sleep(5);
+        return 0;
+    }
+};
+
+class LiveMultiFocusTest : public ImageDlgTest {
+protected:
+    void SetUp() override {
+        ImageDlgTest::SetUp();
+        Unit().m_Color = 0;
+        Unit().m_Gamma = 100;
+        for (auto& lut : Unit().m_ToneLut8)
+            for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
+        dlg.SetCameraOps(&camera);
+        ticker = std::thread([this] {
+            while (!stopTicker) {
+                dlg.m_dwHeartbeat = timeGetTime();
+                Sleep(20);
+            }
+        });
+    }
+    void TearDown() override {
+        stopTicker = true;
+        ticker.join();
+        ImageDlgTest::TearDown();
+    }
+    static void Pump(int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(20);
+        }
+    }
+
+    StreamingCamera camera;
+    std::atomic<bool> stopTicker{false};
+    std::thread ticker;
+};
+
+class SavingPopup : public CMultiFocusDlg {
+public:
+    std::wstring answer;
+
+protected:
+    int AskSavePath(wchar_t* path, size_t size) override {
+        wcsncpy(path, answer.c_str(), size - 1);
+        return 1;
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveMultiFocusTest, ThePopupFusesLiveFramesAndSavesAPictureThatLoadsAgain) {
+    ASSERT_EQ(1, dlg.StartCapture());
+    SavingPopup popup;
+    ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
+    popup.ShowWindow(SW_SHOW);
+    for (int start = 0; start < 3; ++start) {
+        popup.OnStart();
+        for (int i = 0; i < 200 && popup.m_nCommand.load() != CMultiFocusDlg::kIdle; ++i) Pump(1);
+        ASSERT_EQ(popup.m_nCommand.load(), CMultiFocusDlg::kIdle) << "Start " << start + 1 << " took no frame";
+        for (int i = 0; i < 300 && popup.m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Pump(1);
+        ASSERT_EQ(popup.m_nWorkerState.load(), CMultiFocusDlg::kWorkerIdle);
+    }
+    Pump(5);
+    const std::wstring dir = testing_support::MakeScratchDir(L"view_multifocus_live");
+    testing_support::SaveScreenshot(popup.m_hWnd, dir + L"\\popup.bmp");
+    popup.answer = dir + L"\\fused.png";
+    DeleteFileW(popup.answer.c_str());
+    popup.OnSave();
+    CDibImage loaded;
+    ASSERT_EQ(1, LoadImageFile(popup.answer.c_str(), loaded, 10));
+    EXPECT_EQ(loaded.m_nWidth, 64);
+    EXPECT_EQ(loaded.m_nHeight, 48);
+    popup.DestroyWindow();
+    dlg.StopCapture();
 }
