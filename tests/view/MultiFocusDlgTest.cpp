@@ -198,16 +198,10 @@ protected:
         for (auto& lut : Unit().m_ToneLut8)
             for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
         dlg.SetCameraOps(&camera);
-        ticker = std::thread([this] {
-            while (!stopTicker) {
-                dlg.m_dwHeartbeat = timeGetTime();
-                Sleep(20);
-            }
-        });
+        ticker = std::make_unique<HeartbeatTicker>(dlg);
     }
     void TearDown() override {
-        stopTicker = true;
-        ticker.join();
+        ticker.reset();
         ImageDlgTest::TearDown();
     }
     static void Pump(int rounds) {
@@ -219,8 +213,7 @@ protected:
     }
 
     StreamingCamera camera;
-    std::atomic<bool> stopTicker{false};
-    std::thread ticker;
+    std::unique_ptr<HeartbeatTicker> ticker;
 };
 
 class SavingPopup : public CMultiFocusDlg {
