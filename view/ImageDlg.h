@@ -164,6 +164,7 @@ public:
     // Set by the main dialog after the first capture start: the heartbeat timer then restarts a
     // stopped live camera whose device is back.
     int m_bAutoReconnect = 0;
+    int m_bDeviceGone = 0;  // the stopped camera's device was seen absent since the stop
 
     // --- Tables outside the object, one row per camera index ---
     // Exit events: written by the start before a thread runs and cleared by the stop after the
