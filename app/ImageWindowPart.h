@@ -36,6 +36,7 @@ public:
     void SlideShowNext(int steps) override { m_dlg.SlideShowNext(steps); }
     void SlideShowPrev(int steps) override { m_dlg.SlideShowPrev(steps); }
     void SlideShowPause() override { m_dlg.SlideShowPause(); }
+    int FuseMarkedImages() override { return m_dlg.FuseMarkedImages(); }
 
     CImageDlg& Window() { return m_dlg; }
 

@@ -18,6 +18,7 @@
 #include "measure/ToolPickerRun.h"
 #include "settings/CameraSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
+#include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
 
 namespace dv::app {
@@ -58,6 +59,11 @@ INT_PTR OpenVisibleLight(CControlDlg& panel) {
 template <PickerType Type>
 INT_PTR OpenPicker(CControlDlg& panel) {
     return RunToolPicker(Type, &panel, panel);
+}
+
+INT_PTR OpenMultiFocus(CControlDlg& panel) {
+    CMultiFocusDlg dlg(&panel);
+    return dlg.DoModal();
 }
 
 INT_PTR OpenRec(CControlDlg& panel) {
@@ -101,7 +107,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::AutoIrisSet, nullptr, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, nullptr, "CFocusDlg"},
     {PanelDialog::Histogram, nullptr, "CHistogramDlg"},
-    {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
+    {PanelDialog::MultiFocus, &OpenMultiFocus, "CMultiFocusDlg"},
     {PanelDialog::ToneCurve, nullptr, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},
     {PanelDialog::LengthSelect, &OpenPicker<PickerType::Length>, "CLengthSelectDlg"},

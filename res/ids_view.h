@@ -76,3 +76,22 @@
 #define IDC_SLIDE_PLAY            2404
 #define IDC_SLIDE_SKIP_NEXT       2405
 #define IDC_SLIDE_NEXT            2406
+
+// The line-profile window.
+#define IDD_PROFILE               6232
+#define IDC_PROFILE_GRAPH         1000
+#define IDC_PROFILE_CSV           1202
+#define IDC_PROFILE_PICTURE       1203
+#define IDC_PROFILE_SHOW_L        1204
+#define IDC_PROFILE_SHOW_R        1205
+#define IDC_PROFILE_SHOW_G        1206
+#define IDC_PROFILE_SHOW_B        1207
+#define IDC_PROFILE_WHITE         1208
+#define IDC_PROFILE_PAUSE         1209
+#define IDS_PROFILE_SAVE_TITLE    3230
+#define IDS_PROFILE_CSV_FILTER    3231
+
+// The multi-focus popup.
+#define IDD_MULTIFOCUS            124
+#define IDC_MULTIFOCUS_START      1088
+#define IDC_MULTIFOCUS_SAVE       1089

@@ -164,6 +164,7 @@ public:
     // Set by the main dialog after the first capture start: the heartbeat timer then restarts a
     // stopped live camera whose device is back.
     int m_bAutoReconnect = 0;
+    int m_bDeviceGone = 0;  // the stopped camera's device was seen absent since the stop
 
     // --- Tables outside the object, one row per camera index ---
     // Exit events: written by the start before a thread runs and cleared by the stop after the
@@ -375,6 +376,13 @@ public:
     // Click actions 0..6: nothing, next, previous, skip forward, skip back, stop, mark the file.
     void SlideShowAction(int action);
 
+    // A loaded picture as 24-bit RGB (grey as grey RGB, 16-bit grey by the top 8 of `bits`).
+    static bool ToRgb24(CDibImage& picture, int bits, CDibImage& rgb);
+    // The marked files of the file list fused into the display slot (ImageDlgFusion.cpp): a live
+    // camera stops first; the first marked picture that loads sets the size, pictures of another
+    // size are skipped; the progress goes to the main window (100, then 0). With fewer than two
+    // marked files nothing is fused. Returns 1.
+    int FuseMarkedImages();
     // --- Recording (ImageDlgRecord.cpp) ---
     // Stops an open recording, else starts one named by the local time in the recording folder
     // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.

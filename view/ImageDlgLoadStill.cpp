@@ -54,6 +54,14 @@ bool MakeProcessed(CDibImage& picture, int bits, CDibImage& processed) {
 
 }  // namespace
 
+bool CImageDlg::ToRgb24(CDibImage& picture, int bits, CDibImage& rgb) {
+    CDibImage processed;
+    if (!MakeProcessed(picture, bits, processed)) return false;
+    if (rgb.Create(processed.m_nWidth, processed.m_nHeight, 24) != 1 || !rgb.Blt(processed, nullptr, 0, 0)) return false;
+    GdiFlush();
+    return true;
+}
+
 int CImageDlg::LoadStillFile(const wchar_t* path) {
     CCameraUnit& cam = Camera();
     const int bits = cam.GetBitDepth();

@@ -101,8 +101,18 @@ int CImageDlg::ReconnectStep() {
     if (!m_bAutoReconnect || App().TwoCameras()) return 0;
     CCameraUnit& unit = Camera();
     constexpr int kDisplayLive = 1;
-    if (unit.m_DisplayMode != kDisplayLive || IsLive() || !camera_type::HasDeviceCount(unit.m_Type)) return 0;
-    if (!CameraOps().ProbeDevice(unit.m_SettingDevice)) return 0;
+    if (unit.m_DisplayMode != kDisplayLive || IsLive() || !camera_type::HasDeviceCount(unit.m_Type)) {
+        m_bDeviceGone = 0;
+        return 0;
+    }
+    // Only a device seen gone and then back is started again: a camera that stopped for another
+    // reason (or whose adapter cannot tell) is not restarted over and over.
+    if (!CameraOps().ProbeDevice(unit.m_SettingDevice)) {
+        m_bDeviceGone = 1;
+        return 0;
+    }
+    if (!m_bDeviceGone) return 0;
+    m_bDeviceGone = 0;
     return StartCapture();
 }
 

@@ -17,6 +17,7 @@
 #include "view/FrameAnalysis.h"
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
+#include "view/MultiFocusDlg.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ public:
     void UpdateFocusValue(const CDibImage& x) override { m_dlg.UpdateFocusValue(x); }
     void UpdateHistogram(const CDibImage& x) override { m_dlg.UpdateHistogram(x); }
     void SampleProfiles(const CDibImage& x, int reversed) override { m_dlg.SampleProfiles(x, reversed); }
-    // The multi-focus popup takes its frames once it exists (CMultiFocusDlg::OnNewFrame).
+    // The multi-focus popup takes its frames while it is open.
+    void OnNewFrame(CDibImage& x) override { CMultiFocusDlg::FeedFrame(x); }
     // The camera's own white balance of type 76.
     void SetCameraWhiteBalance(int on) override {
         if (auto* camera = dynamic_cast<CModel76Sdk*>(m_dlg.Camera().m_pUsb2Camera))

@@ -37,6 +37,7 @@ CMeasureWorkspace& ImageWindowApp::Workspace() { return theApp.m_workspace; }
 int ImageWindowApp::ShowXYAtStart() { return theApp.m_bShowXYAtStart; }
 int ImageWindowApp::LoadsStillMeasurement() { return SlideDir() == 0 || Show().Measure; }
 CAutoCounter& ImageWindowApp::Counter() { return theApp.m_counter; }
+CMultiFocusDlg*& ImageWindowApp::MultiFocusPopup() { return theApp.m_pMultiFocusDlg; }
 int& ImageWindowApp::MeasureSaveFlg() { return theApp.m_Measure.SaveFlg; }
 int& ImageWindowApp::MeasureShowFlg() { return theApp.m_Measure.ShowFlg; }
 int& ImageWindowApp::MeasureLink() {

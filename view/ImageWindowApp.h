@@ -18,6 +18,7 @@
 #include "view/ImageFileList.h"
 
 class CCameraUnit;
+class CMultiFocusDlg;
 
 namespace dv::view {
 
@@ -60,6 +61,7 @@ public:
     // "Show.Measure" is set.
     virtual int LoadsStillMeasurement();
     virtual CAutoCounter& Counter();          // m_counter
+    virtual CMultiFocusDlg*& MultiFocusPopup();  // m_pMultiFocusDlg
     virtual int& MeasureSaveFlg();            // m_Measure.SaveFlg
     virtual int& MeasureShowFlg();            // m_Measure.ShowFlg: labels carry their row numbers
     virtual int& MeasureLink();               // m_TwoCamMode "Measure": items of both cameras in each window

@@ -65,16 +65,10 @@ protected:
             for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
         scripted.frameBytes = static_cast<size_t>(DibStride(64, 8)) * 48;
         dlg.SetCameraOps(&scripted);
-        ticker = std::thread([this] {
-            while (!stopTicker) {
-                dlg.m_dwHeartbeat = timeGetTime();
-                Sleep(20);
-            }
-        });
+        ticker = std::make_unique<HeartbeatTicker>(dlg);
     }
     void TearDown() override {
-        stopTicker = true;
-        ticker.join();
+        ticker.reset();
         ImageDlgTest::TearDown();
     }
     template <typename Pred>
@@ -92,8 +86,7 @@ protected:
     }
 
     ScriptedCamera scripted;
-    std::atomic<bool> stopTicker{false};
-    std::thread ticker;
+    std::unique_ptr<HeartbeatTicker> ticker;
 };
 
 TEST_F(CaptureLoopWindowTest, FramesFillSlotsInTurnAndACameraStopEndsEveryThread) {
@@ -125,9 +118,7 @@ TEST_F(CaptureLoopWindowTest, TriggeredFramesGoIntoTheDisplaySlotAndAFailedSnaps
 }
 
 TEST_F(CaptureLoopWindowTest, StaleHeartbeatTakesNoFrame) {
-    stopTicker = true;
-    ticker.join();
-    ticker = std::thread([] {});
+    ticker.reset();
     dlg.m_dwHeartbeat = timeGetTime() - 5000;
     scripted.statuses = {3, 3, 3};
     ASSERT_EQ(1, dlg.StartCapture());

@@ -3,6 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "app/MeasureApp.h"
@@ -22,6 +27,28 @@ protected:
     void AfterNewestFrameRead(int) override {
         if (workerReadPauseMs) Sleep(workerReadPauseMs);
     }
+};
+
+// Keeps a started window's heartbeat fresh from a thread of its own, as its 100 ms timer would.
+class HeartbeatTicker {
+public:
+    explicit HeartbeatTicker(CImageDlg& dlg)
+        : m_thread([this, &dlg] {
+              while (!m_stop) {
+                  dlg.m_dwHeartbeat = timeGetTime();
+                  Sleep(20);
+              }
+          }) {}
+    ~HeartbeatTicker() {
+        m_stop = true;
+        m_thread.join();
+    }
+    HeartbeatTicker(const HeartbeatTicker&) = delete;
+    HeartbeatTicker& operator=(const HeartbeatTicker&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 inline void ResetCameraRecord(CCameraUnit& unit) {

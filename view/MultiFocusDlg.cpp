@@ -1,0 +1,277 @@
+#include "view/MultiFocusDlg.h"
+
+#include <atomic>
+#include <cwchar>
+
+#include "WideFormat.h"
+#include "app/AppMessages.h"
+#include "camera/CameraUnit.h"
+#include "image/PictureFile.h"
+#include "image/fusion/FusionImage.h"
+#include "measure/PopupPlacement.h"
+#include "res/ids_view.h"
+#include "view/ImageWindowApp.h"
+#include "view/MyFileDialog.h"
+
+namespace {
+
+constexpr UINT_PTR kTimerButtons = 1224;
+constexpr UINT kTimerButtonsMs = 50;
+constexpr int kSaveQuality = 60;
+constexpr int kFusionBits = 24;
+constexpr DWORD kInsideWaitMs = 5000;  // bound of the wait for the processing threads to leave
+
+class FusionImageEngine : public IFusionEngine {
+public:
+    int SetSize(int width, int height) override { return m_fusion.SetSize(width, height); }
+    int Reset() override { return m_fusion.Reset(); }
+    int AddImage(int bpp, const void* pixels) override { return m_fusion.AddImage(bpp, pixels); }
+    int GetResult(int bpp, void* pixels) override { return m_fusion.GetResult(bpp, pixels); }
+
+private:
+    CFusionImage m_fusion;
+};
+
+// The running number of "Save.AutoMode" proposals: from 1 per program run.
+std::atomic<int> g_proposals{0};
+
+const wchar_t* ExtensionOf(int filterIndex) {
+    static const wchar_t* const kExtensions[] = {L".bmp", L".jpg", L".tif", L".png"};
+    return filterIndex >= 1 && filterIndex <= 4 ? kExtensions[filterIndex - 1] : kExtensions[0];
+}
+
+}  // namespace
+
+std::unique_ptr<IFusionEngine> MakeFusionEngine() { return std::make_unique<FusionImageEngine>(); }
+
+std::atomic<CMultiFocusDlg*> CMultiFocusDlg::s_open{nullptr};
+std::atomic<int> CMultiFocusDlg::s_inside{0};
+
+CMultiFocusDlg::CMultiFocusDlg(CWnd* parent, std::unique_ptr<IFusionEngine> engine)
+    : CDialog(IDD, parent), m_fusion(engine ? std::move(engine) : MakeFusionEngine()) {}
+
+CMultiFocusDlg::~CMultiFocusDlg() {
+    Unregister();
+    StopWorker();
+}
+
+void CMultiFocusDlg::FeedFrame(CDibImage& frame) {
+    // Counted in before the popup is read: a closing popup that sees no one inside knows that no
+    // thread can still reach it.
+    s_inside.fetch_add(1);
+    if (CMultiFocusDlg* dlg = s_open.load()) dlg->OnNewFrame(frame);
+    s_inside.fetch_sub(1);
+}
+
+void CMultiFocusDlg::Unregister() {
+    CMultiFocusDlg* self = this;
+    s_open.compare_exchange_strong(self, nullptr);
+    CMultiFocusDlg*& app = dv::view::DefaultImageWindowApp().MultiFocusPopup();
+    if (app == this) app = nullptr;
+    const DWORD start = GetTickCount();
+    while (s_inside.load() > 0 && GetTickCount() - start < kInsideWaitMs) Sleep(1);
+}
+
+BOOL CMultiFocusDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    PlaceNearCursor();
+    SetTimer(kTimerButtons, kTimerButtonsMs);
+    dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
+    app.MultiFocusPopup() = this;
+    s_open = this;
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_SAVE), FALSE);
+    const int camera = app.CurCamera() == 1 ? 1 : 0;
+    CWnd* main = app.MainWnd();
+    if (app.Camera(camera).m_DisplayMode != 1 && main && ::IsWindow(main->m_hWnd))
+        ::SendMessageW(main->m_hWnd, WM_APP_REDRAW_CAMERA, camera, 0);
+    return TRUE;
+}
+
+void CMultiFocusDlg::PlaceNearCursor() {
+    POINT cursor = {};
+    ::GetCursorPos(&cursor);
+    POINT topLeft = {cursor.x - kWidth / 2, cursor.y - kHeight / 2};
+    if (HMONITOR monitor = ::MonitorFromPoint(cursor, MONITOR_DEFAULTTONULL)) {
+        MONITORINFO info = {sizeof(info)};
+        if (::GetMonitorInfoW(monitor, &info))
+            topLeft = ClampToMonitor(topLeft, SIZE{kWidth, kHeight}, cursor, &info.rcMonitor, 1);
+    }
+    ::SetWindowPos(m_hWnd, nullptr, topLeft.x, topLeft.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CMultiFocusDlg::OnCommand(WPARAM wp, LPARAM lp) {
+    switch (LOWORD(wp)) {
+    case IDC_MULTIFOCUS_START: OnStart(); return TRUE;
+    case IDC_MULTIFOCUS_SAVE: OnSave(); return TRUE;
+    case IDCANCEL: EndDialog(IDCANCEL); return TRUE;
+    default: return CDialog::OnCommand(wp, lp);
+    }
+}
+
+void CMultiFocusDlg::OnStart() {
+    if (m_hWnd) ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_START), FALSE);
+    int idle = kIdle;
+    m_nCommand.compare_exchange_strong(idle, kStart);
+}
+
+// Saved on the window's thread: a processing thread never waits for a modal dialog (the stop of
+// the capture waits for those threads). The claim keeps a Start from taking a frame meanwhile.
+void CMultiFocusDlg::OnSave() {
+    int idle = kIdle;
+    if (!HasWork() || !m_nCommand.compare_exchange_strong(idle, kBusy)) return;
+    dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
+    const SaveSettingsBlock& save = app.Save();
+    wchar_t name[MAX_PATH] = {}, path[MAX_PATH] = {};
+    if (save.AutoMode) {
+        dv::FormatWide(name, L"%s%04d%s", save.Base, g_proposals.fetch_add(1) + 1, ExtensionOf(save.FilterIndex));
+    } else {
+        SYSTEMTIME t = {};
+        ::GetLocalTime(&t);
+        dv::FormatWide(name, L"%4d%02d%02d%02d%02d%02d%03d%s", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                       t.wSecond, t.wMilliseconds, ExtensionOf(save.FilterIndex));
+    }
+    dv::FormatWide(path, L"%s%s", app.StillFolder(), name);
+    if (AskSavePath(path, MAX_PATH)) SaveWork(path);
+    m_nCommand = kIdle;
+}
+
+int CMultiFocusDlg::AskSavePath(wchar_t* path, size_t size) {
+    dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
+    return AskStillPathByDialog(m_hWnd, path, size, app.SaveFilterIndex(), app.TextModule());
+}
+
+bool CMultiFocusDlg::HasWork() { return m_bHasWork.load(); }
+
+int CMultiFocusDlg::SaveWork(const wchar_t* path) {
+    std::lock_guard<std::mutex> hold(m_workLock);
+    if (!m_pWork || !path) return 0;
+    return SaveImageFile(path, *m_pWork, kSaveQuality, 10, 1) ? 1 : 0;
+}
+
+void CMultiFocusDlg::OnTimer(UINT_PTR id) {
+    if (id == kTimerButtons && m_hWnd) {
+        const int state = m_nWorkerState.load();
+        const bool pending = state == kSeed || state == kReseed;
+        if (!pending && m_nCommand.load() == kIdle) ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_START), TRUE);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_SAVE), HasWork() && !pending);
+    }
+    CDialog::OnTimer(id);
+}
+
+void CMultiFocusDlg::OnPaint() {
+    CPaintDC dc(this);
+    // While the worker or a frame fuses, the picture is painted with the next invalidation.
+    std::unique_lock<std::mutex> hold(m_workLock, std::try_to_lock);
+    if (!hold.owns_lock() || !m_pWork || m_pWork->IsEmpty()) return;
+    GdiFlush();
+    const int mode = ::SetStretchBltMode(dc.m_hDC, HALFTONE);
+    ::StretchBlt(dc.m_hDC, 0, kPictureTop, kPictureWidth, kPictureHeight, m_pWork->m_hDC, 0, 0, m_pWork->m_nWidth,
+                 m_pWork->m_nHeight, SRCCOPY);
+    ::SetStretchBltMode(dc.m_hDC, mode);
+}
+
+void CMultiFocusDlg::OnRButtonDown(UINT, CPoint) { EndDialog(IDCANCEL); }
+
+void CMultiFocusDlg::OnDestroy() {
+    KillTimer(kTimerButtons);
+    Unregister();
+    StopWorker();
+    CDialog::OnDestroy();
+}
+
+void CMultiFocusDlg::OnNewFrame(CDibImage& frame) {
+    if (!m_hWnd || frame.IsEmpty()) return;
+    int start = kStart;
+    if (!m_nCommand.compare_exchange_strong(start, kBusy)) return;
+    TakeFrame(frame);
+    m_nCommand = kIdle;
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
+    std::unique_lock<std::mutex> hold(m_workLock);
+    if (!m_pWork) {
+        auto work = std::make_unique<CDibImage>();
+        if (work->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !work->Blt(frame, nullptr, 0, 0)) return 0;
+        GdiFlush();
+        m_pWork = std::move(work);
+        m_bHasWork = true;
+        hold.unlock();
+        StartWorker();
+        return 1;
+    }
+    if (frame.m_nWidth != m_pWork->m_nWidth || frame.m_nHeight != m_pWork->m_nHeight) return 0;  // another size
+    CDibImage converted;
+    const CDibImage* rgb = &frame;
+    if (frame.m_nBpp != kFusionBits) {
+        if (converted.Create(frame.m_nWidth, frame.m_nHeight, kFusionBits) != 1 || !converted.Blt(frame, nullptr, 0, 0))
+            return 0;
+        rgb = &converted;
+    }
+    GdiFlush();
+    // A fusion that failed leaves the work image and the worker as they were.
+    if (m_fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
+        m_fusion->GetResult(kFusionBits, m_pWork->m_pBits) != CFusionImage::kOk)
+        return 0;
+    m_nWorkerState = kReseed;
+    return 1;
+}
+
+void CMultiFocusDlg::StartWorker() {
+    if (m_hWorkerDone) return;
+    m_nWorkerState = kSeed;
+    m_hWorkerDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = m_hWorkerDone ? ::CreateThread(nullptr, 0, &CMultiFocusDlg::ThreadProc, this, 0, nullptr) : nullptr;
+    if (thread) {
+        ::CloseHandle(thread);
+        return;
+    }
+    if (m_hWorkerDone) ::CloseHandle(m_hWorkerDone);
+    m_hWorkerDone = nullptr;
+    m_nWorkerState = kNoWorker;
+}
+
+void CMultiFocusDlg::StopWorker() {
+    if (!m_hWorkerDone) {
+        m_nWorkerState = kNoWorker;
+        return;
+    }
+    int state = m_nWorkerState.load();
+    while (state != kWorkerEnded && !m_nWorkerState.compare_exchange_weak(state, kStopRequested)) {
+    }
+    // A step of the worker is one fusion of one picture; the wait ends with it.
+    ::WaitForSingleObject(m_hWorkerDone, INFINITE);
+    ::CloseHandle(m_hWorkerDone);
+    m_hWorkerDone = nullptr;
+    m_nWorkerState = kNoWorker;
+}
+
+DWORD WINAPI CMultiFocusDlg::ThreadProc(LPVOID self) {
+    auto* dlg = static_cast<CMultiFocusDlg*>(self);
+    dlg->WorkerLoop();
+    int state = kSeed;
+    if (!dlg->m_nWorkerState.compare_exchange_strong(state, kWorkerEnded)) {
+        state = kReseed;
+        dlg->m_nWorkerState.compare_exchange_strong(state, kWorkerEnded);
+    }
+    ::SetEvent(dlg->m_hWorkerDone);  // the last thing the worker touches
+    return 0;
+}
+
+void CMultiFocusDlg::WorkerLoop() {
+    for (;;) {
+        int state = m_nWorkerState.load();
+        if (state == kStopRequested) return;
+        if (state == kSeed || state == kReseed) {
+            {
+                std::lock_guard<std::mutex> hold(m_workLock);
+                if (state == kSeed) m_fusion->SetSize(m_pWork->m_nWidth, m_pWork->m_nHeight);
+                else m_fusion->Reset();
+                GdiFlush();
+                m_fusion->AddImage(kFusionBits, m_pWork->m_pBits);
+            }
+            m_nWorkerState.compare_exchange_strong(state, kWorkerIdle);  // unless a stop came meanwhile
+        }
+        Sleep(m_dwWorkerPollMs);
+    }
+}

@@ -1,0 +1,91 @@
+// CMultiFocusDlg: the multi-focus popup over a live camera. Each Start takes the next processed
+// frame into the fused picture (the first one seeds the fusion); Save writes the fused picture.
+//
+// Threads: the processing workers (or the DirectShow thread) call FeedFrame with every frame; the
+// fusion worker seeds and re-seeds the fusion from the work image; the UI thread runs the buttons,
+// the timer, the paint and the save. The command word and the worker state are atomics polled by
+// the other side: a command is claimed by one compare-exchange (1 -> 3), so of several workers only
+// one takes a frame. The work image is guarded by its own lock. Closing unregisters the popup and
+// waits until no processing thread is inside FeedFrame, then waits for the fusion worker.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "mfc/Mfc.h"
+#include "image/DibImage.h"
+
+// The fusion the popup drives: CFusionImage, or a test's own.
+class IFusionEngine {
+public:
+    virtual ~IFusionEngine() = default;
+    virtual int SetSize(int width, int height) = 0;
+    virtual int Reset() = 0;
+    virtual int AddImage(int bitsPerPixel, const void* pixels) = 0;
+    virtual int GetResult(int bitsPerPixel, void* pixels) = 0;
+};
+std::unique_ptr<IFusionEngine> MakeFusionEngine();
+
+class CMultiFocusDlg : public CDialog {
+public:
+    enum { IDD = 124 };
+    enum Command { kIdle = 0, kStart = 1, kSave = 2, kBusy = 3 };
+    enum WorkerState { kNoWorker = 0, kSeed = 1, kReseed = 2, kWorkerIdle = 3, kWorkerEnded = 4, kStopRequested = 5 };
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 512;
+    static constexpr int kPictureTop = 32;
+    static constexpr int kPictureWidth = 640;
+    static constexpr int kPictureHeight = 480;
+
+    explicit CMultiFocusDlg(CWnd* parent = nullptr, std::unique_ptr<IFusionEngine> engine = nullptr);
+    ~CMultiFocusDlg() override;
+
+    // The processing threads' way in: the open popup's OnNewFrame, if one is open.
+    static void FeedFrame(CDibImage& frame);
+    // A claimed Start takes `frame`: the first seeds the work image and starts the worker, later
+    // ones are fused into it and the worker re-seeds. Nothing while the popup has no window.
+    void OnNewFrame(CDibImage& frame);
+    void StartWorker();
+    // Ends the worker and waits for it; the state is 0 afterwards.
+    void StopWorker();
+    // The fused picture into `path` (quality 60). 1 written.
+    int SaveWork(const wchar_t* path);
+    bool HasWork();
+
+    std::atomic<int> m_nCommand{kIdle};
+    std::atomic<int> m_nWorkerState{kNoWorker};
+    DWORD m_dwWorkerPollMs = 100;
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnPaint() override;
+    void OnRButtonDown(UINT flags, CPoint pt) override;
+    void OnDestroy() override;
+    // The save dialog: the proposal in `path`, the choice out; 1 on OK. Tests answer themselves.
+    virtual int AskSavePath(wchar_t* path, size_t size);
+    // The claimed Start's work on `frame` (OnNewFrame after its claim): 1 taken (the first frame
+    // seeds, a later one is fused into the work image), 0 when it could not be.
+    int TakeFrame(CDibImage& frame);
+
+public:
+    void OnStart();
+    void OnSave();
+
+private:
+    static DWORD WINAPI ThreadProc(LPVOID self);
+    void WorkerLoop();
+    void Unregister();
+    void PlaceNearCursor();
+
+    std::mutex m_workLock;             // the work image's pixels and its existence
+    std::unique_ptr<CDibImage> m_pWork;
+    std::atomic<bool> m_bHasWork{false};  // m_pWork exists (read without the lock)
+    std::unique_ptr<IFusionEngine> m_fusion;
+    HANDLE m_hWorkerDone = nullptr;
+    static std::atomic<CMultiFocusDlg*> s_open;
+    static std::atomic<int> s_inside;  // processing threads inside FeedFrame
+};
