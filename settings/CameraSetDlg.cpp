@@ -10,6 +10,7 @@
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "res/ids_settings.h"
+#include "settings/FirmwareInfoText.h"
 #include "settings/ImageSetDlg.h"
 
 namespace {
@@ -393,8 +394,34 @@ void CCameraSetDlg::OnApply() { RunApply(false); }
 
 void CCameraSetDlg::OnOK() { RunApply(true); }
 
-// STANDIN: the firmware information of the camera joins with its own dialog; until then the
-// button does nothing.
-void CCameraSetDlg::OnFirmwareInfo() {}
+void CCameraSetDlg::OnFirmwareInfo() {
+    CCameraUnit& camera = Camera();
+    char id[32] = {};
+    const std::wstring serial = SerialText(camera.ReadIdString(id) ? id : nullptr);
+    std::wstring max10, cypress;
+    if (camera.IsT2Present()) {
+        CTavrelU3T2Base& t2 = *camera.m_pT2Camera;
+        uint32_t version = 0;
+        uint16_t year = 0;
+        uint8_t month = 0, day = 0;
+        if (t2.GetFirmwareInfo(&version, &year, &month, &day) && t2.HasFirmwareInfo())
+            max10 = Max10Text(version, year, month, day);
+        uint8_t block[64] = {};
+        if (t2.ReadDeviceInfo(block)) cypress = CypressText(block);
+    }
+    if (!camera.IsDeviceAvailable(SelectedData(m_cbDevice, -1))) return;
+    CameraInfoRecord info{};
+    const CameraModelInfo* model = FindCameraModel(camera.m_Type);
+    const wchar_t* caption = model ? model->displayName : L"";
+    if (camera.ReadCameraInfo(&info)) {
+        ShowInformation(FirmwareInfoText(info, max10, cypress, serial).c_str(), caption);
+        return;
+    }
+    if (camera.m_Type == 21) ShowInformation(kFirmwareUnsupportedText, caption);
+}
+
+void CCameraSetDlg::ShowInformation(const wchar_t* text, const wchar_t* caption) {
+    ::MessageBoxW(m_hWnd, text, caption, MB_OK);
+}
 
 void CCameraSetDlg::ShowWarning(const wchar_t* text) { ::MessageBoxW(m_hWnd, text, L"Dravion", MB_OK | MB_ICONEXCLAMATION); }

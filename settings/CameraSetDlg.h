@@ -80,6 +80,8 @@ public:
 protected:
     // The exclamation message of a failed check; tests answer it themselves.
     virtual void ShowWarning(const wchar_t* text);
+    // The plain message of the firmware information, captioned with the model name.
+    virtual void ShowInformation(const wchar_t* text, const wchar_t* caption);
 
 private:
     CCameraUnit& Camera() const;

@@ -56,9 +56,11 @@ class TestCameraSetDlg : public CCameraSetDlg {
 public:
     using CCameraSetDlg::CCameraSetDlg;
     std::vector<std::wstring> warnings;
+    std::vector<std::pair<std::wstring, std::wstring>> information;  // text, caption
 
 protected:
     void ShowWarning(const wchar_t* text) override { warnings.push_back(text); }
+    void ShowInformation(const wchar_t* text, const wchar_t* caption) override { information.emplace_back(text, caption); }
 };
 
 // A T2 adapter with a sensor size, devices 0 and 2 present and the binning steps of its head.
@@ -388,6 +390,30 @@ TEST_F(CameraSetWindow, DirectShowSourceListsItsFormatsWithoutCustomEntry) {
     EXPECT_EQ(Record().m_SizeEH, 1280);
     EXPECT_TRUE(IsEqualGUID(Record().m_SubType, m_dlg->m_FormatList[3].subtype));
     EXPECT_EQ(m_registry.GetDword(ModelKey(kCameraTypeDirectShow), L"Size"), 3);
+}
+
+TEST_F(CameraSetWindow, FirmwareButtonOfType21ShowsItsFixedMessage) {
+    CreateT2(21);
+    TestCameraSetDlg& dlg = Open();
+    ASSERT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_FIRMWARE)));
+    Click(IDC_CAMSET_FIRMWARE);
+    ASSERT_EQ(dlg.information.size(), 1u);
+    EXPECT_EQ(dlg.information[0].first, L"Reading Fpga Firmware Version is\r\nunsupported for JX-Type. \r\n\r\n");
+    EXPECT_EQ(dlg.information[0].second, CameraModelTable[21].displayName);
+}
+
+TEST_F(CameraSetWindow, FirmwareButtonOfANoxCameraShowsOneBoxEndingWithTheSerial) {
+    m_bus.AddCamera(44, 0);
+    CreateUsb2(44);
+    ASSERT_EQ(Record().SelectDevice(0, 0), 0);
+    TestCameraSetDlg& dlg = Open();
+    Click(IDC_CAMSET_FIRMWARE);
+    ASSERT_EQ(dlg.information.size(), 1u);
+    const std::wstring& text = dlg.information[0].first;
+    EXPECT_EQ(text.rfind(L"Fpga Firmware info\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(L"\r\n\r\n\r\nSN: "), std::wstring::npos) << text;
+    EXPECT_EQ(text.find(L"MAX10"), std::wstring::npos);
+    EXPECT_EQ(dlg.information[0].second, CameraModelTable[44].displayName);
 }
 
 }  // namespace
