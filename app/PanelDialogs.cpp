@@ -12,6 +12,7 @@
 #include "measure/CalibSetDlg.h"
 #include "measure/ToolPickerRun.h"
 #include "settings/CameraSetDlg.h"
+#include "settings/CameraSetDlgS.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
 
@@ -44,6 +45,11 @@ INT_PTR OpenCameraSettings(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+INT_PTR OpenCompactCameraSettings(CControlDlg& panel) {
+    CCameraSetDlgS dlg(panel.m_hWnd ? panel.GetParent() : nullptr);
+    return dlg.DoModal();
+}
+
 INT_PTR OpenVisibleLight(CControlDlg& panel) {
     CImageSetDlgVisibleLight dlg(&panel);
     dlg.m_nCamera = theApp.m_nCurCamera == 1 ? 1 : 0;
@@ -73,7 +79,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::SaveSet, nullptr, "CSaveSetDlg"},
     {PanelDialog::OptionSet, &OpenOptions, "COptionSetDlg"},
     {PanelDialog::CameraSet, &OpenCameraSettings, "CCameraSetDlg"},
-    {PanelDialog::CameraSetS, nullptr, "CCameraSetDlgS"},
+    {PanelDialog::CameraSetS, &OpenCompactCameraSettings, "CCameraSetDlgS"},
     {PanelDialog::DShowFormatPage, &OpenFormatPage, "format property page"},
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
     {PanelDialog::ImageSetCnv, nullptr, "CImageSetDlgCnv"},

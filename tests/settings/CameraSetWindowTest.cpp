@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "CameraSetTestSupport.h"
 #include "SettingsFixtures.h"
 #include "Usb2DriverIo.h"
 #include "app/AppMessages.h"
@@ -24,33 +25,8 @@
 
 namespace {
 
-// The main dialog's part: records the stop and restart messages, and restarts the picture.
-class RecordingParent : public CWnd {
-public:
-    std::vector<UINT> messages;
-    int typeAtRestart = -1;
-    int startResult = -1;
-    LRESULT OnStop(WPARAM, LPARAM) {
-        messages.push_back(WM_APP_STOP_CAMERA);
-        return 0;
-    }
-    LRESULT OnRestart(WPARAM, LPARAM) {
-        messages.push_back(WM_APP_RESTART_CAMERA);
-        CCameraUnit& camera = theApp.m_Camera[0];
-        typeAtRestart = camera.m_Type;
-        if (camera.IsCreated()) {
-            startResult = camera.StartCapture();
-            camera.StopCapture();
-        }
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(RecordingParent, CWnd)
-    ON_MESSAGE(WM_APP_STOP_CAMERA, &RecordingParent::OnStop)
-    ON_MESSAGE(WM_APP_RESTART_CAMERA, &RecordingParent::OnRestart)
-END_MESSAGE_MAP()
+using camsettest::Pump;
+using camsettest::RecordingParent;
 
 class TestCameraSetDlg : public CCameraSetDlg {
 public:
@@ -76,14 +52,6 @@ public:
     int SelectDevice(int) override { return 0; }
 };
 
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
 std::wstring ItemText(HWND combo, int index) {
     wchar_t text[kTextMax] = {};
     if (::SendMessageW(combo, CB_GETLBTEXTLEN, index, 0) >= static_cast<LRESULT>(kTextMax)) return L"";
@@ -100,35 +68,10 @@ std::vector<std::wstring> Items(HWND combo) {
 
 std::wstring ModelKey(int type) { return FindCameraModel(type)->registryKey; }
 
-class CameraSetWindow : public ::testing::Test {
+class CameraSetWindow : public camsettest::DialogFixture<TestCameraSetDlg> {
 protected:
-    CameraSetWindow() : m_clockScope(m_clock), m_ioScope(m_bus), m_registry(L"camset") {}
+    CameraSetWindow() : DialogFixture(L"camset") {}
 
-    void SetUp() override {
-        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-        theApp.m_nCurCamera = 0;
-        theApp.m_hResExe = GetModuleHandleW(nullptr);
-        theApp.m_bTwoCameras = 0;
-        theApp.m_TwoCamMode[4] = 0;
-        ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    }
-    void TearDown() override {
-        if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_parent.DestroyWindow();
-        for (CCameraUnit& camera : theApp.m_Camera) {
-            camera.DestroyAdapter();
-            static_cast<CameraSettingsWords&>(camera) = CameraSettingsWords{};
-        }
-        theApp.m_bTwoCameras = 0;
-        theApp.m_TwoCamMode[4] = 0;
-        theApp.m_nLanguage = 0;
-        theApp.m_hResEnglish = nullptr;
-        AfxSetResourceHandle(GetModuleHandleW(nullptr));
-    }
-
-    CCameraUnit& Record() { return theApp.m_Camera[0]; }
     void CreateUsb2(int type) {
         ASSERT_EQ(Record().CreateCamera(type), 1);
         Record().m_SettingType = type;
@@ -138,19 +81,7 @@ protected:
         Record().m_pT2Camera = new SizedT2;  // the record deletes it
         Record().m_SettingType = type;
     }
-    TestCameraSetDlg& Open() {
-        m_dlg = std::make_unique<TestCameraSetDlg>(&m_parent);
-        EXPECT_TRUE(m_dlg->Create(CCameraSetDlg::IDD, &m_parent));
-        m_dlg->ShowWindow(SW_SHOW);
-        Pump();
-        return *m_dlg;
-    }
-    HWND Item(int id) const { return ::GetDlgItem(m_dlg->m_hWnd, id); }
     void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
-    void Choose(int id, int index) {
-        ::SendMessageW(Item(id), CB_SETCURSEL, index, 0);
-        ::SendMessageW(m_dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(id)));
-    }
     void Type(int id, int value) { ::SetDlgItemInt(m_dlg->m_hWnd, id, value, TRUE); }
     int Field(int id) const { return static_cast<int>(::GetDlgItemInt(m_dlg->m_hWnd, id, nullptr, TRUE)); }
     void Shot(const wchar_t* name) {
@@ -159,25 +90,11 @@ protected:
         EXPECT_TRUE(testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::BinDir() + L"\\" + name + L".bmp"));
     }
     void StoreSizes(int type, int count) {
-        for (int i = 0; i < count; ++i) {
-            wchar_t name[16];
-            FormatText(name, L"Size_%02d", i);
-            const std::wstring key = ModelKey(type) + L"\\" + name;
-            m_registry.SetDword(key, L"EH", 640 >> i);
-            m_registry.SetDword(key, L"EV", 480 >> i);
-            m_registry.SetDword(key, L"EHS", 0);
-            m_registry.SetDword(key, L"EVS", 0);
-        }
-        m_registry.SetDword(ModelKey(type), L"Size", 0);
+        std::vector<std::pair<int, int>> sizes;
+        for (int i = 0; i < count; ++i) sizes.emplace_back(640 >> i, 480 >> i);
+        camsettest::StoreSizes(m_registry, type, sizes);
     }
 
-    dv::ManualClock m_clock;
-    dv::sim::SimUsb2Bus m_bus;
-    dv::ScopedClock m_clockScope;
-    dv::ScopedUsb2DriverIo m_ioScope;
-    settingstest::ScratchRegistry m_registry;
-    RecordingParent m_parent;
-    std::unique_ptr<TestCameraSetDlg> m_dlg;
 };
 
 TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
