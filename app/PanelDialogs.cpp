@@ -13,6 +13,7 @@
 #include "measure/ToolPickerRun.h"
 #include "settings/CameraSetDlg.h"
 #include "settings/CameraSetDlgS.h"
+#include "settings/ImageSetDlgCnv.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
 
@@ -50,6 +51,11 @@ INT_PTR OpenCompactCameraSettings(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+INT_PTR OpenConverterImageSettings(CControlDlg& panel) {
+    CImageSetDlgCnv dlg(&panel);
+    return dlg.DoModal();
+}
+
 INT_PTR OpenVisibleLight(CControlDlg& panel) {
     CImageSetDlgVisibleLight dlg(&panel);
     dlg.m_nCamera = theApp.m_nCurCamera == 1 ? 1 : 0;
@@ -82,7 +88,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::CameraSetS, &OpenCompactCameraSettings, "CCameraSetDlgS"},
     {PanelDialog::DShowFormatPage, &OpenFormatPage, "format property page"},
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
-    {PanelDialog::ImageSetCnv, nullptr, "CImageSetDlgCnv"},
+    {PanelDialog::ImageSetCnv, &OpenConverterImageSettings, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
     {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
     {PanelDialog::ImageSetS, nullptr, "CImageSetDlgS"},
