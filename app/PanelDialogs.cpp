@@ -17,6 +17,8 @@
 #include "measure/WBSetDlg.h"
 #include "measure/ToolPickerRun.h"
 #include "settings/CameraSetDlg.h"
+#include "settings/CameraSetDlgS.h"
+#include "settings/ImageSetDlgCnv.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
@@ -47,6 +49,16 @@ INT_PTR OpenDevicePages(CControlDlg& panel) {
 // The camera settings talk to the main dialog (stop and restart): it is their parent.
 INT_PTR OpenCameraSettings(CControlDlg& panel) {
     CCameraSetDlg dlg(panel.m_hWnd ? panel.GetParent() : nullptr);
+    return dlg.DoModal();
+}
+
+INT_PTR OpenCompactCameraSettings(CControlDlg& panel) {
+    CCameraSetDlgS dlg(panel.m_hWnd ? panel.GetParent() : nullptr);
+    return dlg.DoModal();
+}
+
+INT_PTR OpenConverterImageSettings(CControlDlg& panel) {
+    CImageSetDlgCnv dlg(&panel);
     return dlg.DoModal();
 }
 
@@ -94,10 +106,10 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::SaveSet, &RunPopup<CSaveSetDlg>, "CSaveSetDlg"},
     {PanelDialog::OptionSet, &OpenOptions, "COptionSetDlg"},
     {PanelDialog::CameraSet, &OpenCameraSettings, "CCameraSetDlg"},
-    {PanelDialog::CameraSetS, nullptr, "CCameraSetDlgS"},
+    {PanelDialog::CameraSetS, &OpenCompactCameraSettings, "CCameraSetDlgS"},
     {PanelDialog::DShowFormatPage, &OpenFormatPage, "format property page"},
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
-    {PanelDialog::ImageSetCnv, nullptr, "CImageSetDlgCnv"},
+    {PanelDialog::ImageSetCnv, &OpenConverterImageSettings, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
     {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
     {PanelDialog::ImageSetS, &RunPopup<CImageSetDlgS>, "CImageSetDlgS"},

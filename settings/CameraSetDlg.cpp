@@ -10,6 +10,8 @@
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
 #include "res/ids_settings.h"
+#include "settings/ComboItems.h"
+#include "settings/FirmwareInfoText.h"
 #include "settings/ImageSetDlg.h"
 
 namespace {
@@ -71,29 +73,6 @@ const wchar_t* SubsampleText(int code) {
     }
 }
 
-int AddItem(CComboBox& list, const wchar_t* text, int data) {
-    const int index = list.AddString(text);
-    if (index >= 0) list.SetItemData(index, static_cast<DWORD_PTR>(data));
-    return index;
-}
-
-// Selects the entry whose item data is `data`; false when there is none.
-bool SelectByData(CComboBox& list, int data) {
-    for (int i = 0; i < list.GetCount(); ++i) {
-        if (static_cast<int>(list.GetItemData(i)) != data) continue;
-        list.SetCurSel(i);
-        return true;
-    }
-    list.SetCurSel(-1);
-    return false;
-}
-
-// The item data of the selection; `fallback` without one.
-int SelectedData(const CComboBox& list, int fallback) {
-    const int sel = list.GetCurSel();
-    return sel < 0 ? fallback : static_cast<int>(list.GetItemData(sel));
-}
-
 bool IsUnreadableFixedDrive(wchar_t letter) {
     wchar_t root[8];
     FormatText(root, L"%c:\\", letter);
@@ -145,44 +124,47 @@ BOOL CCameraSetDlg::OnCommand(WPARAM wp, LPARAM lp) {
 
 // --- Refilling the controls ---
 
-void CCameraSetDlg::FillDeviceList(CCameraUnit& camera) {
+void FillCameraDeviceList(CComboBox& list, CCameraUnit& camera, DeviceListScope scope) {
     if (!camera.IsCreated()) return;
-    m_cbDevice.ResetContent();
+    list.ResetContent();
     const int type = camera.m_Type;
+    const bool full = scope == DeviceListScope::Dialog;
     wchar_t text[kTextMax];
     if (type == kCameraTypeDirectShow) {
         const int count = std::min(camera.GetDeviceCount(), kMaxDirectShowDevices);
-        for (int i = 0; i < count; ++i) AddItem(m_cbDevice, camera.m_DeviceName[i], i);
+        for (int i = 0; i < count; ++i) AddComboItem(list, camera.m_DeviceName[i], i);
     } else if (camera.IsDiskType()) {
         const DWORD drives = GetLogicalDrives();
         int found = 0;
         for (int d = 0; d < kDriveLetters; ++d) {
             const wchar_t letter = static_cast<wchar_t>(L'A' + d);
             if (!(drives & (1u << d)) || !IsUnreadableFixedDrive(letter)) continue;
-            AddItem(m_cbDevice, FormatText(text, L"%c", letter), found++);
+            AddComboItem(list, FormatText(text, L"%c", letter), found++);
         }
     } else if (IsT2TypeCode(type)) {
         // T2 devices are numbered without gaps: the first absent index ends the list.
-        const int count = camera.GetDeviceCount();
+        const int count = full ? camera.GetDeviceCount() : 0;
         for (int i = 0; i < count && camera.IsDeviceAvailable(i); ++i)
-            AddItem(m_cbDevice, FormatText(text, L"Device %d", i + 1), i);
-    } else if (camera.HasDeviceCount() || InRange(type, 2, 4) || type == 112 || type == 113) {
+            AddComboItem(list, FormatText(text, L"Device %d", i + 1), i);
+    } else if (camera.HasDeviceCount() || (full && (InRange(type, 2, 4) || type == 112 || type == 113))) {
         const int count = camera.GetDeviceCount();
         for (int i = 0; i < count; ++i)
-            if (camera.IsDeviceAvailable(i)) AddItem(m_cbDevice, FormatText(text, L"Device %d", i + 1), i);
+            if (camera.IsDeviceAvailable(i)) AddComboItem(list, FormatText(text, L"Device %d", i + 1), i);
     }
-    SelectByData(m_cbDevice, camera.m_SettingDevice);
+    SelectComboData(list, camera.m_SettingDevice);
 }
+
+void CCameraSetDlg::FillDeviceList(CCameraUnit& camera) { FillCameraDeviceList(m_cbDevice, camera, DeviceListScope::Dialog); }
 
 void CCameraSetDlg::FillColorList(CCameraUnit& camera) {
     m_cbColor.ResetContent();
     if (camera.m_Type == kCameraTypeDirectShow) return;
     const bool t2 = camera.IsT2Present();
     wchar_t text[kTextMax];
-    if (!t2 || camera.m_pT2Camera->IsMono8Supported()) AddItem(m_cbColor, LoadText(text, IDS_CAMSET_MONO8), kColorMono8);
-    if (!t2 || camera.m_pT2Camera->IsMono16Supported()) AddItem(m_cbColor, LoadText(text, IDS_CAMSET_MONO16), kColorMono16);
-    AddItem(m_cbColor, LoadText(text, IDS_CAMSET_COLOR24), kColorRgb24);
-    if (!SelectByData(m_cbColor, camera.m_Color)) m_cbColor.SetCurSel(0);
+    if (!t2 || camera.m_pT2Camera->IsMono8Supported()) AddComboItem(m_cbColor, LoadText(text, IDS_CAMSET_MONO8), kColorMono8);
+    if (!t2 || camera.m_pT2Camera->IsMono16Supported()) AddComboItem(m_cbColor, LoadText(text, IDS_CAMSET_MONO16), kColorMono16);
+    AddComboItem(m_cbColor, LoadText(text, IDS_CAMSET_COLOR24), kColorRgb24);
+    if (!SelectComboData(m_cbColor, camera.m_Color)) m_cbColor.SetCurSel(0);
 }
 
 void CCameraSetDlg::SizeEntryText(int index, wchar_t* text, size_t cap) const {
@@ -209,8 +191,8 @@ void CCameraSetDlg::FillSubsampleList(CCameraUnit& camera) {
     m_cbSubsample.ResetContent();
     int codes[kMaxSubsampleEntries];
     const int n = SubsampleCodes(camera, codes);
-    for (int i = 0; i < n; ++i) AddItem(m_cbSubsample, SubsampleText(codes[i]), codes[i]);
-    if (!SelectByData(m_cbSubsample, camera.m_SubSample)) m_cbSubsample.SetCurSel(0);
+    for (int i = 0; i < n; ++i) AddComboItem(m_cbSubsample, SubsampleText(codes[i]), codes[i]);
+    if (!SelectComboData(m_cbSubsample, camera.m_SubSample)) m_cbSubsample.SetCurSel(0);
     m_cbSubsample.EnableWindow(camera.GetSubSampleCount() != 0);
 }
 
@@ -291,7 +273,7 @@ int CCameraSetDlg::GetColorMode() {
     CCameraUnit& camera = Camera();
     if (camera.m_Type == kCameraTypeDirectShow) return camera.m_Color;
     // By the entry itself, not by its text: the texts differ between the languages.
-    const int mode = SelectedData(m_cbColor, kColorMono8);
+    const int mode = SelectedComboData(m_cbColor, kColorMono8);
     return mode == kColorMono16 || mode == kColorRgb24 ? mode : kColorMono8;
 }
 
@@ -393,8 +375,34 @@ void CCameraSetDlg::OnApply() { RunApply(false); }
 
 void CCameraSetDlg::OnOK() { RunApply(true); }
 
-// STANDIN: the firmware information of the camera joins with its own dialog; until then the
-// button does nothing.
-void CCameraSetDlg::OnFirmwareInfo() {}
+void CCameraSetDlg::OnFirmwareInfo() {
+    CCameraUnit& camera = Camera();
+    char id[32] = {};
+    const std::wstring serial = SerialText(camera.ReadIdString(id) ? id : nullptr);
+    std::wstring max10, cypress;
+    if (camera.IsT2Present()) {
+        CTavrelU3T2Base& t2 = *camera.m_pT2Camera;
+        uint32_t version = 0;
+        uint16_t year = 0;
+        uint8_t month = 0, day = 0;
+        if (t2.GetFirmwareInfo(&version, &year, &month, &day) && t2.HasFirmwareInfo())
+            max10 = Max10Text(version, year, month, day);
+        uint8_t block[64] = {};
+        if (t2.ReadDeviceInfo(block)) cypress = CypressText(block);
+    }
+    if (!camera.IsDeviceAvailable(SelectedComboData(m_cbDevice, -1))) return;
+    CameraInfoRecord info{};
+    const CameraModelInfo* model = FindCameraModel(camera.m_Type);
+    const wchar_t* caption = model ? model->displayName : L"";
+    if (camera.ReadCameraInfo(&info)) {
+        ShowInformation(FirmwareInfoText(info, max10, cypress, serial).c_str(), caption);
+        return;
+    }
+    if (camera.m_Type == 21) ShowInformation(kFirmwareUnsupportedText, caption);
+}
+
+void CCameraSetDlg::ShowInformation(const wchar_t* text, const wchar_t* caption) {
+    ::MessageBoxW(m_hWnd, text, caption, MB_OK);
+}
 
 void CCameraSetDlg::ShowWarning(const wchar_t* text) { ::MessageBoxW(m_hWnd, text, L"Dravion", MB_OK | MB_ICONEXCLAMATION); }

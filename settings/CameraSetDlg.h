@@ -80,6 +80,8 @@ public:
 protected:
     // The exclamation message of a failed check; tests answer it themselves.
     virtual void ShowWarning(const wchar_t* text);
+    // The plain message of the firmware information, captioned with the model name.
+    virtual void ShowInformation(const wchar_t* text, const wchar_t* caption);
 
 private:
     CCameraUnit& Camera() const;
@@ -102,6 +104,27 @@ private:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// The per-model size list in the registry, shared by the camera settings dialog and its compact
+// popup: "Size" (the selection) in the model key, "Size_%02d" per entry.
+inline constexpr wchar_t kOutputSizeSelection[] = L"Size";
+// The model key of a type code 1..113; null when it has none.
+const wchar_t* OutputSizeModelKey(int type);
+// Writes every entry (a sub-key that cannot be created ends the entries) and the selection; 0 when
+// the model key cannot be created.
+int SaveOutputSizes(CCameraUnit& camera, const OutputSizeEntry* entries, int count, int selection);
+// Reads "Size_00" onwards into `entries` (room for kMaxOutputSizes) up to the first missing
+// sub-key; a missing value leaves its word. Returns the number read.
+int ReadOutputSizes(HKEY model, OutputSizeEntry* entries);
+// The entry of a model opened for the first time: its default size, at 8, 8 for types 19 and 21.
+OutputSizeEntry DefaultOutputSize(const CCameraUnit& camera);
+
+// Which devices a device list offers: the dialog's (every family) or the compact popup's (no T2,
+// no disk-class USB 3.0 types 2 to 4, no types 112 and 113).
+enum class DeviceListScope { Dialog, Popup };
+// Fills `list` with the record's devices, each entry's item data its device number, and selects
+// m_SettingDevice; a record without adapter leaves the list as it is.
+void FillCameraDeviceList(CComboBox& list, CCameraUnit& camera, DeviceListScope scope);
 
 // The fixed half-mode size of a T2 type (subsampling mode 1); false for other types.
 bool FixedHalfModeSize(int type, int* width, int* height);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr wchar_t kSelectionValue[] = L"Size";
 constexpr wchar_t kEntryKeyFormat[] = L"Size_%02d";
 constexpr int kBufValue = 10;  // "Buf": written for the size list's readers, always 10
 
@@ -114,7 +113,7 @@ int CCameraSetDlg::LoadSizeList() {
         StoreDirectShowFormats(formats.data(), false);
         m_nSelectedSize = 0;
         RegistryKey model;
-        if (modelKey && model.Open(ModelRegistryRoot(), modelKey)) model.ReadDword(kSelectionValue, m_nSelectedSize);
+        if (modelKey && model.Open(ModelRegistryRoot(), modelKey)) model.ReadDword(kOutputSizeSelection, m_nSelectedSize);
         const bool inList = m_nSelectedSize >= 0 && m_nSelectedSize < m_nSizeCount;
         if (!inList || (m_SizeList[m_nSelectedSize].width == 0 && m_SizeList[m_nSelectedSize].height == 0))
             m_nSelectedSize = 0;
@@ -129,10 +128,9 @@ int CCameraSetDlg::LoadSizeList() {
     EntryKeyName(0, name);
     if (!model.Open(ModelRegistryRoot(), modelKey) || !first.Open(model.Get(), name)) {
         // A model opened for the first time: one entry of its default size.
-        const int start = type == 19 || type == 21 ? 8 : 0;
         m_nSizeCount = 1;
         m_nSelectedSize = 0;
-        m_SizeList[0] = {camera.GetDefaultWidth(), camera.GetDefaultHeight(), start, start};
+        m_SizeList[0] = DefaultOutputSize(camera);
         camera.m_SubSample = kSubsampleFull;
         SaveSizeList();
         model.Close();
@@ -140,40 +138,26 @@ int CCameraSetDlg::LoadSizeList() {
     }
     first.Close();
 
-    if (!camera.HasFixedSizeList()) {
-        int count = 0;
-        for (; count < kMaxOutputSizes; ++count) {
-            EntryKeyName(count, name);
-            RegistryKey entry;
-            if (!entry.Open(model.Get(), name)) break;
-            OutputSizeEntry& e = m_SizeList[count];
-            entry.ReadDword(L"EH", e.width);
-            entry.ReadDword(L"EV", e.height);
-            entry.ReadDword(L"EHS", e.x);
-            entry.ReadDword(L"EVS", e.y);
-        }
-        m_nSizeCount = count;
-    }
-    model.ReadDword(kSelectionValue, m_nSelectedSize);
+    if (!camera.HasFixedSizeList()) m_nSizeCount = ReadOutputSizes(model.Get(), m_SizeList);
+    model.ReadDword(kOutputSizeSelection, m_nSelectedSize);
     // A selection outside the list (edited by hand, or a list cut short) is the first entry.
     if (m_nSelectedSize < 0 || m_nSelectedSize >= m_nSizeCount) m_nSelectedSize = 0;
     return 1;
 }
 
-int CCameraSetDlg::SaveSizeList() {
-    CCameraUnit& camera = Camera();
+int SaveOutputSizes(CCameraUnit& camera, const OutputSizeEntry* entries, int count, int selection) {
     const wchar_t* modelKey = ModelKeyOfType(camera.m_Type);
     RegistryKey model;
     if (!modelKey || !model.Create(ModelRegistryRoot(), modelKey)) return 0;
     const int maxWidth = camera.GetMaxWidth();
     const int maxHeight = camera.GetMaxHeight();
-    const int count = std::clamp(m_nSizeCount, 0, kMaxOutputSizes);
+    count = std::clamp(count, 0, kMaxOutputSizes);
     for (int i = 0; i < count; ++i) {
         wchar_t name[16];
         EntryKeyName(i, name);
         RegistryKey entry;
         if (!entry.Create(model.Get(), name)) break;
-        const OutputSizeEntry& e = m_SizeList[i];
+        const OutputSizeEntry& e = entries[i];
         entry.WriteDword(L"TH", maxWidth);
         entry.WriteDword(L"TV", maxHeight);
         entry.WriteDword(L"EH", e.width);
@@ -182,6 +166,31 @@ int CCameraSetDlg::SaveSizeList() {
         entry.WriteDword(L"EVS", e.y);
         entry.WriteDword(L"Buf", kBufValue);
     }
-    model.WriteDword(kSelectionValue, m_nSelectedSize);
+    model.WriteDword(kOutputSizeSelection, selection);
     return 1;
 }
+
+int ReadOutputSizes(HKEY model, OutputSizeEntry* entries) {
+    int count = 0;
+    for (; count < kMaxOutputSizes; ++count) {
+        wchar_t name[16];
+        EntryKeyName(count, name);
+        RegistryKey entry;
+        if (!entry.Open(model, name)) break;
+        OutputSizeEntry& e = entries[count];
+        entry.ReadDword(L"EH", e.width);
+        entry.ReadDword(L"EV", e.height);
+        entry.ReadDword(L"EHS", e.x);
+        entry.ReadDword(L"EVS", e.y);
+    }
+    return count;
+}
+
+const wchar_t* OutputSizeModelKey(int type) { return ModelKeyOfType(type); }
+
+OutputSizeEntry DefaultOutputSize(const CCameraUnit& camera) {
+    const int start = camera.m_Type == 19 || camera.m_Type == 21 ? 8 : 0;
+    return {camera.GetDefaultWidth(), camera.GetDefaultHeight(), start, start};
+}
+
+int CCameraSetDlg::SaveSizeList() { return SaveOutputSizes(Camera(), m_SizeList, m_nSizeCount, m_nSelectedSize); }

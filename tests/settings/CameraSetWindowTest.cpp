@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "CameraSetTestSupport.h"
 #include "SettingsFixtures.h"
 #include "Usb2DriverIo.h"
 #include "app/AppMessages.h"
@@ -24,41 +25,18 @@
 
 namespace {
 
-// The main dialog's part: records the stop and restart messages, and restarts the picture.
-class RecordingParent : public CWnd {
-public:
-    std::vector<UINT> messages;
-    int typeAtRestart = -1;
-    int startResult = -1;
-    LRESULT OnStop(WPARAM, LPARAM) {
-        messages.push_back(WM_APP_STOP_CAMERA);
-        return 0;
-    }
-    LRESULT OnRestart(WPARAM, LPARAM) {
-        messages.push_back(WM_APP_RESTART_CAMERA);
-        CCameraUnit& camera = theApp.m_Camera[0];
-        typeAtRestart = camera.m_Type;
-        if (camera.IsCreated()) {
-            startResult = camera.StartCapture();
-            camera.StopCapture();
-        }
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(RecordingParent, CWnd)
-    ON_MESSAGE(WM_APP_STOP_CAMERA, &RecordingParent::OnStop)
-    ON_MESSAGE(WM_APP_RESTART_CAMERA, &RecordingParent::OnRestart)
-END_MESSAGE_MAP()
+using camsettest::Pump;
+using camsettest::RecordingParent;
 
 class TestCameraSetDlg : public CCameraSetDlg {
 public:
     using CCameraSetDlg::CCameraSetDlg;
     std::vector<std::wstring> warnings;
+    std::vector<std::pair<std::wstring, std::wstring>> information;  // text, caption
 
 protected:
     void ShowWarning(const wchar_t* text) override { warnings.push_back(text); }
+    void ShowInformation(const wchar_t* text, const wchar_t* caption) override { information.emplace_back(text, caption); }
 };
 
 // A T2 adapter with a sensor size, devices 0 and 2 present and the binning steps of its head.
@@ -73,14 +51,6 @@ public:
     int IsMono16Supported() override { return 0; }
     int SelectDevice(int) override { return 0; }
 };
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
 
 std::wstring ItemText(HWND combo, int index) {
     wchar_t text[kTextMax] = {};
@@ -98,35 +68,10 @@ std::vector<std::wstring> Items(HWND combo) {
 
 std::wstring ModelKey(int type) { return FindCameraModel(type)->registryKey; }
 
-class CameraSetWindow : public ::testing::Test {
+class CameraSetWindow : public camsettest::DialogFixture<TestCameraSetDlg> {
 protected:
-    CameraSetWindow() : m_clockScope(m_clock), m_ioScope(m_bus), m_registry(L"camset") {}
+    CameraSetWindow() : DialogFixture(L"camset") {}
 
-    void SetUp() override {
-        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&icc);
-        theApp.m_nCurCamera = 0;
-        theApp.m_hResExe = GetModuleHandleW(nullptr);
-        theApp.m_bTwoCameras = 0;
-        theApp.m_TwoCamMode[4] = 0;
-        ASSERT_TRUE(m_parent.CreateEx(0, nullptr, L"parent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    }
-    void TearDown() override {
-        if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_parent.DestroyWindow();
-        for (CCameraUnit& camera : theApp.m_Camera) {
-            camera.DestroyAdapter();
-            static_cast<CameraSettingsWords&>(camera) = CameraSettingsWords{};
-        }
-        theApp.m_bTwoCameras = 0;
-        theApp.m_TwoCamMode[4] = 0;
-        theApp.m_nLanguage = 0;
-        theApp.m_hResEnglish = nullptr;
-        AfxSetResourceHandle(GetModuleHandleW(nullptr));
-    }
-
-    CCameraUnit& Record() { return theApp.m_Camera[0]; }
     void CreateUsb2(int type) {
         ASSERT_EQ(Record().CreateCamera(type), 1);
         Record().m_SettingType = type;
@@ -136,19 +81,7 @@ protected:
         Record().m_pT2Camera = new SizedT2;  // the record deletes it
         Record().m_SettingType = type;
     }
-    TestCameraSetDlg& Open() {
-        m_dlg = std::make_unique<TestCameraSetDlg>(&m_parent);
-        EXPECT_TRUE(m_dlg->Create(CCameraSetDlg::IDD, &m_parent));
-        m_dlg->ShowWindow(SW_SHOW);
-        Pump();
-        return *m_dlg;
-    }
-    HWND Item(int id) const { return ::GetDlgItem(m_dlg->m_hWnd, id); }
     void Click(int id) { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
-    void Choose(int id, int index) {
-        ::SendMessageW(Item(id), CB_SETCURSEL, index, 0);
-        ::SendMessageW(m_dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(Item(id)));
-    }
     void Type(int id, int value) { ::SetDlgItemInt(m_dlg->m_hWnd, id, value, TRUE); }
     int Field(int id) const { return static_cast<int>(::GetDlgItemInt(m_dlg->m_hWnd, id, nullptr, TRUE)); }
     void Shot(const wchar_t* name) {
@@ -157,25 +90,11 @@ protected:
         EXPECT_TRUE(testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::BinDir() + L"\\" + name + L".bmp"));
     }
     void StoreSizes(int type, int count) {
-        for (int i = 0; i < count; ++i) {
-            wchar_t name[16];
-            FormatText(name, L"Size_%02d", i);
-            const std::wstring key = ModelKey(type) + L"\\" + name;
-            m_registry.SetDword(key, L"EH", 640 >> i);
-            m_registry.SetDword(key, L"EV", 480 >> i);
-            m_registry.SetDword(key, L"EHS", 0);
-            m_registry.SetDword(key, L"EVS", 0);
-        }
-        m_registry.SetDword(ModelKey(type), L"Size", 0);
+        std::vector<std::pair<int, int>> sizes;
+        for (int i = 0; i < count; ++i) sizes.emplace_back(640 >> i, 480 >> i);
+        camsettest::StoreSizes(m_registry, type, sizes);
     }
 
-    dv::ManualClock m_clock;
-    dv::sim::SimUsb2Bus m_bus;
-    dv::ScopedClock m_clockScope;
-    dv::ScopedUsb2DriverIo m_ioScope;
-    settingstest::ScratchRegistry m_registry;
-    RecordingParent m_parent;
-    std::unique_ptr<TestCameraSetDlg> m_dlg;
 };
 
 TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
@@ -388,6 +307,30 @@ TEST_F(CameraSetWindow, DirectShowSourceListsItsFormatsWithoutCustomEntry) {
     EXPECT_EQ(Record().m_SizeEH, 1280);
     EXPECT_TRUE(IsEqualGUID(Record().m_SubType, m_dlg->m_FormatList[3].subtype));
     EXPECT_EQ(m_registry.GetDword(ModelKey(kCameraTypeDirectShow), L"Size"), 3);
+}
+
+TEST_F(CameraSetWindow, FirmwareButtonOfType21ShowsItsFixedMessage) {
+    CreateT2(21);
+    TestCameraSetDlg& dlg = Open();
+    ASSERT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_FIRMWARE)));
+    Click(IDC_CAMSET_FIRMWARE);
+    ASSERT_EQ(dlg.information.size(), 1u);
+    EXPECT_EQ(dlg.information[0].first, L"Reading Fpga Firmware Version is\r\nunsupported for JX-Type. \r\n\r\n");
+    EXPECT_EQ(dlg.information[0].second, CameraModelTable[21].displayName);
+}
+
+TEST_F(CameraSetWindow, FirmwareButtonOfANoxCameraShowsOneBoxEndingWithTheSerial) {
+    m_bus.AddCamera(44, 0);
+    CreateUsb2(44);
+    ASSERT_EQ(Record().SelectDevice(0, 0), 0);
+    TestCameraSetDlg& dlg = Open();
+    Click(IDC_CAMSET_FIRMWARE);
+    ASSERT_EQ(dlg.information.size(), 1u);
+    const std::wstring& text = dlg.information[0].first;
+    EXPECT_EQ(text.rfind(L"Fpga Firmware info\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find(L"\r\n\r\n\r\nSN: "), std::wstring::npos) << text;
+    EXPECT_EQ(text.find(L"MAX10"), std::wstring::npos);
+    EXPECT_EQ(dlg.information[0].second, CameraModelTable[44].displayName);
 }
 
 }  // namespace
