@@ -28,6 +28,8 @@ public:
     void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
     int ToggleRecording() override { return m_dlg.ToggleRecording(); }
+    void AutoCountByColor(int final) override { m_dlg.AutoCountByColor(final); }
+    void AutoCountByBrightness(int final) override { m_dlg.AutoCountByBrightness(final); }
 
     CImageDlg& Window() { return m_dlg; }
 

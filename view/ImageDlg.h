@@ -331,6 +331,12 @@ public:
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
+    // --- Automatic counting (ImageDlgCounter.cpp) ---
+    // Counts the particles of the display slot (a copy taken under the ring lock) by similar
+    // colour or by brightness difference; `final` 1 also adds one counting item with its row in
+    // the counter list. The counter dialog, when open, shows the marks and the result.
+    void AutoCountByColor(int final);
+    void AutoCountByBrightness(int final);
     // --- Recording (ImageDlgRecord.cpp) ---
     // Stops an open recording, else starts one named by the local time in the recording folder
     // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.
