@@ -31,7 +31,8 @@ struct Scene {
                 c[3 * x] = c[3 * x + 1] = c[3 * x + 2] = v;
             }
         }
-        discs = (kW / kStep) * (kH / kStep);
+        // Every disc whose centre lies on the picture is whole and clear of the 10-pixel margin.
+        discs = ((kW - 1 - kStep / 2) / kStep + 1) * ((kH - 1 - kStep / 2) / kStep + 1);
         bench::Check(discs > 900 && discs < 1100, "about 1,000 particles");
     }
     void Count(const CDibImage& picture, CountMethod method) {
