@@ -37,6 +37,8 @@ public:
     void SlideShowPrev(int steps) override { m_dlg.SlideShowPrev(steps); }
     void SlideShowPause() override { m_dlg.SlideShowPause(); }
     int FuseMarkedImages() override { return m_dlg.FuseMarkedImages(); }
+    void AutoCountByColor(int final) override { m_dlg.AutoCountByColor(final); }
+    void AutoCountByBrightness(int final) override { m_dlg.AutoCountByBrightness(final); }
 
     CImageDlg& Window() { return m_dlg; }
 

@@ -10,6 +10,7 @@
 
 #include "camera/Capture.h"
 #include "measure/CalibSetDlg.h"
+#include "measure/CounterSetDlg.h"
 #include "measure/ImageSetDlgS.h"
 #include "measure/MeasureSetDlg.h"
 #include "measure/SaveSetDlg.h"
@@ -93,6 +94,10 @@ INT_PTR RunPopup(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+INT_PTR OpenCounter(CControlDlg& panel) {
+    return CCounterSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
+}
+
 INT_PTR OpenMeasureSet(CControlDlg& panel) {
     return CMeasureSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
 }
@@ -128,7 +133,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::LineSelect, &OpenPicker<PickerType::Drawing>, "CLineSelectDlg"},
     {PanelDialog::MeasureSet, &OpenMeasureSet, "CMeasureSetDlg"},
     {PanelDialog::CalibSet, &OpenCalibration, "CCalibSetDlg"},
-    {PanelDialog::CounterSet, nullptr, "CCounterSetDlg"},
+    {PanelDialog::CounterSet, &OpenCounter, "CCounterSetDlg"},
 };
 
 INT_PTR OpenPanelDialog(CControlDlg& panel, PanelDialog dialog) {

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <vector>
 
+#include "image/ParticleLabel.h"
 #include "measure/MeasureChain.h"
 #include "measure/MeasureItems.h"
 
@@ -90,6 +92,7 @@ public:
     int m_nMax = 10000;               // largest particle in pixels
     int m_nLevel = 20;                // colour tolerance or brightness-difference level
     int m_nResultCount = 0;
+    std::vector<ParticleRecord> m_particles;  // the particles of the last run
     CMeasureBase m_proto;             // style of the counting items
     int m_bSaveFlg = 0;
     CListCtrl* m_pResultList = nullptr;

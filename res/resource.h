@@ -14,3 +14,4 @@
 #include "ids_overlays.h"
 #include "ids_measure_set.h"
 #include "ids_panel_popups.h"
+#include "ids_counter.h"

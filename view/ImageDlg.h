@@ -383,6 +383,12 @@ public:
     // size are skipped; the progress goes to the main window (100, then 0). With fewer than two
     // marked files nothing is fused. Returns 1.
     int FuseMarkedImages();
+    // --- Automatic counting (ImageDlgCounter.cpp) ---
+    // Counts the particles of the display slot (a copy taken under the ring lock) by similar
+    // colour or by brightness difference; `final` 1 also adds one counting item with its row in
+    // the counter list. The counter dialog, when open, shows the marks and the result.
+    void AutoCountByColor(int final);
+    void AutoCountByBrightness(int final);
     // --- Recording (ImageDlgRecord.cpp) ---
     // Stops an open recording, else starts one named by the local time in the recording folder
     // (refused while the last one is being re-encoded). 1 started or stopped, 0 refused or failed.
