@@ -13,6 +13,7 @@
 #include "measure/ToolPickerRun.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
+#include "view/ToneCurveDlg.h"
 
 namespace dv::app {
 
@@ -53,6 +54,11 @@ INT_PTR OpenRec(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+INT_PTR OpenToneCurve(CControlDlg& panel) {
+    CToneCurveDlg dlg(&panel);
+    return dlg.DoModal();
+}
+
 INT_PTR OpenCalibration(CControlDlg& panel) {
     return CCalibSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
 }
@@ -80,7 +86,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::Focus, nullptr, "CFocusDlg"},
     {PanelDialog::Histogram, nullptr, "CHistogramDlg"},
     {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
-    {PanelDialog::ToneCurve, nullptr, "CToneCurveDlg"},
+    {PanelDialog::ToneCurve, &OpenToneCurve, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},
     {PanelDialog::LengthSelect, &OpenPicker<PickerType::Length>, "CLengthSelectDlg"},
     {PanelDialog::AreaSelect, &OpenPicker<PickerType::Area>, "CAreaSelectDlg"},

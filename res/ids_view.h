@@ -63,3 +63,10 @@
 #define IDC_SLIDE_PLAY            2404
 #define IDC_SLIDE_SKIP_NEXT       2405
 #define IDC_SLIDE_NEXT            2406
+
+// The tone curve popup: the curve list, the reset button and the plot (its control shrunk by one
+// pixel on each side is the 256 x 256 graph).
+#define IDD_TONE_CURVE            125
+#define IDC_TONE_PLOT             1000
+#define IDC_TONE_RESET            1089
+#define IDC_TONE_CURVE_BOX        4500
