@@ -14,6 +14,7 @@
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
 #include "view/ToneCurveDlg.h"
+#include "view/HistogramDlg.h"
 
 namespace dv::app {
 
@@ -59,6 +60,17 @@ INT_PTR OpenToneCurve(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+// The panel has switched the histogram: shown near the cursor, or hidden again.
+INT_PTR OpenHistogram(CControlDlg& panel) {
+    CHistogramDlg& window = HistogramWindow(panel.m_hWnd ? panel.GetParent() : nullptr);
+    if (!window.m_hWnd) return kPanelDialogMissing;
+    if (theApp.m_bHistogramShown)
+        window.ShowNearCursor();
+    else
+        window.Close();
+    return IDOK;
+}
+
 INT_PTR OpenCalibration(CControlDlg& panel) {
     return CCalibSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
 }
@@ -84,7 +96,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::Binary, nullptr, "CBinaryDlg"},
     {PanelDialog::AutoIrisSet, nullptr, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, nullptr, "CFocusDlg"},
-    {PanelDialog::Histogram, nullptr, "CHistogramDlg"},
+    {PanelDialog::Histogram, &OpenHistogram, "CHistogramDlg"},
     {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
     {PanelDialog::ToneCurve, &OpenToneCurve, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},

@@ -70,3 +70,9 @@
 #define IDC_TONE_PLOT             1000
 #define IDC_TONE_RESET            1089
 #define IDC_TONE_CURVE_BOX        4500
+
+// The tool popups of the picture: binarisation, automatic exposure, focus assist, histogram.
+#define IDD_BINARY                119
+#define IDD_AUTO_IRIS             120
+#define IDD_FOCUS                 121
+#define IDD_HISTOGRAM             122

@@ -18,6 +18,8 @@
 #include "view/ImageFileList.h"
 
 class CCameraUnit;
+class CHistogramDlg;
+class CFocusDlg;
 
 namespace dv::view {
 
@@ -72,6 +74,8 @@ public:
     virtual AutoFocusSettings& AutoFocus();   // m_AutoFocus
     virtual std::atomic<int>& HistogramShown();  // m_bHistogramShown
     virtual HistogramTable& Histogram();      // m_histogram
+    virtual CHistogramDlg*& HistogramDlg();   // m_pHistogramDlg
+    virtual CFocusDlg*& FocusDlg();           // m_pFocusDlg
     virtual SRWLOCK& ProfilesLock();          // m_profilesLock
     virtual LineProfileList& Profiles();      // m_profiles
 
