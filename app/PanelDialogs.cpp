@@ -15,6 +15,8 @@
 #include "view/RecDlg.h"
 #include "view/ToneCurveDlg.h"
 #include "view/HistogramDlg.h"
+#include "view/AutoIrisSetDlg.h"
+#include "view/BinaryDlg.h"
 
 namespace dv::app {
 
@@ -55,10 +57,12 @@ INT_PTR OpenRec(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
-INT_PTR OpenToneCurve(CControlDlg& panel) {
-    CToneCurveDlg dlg(&panel);
+template <class Popup>
+INT_PTR OpenPopup(CControlDlg& panel) {
+    Popup dlg(&panel);
     return dlg.DoModal();
 }
+
 
 // The panel has switched the histogram: shown near the cursor, or hidden again.
 INT_PTR OpenHistogram(CControlDlg& panel) {
@@ -93,12 +97,12 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetS, nullptr, "CImageSetDlgS"},
     {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
-    {PanelDialog::Binary, nullptr, "CBinaryDlg"},
-    {PanelDialog::AutoIrisSet, nullptr, "CAutoIrisSetDlg"},
+    {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
+    {PanelDialog::AutoIrisSet, &OpenPopup<CAutoIrisSetDlg>, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, nullptr, "CFocusDlg"},
     {PanelDialog::Histogram, &OpenHistogram, "CHistogramDlg"},
     {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
-    {PanelDialog::ToneCurve, &OpenToneCurve, "CToneCurveDlg"},
+    {PanelDialog::ToneCurve, &OpenPopup<CToneCurveDlg>, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},
     {PanelDialog::LengthSelect, &OpenPicker<PickerType::Length>, "CLengthSelectDlg"},
     {PanelDialog::AreaSelect, &OpenPicker<PickerType::Area>, "CAreaSelectDlg"},
