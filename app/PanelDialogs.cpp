@@ -17,6 +17,7 @@
 #include "view/HistogramDlg.h"
 #include "view/AutoIrisSetDlg.h"
 #include "view/BinaryDlg.h"
+#include "view/FocusDlg.h"
 
 namespace dv::app {
 
@@ -99,7 +100,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
     {PanelDialog::AutoIrisSet, &OpenPopup<CAutoIrisSetDlg>, "CAutoIrisSetDlg"},
-    {PanelDialog::Focus, nullptr, "CFocusDlg"},
+    {PanelDialog::Focus, &OpenPopup<CFocusDlg>, "CFocusDlg"},
     {PanelDialog::Histogram, &OpenHistogram, "CHistogramDlg"},
     {PanelDialog::MultiFocus, nullptr, "CMultiFocusDlg"},
     {PanelDialog::ToneCurve, &OpenPopup<CToneCurveDlg>, "CToneCurveDlg"},
