@@ -23,6 +23,11 @@
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
+#include "view/ToneCurveDlg.h"
+#include "view/HistogramDlg.h"
+#include "view/AutoIrisSetDlg.h"
+#include "view/BinaryDlg.h"
+#include "view/FocusDlg.h"
 
 namespace dv::app {
 
@@ -84,14 +89,25 @@ INT_PTR OpenRec(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
-INT_PTR OpenCalibration(CControlDlg& panel) {
-    return CCalibSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
-}
-
 template <class Popup>
-INT_PTR RunPopup(CControlDlg& panel) {
+INT_PTR OpenPopup(CControlDlg& panel) {
     Popup dlg(&panel);
     return dlg.DoModal();
+}
+
+// The panel has switched the histogram: shown near the cursor, or hidden again.
+INT_PTR OpenHistogram(CControlDlg& panel) {
+    CHistogramDlg& window = HistogramWindow(panel.m_hWnd ? panel.GetParent() : nullptr);
+    if (!window.m_hWnd) return kPanelDialogMissing;
+    if (theApp.m_bHistogramShown)
+        window.ShowNearCursor();
+    else
+        window.Close();
+    return IDOK;
+}
+
+INT_PTR OpenCalibration(CControlDlg& panel) {
+    return CCalibSetDlg::Open(panel.m_hWnd ? panel.GetParent() : nullptr) ? IDOK : kPanelDialogMissing;
 }
 
 INT_PTR OpenCounter(CControlDlg& panel) {
@@ -106,9 +122,9 @@ INT_PTR OpenMeasureSet(CControlDlg& panel) {
 
 // Rows without an opener are the dialogs still to come; their labels do nothing visible until then.
 const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
-    {PanelDialog::ScaleSet, &RunPopup<CScaleSetDlg>, "CScaleSetDlg"},
-    {PanelDialog::WBSet, &RunPopup<CWBSetDlg>, "CWBSetDlg"},
-    {PanelDialog::SaveSet, &RunPopup<CSaveSetDlg>, "CSaveSetDlg"},
+    {PanelDialog::ScaleSet, &OpenPopup<CScaleSetDlg>, "CScaleSetDlg"},
+    {PanelDialog::WBSet, &OpenPopup<CWBSetDlg>, "CWBSetDlg"},
+    {PanelDialog::SaveSet, &OpenPopup<CSaveSetDlg>, "CSaveSetDlg"},
     {PanelDialog::OptionSet, &OpenOptions, "COptionSetDlg"},
     {PanelDialog::CameraSet, &OpenCameraSettings, "CCameraSetDlg"},
     {PanelDialog::CameraSetS, &OpenCompactCameraSettings, "CCameraSetDlgS"},
@@ -117,15 +133,15 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetCnv, &OpenConverterImageSettings, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
     {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
-    {PanelDialog::ImageSetS, &RunPopup<CImageSetDlgS>, "CImageSetDlgS"},
+    {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
-    {PanelDialog::Binary, nullptr, "CBinaryDlg"},
-    {PanelDialog::AutoIrisSet, nullptr, "CAutoIrisSetDlg"},
-    {PanelDialog::Focus, nullptr, "CFocusDlg"},
-    {PanelDialog::Histogram, nullptr, "CHistogramDlg"},
+    {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
+    {PanelDialog::AutoIrisSet, &OpenPopup<CAutoIrisSetDlg>, "CAutoIrisSetDlg"},
+    {PanelDialog::Focus, &OpenPopup<CFocusDlg>, "CFocusDlg"},
+    {PanelDialog::Histogram, &OpenHistogram, "CHistogramDlg"},
     {PanelDialog::MultiFocus, &OpenMultiFocus, "CMultiFocusDlg"},
-    {PanelDialog::ToneCurve, nullptr, "CToneCurveDlg"},
+    {PanelDialog::ToneCurve, &OpenPopup<CToneCurveDlg>, "CToneCurveDlg"},
     {PanelDialog::Rec, &OpenRec, "CRecDlg"},
     {PanelDialog::LengthSelect, &OpenPicker<PickerType::Length>, "CLengthSelectDlg"},
     {PanelDialog::AreaSelect, &OpenPicker<PickerType::Area>, "CAreaSelectDlg"},

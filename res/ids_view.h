@@ -95,3 +95,39 @@
 #define IDD_MULTIFOCUS            124
 #define IDC_MULTIFOCUS_START      1088
 #define IDC_MULTIFOCUS_SAVE       1089
+
+// The tone curve popup: the curve list, the reset button and the plot (its control shrunk by one
+// pixel on each side is the 256 x 256 graph).
+#define IDD_TONE_CURVE            125
+#define IDC_TONE_PLOT             1000
+#define IDC_TONE_RESET            1089
+#define IDC_TONE_CURVE_BOX        4500
+
+// The tool popups of the picture: binarisation, automatic exposure, focus assist, histogram.
+#define IDD_BINARY                119
+#define IDD_AUTO_IRIS             120
+#define IDD_FOCUS                 121
+#define IDD_HISTOGRAM             122
+#define IDC_TOOL_AI_EXPOSURE      1010
+#define IDC_TOOL_AI_GAIN          1011
+#define IDC_TOOL_AI_SLIDER        1105
+#define IDC_TOOL_AI_EDIT          2512
+#define IDC_TOOL_AI_SPIN          2513
+#define IDS_TOOL_AI_EXPOSURE      3126
+#define IDS_TOOL_AI_GAIN          3127
+#define IDC_TOOL_BIN_SLIDER       1005
+#define IDC_TOOL_BIN_EDIT         1006
+#define IDC_TOOL_BIN_SPIN         1007
+#define IDC_TOOL_BIN_SHOW         1008
+#define IDC_TOOL_BIN_TYPE         1009
+#define IDS_TOOL_BIN_BRIGHTNESS   3128
+#define IDS_TOOL_BIN_RED          3129
+#define IDS_TOOL_BIN_GREEN        3130
+#define IDS_TOOL_BIN_BLUE         3131
+#define IDS_TOOL_BIN_DIFFERENCE   3132
+#define IDC_TOOL_FOCUS_BAR        1012
+#define IDC_TOOL_FOCUS_RANGE      1013
+#define IDC_TOOL_FOCUS_SLIDER     1195
+#define IDC_TOOL_FOCUS_AUTO       1196
+#define IDC_TOOL_FOCUS_ALWAYS     1197
+#define IDC_TOOL_FOCUS_OFFSET     1198

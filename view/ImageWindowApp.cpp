@@ -64,6 +64,8 @@ FocusSweepState& ImageWindowApp::FocusSweep() { return theApp.m_focusSweep; }
 AutoFocusSettings& ImageWindowApp::AutoFocus() { return theApp.m_AutoFocus; }
 std::atomic<int>& ImageWindowApp::HistogramShown() { return theApp.m_bHistogramShown; }
 HistogramTable& ImageWindowApp::Histogram() { return theApp.m_histogram; }
+CHistogramDlg*& ImageWindowApp::HistogramDlg() { return theApp.m_pHistogramDlg; }
+CFocusDlg*& ImageWindowApp::FocusDlg() { return theApp.m_pFocusDlg; }
 SRWLOCK& ImageWindowApp::ProfilesLock() { return theApp.m_profilesLock; }
 LineProfileList& ImageWindowApp::Profiles() { return theApp.m_profiles; }
 

@@ -19,6 +19,8 @@
 
 class CCameraUnit;
 class CMultiFocusDlg;
+class CHistogramDlg;
+class CFocusDlg;
 
 namespace dv::view {
 
@@ -87,6 +89,8 @@ public:
     virtual AutoFocusSettings& AutoFocus();   // m_AutoFocus
     virtual std::atomic<int>& HistogramShown();  // m_bHistogramShown
     virtual HistogramTable& Histogram();      // m_histogram
+    virtual CHistogramDlg*& HistogramDlg();   // m_pHistogramDlg
+    virtual CFocusDlg*& FocusDlg();           // m_pFocusDlg
     virtual SRWLOCK& ProfilesLock();          // m_profilesLock
     virtual LineProfileList& Profiles();      // m_profiles
 

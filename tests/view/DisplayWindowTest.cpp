@@ -15,6 +15,9 @@
 #include "support/WindowHarness.h"
 #include "res/ids_view.h"
 #include "tests/view/SimCameraFixture.h"
+#include "tests/view/ThumbnailFixture.h"
+#include "view/ToneCurve.h"
+#include "view/ToneCurveDlg.h"
 
 namespace {
 
@@ -105,6 +108,40 @@ TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
     for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
     EXPECT_GT(differing, first.size() / 100) << "the picture moves";
     EXPECT_GT(dlg.m_nDisplayFrames.load() + static_cast<int>(dlg.m_dDisplayFps.load()), 0);
+}
+
+// The tone curve popup edits the live camera's curve: a point raised in the middle brightens the
+// frames the window processes from then on.
+TEST_F(DisplayWindowTest, AnEditedToneCurveChangesTheLivePicture) {
+    thumbtest::ProgramModules modules;
+    ASSERT_NE(modules.japanese, nullptr);
+    theApp.m_nCurCamera = 0;
+    CCameraUnit& unit = theApp.m_Camera[0];
+    dv::view::ResetToneCurves(unit);
+    unit.m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    ASSERT_TRUE(WaitProcessed(5));
+    Sleep(100);
+    auto mean = [](const std::vector<unsigned char>& bgr) {
+        double sum = 0;
+        for (unsigned char v : bgr) sum += v;
+        return bgr.empty() ? 0.0 : sum / static_cast<double>(bgr.size());
+    };
+    const double before = mean(Shot());
+
+    CToneCurveDlg popup;
+    ASSERT_TRUE(popup.Create(IDD_TONE_CURVE, nullptr));
+    const RECT plot = popup.PlotRect();
+    popup.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(plot.left + 100, plot.top + 256 - 240));
+    popup.SendMessage(WM_LBUTTONUP, 0, 0);
+    EXPECT_GE(unit.m_ToneLut8[0][100], 235);
+    ASSERT_TRUE(WaitProcessed(5));
+    Sleep(100);
+    const double after = mean(Shot());
+    EXPECT_GT(after, before + 30) << before << " -> " << after;
+    popup.DestroyWindow();
+    dlg.StopCapture();
+    dv::view::ResetToneCurves(unit);
 }
 
 }  // namespace
