@@ -11,6 +11,7 @@
 #include "camera/Capture.h"
 #include "measure/CalibSetDlg.h"
 #include "measure/ToolPickerRun.h"
+#include "settings/ImageSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/RecDlg.h"
 
@@ -43,6 +44,11 @@ INT_PTR OpenVisibleLight(CControlDlg& panel) {
     return dlg.DoModal();
 }
 
+INT_PTR OpenImageFilter(CControlDlg& panel) {
+    CImageSetDlg dlg(&panel);
+    return dlg.DoModal();
+}
+
 template <PickerType Type>
 INT_PTR OpenPicker(CControlDlg& panel) {
     return RunToolPicker(Type, &panel, panel);
@@ -71,7 +77,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
     {PanelDialog::ImageSetCnv, nullptr, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
-    {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
+    {PanelDialog::ImageSet, &OpenImageFilter, "CImageSetDlg"},
     {PanelDialog::ImageSetS, nullptr, "CImageSetDlgS"},
     {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
