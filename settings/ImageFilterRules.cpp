@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
-#include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
-#include "camera/t2/TavrelU3T2Base.h"
+#include "settings/CameraValues.h"
 
 namespace {
 
 constexpr int kAutoExposure = 1;
 constexpr int kAutoGain = 2;
 constexpr int kColor24 = 2;
-constexpr int kMirrorHOnType = 73;
 constexpr int kLowByte = 0xFF;
 
 void Disable(FilterControlSet& set, int first, int last) {
@@ -42,8 +40,7 @@ FilterControlSet FilterDisabledControls(CCameraUnit& camera) {
 FilterDefaults DefaultFilterValues(CCameraUnit& camera) {
     FilterDefaults d;
     d.mirrorV = camera.GetDefaultMirrorV();
-    if (IsT2TypeCode(camera.m_Type) && camera.m_pT2Camera) d.mirrorH = camera.m_pT2Camera->GetMirrorHDefault();
-    else d.mirrorH = camera.m_Type == kMirrorHOnType ? 1 : 0;
+    d.mirrorH = DefaultMirrorH(camera);
     d.bayerMode = camera.GetDefaultBayerMode();
     d.globalGain = camera.GetDefaultGain();
     d.colorGains[0] = camera.GetDefaultColorGainG1() & kLowByte;

@@ -18,6 +18,7 @@
 #include "settings/ImageFilterRules.h"
 #include "settings/ImageSettingsFile.h"
 #include "settings/ModelRegistry.h"
+#include "settings/PartsBaseDlg.h"
 #include "settings/PartsExposureDlg.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr int kBayerGainMaxType74 = 600;
 constexpr int kType74 = 74;
 constexpr int kEditOffset = 1;
 constexpr int kSpinOffset = 2;
-constexpr int kPhaseCount = 4;
+constexpr int kPhaseCount = 4;  // Bayer phases
 constexpr int kDefaultBayerGain = 100;
 constexpr int kDefaultGamma = 100;
 
@@ -108,13 +109,6 @@ int RowOfSlider(int id) {
     return -1;
 }
 
-// Bayer phase after a mirror: the vertical one swaps rows (0-1, 2-3), the horizontal one columns
-// (0-2, 1-3).
-int PhaseAfterMirror(int phase, bool vertical) {
-    if (phase < 0 || phase >= kPhaseCount) return phase;
-    return phase ^ (vertical ? 1 : 2);
-}
-
 }  // namespace
 
 std::atomic<HWND> CImageSetDlg::s_openWindow{nullptr};
@@ -146,10 +140,7 @@ void CImageSetDlg::InitSliderSpin16(int sliderId, int editId, int spinId, int mi
         ::SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
         ::SendMessageW(slider, TBM_CLEARTICS, FALSE, 0);
         ::SendMessageW(slider, TBM_SETTIC, 0, tickPos);
-        // Some track bars place the thumb anew only when the position changes: pass through
-        // another position so that a new range shows the old one in its right place.
-        ::SendMessageW(slider, TBM_SETPOS, FALSE, pos == min ? max : min);
-        ::SendMessageW(slider, TBM_SETPOS, TRUE, pos);
+        MoveSliderThumb(slider, min, max, pos);
     }
     if (HWND spin = ::GetDlgItem(m_hWnd, spinId)) {
         // The up-down control of this dialog takes 16-bit values.
@@ -319,19 +310,9 @@ void CImageSetDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
 }
 
 void CImageSetDlg::OnMirror(bool vertical) {
-    CCameraUnit& camera = Camera();
-    const int on = IsDlgButtonChecked(vertical ? IDC_FILTER_MIRROR_V : IDC_FILTER_MIRROR_H) == BST_CHECKED ? 1 : 0;
-    if (vertical) {
-        camera.m_MirrorV = on;
-        camera.SetMirrorV(on);
-    } else {
-        camera.m_MirrorH = on;
-        camera.SetMirrorH(on);
-    }
-    const bool follows = vertical ? camera.MirrorVChangesBayerPhase() : camera.MirrorHChangesBayerPhase();
-    if (!follows) return;
-    camera.m_BayerMode = PhaseAfterMirror(camera.m_BayerMode, vertical);
-    ShowBayerMode();
+    const int id = vertical ? IDC_FILTER_MIRROR_V : IDC_FILTER_MIRROR_H;
+    const int on = IsDlgButtonChecked(id) == BST_CHECKED ? 1 : 0;
+    if (ApplyMirror(Camera(), vertical, on)) ShowBayerMode();
 }
 
 void CImageSetDlg::OnDefault() {

@@ -14,6 +14,10 @@
 #include "settings/PartsExposureSelectDlg.h"
 #include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
+#include "settings/PartsGainDlg.h"
+#include "settings/PartsIniDlg.h"
+#include "settings/PartsMirrorDlg.h"
+#include "settings/PartsSoftfilterDlg.h"
 
 namespace {
 using S = PartSupport;
@@ -29,10 +33,10 @@ CPartsBaseDlg* Make(CWnd* host) {
 // constructor and the host leaves the part out.
 const PartRow kPartTable[kPartCount] = {
     {0, "CPartsBayerConvertDlg", Make<CPartsBayerConvertDlg>, IDD_PARTS_BAYER_CONVERT, S::ColorCamera},
-    {1, "CPartsSoftfilterBWDlg", nullptr, IDD_PARTS_SOFTFILTER_BW, S::Never},
-    {2, "CPartsSoftfilterColorDlg", nullptr, IDD_PARTS_SOFTFILTER_COLOR, S::Always},
-    {3, "CPartsGainDlg", nullptr, IDD_PARTS_GAIN, S::Never},
-    {4, "CPartsGainGroupboxDlg", nullptr, IDD_PARTS_GAIN_GROUPBOX, S::SensorControls},
+    {1, "CPartsSoftfilterBWDlg", Make<CPartsSoftfilterBWDlg>, IDD_PARTS_SOFTFILTER_BW, S::Never},
+    {2, "CPartsSoftfilterColorDlg", Make<CPartsSoftfilterColorDlg>, IDD_PARTS_SOFTFILTER_COLOR, S::Always},
+    {3, "CPartsGainDlg", Make<CPartsGainDlg>, IDD_PARTS_GAIN, S::Never},
+    {4, "CPartsGainGroupboxDlg", Make<CPartsGainGroupboxDlg>, IDD_PARTS_GAIN_GROUPBOX, S::SensorControls},
     {5, "CPartsColorGainDlg", Make<CPartsColorGainDlg>, IDD_PARTS_COLOR_GAIN, S::ColorCamera},
     {6, "CPartsExposureDlg", Make<CPartsExposureDlg>, IDD_PARTS_EXPOSURE, S::ExposureSteps},
     {7, "CPartsExposureSetDlg", Make<CPartsExposureSetDlg>, IDD_PARTS_EXPOSURE_SET, S::Never},
@@ -48,12 +52,12 @@ const PartRow kPartTable[kPartCount] = {
     {17, "CPartsBlackLevelDlg", Make<CPartsBlackLevelDlg>, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
     {18, "CPartsGainPGADlg", nullptr, IDD_PARTS_GAIN_PGA, S::PgaGain},
     {19, "CPartsMaskfilterDlg", nullptr, IDD_PARTS_MASKFILTER, S::Never},
-    {20, "CPartsMirrorDlg", nullptr, IDD_PARTS_MIRROR, S::Always},
+    {20, "CPartsMirrorDlg", Make<CPartsMirrorDlg>, IDD_PARTS_MIRROR, S::Always},
     {21, "CPartsHdrmodeDlg", nullptr, IDD_PARTS_HDRMODE, S::Never},
     {22, "CPartsShutterModeDlg", nullptr, IDD_PARTS_SHUTTER_MODE, S::Never},
     {23, "CPartsGlobalResetDlg", nullptr, IDD_PARTS_GLOBAL_RESET, S::Never},
     {24, "CPartsDefectPixelCorrectionDlg", Make<CPartsDefectPixelCorrectionDlg>, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
-    {25, "CPartsIniDlg", nullptr, IDD_PARTS_INI, S::Always},
+    {25, "CPartsIniDlg", Make<CPartsIniDlg>, IDD_PARTS_INI, S::Always},
     {26, "CPartsHistogramDlg", nullptr, IDD_PARTS_HISTOGRAM, S::Never},
 };
 

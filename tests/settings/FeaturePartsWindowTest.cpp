@@ -23,6 +23,12 @@
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
+#include "settings/PartsGainDlg.h"
+#include "settings/PartsIniDlg.h"
+#include "settings/PartsMirrorDlg.h"
+#include "settings/PartsSoftfilterDlg.h"
+#include "app/AppMessages.h"
+#include "settings/CameraValues.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 
@@ -509,6 +515,233 @@ TEST_F(FeatureParts, ExposureSetPartAppliesOnlyOnItsButton) {
     EXPECT_EQ(Unit().GetExposure(), 500);
 }
 
+// Parts 3 and 4 ----------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, GainPartsSetTheCameraGainAndPart3LeavesItToAutomaticGain) {
+    Unit().m_GlobalGain = 40;
+    auto* groupbox = Open<CPartsGainGroupboxDlg>();
+    auto* hidden = Open<CPartsGainDlg>();
+    EXPECT_TRUE(groupbox->IsSupported());
+    EXPECT_FALSE(hidden->IsSupported());
+    HWND g = groupbox->m_hWnd, h = hidden->m_hWnd;
+    EXPECT_EQ(Text(g, IDC_PARTS_GAIN_EDIT), L"40");
+    EXPECT_EQ(::SendDlgItemMessageW(g, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMAX, 0, 0), Unit().GetGainMax());
+    EXPECT_EQ(Unit().m_GlobalGain, 40);  // filling stores nothing
+    Shot(groupbox, L"part_gain_groupbox_ja");
+    Shot(hidden, L"part_gain_ja");
+
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(g, IDC_PARTS_GAIN_EDIT, L"50");
+    EXPECT_EQ(Unit().m_GlobalGain, 50);
+    EXPECT_GT(RegisterWrites(), 0);
+    EXPECT_EQ(::SendDlgItemMessageW(g, IDC_PARTS_GAIN_SLIDER, TBM_GETPOS, 0, 0), 50);
+
+    // Under automatic gain part 4 still sets the camera; part 3 only stores.
+    Unit().m_AutoIris = 2;
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(g, IDC_PARTS_GAIN_EDIT, L"60");
+    EXPECT_GT(RegisterWrites(), 0);
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(h, IDC_PARTS_GAIN_EDIT, L"70");
+    EXPECT_EQ(Unit().m_GlobalGain, 70);
+    EXPECT_EQ(RegisterWrites(), 0);
+
+    // Reload shows the record and sends nothing.
+    Unit().m_GlobalGain = 33;
+    m_camera->ClearCalls();
+    groupbox->Reload();
+    EXPECT_EQ(Text(g, IDC_PARTS_GAIN_EDIT), L"33");
+    EXPECT_EQ(RegisterWrites(), 0);
+}
+
+TEST_F(FeatureParts, Part3FollowsTheGainAutomaticGainWritesOnItsTimer) {
+    Unit().m_AutoIris = 2;
+    Unit().m_GlobalGain = 10;
+    auto* part = Open<CPartsGainDlg>();
+    HWND h = part->m_hWnd;
+    // A moved slider changes the word but not the camera.
+    m_camera->ClearCalls();
+    HWND slider = ::GetDlgItem(h, IDC_PARTS_GAIN_SLIDER);
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, 25);
+    ::SendMessageW(h, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 25), (LPARAM)slider);
+    EXPECT_EQ(Unit().m_GlobalGain, 25);
+    EXPECT_EQ(RegisterWrites(), 0);
+    // The automatic exposure writes its own gain; the timer shows it.
+    Unit().m_GlobalGain = 12;
+    part->OnTimer(CPartsGainDlg::kFollowTimerId);
+    EXPECT_EQ(Text(h, IDC_PARTS_GAIN_EDIT), L"12");
+    EXPECT_EQ(::SendMessageW(slider, TBM_GETPOS, 0, 0), 12);
+    EXPECT_EQ(RegisterWrites(), 0);
+    EXPECT_TRUE(::KillTimer(h, CPartsGainDlg::kFollowTimerId));  // it runs
+}
+
+TEST_F(FeatureParts, GainDefaultSendsTheColourGainsAgainAndAGainRangeOfNothingHasOnePosition) {
+    CCameraUnit& unit = Unit();
+    auto* part = Open<CPartsGainGroupboxDlg>();
+    m_camera->ClearCalls();
+    unit.SetColorGainG1(unit.m_ColorGain[0]);
+    unit.SetColorGainR(unit.m_ColorGain[1]);
+    unit.SetColorGainB(unit.m_ColorGain[2]);
+    unit.SetColorGainG2(unit.m_ColorGain[3]);
+    const int colourWrites = RegisterWrites();
+    m_camera->ClearCalls();
+    part->SetDefault();
+    EXPECT_EQ(unit.m_GlobalGain, unit.GetDefaultGain());
+    EXPECT_GT(RegisterWrites(), colourWrites);
+    EXPECT_EQ(Text(part->m_hWnd, IDC_PARTS_GAIN_EDIT), std::to_wstring(unit.GetDefaultGain()));
+    CloseParts();
+
+    UseT2();  // a head without gain control: 0..0
+    auto* t2Part = Open<CPartsGainGroupboxDlg>();
+    HWND h = t2Part->m_hWnd;
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMAX, 0, 0), 0);
+}
+
+// Part 20 ----------------------------------------------------------------------------------------
+
+// A parent that counts the private messages its parts send.
+class CountingHost : public CWnd {
+public:
+    int mirrorChanged = 0, exports = 0, imports = 0;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_APP_MIRROR_CHANGED) ++mirrorChanged;
+        if (msg == WM_APP_EXPORT_SETTINGS) ++exports;
+        if (msg == WM_APP_IMPORT_SETTINGS) ++imports;
+        return CWnd::WindowProc(msg, wp, lp);
+    }
+};
+
+TEST(MirrorPhase, SwapsRowsForTheVerticalAndColumnsForTheHorizontalMirror) {
+    const int vertical[] = {1, 0, 3, 2}, horizontal[] = {2, 3, 0, 1};
+    for (int phase = 0; phase < 4; ++phase) {
+        EXPECT_EQ(BayerPhaseAfterMirror(phase, true), vertical[phase]);
+        EXPECT_EQ(BayerPhaseAfterMirror(phase, false), horizontal[phase]);
+        EXPECT_EQ(BayerPhaseAfterMirror(BayerPhaseAfterMirror(phase, false), false), phase);
+    }
+    for (int odd : {-1, 4, 9}) EXPECT_EQ(BayerPhaseAfterMirror(odd, true), odd);
+}
+
+TEST_F(FeatureParts, MirrorPartSwapsThePhaseAndTellsTheHost) {
+    CountingHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"mirror host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
+    auto* part = new CPartsMirrorDlg(&host);
+    m_parts.emplace_back(part);
+    ASSERT_TRUE(part->Create(CPartsMirrorDlg::IDD, &host));
+    HWND h = part->m_hWnd;
+    CCameraUnit& unit = Unit();  // type 70: the phase follows both mirrors; no horizontal mirror
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MIRROR_H));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MIRROR_V));
+    Shot(part, L"part_mirror_ja");
+
+    Click(h, IDC_PARTS_MIRROR_V);
+    EXPECT_EQ(unit.m_MirrorV, 1);
+    EXPECT_EQ(unit.m_BayerMode, 0);
+    EXPECT_EQ(host.mirrorChanged, 1);
+    // The horizontal box on and off (by the program: the user cannot click it here).
+    for (UINT check : {BST_CHECKED, BST_UNCHECKED}) {
+        ::CheckDlgButton(h, IDC_PARTS_MIRROR_H, check);
+        ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDC_PARTS_MIRROR_H, BN_CLICKED), (LPARAM)::GetDlgItem(h, IDC_PARTS_MIRROR_H));
+    }
+    EXPECT_EQ(unit.m_MirrorH, 0);
+    EXPECT_EQ(unit.m_BayerMode, 0);
+    EXPECT_EQ(host.mirrorChanged, 3);
+    unit.m_BayerMode = 7;  // outside 0..3: kept
+    Click(h, IDC_PARTS_MIRROR_V);
+    EXPECT_EQ(unit.m_BayerMode, 7);
+
+    // Default: the camera's mirrors, the phase left alone, no message.
+    unit.m_BayerMode = 2;
+    unit.m_MirrorH = 1;
+    part->SetDefault();
+    EXPECT_EQ(unit.m_MirrorV, unit.GetDefaultMirrorV());
+    EXPECT_EQ(unit.m_MirrorH, 0);
+    EXPECT_EQ(unit.m_BayerMode, 2);
+    EXPECT_EQ(host.mirrorChanged, 4);
+    EXPECT_EQ(Checked(h, IDC_PARTS_MIRROR_V), unit.m_MirrorV == 1);
+    CloseParts();
+    host.DestroyWindow();
+}
+
+// Part 25 ----------------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, SettingsFilePartAsksTheHost) {
+    CountingHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"ini host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
+    auto* part = new CPartsIniDlg(&host);
+    m_parts.emplace_back(part);
+    ASSERT_TRUE(part->Create(CPartsIniDlg::IDD, &host));
+    EXPECT_TRUE(part->IsSupported());
+    Click(part->m_hWnd, IDC_PARTS_INI_SAVE);
+    EXPECT_EQ(host.exports, 1);
+    EXPECT_EQ(host.imports, 0);
+    Click(part->m_hWnd, IDC_PARTS_INI_LOAD);
+    EXPECT_EQ(host.imports, 1);
+    Shot(part, L"part_ini_ja");
+    CloseParts();
+    host.DestroyWindow();
+}
+
+// Parts 1 and 2 ----------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, SoftFilterRowsStoreTheWordsAndDefaultResetsThem) {
+    CCameraUnit& unit = Unit();
+    unit.m_Brightness = -30;
+    unit.m_Hue = 90;
+    unit.m_Gamma = 150;
+    auto* part = Open<CPartsSoftfilterColorDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_BRIGHTNESS + 1), L"-30");
+    EXPECT_EQ(Text(h, IDC_PARTS_HUE + 1), L"90");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HUE, TBM_GETRANGEMIN, 0, 0), -360);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_HUE + 1));
+    Shot(part, L"part_softfilter_color_ja");
+    ::SetDlgItemTextW(h, IDC_PARTS_CONTRAST + 1, L"500");  // typed beyond the range: stored as typed
+    EXPECT_EQ(unit.m_Contrast, 500);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_CONTRAST, TBM_GETPOS, 0, 0), 127);
+    part->SetDefault();
+    EXPECT_EQ(unit.m_Brightness, 0);
+    EXPECT_EQ(unit.m_Contrast, 0);
+    EXPECT_EQ(unit.m_Hue, 0);
+    EXPECT_EQ(unit.m_Gamma, 100);
+    EXPECT_EQ(Text(h, IDC_PARTS_GAMMA + 1), L"100");
+
+    // Part 1 has no hue and saturation rows but its default clears them too.
+    unit.m_Hue = 5;
+    auto* bw = Open<CPartsSoftfilterBWDlg>();
+    EXPECT_FALSE(bw->IsSupported());
+    Shot(bw, L"part_softfilter_bw_ja");
+    bw->SetDefault();
+    EXPECT_EQ(unit.m_Hue, 0);
+}
+
+TEST_F(FeatureParts, SoftFilterOfMonochromeAndConverterCameras) {
+    CCameraUnit& unit = Unit();
+    unit.m_Color = 0;
+    unit.m_Saturation = 40;
+    auto* mono = Open<CPartsSoftfilterColorDlg>();
+    HWND h = mono->m_hWnd;
+    for (int id = IDC_PARTS_HUE; id <= IDC_PARTS_SATURATION + 2; ++id) EXPECT_FALSE(Enabled(h, id)) << id;
+    EXPECT_EQ(Text(h, IDC_PARTS_SATURATION + 1), L"40");
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_BRIGHTNESS + 1));
+    CloseParts();
+
+    unit.DestroyAdapter();
+    unit.m_Color = 2;
+    for (int type : {101, 102}) {
+        unit.m_Type = type;
+        auto* part = Open<CPartsSoftfilterColorDlg>();
+        for (int row : {IDC_PARTS_BRIGHTNESS, IDC_PARTS_CONTRAST, IDC_PARTS_HUE, IDC_PARTS_SATURATION}) {
+            const int lowest = type == 101 ? 0 : (row == IDC_PARTS_HUE ? -360 : row == IDC_PARTS_CONTRAST ? -127 : -255);
+            EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, row, TBM_GETRANGEMIN, 0, 0), lowest) << type << " " << row;
+        }
+        EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, IDC_PARTS_BRIGHTNESS, TBM_GETRANGEMAX, 0, 0), 255) << type;
+        EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, IDC_PARTS_SHARPNESS, TBM_GETRANGEMAX, 0, 0), 30) << type;
+        CloseParts();
+    }
+}
+
 // The host with the program's own parts: the type-70 camera shows the Bayer, colour gain and
 // exposure parts and hides the T2-only ones.
 TEST_F(FeatureParts, HostOfAType70CameraShowsThesePartsInBothLanguages) {
@@ -552,6 +785,11 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsBayerConvertDlg>(), L"part_bayer_en");
     Shot(Open<CPartsColorGainDlg>(), L"part_color_gain_en");
     Shot(Open<CPartsExposureDlg>(), L"part_exposure_en");
+    Shot(Open<CPartsGainGroupboxDlg>(), L"part_gain_groupbox_en");
+    Shot(Open<CPartsSoftfilterColorDlg>(), L"part_softfilter_color_en");
+    Shot(Open<CPartsSoftfilterBWDlg>(), L"part_softfilter_bw_en");
+    Shot(Open<CPartsMirrorDlg>(), L"part_mirror_en");
+    Shot(Open<CPartsIniDlg>(), L"part_ini_en");
     RecordingT2* t2 = UseT2();
     t2->exposureEx = 1;
     Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
