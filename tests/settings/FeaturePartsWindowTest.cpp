@@ -29,6 +29,12 @@
 #include "settings/PartsSoftfilterDlg.h"
 #include "app/AppMessages.h"
 #include "settings/CameraValues.h"
+#include "settings/PartsCoolingDlg.h"
+#include "settings/PartsGainPGADlg.h"
+#include "settings/PartsLongexposureDlg.h"
+#include "settings/PartsShortExposureModeDlg.h"
+#include "settings/PartsStoredModesDlg.h"
+#include "WideFormat.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 
@@ -80,6 +86,41 @@ public:
     int GetDefectCorrectionLevelMin() override { return levelMin; }
     int GetDefectCorrectionLevelMax() override { return levelMax; }
     int SetDefectCorrectionLevel(unsigned v) override { setLevel.push_back(v); return 1; }
+    // PGA stages 2..5, step 4 without a text of its own.
+    int pga = 1, pgaLow = 3, pgaHigh = 5, pgaReadOk = 1;
+    std::vector<int> setPgaLow, setPgaHigh;
+    int IsPgaGainSupported() override { return pga; }
+    int GetPgaGainMin() override { return 2; }
+    int GetPgaGainMax() override { return 5; }
+    int GetPgaGainLowDefault() override { return 2; }
+    int GetPgaGainHighDefault() override { return 5; }
+    int GetPgaGainLow(int* v) override { *v = pgaLow; return pgaReadOk; }
+    int GetPgaGainHigh(int* v) override { *v = pgaHigh; return pgaReadOk; }
+    int SetPgaGainLow(int v) override { setPgaLow.push_back(v); return 1; }
+    int SetPgaGainHigh(int v) override { setPgaHigh.push_back(v); return 1; }
+    int GetPgaGainText(int i, wchar_t* text, int capacity) override {
+        if (i < 2 || i > 5) return 0;
+        return dv::FormatWide(text, capacity, L"%d.%dx", i / 2, (i % 2) * 5) > 0;
+    }
+    // Short exposure mode and FPGA registers.
+    int shortMode = 0, shortSupported = 1, lineCamera = 0;
+    std::vector<int> setShort;
+    int HasShortExposureMode() override { return shortSupported; }
+    int GetShortExposureMode(int* mode) override { *mode = shortMode; return 1; }
+    int SetShortExposureMode(int mode) override { setShort.push_back(mode); shortMode = mode; return 1; }
+    int HasFpgaTemperature() override { return lineCamera; }
+    int fpga20 = 0x1234, fpgaReadOk = 1, fpgaWriteOk = 1;
+    std::vector<int> fpgaWrites;
+    unsigned short ReadFpgaRegister(unsigned char reg, int* ok) override {
+        *ok = reg == 20 ? fpgaReadOk : 0;
+        return reg == 20 && fpgaReadOk ? (unsigned short)fpga20 : 0;
+    }
+    int WriteFpgaRegister(unsigned char reg, unsigned short value) override {
+        if (reg != 20) return 0;
+        fpgaWrites.push_back(value);
+        if (fpgaWriteOk) fpga20 = value;
+        return fpgaWriteOk;
+    }
 };
 
 void Pump() {
@@ -742,6 +783,205 @@ TEST_F(FeatureParts, SoftFilterOfMonochromeAndConverterCameras) {
     }
 }
 
+// Part 18 ----------------------------------------------------------------------------------------
+
+TEST(PgaEntries, EntryIsTheStepLessTheHeadsFirstStep) {
+    for (int min : {0, 2, 7}) {
+        EXPECT_EQ(PgaEntryOfStep(min, min), 0);
+        EXPECT_EQ(PgaEntryOfStep(min + 3, min), 3);
+        EXPECT_EQ(PgaStepOfEntry(PgaEntryOfStep(min + 5, min), min), min + 5);
+    }
+}
+
+std::wstring ListText(HWND part, int id, int entry) {
+    wchar_t text[64] = {};
+    ::SendDlgItemMessageW(part, id, CB_GETLBTEXT, entry, (LPARAM)text);
+    return text;
+}
+
+TEST_F(FeatureParts, PgaPartListsTheHeadsStepsAndSetsTheChosenOne) {
+    RecordingT2* t2 = UseT2();
+    auto* part = Open<CPartsGainPGADlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(ListText(h, IDC_PARTS_PGA_LOW, 0), L"PGA_GAIN 1.0x");
+    EXPECT_EQ(ListText(h, IDC_PARTS_PGA_HIGH, 1), L"PGA_GAIN 1.5x");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCURSEL, 0, 0), 1);   // step 3
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_HIGH, CB_GETCURSEL, 0, 0), 3);  // step 5
+    Shot(part, L"part_pga_ja");
+    Select(h, IDC_PARTS_PGA_LOW, 2);
+    EXPECT_EQ(t2->setPgaLow, std::vector<int>{4});
+    EXPECT_EQ(Unit().m_PgaGainLow, 4);
+    part->SetDefault();
+    EXPECT_EQ(t2->setPgaLow.back(), 2);
+    EXPECT_EQ(t2->setPgaHigh.back(), 5);
+    EXPECT_EQ(Unit().m_PgaGainHigh, 5);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCURSEL, 0, 0), 0);
+    CloseParts();
+
+    // Not a T2 camera: no steps, nothing set.
+    Unit().DestroyAdapter();
+    Unit().m_Type = 70;
+    auto* none = Open<CPartsGainPGADlg>();
+    EXPECT_FALSE(none->IsSupported());
+    EXPECT_EQ(::SendDlgItemMessageW(none->m_hWnd, IDC_PARTS_PGA_LOW, CB_GETCOUNT, 0, 0), 0);
+}
+
+// Parts 10, 11, 12, 21, 22, 23 -------------------------------------------------------------------
+
+class QuietLongexposure : public CPartsLongexposureDlg {
+public:
+    using CPartsLongexposureDlg::CPartsLongexposureDlg;
+    std::vector<std::wstring> errors;
+    void ShowRegisterError(const wchar_t* text) override { errors.push_back(text); }
+};
+
+TEST_F(FeatureParts, LongExposureSwitchesBit3OfFpgaRegister20) {
+    RecordingT2* t2 = UseT2();
+    Unit().m_LongExposureMs = 250;
+    auto* part = Open<QuietLongexposure>(new QuietLongexposure(&m_host));
+    HWND h = part->m_hWnd;
+    EXPECT_FALSE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_LONGEXP_EDIT), L"250");
+    int lower = 0, upper = 0;
+    ::SendDlgItemMessageW(h, IDC_PARTS_LONGEXP_SPIN, UDM_GETRANGE32, (WPARAM)&lower, (LPARAM)&upper);
+    EXPECT_EQ(lower, 1);
+    EXPECT_EQ(upper, 10000);
+    ::SetDlgItemTextW(h, IDC_PARTS_LONGEXP_EDIT, L"10001");  // typed beyond the range: stored as typed
+    EXPECT_EQ(Unit().m_LongExposureMs, 10001);
+    Shot(part, L"part_longexposure_ja");
+
+    m_clock.Advance(5000);
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(Unit().m_LongExposureOn, 1);
+    EXPECT_EQ(t2->fpga20, 0x1234 | 8);
+    EXPECT_NE(Unit().m_LongExposureStart, 0u);
+    Unit().m_LongExposureBusy = 1;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(t2->fpga20, 0x1234 & ~8);
+    EXPECT_EQ(Unit().m_LongExposureStart, 0u);
+    EXPECT_EQ(Unit().m_LongExposureBusy, 0);
+    // Reload writes the register again even though the box did not change.
+    const size_t writes = t2->fpgaWrites.size();
+    part->Reload();
+    EXPECT_EQ(t2->fpgaWrites.size(), writes + 1);
+    EXPECT_TRUE(part->errors.empty());
+
+    // A failed read is reported and nothing is written.
+    t2->fpgaReadOk = 0;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(part->errors, std::vector<std::wstring>{L"Fpga_ReadRegister"});
+    EXPECT_EQ(t2->fpgaWrites.size(), writes + 1);
+    EXPECT_EQ(Unit().m_LongExposureOn, 1);
+    t2->fpgaReadOk = 1;
+    t2->fpgaWriteOk = 0;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(part->errors.back(), L"Fpga_WriteRegister");
+
+    part->SetDefault();
+    EXPECT_EQ(Unit().m_LongExposureMs, 1000);
+    EXPECT_EQ(Text(h, IDC_PARTS_LONGEXP_EDIT), L"1000");
+    part->EnableControls(FALSE);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_LONGEXP_EDIT));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_LONGEXP_CHECK));
+}
+
+TEST_F(FeatureParts, ShortExposureModeDisablesTheHostsExposurePartsFromTheStart) {
+    RecordingT2* t2 = UseT2();
+    t2->shortMode = 1;
+    CImageSetDlgVisibleLight host;
+    ASSERT_TRUE(host.Create(CImageSetDlgVisibleLight::IDD));
+    CPartsBaseDlg* exposure = host.m_pParts[kPartExposure];
+    auto* part = dynamic_cast<CPartsShortExposureModeDlg*>(host.m_pParts[11]);
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_TRUE(Checked(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE));
+    if (exposure->IsSupported()) EXPECT_FALSE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    Click(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE);
+    EXPECT_EQ(t2->setShort, std::vector<int>{0});
+    if (exposure->IsSupported()) EXPECT_TRUE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    host.DestroyWindow();
+}
+
+TEST_F(FeatureParts, StoredModePartsKeepTheirChoicesInTheRecordOnly) {
+    Unit().m_GainMode = 1;
+    Unit().m_GlobalReset = 1;
+    Unit().m_DisplayMode = 2;
+    auto* rate = Open<CPartsFramerateDlg>();
+    EXPECT_EQ(Text(rate->m_hWnd, IDC_PARTS_FRAMERATE_EDIT), L"-1");
+    EXPECT_EQ(Text(rate->m_hWnd, IDC_PARTS_FRAMERATE_RANGE), L"設定範囲：-1～-1");
+    auto* hdr = Open<CPartsHdrmodeDlg>();
+    HWND h = hdr->m_hWnd;
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCURSEL, 0, 0), CB_ERR);  // none until Reload
+    hdr->Reload();
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCURSEL, 0, 0), 1);
+    Select(h, IDC_PARTS_HDR_LIST, 0);
+    EXPECT_EQ(Unit().m_GainMode, 0);
+    auto* shutter = Open<CPartsShutterModeDlg>();
+    EXPECT_FALSE(Enabled(shutter->m_hWnd, IDC_PARTS_SHUTTER_LIST));
+    EXPECT_EQ(ListText(shutter->m_hWnd, IDC_PARTS_SHUTTER_LIST, 0), L"ローリングシャッター");
+    auto* reset = Open<CPartsGlobalResetDlg>();
+    EXPECT_TRUE(Checked(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));  // shown, though disabled in trigger mode
+    EXPECT_FALSE(Enabled(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));
+    reset->SetDefault();
+    EXPECT_EQ(Unit().m_GlobalReset, 0);
+    EXPECT_FALSE(Checked(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));
+    m_camera->ClearCalls();
+    for (CPartsBaseDlg* p : {(CPartsBaseDlg*)rate, (CPartsBaseDlg*)hdr, (CPartsBaseDlg*)shutter, (CPartsBaseDlg*)reset})
+        EXPECT_FALSE(p->IsSupported());
+    EXPECT_EQ(RegisterWrites(), 0);
+    Shot(hdr, L"part_hdrmode_ja");
+    Shot(reset, L"part_global_reset_ja");
+}
+
+// Parts 13 to 16 ---------------------------------------------------------------------------------
+
+TEST(FpgaTemperature, RegistersOf22DegreesGiveTheirText) {
+    const int high = 0x96, low = 0x00;
+    const double celsius = ((high << 8) | low) * 503.975 / 65536 - 273.15;
+    EXPECT_EQ(FpgaTemperatureText(celsius), L"22.148 \u00B0C");
+    EXPECT_EQ(FpgaTemperatureText(-5.0), L"-5.000 \u00B0C");
+}
+
+TEST_F(FeatureParts, CoolingPartsShowTheRecordsTextsAndStoreTheChoices) {
+    CCameraUnit& unit = Unit();
+    unit.m_PeltierOn = 1;
+    unit.m_TargetTemp = -10;
+    unit.m_SensorTempText = L"";
+    auto* level = Open<CPartsPertierVoltageDlg>();
+    EXPECT_EQ(::SendDlgItemMessageW(level->m_hWnd, IDC_PARTS_PELTIER_SLIDER, TBM_GETRANGEMAX, 0, 0), 0);
+    ::SetDlgItemTextW(level->m_hWnd, IDC_PARTS_PELTIER_EDIT, L"7");  // the bar cannot follow
+    EXPECT_EQ(::SendDlgItemMessageW(level->m_hWnd, IDC_PARTS_PELTIER_SLIDER, TBM_GETPOS, 0, 0), 0);
+    auto* peltier = Open<CPartsPertierDlg>();
+    EXPECT_FALSE(Checked(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK));  // clear until Reload
+    peltier->Reload();
+    EXPECT_TRUE(Checked(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK));
+    Click(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK);
+    EXPECT_EQ(unit.m_PeltierOn, 0);
+    auto* sensor = Open<CPartsSensorTempDlg>();
+    EXPECT_EQ(Text(sensor->m_hWnd, IDC_PARTS_TARGET_TEMP), L"-10");
+    EXPECT_EQ(Text(sensor->m_hWnd, IDC_PARTS_SENSOR_TEMP), L"");
+    ::SetDlgItemTextW(sensor->m_hWnd, IDC_PARTS_TARGET_TEMP, L"-20");
+    EXPECT_EQ(unit.m_TargetTemp, -20);
+    Shot(sensor, L"part_sensor_temp_ja");
+
+    RecordingT2* t2 = UseT2();
+    t2->lineCamera = 1;
+    Unit().m_FpgaTempText = L"";
+    auto* fpga = Open<CPartsFPGATempDlg>();
+    EXPECT_TRUE(fpga->IsSupported());
+    EXPECT_EQ(Text(fpga->m_hWnd, IDC_PARTS_FPGA_TEMP), L"");  // before the window's first reading
+    Unit().m_FpgaTempText = FpgaTemperatureText(22.1479);
+    fpga->OnTimer(CPartsFPGATempDlg::kTimerId);
+    EXPECT_EQ(Text(fpga->m_hWnd, IDC_PARTS_FPGA_TEMP), L"22.148 \u00B0C");
+    Shot(fpga, L"part_fpga_temp_ja");
+    t2->lineCamera = 0;
+    EXPECT_FALSE(fpga->IsSupported());
+}
+
 // The host with the program's own parts: the type-70 camera shows the Bayer, colour gain and
 // exposure parts and hides the T2-only ones.
 TEST_F(FeatureParts, HostOfAType70CameraShowsThesePartsInBothLanguages) {
@@ -790,11 +1030,19 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsSoftfilterBWDlg>(), L"part_softfilter_bw_en");
     Shot(Open<CPartsMirrorDlg>(), L"part_mirror_en");
     Shot(Open<CPartsIniDlg>(), L"part_ini_en");
+    Shot(Open<CPartsFramerateDlg>(), L"part_framerate_en");
+    Shot(Open<CPartsHdrmodeDlg>(), L"part_hdrmode_en");
+    Shot(Open<CPartsGlobalResetDlg>(), L"part_global_reset_en");
+    Shot(Open<CPartsSensorTempDlg>(), L"part_sensor_temp_en");
+    Shot(Open<CPartsPertierVoltageDlg>(), L"part_peltier_level_en");
     RecordingT2* t2 = UseT2();
     t2->exposureEx = 1;
     Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
     Shot(Open<CPartsDefectPixelCorrectionDlg>(), L"part_defect_en");
     Shot(Open<CPartsExposureUnitDlg>(), L"part_exposure_unit_en");
+    Shot(Open<CPartsGainPGADlg>(), L"part_pga_en");
+    t2->lineCamera = 1;
+    Shot(Open<CPartsFPGATempDlg>(), L"part_fpga_temp_en");
     CloseParts();
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;
