@@ -47,6 +47,7 @@ enum AppMessage : UINT {
     WM_APP_EXPORT_SETTINGS = WM_APP + 0x26,       // 0
     WM_APP_IMPORT_SETTINGS = WM_APP + 0x27,       // 0
     WM_APP_MIRROR_CHANGED = WM_APP + 0x28,        // 0
+    WM_APP_FILTER_GAINS_FOUND = WM_APP + 0x29,    // image filter dialog: camera 0 or 1 / kind of gains
 };
 
 // The range the main dialog handles.

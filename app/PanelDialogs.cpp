@@ -20,6 +20,7 @@
 #include "settings/CameraSetDlg.h"
 #include "settings/CameraSetDlgS.h"
 #include "settings/ImageSetDlgCnv.h"
+#include "settings/ImageSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
@@ -71,6 +72,11 @@ INT_PTR OpenConverterImageSettings(CControlDlg& panel) {
 INT_PTR OpenVisibleLight(CControlDlg& panel) {
     CImageSetDlgVisibleLight dlg(&panel);
     dlg.m_nCamera = theApp.m_nCurCamera == 1 ? 1 : 0;
+    return dlg.DoModal();
+}
+
+INT_PTR OpenImageFilter(CControlDlg& panel) {
+    CImageSetDlg dlg(&panel);
     return dlg.DoModal();
 }
 
@@ -132,8 +138,8 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
     {PanelDialog::ImageSetCnv, &OpenConverterImageSettings, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
-    {PanelDialog::ImageSet, nullptr, "CImageSetDlg"},
     {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
+    {PanelDialog::ImageSet, &OpenImageFilter, "CImageSetDlg"},
     {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},

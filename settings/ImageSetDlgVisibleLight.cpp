@@ -13,18 +13,6 @@
 namespace {
 
 const int kButtons[] = {IDOK, IDCANCEL, IDC_IMAGE_SET_DEFAULT};
-const wchar_t kFilePattern[] = L"*.ini";
-
-// "<text>\0*.ini\0\0" from the filter text of the current language.
-void BuildFileFilter(wchar_t (&filter)[kTextMax + 16]) {
-    wchar_t text[kTextMax];
-    LoadText(text, IDS_SETTINGS_FILE_FILTER);
-    const size_t n = wcslen(text);
-    wmemset(filter, 0, std::size(filter));
-    wcsncpy(filter, text, n);
-    wcscpy(filter + n + 1, kFilePattern);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CImageSetDlgVisibleLight, CImageSetDlgBase)
@@ -98,15 +86,10 @@ int CImageSetDlgVisibleLight::ImportSettingsFile(const wchar_t* path) {
 }
 
 LRESULT CImageSetDlgVisibleLight::OnExportSettings(WPARAM, LPARAM) {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    wchar_t name[32];
-    FormatText(name, L"%4d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-               now.wSecond);
     CPathDialogs prompt;
-    FormatText(prompt.m_szPath, L"%s%s", theApp.m_szDataDir, name);
-    wchar_t title[kTextMax], filter[kTextMax + 16];
-    BuildFileFilter(filter);
+    TimeStampedSettingsPath(prompt.m_szPath, theApp.m_szDataDir);
+    wchar_t title[kTextMax], filter[kSettingsFileFilterChars];
+    SettingsFileFilter(filter, IDS_SETTINGS_FILE_FILTER);
     if (prompt.PromptFileName(m_hWnd, prompt.m_szPath, LoadText(title, IDS_SETTINGS_SAVE_TITLE), filter, FALSE,
                               L"ini"))
         ExportSettingsFile(prompt.m_szPath);
@@ -117,8 +100,8 @@ LRESULT CImageSetDlgVisibleLight::OnImportSettings(WPARAM, LPARAM) {
     CPathDialogs prompt;
     wchar_t text[kTextMax];
     FormatText(prompt.m_szPath, L"%s%s", theApp.m_szDataDir, LoadText(text, IDS_SETTINGS_FILE_NAME));
-    wchar_t title[kTextMax], filter[kTextMax + 16];
-    BuildFileFilter(filter);
+    wchar_t title[kTextMax], filter[kSettingsFileFilterChars];
+    SettingsFileFilter(filter, IDS_SETTINGS_FILE_FILTER);
     if (prompt.PromptFileName(m_hWnd, prompt.m_szPath, LoadText(title, IDS_SETTINGS_SELECT_FILE), filter, TRUE,
                               nullptr))
         ImportSettingsFile(prompt.m_szPath);

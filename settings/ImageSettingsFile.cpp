@@ -3,6 +3,7 @@
 #include "app/ProfileKeys.h"
 #include "camera/CameraUnit.h"
 #include "platform/Texts.h"
+#include "platform/WideFormat.h"
 
 namespace {
 
@@ -75,4 +76,20 @@ int ReadImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* p
     ReadProfileKeys(kFilterKeys, &camera, sections.filter, path);
     ReadProfileKeys(kAnalogKeys, &camera, sections.analog, path);
     return 1;
+}
+
+void SettingsFileFilter(wchar_t (&filter)[kSettingsFileFilterChars], UINT textId) {
+    wchar_t text[kTextMax];
+    LoadText(text, textId);
+    const size_t n = wcslen(text);
+    wmemset(filter, 0, kSettingsFileFilterChars);
+    wcsncpy(filter, text, n);
+    wcscpy(filter + n + 1, L"*.ini");
+}
+
+void TimeStampedSettingsPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    dv::FormatWide(path, MAX_PATH, L"%s%4d%02d%02d%02d%02d%02d", folder, now.wYear, now.wMonth, now.wDay, now.wHour,
+                   now.wMinute, now.wSecond);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "app/AppTexts.h"
+
 class CCameraUnit;
 
 // Writes the record's settings for camera index `cameraIndex` (0 or 1); 1.
@@ -12,3 +14,9 @@ int WriteImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* 
 // word's current value as default; a value outside its word's range keeps the word. 0 with
 // nothing changed when "MM-Filter" "Version" is missing or 0, else 1.
 int ReadImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path);
+
+// The prompts' filter of settings files: "<text of textId>\0*.ini\0\0" in the interface language.
+constexpr size_t kSettingsFileFilterChars = kTextMax + 16;
+void SettingsFileFilter(wchar_t (&filter)[kSettingsFileFilterChars], UINT textId);
+// The save prompt's first name: `folder` followed by the local time "%4d%02d%02d%02d%02d%02d".
+void TimeStampedSettingsPath(wchar_t (&path)[MAX_PATH], const wchar_t* folder);

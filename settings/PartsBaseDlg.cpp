@@ -44,7 +44,7 @@ int CPartsBaseDlg::InitSliderSpin(int sliderId, int editId, int spinId, int min,
         ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, min);
         ::SendMessageW(slider, TBM_SETRANGEMAX, TRUE, max);
         ::SendMessageW(slider, TBM_SETTIC, 0, tickPos);
-        ::SendMessageW(slider, TBM_SETPOS, TRUE, pos);
+        MoveSliderThumb(slider, min, max, pos);
         if (::SendMessageW(slider, TBM_GETPAGESIZE, 0, 0) > kPartsSliderMaxPage)
             ::SendMessageW(slider, TBM_SETPAGESIZE, 0, kPartsSliderMaxPage);
     }
@@ -56,6 +56,11 @@ int CPartsBaseDlg::InitSliderSpin(int sliderId, int editId, int spinId, int min,
     }
     ::SetDlgItemInt(m_hWnd, editId, (UINT)pos, TRUE);
     return 1;
+}
+
+void MoveSliderThumb(HWND slider, int min, int max, int pos) {
+    ::SendMessageW(slider, TBM_SETPOS, FALSE, pos == min ? max : min);
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, pos);
 }
 
 int CPartsBaseDlg::SetSliderPos(int, int sliderId, int pos) {

@@ -74,5 +74,10 @@ private:
     std::vector<SliderTriplet> m_triplets;
 };
 
+// Moves a track bar of range min..max to pos, redrawn. Some track bars place the thumb anew only
+// when the position changes, so a new range would show an unchanged position where the old range
+// had it: the bar passes through another position first.
+void MoveSliderThumb(HWND slider, int min, int max, int pos);
+
 // The largest page size (the step of a click beside the thumb) a part's track bar keeps.
 constexpr int kPartsSliderMaxPage = 10000;

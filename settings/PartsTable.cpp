@@ -14,6 +14,15 @@
 #include "settings/PartsExposureSelectDlg.h"
 #include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
+#include "settings/PartsCoolingDlg.h"
+#include "settings/PartsGainDlg.h"
+#include "settings/PartsGainPGADlg.h"
+#include "settings/PartsLongexposureDlg.h"
+#include "settings/PartsShortExposureModeDlg.h"
+#include "settings/PartsStoredModesDlg.h"
+#include "settings/PartsIniDlg.h"
+#include "settings/PartsMirrorDlg.h"
+#include "settings/PartsSoftfilterDlg.h"
 
 namespace {
 using S = PartSupport;
@@ -29,31 +38,31 @@ CPartsBaseDlg* Make(CWnd* host) {
 // constructor and the host leaves the part out.
 const PartRow kPartTable[kPartCount] = {
     {0, "CPartsBayerConvertDlg", Make<CPartsBayerConvertDlg>, IDD_PARTS_BAYER_CONVERT, S::ColorCamera},
-    {1, "CPartsSoftfilterBWDlg", nullptr, IDD_PARTS_SOFTFILTER_BW, S::Never},
-    {2, "CPartsSoftfilterColorDlg", nullptr, IDD_PARTS_SOFTFILTER_COLOR, S::Always},
-    {3, "CPartsGainDlg", nullptr, IDD_PARTS_GAIN, S::Never},
-    {4, "CPartsGainGroupboxDlg", nullptr, IDD_PARTS_GAIN_GROUPBOX, S::SensorControls},
+    {1, "CPartsSoftfilterBWDlg", Make<CPartsSoftfilterBWDlg>, IDD_PARTS_SOFTFILTER_BW, S::Never},
+    {2, "CPartsSoftfilterColorDlg", Make<CPartsSoftfilterColorDlg>, IDD_PARTS_SOFTFILTER_COLOR, S::Always},
+    {3, "CPartsGainDlg", Make<CPartsGainDlg>, IDD_PARTS_GAIN, S::Never},
+    {4, "CPartsGainGroupboxDlg", Make<CPartsGainGroupboxDlg>, IDD_PARTS_GAIN_GROUPBOX, S::SensorControls},
     {5, "CPartsColorGainDlg", Make<CPartsColorGainDlg>, IDD_PARTS_COLOR_GAIN, S::ColorCamera},
     {6, "CPartsExposureDlg", Make<CPartsExposureDlg>, IDD_PARTS_EXPOSURE, S::ExposureSteps},
     {7, "CPartsExposureSetDlg", Make<CPartsExposureSetDlg>, IDD_PARTS_EXPOSURE_SET, S::Never},
     {8, "CPartsExposureSelectDlg", Make<CPartsExposureSelectDlg>, IDD_PARTS_EXPOSURE_SELECT, S::Never},
     {9, "CPartsExposureUnitDlg", Make<CPartsExposureUnitDlg>, IDD_PARTS_EXPOSURE_UNIT, S::ExposureSeconds},
-    {10, "CPartsLongexposureDlg", nullptr, IDD_PARTS_LONGEXPOSURE, S::Never},
-    {11, "CPartsShortExposureModeDlg", nullptr, IDD_PARTS_SHORT_EXPOSURE, S::ShortExposureMode},
-    {12, "CPartsFramerateDlg", nullptr, IDD_PARTS_FRAMERATE, S::Never},
-    {13, "CPartsPertierVoltageDlg", nullptr, IDD_PARTS_PELTIER_VOLTAGE, S::Never},
-    {14, "CPartsPertierDlg", nullptr, IDD_PARTS_PELTIER, S::Never},
-    {15, "CPartsSensorTempDlg", nullptr, IDD_PARTS_SENSOR_TEMP, S::Never},
-    {16, "CPartsFPGATempDlg", nullptr, IDD_PARTS_FPGA_TEMP, S::FpgaTemperature},
+    {10, "CPartsLongexposureDlg", Make<CPartsLongexposureDlg>, IDD_PARTS_LONGEXPOSURE, S::Never},
+    {11, "CPartsShortExposureModeDlg", Make<CPartsShortExposureModeDlg>, IDD_PARTS_SHORT_EXPOSURE, S::ShortExposureMode},
+    {12, "CPartsFramerateDlg", Make<CPartsFramerateDlg>, IDD_PARTS_FRAMERATE, S::Never},
+    {13, "CPartsPertierVoltageDlg", Make<CPartsPertierVoltageDlg>, IDD_PARTS_PELTIER_VOLTAGE, S::Never},
+    {14, "CPartsPertierDlg", Make<CPartsPertierDlg>, IDD_PARTS_PELTIER, S::Never},
+    {15, "CPartsSensorTempDlg", Make<CPartsSensorTempDlg>, IDD_PARTS_SENSOR_TEMP, S::Never},
+    {16, "CPartsFPGATempDlg", Make<CPartsFPGATempDlg>, IDD_PARTS_FPGA_TEMP, S::FpgaTemperature},
     {17, "CPartsBlackLevelDlg", Make<CPartsBlackLevelDlg>, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
-    {18, "CPartsGainPGADlg", nullptr, IDD_PARTS_GAIN_PGA, S::PgaGain},
+    {18, "CPartsGainPGADlg", Make<CPartsGainPGADlg>, IDD_PARTS_GAIN_PGA, S::PgaGain},
     {19, "CPartsMaskfilterDlg", nullptr, IDD_PARTS_MASKFILTER, S::Never},
-    {20, "CPartsMirrorDlg", nullptr, IDD_PARTS_MIRROR, S::Always},
-    {21, "CPartsHdrmodeDlg", nullptr, IDD_PARTS_HDRMODE, S::Never},
-    {22, "CPartsShutterModeDlg", nullptr, IDD_PARTS_SHUTTER_MODE, S::Never},
-    {23, "CPartsGlobalResetDlg", nullptr, IDD_PARTS_GLOBAL_RESET, S::Never},
+    {20, "CPartsMirrorDlg", Make<CPartsMirrorDlg>, IDD_PARTS_MIRROR, S::Always},
+    {21, "CPartsHdrmodeDlg", Make<CPartsHdrmodeDlg>, IDD_PARTS_HDRMODE, S::Never},
+    {22, "CPartsShutterModeDlg", Make<CPartsShutterModeDlg>, IDD_PARTS_SHUTTER_MODE, S::Never},
+    {23, "CPartsGlobalResetDlg", Make<CPartsGlobalResetDlg>, IDD_PARTS_GLOBAL_RESET, S::Never},
     {24, "CPartsDefectPixelCorrectionDlg", Make<CPartsDefectPixelCorrectionDlg>, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
-    {25, "CPartsIniDlg", nullptr, IDD_PARTS_INI, S::Always},
+    {25, "CPartsIniDlg", Make<CPartsIniDlg>, IDD_PARTS_INI, S::Always},
     {26, "CPartsHistogramDlg", nullptr, IDD_PARTS_HISTOGRAM, S::Never},
 };
 

@@ -138,6 +138,7 @@ void CameraWhiteBalance(CCameraUnit& cam, IFrameHooks& hooks) {
     if (cam.m_BayerAutoWB == 1) hooks.SetCameraWhiteBalance(1);
     cam.m_BayerAutoWB += 1;
     hooks.ReadColorGains(cam.m_ColorGain);
+    hooks.GainsFound(IFrameHooks::FoundGains::Colour);
     if (cam.m_BayerAutoWB > kCameraWhiteBalanceFrames) {
         hooks.SetCameraWhiteBalance(0);
         cam.m_BayerAutoWB = 0;
@@ -149,14 +150,15 @@ void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDo
     BayerParams p;
     p.bFlip = job.flip;
     p.nPhase = DemosaicPhase(cam);
-    // The white-balance request: the gains become the camera's settings; the settings dialog
-    // reads them from the record.
+    // The white-balance request: the gains become the camera's settings; an open filter dialog
+    // is told to show them from the record.
     if (cam.m_BayerAutoWB) {
         b.Process(AutoWhiteBalance, nullptr, &p);
         cam.m_BayerBGain = p.nGainB;
         cam.m_BayerGGain = p.nGainG;
         cam.m_BayerRGain = p.nGainR;
         cam.m_BayerAutoWB = 0;
+        job.hooks->GainsFound(IFrameHooks::FoundGains::Bayer);
     }
     const CpuCapsRecord none;
     const RECT* dst = nullptr;

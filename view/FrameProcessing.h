@@ -34,6 +34,10 @@ public:
     virtual void SetCameraWhiteBalance(int /*on*/) {}
     // The four colour gains read back from the camera: G1, R, B, G2.
     virtual void ReadColorGains(int gains[4]) { (void)gains; }
+    // Gains of a white balance are in the record (the Bayer gains, or the colour gains read back):
+    // the window lets an open filter dialog know, without waiting for it.
+    enum class FoundGains { Bayer, Colour };
+    virtual void GainsFound(FoundGains) {}
 };
 
 // Work memory of one processing thread, kept between its frames.

@@ -12,6 +12,7 @@
 #include "camera/CameraUnit.h"
 #include "camera/usb2/FirstLineSmallCmosModels.h"
 #include "platform/Clock.h"
+#include "settings/ImageSetDlg.h"
 #include "view/AutoExposure.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
@@ -94,6 +95,12 @@ public:
         gains[1] = cam.ReadColorGainR();
         gains[2] = cam.ReadColorGainB();
         gains[3] = cam.ReadColorGainG2();
+    }
+    // Posted: the filter dialog's thread may be waiting for this one.
+    void GainsFound(FoundGains kind) override {
+        const int camera = m_dlg.m_nCamera == 1 ? 1 : 0;
+        CImageSetDlg::PostGainsFound(camera, kind == FoundGains::Bayer ? CImageSetDlg::kBayerGainsFound
+                                                                       : CImageSetDlg::kColorGainsFound);
     }
 
 private:

@@ -23,6 +23,18 @@
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
+#include "settings/PartsGainDlg.h"
+#include "settings/PartsIniDlg.h"
+#include "settings/PartsMirrorDlg.h"
+#include "settings/PartsSoftfilterDlg.h"
+#include "app/AppMessages.h"
+#include "settings/CameraValues.h"
+#include "settings/PartsCoolingDlg.h"
+#include "settings/PartsGainPGADlg.h"
+#include "settings/PartsLongexposureDlg.h"
+#include "settings/PartsShortExposureModeDlg.h"
+#include "settings/PartsStoredModesDlg.h"
+#include "WideFormat.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 
@@ -74,6 +86,41 @@ public:
     int GetDefectCorrectionLevelMin() override { return levelMin; }
     int GetDefectCorrectionLevelMax() override { return levelMax; }
     int SetDefectCorrectionLevel(unsigned v) override { setLevel.push_back(v); return 1; }
+    // PGA stages 2..5, step 4 without a text of its own.
+    int pga = 1, pgaLow = 3, pgaHigh = 5, pgaReadOk = 1;
+    std::vector<int> setPgaLow, setPgaHigh;
+    int IsPgaGainSupported() override { return pga; }
+    int GetPgaGainMin() override { return 2; }
+    int GetPgaGainMax() override { return 5; }
+    int GetPgaGainLowDefault() override { return 2; }
+    int GetPgaGainHighDefault() override { return 5; }
+    int GetPgaGainLow(int* v) override { *v = pgaLow; return pgaReadOk; }
+    int GetPgaGainHigh(int* v) override { *v = pgaHigh; return pgaReadOk; }
+    int SetPgaGainLow(int v) override { setPgaLow.push_back(v); return 1; }
+    int SetPgaGainHigh(int v) override { setPgaHigh.push_back(v); return 1; }
+    int GetPgaGainText(int i, wchar_t* text, int capacity) override {
+        if (i < 2 || i > 5) return 0;
+        return dv::FormatWide(text, capacity, L"%d.%dx", i / 2, (i % 2) * 5) > 0;
+    }
+    // Short exposure mode and FPGA registers.
+    int shortMode = 0, shortSupported = 1, lineCamera = 0;
+    std::vector<int> setShort;
+    int HasShortExposureMode() override { return shortSupported; }
+    int GetShortExposureMode(int* mode) override { *mode = shortMode; return 1; }
+    int SetShortExposureMode(int mode) override { setShort.push_back(mode); shortMode = mode; return 1; }
+    int HasFpgaTemperature() override { return lineCamera; }
+    int fpga20 = 0x1234, fpgaReadOk = 1, fpgaWriteOk = 1;
+    std::vector<int> fpgaWrites;
+    unsigned short ReadFpgaRegister(unsigned char reg, int* ok) override {
+        *ok = reg == 20 ? fpgaReadOk : 0;
+        return reg == 20 && fpgaReadOk ? (unsigned short)fpga20 : 0;
+    }
+    int WriteFpgaRegister(unsigned char reg, unsigned short value) override {
+        if (reg != 20) return 0;
+        fpgaWrites.push_back(value);
+        if (fpgaWriteOk) fpga20 = value;
+        return fpgaWriteOk;
+    }
 };
 
 void Pump() {
@@ -509,6 +556,432 @@ TEST_F(FeatureParts, ExposureSetPartAppliesOnlyOnItsButton) {
     EXPECT_EQ(Unit().GetExposure(), 500);
 }
 
+// Parts 3 and 4 ----------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, GainPartsSetTheCameraGainAndPart3LeavesItToAutomaticGain) {
+    Unit().m_GlobalGain = 40;
+    auto* groupbox = Open<CPartsGainGroupboxDlg>();
+    auto* hidden = Open<CPartsGainDlg>();
+    EXPECT_TRUE(groupbox->IsSupported());
+    EXPECT_FALSE(hidden->IsSupported());
+    HWND g = groupbox->m_hWnd, h = hidden->m_hWnd;
+    EXPECT_EQ(Text(g, IDC_PARTS_GAIN_EDIT), L"40");
+    EXPECT_EQ(::SendDlgItemMessageW(g, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMAX, 0, 0), Unit().GetGainMax());
+    EXPECT_EQ(Unit().m_GlobalGain, 40);  // filling stores nothing
+    Shot(groupbox, L"part_gain_groupbox_ja");
+    Shot(hidden, L"part_gain_ja");
+
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(g, IDC_PARTS_GAIN_EDIT, L"50");
+    EXPECT_EQ(Unit().m_GlobalGain, 50);
+    EXPECT_GT(RegisterWrites(), 0);
+    EXPECT_EQ(::SendDlgItemMessageW(g, IDC_PARTS_GAIN_SLIDER, TBM_GETPOS, 0, 0), 50);
+
+    // Under automatic gain part 4 still sets the camera; part 3 only stores.
+    Unit().m_AutoIris = 2;
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(g, IDC_PARTS_GAIN_EDIT, L"60");
+    EXPECT_GT(RegisterWrites(), 0);
+    m_camera->ClearCalls();
+    ::SetDlgItemTextW(h, IDC_PARTS_GAIN_EDIT, L"70");
+    EXPECT_EQ(Unit().m_GlobalGain, 70);
+    EXPECT_EQ(RegisterWrites(), 0);
+
+    // Reload shows the record and sends nothing.
+    Unit().m_GlobalGain = 33;
+    m_camera->ClearCalls();
+    groupbox->Reload();
+    EXPECT_EQ(Text(g, IDC_PARTS_GAIN_EDIT), L"33");
+    EXPECT_EQ(RegisterWrites(), 0);
+}
+
+TEST_F(FeatureParts, Part3FollowsTheGainAutomaticGainWritesOnItsTimer) {
+    Unit().m_AutoIris = 2;
+    Unit().m_GlobalGain = 10;
+    auto* part = Open<CPartsGainDlg>();
+    HWND h = part->m_hWnd;
+    // A moved slider changes the word but not the camera.
+    m_camera->ClearCalls();
+    HWND slider = ::GetDlgItem(h, IDC_PARTS_GAIN_SLIDER);
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, 25);
+    ::SendMessageW(h, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 25), (LPARAM)slider);
+    EXPECT_EQ(Unit().m_GlobalGain, 25);
+    EXPECT_EQ(RegisterWrites(), 0);
+    // The automatic exposure writes its own gain; the timer shows it.
+    Unit().m_GlobalGain = 12;
+    part->OnTimer(CPartsGainDlg::kFollowTimerId);
+    EXPECT_EQ(Text(h, IDC_PARTS_GAIN_EDIT), L"12");
+    EXPECT_EQ(::SendMessageW(slider, TBM_GETPOS, 0, 0), 12);
+    EXPECT_EQ(RegisterWrites(), 0);
+    EXPECT_TRUE(::KillTimer(h, CPartsGainDlg::kFollowTimerId));  // it runs
+}
+
+TEST_F(FeatureParts, GainDefaultSendsTheColourGainsAgainAndAGainRangeOfNothingHasOnePosition) {
+    CCameraUnit& unit = Unit();
+    auto* part = Open<CPartsGainGroupboxDlg>();
+    m_camera->ClearCalls();
+    unit.SetColorGainG1(unit.m_ColorGain[0]);
+    unit.SetColorGainR(unit.m_ColorGain[1]);
+    unit.SetColorGainB(unit.m_ColorGain[2]);
+    unit.SetColorGainG2(unit.m_ColorGain[3]);
+    const int colourWrites = RegisterWrites();
+    m_camera->ClearCalls();
+    part->SetDefault();
+    EXPECT_EQ(unit.m_GlobalGain, unit.GetDefaultGain());
+    EXPECT_GT(RegisterWrites(), colourWrites);
+    EXPECT_EQ(Text(part->m_hWnd, IDC_PARTS_GAIN_EDIT), std::to_wstring(unit.GetDefaultGain()));
+    CloseParts();
+
+    UseT2();  // a head without gain control: 0..0
+    auto* t2Part = Open<CPartsGainGroupboxDlg>();
+    HWND h = t2Part->m_hWnd;
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_GAIN_SLIDER, TBM_GETRANGEMAX, 0, 0), 0);
+}
+
+// Part 20 ----------------------------------------------------------------------------------------
+
+// A parent that counts the private messages its parts send.
+class CountingHost : public CWnd {
+public:
+    int mirrorChanged = 0, exports = 0, imports = 0;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_APP_MIRROR_CHANGED) ++mirrorChanged;
+        if (msg == WM_APP_EXPORT_SETTINGS) ++exports;
+        if (msg == WM_APP_IMPORT_SETTINGS) ++imports;
+        return CWnd::WindowProc(msg, wp, lp);
+    }
+};
+
+TEST(MirrorPhase, SwapsRowsForTheVerticalAndColumnsForTheHorizontalMirror) {
+    const int vertical[] = {1, 0, 3, 2}, horizontal[] = {2, 3, 0, 1};
+    for (int phase = 0; phase < 4; ++phase) {
+        EXPECT_EQ(BayerPhaseAfterMirror(phase, true), vertical[phase]);
+        EXPECT_EQ(BayerPhaseAfterMirror(phase, false), horizontal[phase]);
+        EXPECT_EQ(BayerPhaseAfterMirror(BayerPhaseAfterMirror(phase, false), false), phase);
+    }
+    for (int odd : {-1, 4, 9}) EXPECT_EQ(BayerPhaseAfterMirror(odd, true), odd);
+}
+
+TEST_F(FeatureParts, MirrorPartSwapsThePhaseAndTellsTheHost) {
+    CountingHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"mirror host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
+    auto* part = new CPartsMirrorDlg(&host);
+    m_parts.emplace_back(part);
+    ASSERT_TRUE(part->Create(CPartsMirrorDlg::IDD, &host));
+    HWND h = part->m_hWnd;
+    CCameraUnit& unit = Unit();  // type 70: the phase follows both mirrors; no horizontal mirror
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MIRROR_H));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MIRROR_V));
+    Shot(part, L"part_mirror_ja");
+
+    Click(h, IDC_PARTS_MIRROR_V);
+    EXPECT_EQ(unit.m_MirrorV, 1);
+    EXPECT_EQ(unit.m_BayerMode, 0);
+    EXPECT_EQ(host.mirrorChanged, 1);
+    // The horizontal box on and off (by the program: the user cannot click it here).
+    for (UINT check : {BST_CHECKED, BST_UNCHECKED}) {
+        ::CheckDlgButton(h, IDC_PARTS_MIRROR_H, check);
+        ::SendMessageW(h, WM_COMMAND, MAKEWPARAM(IDC_PARTS_MIRROR_H, BN_CLICKED), (LPARAM)::GetDlgItem(h, IDC_PARTS_MIRROR_H));
+    }
+    EXPECT_EQ(unit.m_MirrorH, 0);
+    EXPECT_EQ(unit.m_BayerMode, 0);
+    EXPECT_EQ(host.mirrorChanged, 3);
+    unit.m_BayerMode = 7;  // outside 0..3: kept
+    Click(h, IDC_PARTS_MIRROR_V);
+    EXPECT_EQ(unit.m_BayerMode, 7);
+
+    // Default: the camera's mirrors, the phase left alone, no message.
+    unit.m_BayerMode = 2;
+    unit.m_MirrorH = 1;
+    part->SetDefault();
+    EXPECT_EQ(unit.m_MirrorV, unit.GetDefaultMirrorV());
+    EXPECT_EQ(unit.m_MirrorH, 0);
+    EXPECT_EQ(unit.m_BayerMode, 2);
+    EXPECT_EQ(host.mirrorChanged, 4);
+    EXPECT_EQ(Checked(h, IDC_PARTS_MIRROR_V), unit.m_MirrorV == 1);
+    CloseParts();
+    host.DestroyWindow();
+}
+
+// Part 25 ----------------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, SettingsFilePartAsksTheHost) {
+    CountingHost host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"ini host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr));
+    auto* part = new CPartsIniDlg(&host);
+    m_parts.emplace_back(part);
+    ASSERT_TRUE(part->Create(CPartsIniDlg::IDD, &host));
+    EXPECT_TRUE(part->IsSupported());
+    Click(part->m_hWnd, IDC_PARTS_INI_SAVE);
+    EXPECT_EQ(host.exports, 1);
+    EXPECT_EQ(host.imports, 0);
+    Click(part->m_hWnd, IDC_PARTS_INI_LOAD);
+    EXPECT_EQ(host.imports, 1);
+    Shot(part, L"part_ini_ja");
+    CloseParts();
+    host.DestroyWindow();
+}
+
+// Parts 1 and 2 ----------------------------------------------------------------------------------
+
+TEST_F(FeatureParts, SoftFilterRowsStoreTheWordsAndDefaultResetsThem) {
+    CCameraUnit& unit = Unit();
+    unit.m_Brightness = -30;
+    unit.m_Hue = 90;
+    unit.m_Gamma = 150;
+    auto* part = Open<CPartsSoftfilterColorDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_BRIGHTNESS + 1), L"-30");
+    EXPECT_EQ(Text(h, IDC_PARTS_HUE + 1), L"90");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HUE, TBM_GETRANGEMIN, 0, 0), -360);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_HUE + 1));
+    Shot(part, L"part_softfilter_color_ja");
+    ::SetDlgItemTextW(h, IDC_PARTS_CONTRAST + 1, L"500");  // typed beyond the range: stored as typed
+    EXPECT_EQ(unit.m_Contrast, 500);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_CONTRAST, TBM_GETPOS, 0, 0), 127);
+    part->SetDefault();
+    EXPECT_EQ(unit.m_Brightness, 0);
+    EXPECT_EQ(unit.m_Contrast, 0);
+    EXPECT_EQ(unit.m_Hue, 0);
+    EXPECT_EQ(unit.m_Gamma, 100);
+    EXPECT_EQ(Text(h, IDC_PARTS_GAMMA + 1), L"100");
+
+    // Part 1 has no hue and saturation rows but its default clears them too.
+    unit.m_Hue = 5;
+    auto* bw = Open<CPartsSoftfilterBWDlg>();
+    EXPECT_FALSE(bw->IsSupported());
+    Shot(bw, L"part_softfilter_bw_ja");
+    bw->SetDefault();
+    EXPECT_EQ(unit.m_Hue, 0);
+}
+
+TEST_F(FeatureParts, SoftFilterOfMonochromeAndConverterCameras) {
+    CCameraUnit& unit = Unit();
+    unit.m_Color = 0;
+    unit.m_Saturation = 40;
+    auto* mono = Open<CPartsSoftfilterColorDlg>();
+    HWND h = mono->m_hWnd;
+    for (int id = IDC_PARTS_HUE; id <= IDC_PARTS_SATURATION + 2; ++id) EXPECT_FALSE(Enabled(h, id)) << id;
+    EXPECT_EQ(Text(h, IDC_PARTS_SATURATION + 1), L"40");
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_BRIGHTNESS + 1));
+    CloseParts();
+
+    unit.DestroyAdapter();
+    unit.m_Color = 2;
+    for (int type : {101, 102}) {
+        unit.m_Type = type;
+        auto* part = Open<CPartsSoftfilterColorDlg>();
+        for (int row : {IDC_PARTS_BRIGHTNESS, IDC_PARTS_CONTRAST, IDC_PARTS_HUE, IDC_PARTS_SATURATION}) {
+            const int lowest = type == 101 ? 0 : (row == IDC_PARTS_HUE ? -360 : row == IDC_PARTS_CONTRAST ? -127 : -255);
+            EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, row, TBM_GETRANGEMIN, 0, 0), lowest) << type << " " << row;
+        }
+        EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, IDC_PARTS_BRIGHTNESS, TBM_GETRANGEMAX, 0, 0), 255) << type;
+        EXPECT_EQ(::SendDlgItemMessageW(part->m_hWnd, IDC_PARTS_SHARPNESS, TBM_GETRANGEMAX, 0, 0), 30) << type;
+        CloseParts();
+    }
+}
+
+// Part 18 ----------------------------------------------------------------------------------------
+
+TEST(PgaEntries, EntryIsTheStepLessTheHeadsFirstStep) {
+    for (int min : {0, 2, 7}) {
+        EXPECT_EQ(PgaEntryOfStep(min, min), 0);
+        EXPECT_EQ(PgaEntryOfStep(min + 3, min), 3);
+        EXPECT_EQ(PgaStepOfEntry(PgaEntryOfStep(min + 5, min), min), min + 5);
+    }
+}
+
+std::wstring ListText(HWND part, int id, int entry) {
+    wchar_t text[64] = {};
+    ::SendDlgItemMessageW(part, id, CB_GETLBTEXT, entry, (LPARAM)text);
+    return text;
+}
+
+TEST_F(FeatureParts, PgaPartListsTheHeadsStepsAndSetsTheChosenOne) {
+    RecordingT2* t2 = UseT2();
+    auto* part = Open<CPartsGainPGADlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(ListText(h, IDC_PARTS_PGA_LOW, 0), L"PGA_GAIN 1.0x");
+    EXPECT_EQ(ListText(h, IDC_PARTS_PGA_HIGH, 1), L"PGA_GAIN 1.5x");
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCURSEL, 0, 0), 1);   // step 3
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_HIGH, CB_GETCURSEL, 0, 0), 3);  // step 5
+    Shot(part, L"part_pga_ja");
+    Select(h, IDC_PARTS_PGA_LOW, 2);
+    EXPECT_EQ(t2->setPgaLow, std::vector<int>{4});
+    EXPECT_EQ(Unit().m_PgaGainLow, 4);
+    part->SetDefault();
+    EXPECT_EQ(t2->setPgaLow.back(), 2);
+    EXPECT_EQ(t2->setPgaHigh.back(), 5);
+    EXPECT_EQ(Unit().m_PgaGainHigh, 5);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_PGA_LOW, CB_GETCURSEL, 0, 0), 0);
+    CloseParts();
+
+    // Not a T2 camera: no steps, nothing set.
+    Unit().DestroyAdapter();
+    Unit().m_Type = 70;
+    auto* none = Open<CPartsGainPGADlg>();
+    EXPECT_FALSE(none->IsSupported());
+    EXPECT_EQ(::SendDlgItemMessageW(none->m_hWnd, IDC_PARTS_PGA_LOW, CB_GETCOUNT, 0, 0), 0);
+}
+
+// Parts 10, 11, 12, 21, 22, 23 -------------------------------------------------------------------
+
+class QuietLongexposure : public CPartsLongexposureDlg {
+public:
+    using CPartsLongexposureDlg::CPartsLongexposureDlg;
+    std::vector<std::wstring> errors;
+    void ShowRegisterError(const wchar_t* text) override { errors.push_back(text); }
+};
+
+TEST_F(FeatureParts, LongExposureSwitchesBit3OfFpgaRegister20) {
+    RecordingT2* t2 = UseT2();
+    Unit().m_LongExposureMs = 250;
+    auto* part = Open<QuietLongexposure>(new QuietLongexposure(&m_host));
+    HWND h = part->m_hWnd;
+    EXPECT_FALSE(part->IsSupported());
+    EXPECT_EQ(Text(h, IDC_PARTS_LONGEXP_EDIT), L"250");
+    int lower = 0, upper = 0;
+    ::SendDlgItemMessageW(h, IDC_PARTS_LONGEXP_SPIN, UDM_GETRANGE32, (WPARAM)&lower, (LPARAM)&upper);
+    EXPECT_EQ(lower, 1);
+    EXPECT_EQ(upper, 10000);
+    ::SetDlgItemTextW(h, IDC_PARTS_LONGEXP_EDIT, L"10001");  // typed beyond the range: stored as typed
+    EXPECT_EQ(Unit().m_LongExposureMs, 10001);
+    Shot(part, L"part_longexposure_ja");
+
+    m_clock.Advance(5000);
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(Unit().m_LongExposureOn, 1);
+    EXPECT_EQ(t2->fpga20, 0x1234 | 8);
+    EXPECT_NE(Unit().m_LongExposureStart, 0u);
+    Unit().m_LongExposureBusy = 1;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(t2->fpga20, 0x1234 & ~8);
+    EXPECT_EQ(Unit().m_LongExposureStart, 0u);
+    EXPECT_EQ(Unit().m_LongExposureBusy, 0);
+    // Reload writes the register again even though the box did not change.
+    const size_t writes = t2->fpgaWrites.size();
+    part->Reload();
+    EXPECT_EQ(t2->fpgaWrites.size(), writes + 1);
+    EXPECT_TRUE(part->errors.empty());
+
+    // A failed read is reported and nothing is written.
+    t2->fpgaReadOk = 0;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(part->errors, std::vector<std::wstring>{L"Fpga_ReadRegister"});
+    EXPECT_EQ(t2->fpgaWrites.size(), writes + 1);
+    EXPECT_EQ(Unit().m_LongExposureOn, 1);
+    t2->fpgaReadOk = 1;
+    t2->fpgaWriteOk = 0;
+    Click(h, IDC_PARTS_LONGEXP_CHECK);
+    EXPECT_EQ(part->errors.back(), L"Fpga_WriteRegister");
+
+    part->SetDefault();
+    EXPECT_EQ(Unit().m_LongExposureMs, 1000);
+    EXPECT_EQ(Text(h, IDC_PARTS_LONGEXP_EDIT), L"1000");
+    part->EnableControls(FALSE);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_LONGEXP_EDIT));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_LONGEXP_CHECK));
+}
+
+TEST_F(FeatureParts, ShortExposureModeDisablesTheHostsExposurePartsFromTheStart) {
+    RecordingT2* t2 = UseT2();
+    t2->shortMode = 1;
+    CImageSetDlgVisibleLight host;
+    ASSERT_TRUE(host.Create(CImageSetDlgVisibleLight::IDD));
+    CPartsBaseDlg* exposure = host.m_pParts[kPartExposure];
+    auto* part = dynamic_cast<CPartsShortExposureModeDlg*>(host.m_pParts[11]);
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_TRUE(part->IsSupported());
+    EXPECT_TRUE(Checked(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE));
+    if (exposure->IsSupported()) EXPECT_FALSE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    Click(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE);
+    EXPECT_EQ(t2->setShort, std::vector<int>{0});
+    if (exposure->IsSupported()) EXPECT_TRUE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    host.DestroyWindow();
+}
+
+TEST_F(FeatureParts, StoredModePartsKeepTheirChoicesInTheRecordOnly) {
+    Unit().m_GainMode = 1;
+    Unit().m_GlobalReset = 1;
+    Unit().m_DisplayMode = 2;
+    auto* rate = Open<CPartsFramerateDlg>();
+    EXPECT_EQ(Text(rate->m_hWnd, IDC_PARTS_FRAMERATE_EDIT), L"-1");
+    EXPECT_EQ(Text(rate->m_hWnd, IDC_PARTS_FRAMERATE_RANGE), L"設定範囲：-1～-1");
+    auto* hdr = Open<CPartsHdrmodeDlg>();
+    HWND h = hdr->m_hWnd;
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCURSEL, 0, 0), CB_ERR);  // none until Reload
+    hdr->Reload();
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_HDR_LIST, CB_GETCURSEL, 0, 0), 1);
+    Select(h, IDC_PARTS_HDR_LIST, 0);
+    EXPECT_EQ(Unit().m_GainMode, 0);
+    auto* shutter = Open<CPartsShutterModeDlg>();
+    EXPECT_FALSE(Enabled(shutter->m_hWnd, IDC_PARTS_SHUTTER_LIST));
+    EXPECT_EQ(ListText(shutter->m_hWnd, IDC_PARTS_SHUTTER_LIST, 0), L"ローリングシャッター");
+    auto* reset = Open<CPartsGlobalResetDlg>();
+    EXPECT_TRUE(Checked(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));  // shown, though disabled in trigger mode
+    EXPECT_FALSE(Enabled(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));
+    reset->SetDefault();
+    EXPECT_EQ(Unit().m_GlobalReset, 0);
+    EXPECT_FALSE(Checked(reset->m_hWnd, IDC_PARTS_GLOBAL_RESET));
+    m_camera->ClearCalls();
+    for (CPartsBaseDlg* p : {(CPartsBaseDlg*)rate, (CPartsBaseDlg*)hdr, (CPartsBaseDlg*)shutter, (CPartsBaseDlg*)reset})
+        EXPECT_FALSE(p->IsSupported());
+    EXPECT_EQ(RegisterWrites(), 0);
+    Shot(hdr, L"part_hdrmode_ja");
+    Shot(reset, L"part_global_reset_ja");
+}
+
+// Parts 13 to 16 ---------------------------------------------------------------------------------
+
+TEST(FpgaTemperature, RegistersOf22DegreesGiveTheirText) {
+    const int high = 0x96, low = 0x00;
+    const double celsius = ((high << 8) | low) * 503.975 / 65536 - 273.15;
+    EXPECT_EQ(FpgaTemperatureText(celsius), L"22.148 \u00B0C");
+    EXPECT_EQ(FpgaTemperatureText(-5.0), L"-5.000 \u00B0C");
+}
+
+TEST_F(FeatureParts, CoolingPartsShowTheRecordsTextsAndStoreTheChoices) {
+    CCameraUnit& unit = Unit();
+    unit.m_PeltierOn = 1;
+    unit.m_TargetTemp = -10;
+    unit.m_SensorTempText = L"";
+    auto* level = Open<CPartsPertierVoltageDlg>();
+    EXPECT_EQ(::SendDlgItemMessageW(level->m_hWnd, IDC_PARTS_PELTIER_SLIDER, TBM_GETRANGEMAX, 0, 0), 0);
+    ::SetDlgItemTextW(level->m_hWnd, IDC_PARTS_PELTIER_EDIT, L"7");  // the bar cannot follow
+    EXPECT_EQ(::SendDlgItemMessageW(level->m_hWnd, IDC_PARTS_PELTIER_SLIDER, TBM_GETPOS, 0, 0), 0);
+    auto* peltier = Open<CPartsPertierDlg>();
+    EXPECT_FALSE(Checked(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK));  // clear until Reload
+    peltier->Reload();
+    EXPECT_TRUE(Checked(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK));
+    Click(peltier->m_hWnd, IDC_PARTS_PELTIER_CHECK);
+    EXPECT_EQ(unit.m_PeltierOn, 0);
+    auto* sensor = Open<CPartsSensorTempDlg>();
+    EXPECT_EQ(Text(sensor->m_hWnd, IDC_PARTS_TARGET_TEMP), L"-10");
+    EXPECT_EQ(Text(sensor->m_hWnd, IDC_PARTS_SENSOR_TEMP), L"");
+    ::SetDlgItemTextW(sensor->m_hWnd, IDC_PARTS_TARGET_TEMP, L"-20");
+    EXPECT_EQ(unit.m_TargetTemp, -20);
+    Shot(sensor, L"part_sensor_temp_ja");
+
+    RecordingT2* t2 = UseT2();
+    t2->lineCamera = 1;
+    Unit().m_FpgaTempText = L"";
+    auto* fpga = Open<CPartsFPGATempDlg>();
+    EXPECT_TRUE(fpga->IsSupported());
+    EXPECT_EQ(Text(fpga->m_hWnd, IDC_PARTS_FPGA_TEMP), L"");  // before the window's first reading
+    Unit().m_FpgaTempText = FpgaTemperatureText(22.1479);
+    fpga->OnTimer(CPartsFPGATempDlg::kTimerId);
+    EXPECT_EQ(Text(fpga->m_hWnd, IDC_PARTS_FPGA_TEMP), L"22.148 \u00B0C");
+    Shot(fpga, L"part_fpga_temp_ja");
+    t2->lineCamera = 0;
+    EXPECT_FALSE(fpga->IsSupported());
+}
+
 // The host with the program's own parts: the type-70 camera shows the Bayer, colour gain and
 // exposure parts and hides the T2-only ones.
 TEST_F(FeatureParts, HostOfAType70CameraShowsThesePartsInBothLanguages) {
@@ -552,11 +1025,24 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsBayerConvertDlg>(), L"part_bayer_en");
     Shot(Open<CPartsColorGainDlg>(), L"part_color_gain_en");
     Shot(Open<CPartsExposureDlg>(), L"part_exposure_en");
+    Shot(Open<CPartsGainGroupboxDlg>(), L"part_gain_groupbox_en");
+    Shot(Open<CPartsSoftfilterColorDlg>(), L"part_softfilter_color_en");
+    Shot(Open<CPartsSoftfilterBWDlg>(), L"part_softfilter_bw_en");
+    Shot(Open<CPartsMirrorDlg>(), L"part_mirror_en");
+    Shot(Open<CPartsIniDlg>(), L"part_ini_en");
+    Shot(Open<CPartsFramerateDlg>(), L"part_framerate_en");
+    Shot(Open<CPartsHdrmodeDlg>(), L"part_hdrmode_en");
+    Shot(Open<CPartsGlobalResetDlg>(), L"part_global_reset_en");
+    Shot(Open<CPartsSensorTempDlg>(), L"part_sensor_temp_en");
+    Shot(Open<CPartsPertierVoltageDlg>(), L"part_peltier_level_en");
     RecordingT2* t2 = UseT2();
     t2->exposureEx = 1;
     Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
     Shot(Open<CPartsDefectPixelCorrectionDlg>(), L"part_defect_en");
     Shot(Open<CPartsExposureUnitDlg>(), L"part_exposure_unit_en");
+    Shot(Open<CPartsGainPGADlg>(), L"part_pga_en");
+    t2->lineCamera = 1;
+    Shot(Open<CPartsFPGATempDlg>(), L"part_fpga_temp_en");
     CloseParts();
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "DialogDriving.h"
 #include "SettingsFixtures.h"
 #include "Usb2DriverIo.h"
 #include "app/AppMessages.h"
@@ -26,7 +27,9 @@
 namespace {
 
 constexpr int kGainRegister = 0x35;  // the type-67 sensor's global gain
-constexpr UINT kSync = WM_APP + 0x60;
+using settingstest::kSync;
+using settingstest::Pump;
+using settingstest::Sync;
 
 // A part that records what the host asks of it. Parts 3 and 4 use their own gain templates;
 // parts 0 and 6 borrow them (their own templates are not needed here).
@@ -93,22 +96,6 @@ public:
 BEGIN_MESSAGE_MAP(TestHost, CImageSetDlgVisibleLight)
     ON_MESSAGE(kSync, &TestHost::OnSync)
 END_MESSAGE_MAP()
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (CWnd::WalkPreTranslateTree(&msg)) continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
-
-void Sync(HWND dlg) {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    PostMessageW(dlg, kSync, 0, (LPARAM)done);
-    EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
-    CloseHandle(done);
-}
 
 void Key(HWND target, UINT vk) {
     PostMessageW(target, WM_KEYDOWN, vk, 1);

@@ -63,6 +63,7 @@ public:
     std::vector<std::string> calls;
     int reversed = -1;
     int whiteBalanceOn = 0, whiteBalanceOff = 0, gainReads = 0;
+    std::vector<FoundGains> found;
     void UpdateFocusValue(const CDibImage&) override { calls.push_back("focus"); }
     void UpdateHistogram(const CDibImage&) override { calls.push_back("histogram"); }
     void SampleProfiles(const CDibImage&, int rev) override {
@@ -75,6 +76,7 @@ public:
         ++gainReads;
         for (int k = 0; k < 4; ++k) gains[k] = 10 * (k + 1);
     }
+    void GainsFound(FoundGains kind) override { found.push_back(kind); }
 };
 
 struct Slot {
@@ -323,13 +325,18 @@ TEST(ProcessFrame, WhiteBalanceRequestStoresTheGainsAndClearsIt) {
     s.display.Create(32, 32, 24);
     s.processed.Create(32, 32, 8);
     FillMosaic(s.processed);
+    RecordingHooks hooks;
     FrameJob job;
     job.camera = cam.get();
     job.display = &s.display;
     job.processed = &s.processed;
+    job.hooks = &hooks;
     FrameScratch scratch;
     ProcessFrame(job, scratch);
     EXPECT_EQ(cam->m_BayerAutoWB, 0);
+    // The gains are announced once, for the request alone.
+    ProcessFrame(job, scratch);
+    EXPECT_EQ(hooks.found, std::vector<IFrameHooks::FoundGains>{IFrameHooks::FoundGains::Bayer});
     BayerParams p;
     ASSERT_EQ(s.processed.Process(AutoWhiteBalance, nullptr, &p), IMG_OK);
     EXPECT_NE(p.nGainB, 100);  // the mosaic has a colour cast
@@ -363,6 +370,7 @@ TEST(ProcessFrame, CameraWhiteBalanceOfType76RunsForTwentyFrames) {
     EXPECT_EQ(cam->m_BayerAutoWB, 0);
     ProcessFrame(job, scratch);
     EXPECT_EQ(hooks.gainReads, 20);
+    EXPECT_EQ(hooks.found, std::vector<IFrameHooks::FoundGains>(20, IFrameHooks::FoundGains::Colour));
     EXPECT_EQ(hooks.whiteBalanceOn, 1);
 }
 
