@@ -6,6 +6,7 @@
 #include "camera/t2/heads/SensorMT9P001.h"
 #include "camera/t2/heads/SensorPid3090.h"
 #include "camera/t2/heads/SensorFpgaRegister.h"
+#include "camera/t2/heads/SensorFpgaBridge.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -63,10 +64,10 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, nullptr},
     {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, nullptr},
     {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, Make<CSensorIMX273>},
-    {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, nullptr},
-    {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, nullptr},
-    {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, nullptr},
-    {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, nullptr},
+    {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, Make<CSensorPid3310>},
+    {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, Make<CSensorPid3320>},
+    {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, Make<CSensorPid3330>},
+    {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, Make<CSensorPid3340>},
     {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, nullptr},
     {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, nullptr},
     {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, nullptr},
