@@ -128,6 +128,7 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
         m_height = frame.height;
         m_fullFrameOnly = true;
     }
+    InitFrameMemoryLocked();
 }
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
@@ -301,6 +302,7 @@ bool SimFx3Camera::VendorRequest(const Fx3TransferHeader& setup, uint8_t* data, 
     case 0xC0:
         if (setup.requestType != 0x40) return false;
         DropPartialFrameLocked();
+        m_memoryFrameActive = false;
         return true;
     case 0xC2:
     case 0xCC:
@@ -396,8 +398,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
     case kFpgaDevice:
         m_fpgaPointer = bytes[0];
         if (count >= 3) {
+            const uint8_t before = m_fpga[bytes[0]];
             m_fpga[bytes[0]] = bytes[2];
             FollowFpgaWindowLocked(bytes[0]);
+            FollowFrameMemoryLocked(bytes[0], before);
         }
         if (count >= 3 && bytes[0] == kFpgaRestartRegister) {
             m_timingRestarted = m_timingRestarted || (bytes[2] & 1);
@@ -526,6 +530,7 @@ BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
 bool SimFx3Camera::ServeLocked(const Pending& p, DWORD now, DWORD* moved) {
     if (p.endpoint == 0x83) return ServeStreamLocked(p, now, moved);
     if (m_memory.PendingRead() > 0) {
+        if (FrameMemoryOnLocked()) return ServeFrameMemoryLocked(p, now, moved);
         *moved = m_memory.ServeRead(p.out + p.dataOffset, p.size);
         return true;
     }
