@@ -87,6 +87,8 @@ public:
     virtual int ReadFpgaRegister(int reg, int* value) = 0;
     virtual int WriteFpgaRegister(int reg, int value) = 0;
     virtual int HasFpgaTemperature() = 0;
+    // The FPGA temperature in degrees Celsius; 1 when read.
+    virtual int GetFpgaTemperature(double*) { return 0; }
 
     // Calls of single families: the video converter's format and pixel shape (type 101), the
     // sensor restart of type 54, and the DirectShow renderer's clipping window, buffer callback

@@ -93,6 +93,9 @@ public:
     int HasFpgaTemperature() override {
         return u.IsT2Present() && u.m_pT2Camera->HasFpgaTemperature() ? 1 : 0;
     }
+    int GetFpgaTemperature(double* celsius) override {
+        return u.IsT2Present() && u.m_pT2Camera->GetFpgaTemperature(celsius) ? 1 : 0;
+    }
 
     // The converter's format and pixel shape go to its adapter.
     int SetVideoFormat(int format) override {

@@ -445,6 +445,7 @@ private:
     // The 100 ms timer's work: heartbeat, layout after a new frame size, the rate texts of the
     // current camera.
     void OnHeartbeatTimer();
+    void OnTemperatureTimer();
     void PostRateTexts();
     SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.

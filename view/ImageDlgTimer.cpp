@@ -27,6 +27,7 @@ BOOL CImageDlg::OnInitDialog() {
 
 void CImageDlg::OnTimer(UINT_PTR id) {
     if (id == kTimerHeartbeat) OnHeartbeatTimer();
+    if (id == kTimerTemperature) OnTemperatureTimer();
     CDialog::OnTimer(id);
 }
 
@@ -37,6 +38,27 @@ void CImageDlg::OnHeartbeatTimer() {
     if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
     if (App().CurCamera() == CameraIndex()) PostRateTexts();
     EndFinishedRetiming();
+}
+
+// The FPGA thermometer of the frame-memory T2 cameras: the current camera's reading goes into its
+// record as text for the settings part that shows it; the timer then runs at its slower interval.
+void CImageDlg::OnTemperatureTimer() {
+    KillTimer(kTimerTemperature);
+    if (App().CurCamera() == CameraIndex()) {
+        CCameraUnit& unit = Camera();
+        IImageCamera& cam = CameraOps();
+        unit.m_SensorTempText.clear();
+        double celsius = 0.0;
+        if (IsT2TypeCode(unit.m_Type) && cam.HasFpgaTemperature() && cam.GetFpgaTemperature(&celsius)) {
+            wchar_t text[32];
+            FormatText(text, L"%.3f \u00B0C", celsius);
+            unit.m_FpgaTemp = celsius;
+            unit.m_FpgaTempText = text;
+        } else {
+            unit.m_FpgaTempText.clear();
+        }
+    }
+    SetTimer(kTimerTemperature, static_cast<UINT>(m_nTempTimerInterval));
 }
 
 void CImageDlg::PostRateTexts() {

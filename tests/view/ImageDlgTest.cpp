@@ -650,3 +650,25 @@ TEST_F(ImageDlgTest, TemperatureTimerArmedFromAnyThread) {
     dlg.StopCapture();
     dlg.DestroyWindow();
 }
+
+// The temperature tick keeps the FPGA reading in the camera record as "%.3f °C" (empty when the
+// reading fails, the last value kept) and re-arms the timer.
+TEST_F(ImageDlgTest, TemperatureTickKeepsTheFpgaTemperatureText) {
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr));
+    Unit().m_Type = 38;
+    cam.fpgaTemperature = 1;
+    cam.fpgaCelsius = 34.4512;
+    Unit().m_SensorTempText = L"old";
+    ::SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerTemperature, 0);
+    EXPECT_EQ(Unit().m_FpgaTempText, L"34.451 \u00B0C");
+    EXPECT_DOUBLE_EQ(Unit().m_FpgaTemp, 34.4512);
+    EXPECT_TRUE(Unit().m_SensorTempText.empty());
+    EXPECT_TRUE(KillTimer(dlg.m_hWnd, kTimerTemperature)) << "armed again";
+
+    cam.fpgaRead = 0;
+    ::SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerTemperature, 0);
+    EXPECT_TRUE(Unit().m_FpgaTempText.empty());
+    EXPECT_DOUBLE_EQ(Unit().m_FpgaTemp, 34.4512);
+    KillTimer(dlg.m_hWnd, kTimerTemperature);
+    dlg.DestroyWindow();
+}

@@ -27,6 +27,8 @@ public:
     int fpgaReadOk = 1, fpgaValue = 0;
     int registerValue = 0;
     int fpgaTemperature = 0;
+    int fpgaRead = 1;         // GetFpgaTemperature succeeds
+    double fpgaCelsius = 0.0;
     double frameRate = 0.0;
     ImageFrameGeometry frameGeometry;  // what the camera says it delivers (unknown by default)
     std::atomic<int> imageCalls{0};
@@ -123,6 +125,11 @@ public:
     }
     int WriteFpgaRegister(int reg, int value) override { return Log("WriteFpgaRegister", reg, value), 1; }
     int HasFpgaTemperature() override { return fpgaTemperature; }
+    int GetFpgaTemperature(double* celsius) override {
+        if (!fpgaRead || !celsius) return 0;
+        *celsius = fpgaCelsius;
+        return 1;
+    }
     int SetVideoFormat(int f) override { return Log("SetVideoFormat", f), 1; }
     int SetSquarePixel(int on) override { return Log("SetSquarePixel", on), 1; }
     int RestartSensor() override { return Log("RestartSensor"), 1; }
