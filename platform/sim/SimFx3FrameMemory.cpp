@@ -18,6 +18,8 @@ constexpr uint64_t kFrameGranule = 16384;  // a frame occupies its bytes rounded
 constexpr uint8_t kTemperatureLow = 142, kTemperatureHigh = 143;
 constexpr uint16_t kTemperatureRaw = 0x9C40;  // about 34.45 degrees
 constexpr int kCalibrationEeprom = 0x10C0, kCalibrationBytes = 0x40;
+constexpr int kColourTypeEeprom = 0x1030;  // the camera's colour type: 1 monochrome
+constexpr uint8_t kMonochrome = 1;
 
 // How each head describes its window and depth in FPGA registers: width = register 88/89 x
 // widthUnit, height = register 82/83 x heightUnit (no unit: the head programs no geometry, the
@@ -49,7 +51,9 @@ void SimFx3Camera::InitFrameMemoryLocked() {
     m_bridgeForm = SimBridgeFormOf(m_productId);
     const FrameMemoryHead* head = HeadOf(m_productId);
     if (!head) return;
-    // Powered up with 8-bit samples and a die temperature; placeholders for the calibration table.
+    // Monochrome sensors, powered up with 8-bit samples and a die temperature; placeholders for
+    // the calibration table.
+    m_eeprom[kColourTypeEeprom] = kMonochrome;
     if (head->depth8Set) m_fpga[head->depthRegister] |= head->depthBit;
     m_fpga[kTemperatureLow] = kTemperatureRaw & 0xFF;
     m_fpga[kTemperatureHigh] = kTemperatureRaw >> 8;
