@@ -57,6 +57,11 @@ int CSensorFpgaBridge::BridgeWrite56(uint8_t reg, uint64_t value) {
     return 1;
 }
 
+int CSensorFpgaBridge::BridgeWriteWords(int word1, uint32_t word2) {
+    const auto high = static_cast<uint32_t>(word1);
+    return BridgeWrite56(static_cast<uint8_t>(high >> 24), (uint64_t{high & 0xFFFFFF} << 32) + word2);
+}
+
 // Window.
 
 bool CSensorFpgaBridge::WindowFits(int x, int width, int y, int height, int xStep, int yStep) const {

@@ -54,6 +54,8 @@ protected:
 
     // The 56-bit bridge write (8-bit address): data bytes most significant first, 7 of them.
     int BridgeWrite56(uint8_t reg, uint64_t value);
+    // WriteRegister of the 56-bit heads: register word1 >> 24, value (word1 & 0xFFFFFF) << 32 + word2.
+    int BridgeWriteWords(int word1, uint32_t word2);
     // The bytes 0x20..0x27 and 0x31, then the strobe with the pauses around it.
     void WriteBridgeBytes(const uint8_t (&bytes)[8], uint8_t count, int beforeMs, int afterMs);
 

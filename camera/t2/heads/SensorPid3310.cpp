@@ -180,10 +180,7 @@ int CSensorPid3310::SetMirrorH(int on) {
     return 1;
 }
 
-int CSensorPid3310::WriteRegister(int address, uint32_t value) {
-    const auto word1 = static_cast<uint32_t>(address);
-    return BridgeWrite56(static_cast<uint8_t>(word1 >> 24), Upper(word1 & 0xFFFFFF) + value);
-}
+int CSensorPid3310::WriteRegister(int address, uint32_t value) { return BridgeWriteWords(address, value); }
 
 int CSensorPid3310::GetTemperature(double* celsius) {
     const unsigned low = FpgaByte(kTemperatureRegister);

@@ -71,10 +71,7 @@ int CSensorPid3340::Init() {
     return 1;
 }
 
-int CSensorPid3340::WriteRegister(int address, uint32_t value) {
-    const auto word1 = static_cast<uint32_t>(address);
-    return BridgeWrite56(static_cast<uint8_t>(word1 >> 24), Upper(word1 & 0xFFFFFF) + value);
-}
+int CSensorPid3340::WriteRegister(int address, uint32_t value) { return BridgeWriteWords(address, value); }
 
 int CSensorPid3340::SetWindow(int x, int width, int y, int height, int binning) {
     if (!WindowFits(x, width, y, height, 12, 2)) return 0;
