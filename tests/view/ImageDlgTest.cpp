@@ -221,6 +221,27 @@ TEST_F(ImageDlgTest, StartFailures) {
     }
 }
 
+// A T2 camera that cannot start its capture (frame buffers beyond what the program can address)
+// ends the start with a message and no thread; other cameras start as before.
+TEST_F(ImageDlgTest, AT2CameraThatCannotStartIsRefusedWithAMessage) {
+    for (int type : {38, 67}) {
+        SCOPED_TRACE(type);
+        Unit().m_Type = type;
+        Unit().m_DisplayMode = 1;
+        cam.colourType = 1;
+        cam.startResult = 0;
+        dlg.messages.clear();
+        const int t2 = type == 38;
+        EXPECT_EQ(dlg.StartCapture(), t2 ? 0 : 1);
+        EXPECT_EQ(cam.Count("StartCapture"), 1);
+        EXPECT_EQ(dlg.messages, t2 ? std::vector<UINT>{IDS_VIEW_START_REFUSED} : std::vector<UINT>{});
+        EXPECT_EQ(Unit().m_DisplayMode, t2 ? 0 : 1);
+        EXPECT_EQ(StartedThreads(), t2 ? 0 : 1 + 1 + dlg.m_nWorkers);
+        dlg.StopCapture();
+        cam.Clear();
+    }
+}
+
 TEST_F(ImageDlgTest, NonT2WindowRefusalDoesNotStopTheStart) {
     cam.outputResult = 1;
     EXPECT_EQ(dlg.StartCapture(), 1);

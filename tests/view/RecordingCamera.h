@@ -28,6 +28,7 @@ public:
     int registerValue = 0;
     int fpgaTemperature = 0;
     int fpgaRead = 1;         // GetFpgaTemperature succeeds
+    int startResult = 1;      // StartCapture
     double fpgaCelsius = 0.0;
     double frameRate = 0.0;
     ImageFrameGeometry frameGeometry;  // what the camera says it delivers (unknown by default)
@@ -64,7 +65,7 @@ public:
         if (selectResult == 0) deviceIndex = index;
         return selectResult;
     }
-    int StartCapture() override { return Log("StartCapture"), 1; }
+    int StartCapture() override { return Log("StartCapture"), startResult; }
     int StopCapture() override { return Log("StopCapture"), 1; }
     int GetFrameStatus() override { return 2; }
     int GetImage(void*, int, int, int) override { return ++imageCalls, 0; }
