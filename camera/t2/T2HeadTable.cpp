@@ -7,6 +7,7 @@
 #include "camera/t2/heads/SensorPid3090.h"
 #include "camera/t2/heads/SensorFpgaRegister.h"
 #include "camera/t2/heads/SensorFpgaBridge.h"
+#include "camera/t2/heads/SensorPid33A0.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -70,7 +71,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, Make<CSensorPid3340>},
     {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, nullptr},
     {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, nullptr},
-    {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, nullptr},
+    {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, Make<CSensorPid33A0>},
     {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, nullptr},
     {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, nullptr},
 };

@@ -7,6 +7,7 @@
 #include "camera/t2/heads/SensorFpgaRegister.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
+#include "camera/t2/heads/SensorPid33A0.h"
 
 namespace {
 
@@ -78,6 +79,19 @@ TEST_F(FpgaHeadAdapterTest, TheCooledHeadSamplesWhileCapturing) {
     m_t2.StopCapture(0);
     EXPECT_EQ(head->IsTemperatureMonitorRunning(), 0);
     EXPECT_EQ(head->SamplingThreads(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The 0x33A0 head opens by product id and streams the window the adapter programs.
+TEST_F(FpgaHeadAdapterTest, The33A0HeadCapturesTenFrames) {
+    auto camera = Open(0x33A0);
+    ASSERT_NE(dynamic_cast<CSensorPid33A0*>(m_t2.m_pSensor), nullptr);
+    ASSERT_EQ(m_t2.SetShutterTime(150), 1);
+    EXPECT_EQ(camera->FpgaRegister(241), 0x98);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
 }
 
 }  // namespace
