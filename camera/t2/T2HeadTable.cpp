@@ -8,6 +8,7 @@
 #include "camera/t2/heads/SensorFpgaRegister.h"
 #include "camera/t2/heads/SensorFpgaBridge.h"
 #include "camera/t2/heads/SensorPid33A0.h"
+#include "camera/t2/heads/SensorPid3130.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -39,7 +40,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, Make<CSensorIMX174>},
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
     {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
-    {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, nullptr},
+    {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, Make<CSensorPid3130>},
     {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, nullptr},
     {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, Make<CSensorPid3150>},
     {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, Make<CSensorPid3170>},

@@ -430,6 +430,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         if (count >= 1) m_device2Pointer = bytes[0];
         break;
     default: {
+        if (IsConverterLocked(address)) {
+            if (!ConverterWriteLocked(bytes, count)) return false;
+            break;
+        }
         if (m_imx && address == m_imx->Address()) {
             m_imx->Write(bytes, count);
             break;
@@ -475,6 +479,10 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
         for (int i = 0; i < count; ++i) bytes[i] = m_headEeprom[m_headEepromPointer++];
         break;
     default: {
+        if (IsConverterLocked(address)) {
+            ConverterReadLocked(bytes, count);
+            break;
+        }
         if (m_imx && address == (m_imx->Address() | 1)) {
             m_imx->Read(bytes, count);
             break;

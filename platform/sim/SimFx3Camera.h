@@ -210,6 +210,10 @@ private:
     void CountFrameSentLocked();
     void DropPartialFrameLocked() { m_frameRemaining = 0; }
     void InitFrameMemoryLocked();
+    // The video converter of product id 0x3130 at I2C 0x42: a text frame in, its reply out.
+    bool IsConverterLocked(uint8_t address) const;
+    bool ConverterWriteLocked(const uint8_t* bytes, int count);
+    void ConverterReadLocked(uint8_t* bytes, int count);
     void FollowFrameMemoryLocked(uint8_t reg, uint8_t before);
     bool FrameMemoryOnLocked() const;
     bool ServeFrameMemoryLocked(const Pending& p, DWORD now, DWORD* moved);
@@ -268,6 +272,7 @@ private:
     bool m_memoryFrameActive = false;  // a frame is being read from frame memory
     uint64_t m_memoryFrameOffset = 0;
     int m_memoryFrameCommand = 0;      // the read command it started under
+    std::vector<uint8_t> m_converterReply;
     DWORD m_streamRemaining = 0;
 };
 

@@ -2,11 +2,13 @@
 // each opens with its head and captures ten frames of its window; the 0x3200 head's temperature
 // monitor runs while the capture runs.
 #include <string>
+#include <vector>
 
 #include "T2HeadTableAdapter.h"
 #include "camera/t2/heads/SensorFpgaRegister.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
+#include "camera/t2/heads/SensorPid3130.h"
 #include "camera/t2/heads/SensorPid33A0.h"
 
 namespace {
@@ -92,6 +94,36 @@ TEST_F(FpgaHeadAdapterTest, The33A0HeadCapturesTenFrames) {
     ASSERT_EQ(m_t2.SetShutterTime(150), 1);
     EXPECT_EQ(camera->FpgaRegister(241), 0x98);
     ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
+}
+
+}  // namespace
+
+namespace {
+
+// The converter head on its simulated camera: a text goes out framed and comes back acknowledged,
+// and ten frames of three planes arrive.
+TEST_F(FpgaHeadAdapterTest, The3130ConverterExchangesTextsAndCapturesTenFrames) {
+    auto camera = Open(0x3130);
+    ASSERT_NE(dynamic_cast<CSensorPid3130*>(m_t2.m_pSensor), nullptr);
+    uint8_t text[9] = {3, 'a', 'b', 'c'};
+    ASSERT_EQ(m_t2.m_pSensor->UserDataAccess(0, text), 1);
+    uint8_t reply[64] = {};
+    ASSERT_EQ(m_t2.m_pSensor->UserDataAccess(1, reply), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(reply), "ABCo");
+    EXPECT_EQ(m_t2.m_pSensor->UserDataAccess(1, reply), 0) << "nothing more waiting";
+
+    std::vector<uint8_t> picture(1920u * 1080 * 3);
+    m_t2.SetCaptureMode(1);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(m_t2.StartCapture(1), 1);
+        for (int i = 0; i < 10000 && m_t2.m_bRunning.load(); ++i) Sleep(1);
+        ASSERT_EQ(m_t2.WaitFrame(0), 3);
+        int counter = 0;
+        m_t2.FetchFrameEx(picture.data(), &counter, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1);
+        EXPECT_EQ(counter, n);
+    }
+    EXPECT_EQ(camera->Width(), 1920);
 }
 
 }  // namespace
