@@ -9,6 +9,7 @@
 #include "camera/t2/heads/SensorFpgaBridge.h"
 #include "camera/t2/heads/SensorPid33A0.h"
 #include "camera/t2/heads/SensorPid3130.h"
+#include "camera/t2/heads/SensorPid3140.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -41,7 +42,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
     {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
     {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, Make<CSensorPid3130>},
-    {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, nullptr},
+    {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, Make<CSensorPid3140>},
     {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, Make<CSensorPid3150>},
     {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, Make<CSensorPid3170>},
     {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, nullptr},

@@ -9,6 +9,7 @@
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorPid3130.h"
+#include "camera/t2/heads/SensorPid3140.h"
 #include "camera/t2/heads/SensorPid33A0.h"
 
 namespace {
@@ -124,6 +125,21 @@ TEST_F(FpgaHeadAdapterTest, The3130ConverterExchangesTextsAndCapturesTenFrames) 
         EXPECT_EQ(counter, n);
     }
     EXPECT_EQ(camera->Width(), 1920);
+}
+
+}  // namespace
+
+namespace {
+
+// The 0x3140 head loads its tables into the simulated sensor and streams its window.
+TEST_F(FpgaHeadAdapterTest, The3140HeadStartsFromItsTablesAndCapturesTenFrames) {
+    auto camera = Open(0x3140);
+    ASSERT_NE(dynamic_cast<CSensorPid3140*>(m_t2.m_pSensor), nullptr);
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0xFF), 1u) << "the configuration block's last row";
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0x0F), 1240u);
+    ASSERT_EQ(m_t2.SetGain(5), 1);
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0x23), 0x1717u);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
 }
 
 }  // namespace
