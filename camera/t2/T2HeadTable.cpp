@@ -10,6 +10,7 @@
 #include "camera/t2/heads/SensorPid33A0.h"
 #include "camera/t2/heads/SensorPid3130.h"
 #include "camera/t2/heads/SensorPid3140.h"
+#include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -45,7 +46,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, Make<CSensorPid3140>},
     {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, Make<CSensorPid3150>},
     {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, Make<CSensorPid3170>},
-    {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, nullptr},
+    {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, Make<CSensorPid3180>},
     {{0x3190, 0}, {0, 0}, "CSensorPid3190", 0x20, Make<CSensorPid3190>},
     {{0x31A0, 0}, {0, 0}, "CSensorPid31A0", 0x20, Make<CSensorPid31A0>},
     {{0x31B0, 0}, {59, 0}, "CSensorIMX250", 0x48, nullptr},

@@ -435,6 +435,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
             if (!ConverterWriteLocked(bytes, count)) return false;
             break;
         }
+        if (IsTextHeadLocked(address)) {
+            TextHeadWriteLocked(bytes, count);
+            break;
+        }
         if (m_imx && address == m_imx->Address()) {
             m_imx->Write(bytes, count);
             break;
@@ -482,6 +486,10 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
     default: {
         if (IsConverterLocked(address)) {
             ConverterReadLocked(bytes, count);
+            break;
+        }
+        if (IsTextHeadLocked(address)) {
+            TextHeadReadLocked(bytes, count);
             break;
         }
         if (m_imx && address == (m_imx->Address() | 1)) {

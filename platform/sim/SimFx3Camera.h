@@ -137,6 +137,12 @@ public:
     // 124-126), "AU3R" reads give the frames of the window their FPGA registers describe.
     static constexpr size_t kMaxSensorWords = 4096;
     std::vector<SimSensorWord> SensorWords() const;
+    // The text-command head of product id 0x3180 (register 0 of I2C 0x48 carries one character
+    // per access): how it answers (kTextAnswers as the commands ask, kTextNg "NG" to all,
+    // kTextSilent nothing), and the command lines it took.
+    enum TextAnswer { kTextAnswers, kTextNg, kTextSilent };
+    void SetTextAnswer(TextAnswer answer);
+    std::vector<std::string> TextCommands() const;
     // The frame window and depth (two bytes per sample when above 8 bits); the frame period.
     void SetWindow(int width, int height);
     void SetBitDepth(int bits);
@@ -214,6 +220,10 @@ private:
     bool IsConverterLocked(uint8_t address) const;
     bool ConverterWriteLocked(const uint8_t* bytes, int count);
     void ConverterReadLocked(uint8_t* bytes, int count);
+    bool IsTextHeadLocked(uint8_t address) const;
+    void TextHeadWriteLocked(const uint8_t* bytes, int count);
+    void TextHeadReadLocked(uint8_t* bytes, int count);
+    std::string TextReplyLocked(const std::string& command) const;
     void FollowFrameMemoryLocked(uint8_t reg, uint8_t before);
     bool FrameMemoryOnLocked() const;
     bool ServeFrameMemoryLocked(const Pending& p, DWORD now, DWORD* moved);
@@ -273,6 +283,10 @@ private:
     uint64_t m_memoryFrameOffset = 0;
     int m_memoryFrameCommand = 0;      // the read command it started under
     std::vector<uint8_t> m_converterReply;
+    TextAnswer m_textAnswer = kTextAnswers;
+    std::string m_textLine;     // the command being received
+    std::string m_textReply;    // reply characters still to read
+    std::vector<std::string> m_textCommands;
     DWORD m_streamRemaining = 0;
 };
 

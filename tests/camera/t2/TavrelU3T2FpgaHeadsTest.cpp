@@ -10,6 +10,7 @@
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorPid3130.h"
 #include "camera/t2/heads/SensorPid3140.h"
+#include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid33A0.h"
 
 namespace {
@@ -139,6 +140,27 @@ TEST_F(FpgaHeadAdapterTest, The3140HeadStartsFromItsTablesAndCapturesTenFrames) 
     EXPECT_EQ(camera->SensorRegister(0x6C, 0x0F), 1240u);
     ASSERT_EQ(m_t2.SetGain(5), 1);
     EXPECT_EQ(camera->SensorRegister(0x6C, 0x23), 0x1717u);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
+}
+
+}  // namespace
+
+namespace {
+
+// The text-command head on its simulated camera: the open runs the handshake, the head takes
+// exposure and trigger texts, and ten frames arrive.
+TEST_F(FpgaHeadAdapterTest, The3180HeadShakesHandsTakesTextsAndCapturesTenFrames) {
+    auto camera = Open(0x3180);
+    ASSERT_NE(dynamic_cast<CSensorPid3180*>(m_t2.m_pSensor), nullptr);
+    EXPECT_EQ(camera->TextCommands(), (std::vector<std::string>{"n", "x -c"}));
+    EXPECT_EQ(camera->FpgaRegister(255), 4);
+    ASSERT_EQ(m_t2.m_pSensor->SetExposureTime(1234), 1);
+    ASSERT_EQ(m_t2.m_pSensor->SetTriggerMode(1), 1);
+    const auto commands = camera->TextCommands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end()),
+              (std::vector<std::string>{"i -v 1234", "d -y 5738625", "q -w x30 x01", "q -w x3c x00", "q -w x3c x01"}));
+    camera->SetTextAnswer(dv::sim::SimFx3Camera::kTextNg);
+    EXPECT_EQ(m_t2.m_pSensor->SetGain(3), 0);
     ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
 }
 
