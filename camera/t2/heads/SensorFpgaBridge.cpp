@@ -80,12 +80,8 @@ uint64_t CSensorFpgaBridge::SlotCountOf(uint64_t slotBytes) {
     return std::min(kSlotSpace / slotBytes / 2 * 2, kMaxSlotCount);
 }
 
-void CSensorFpgaBridge::StoreWindow(int x, int width, int y, int height, int binning, int frameExtra) {
-    m_Params.nWindowX = x;
-    m_Params.nWindowY = y;
-    m_Params.nWindowWidth = width;
-    m_Params.nWindowHeight = height;
-    m_Params.nBinning = binning;
+void CSensorFpgaBridge::StoreWindowAndFrame(int x, int width, int y, int height, int binning, int frameExtra) {
+    KeepWindow(x, width, y, height, binning);
     m_Params.nFrameLength = height + frameExtra;
 }
 

@@ -64,7 +64,7 @@ protected:
     static uint64_t RoundToGranule(uint64_t bytes);
     // Slots of 2^n bytes: the number that fits 1 GiB, even, at most 0xFFFE.
     static uint64_t SlotCountOf(uint64_t slotBytes);
-    void StoreWindow(int x, int width, int y, int height, int binning, int frameExtra);
+    void StoreWindowAndFrame(int x, int width, int y, int height, int binning, int frameExtra);
     void ClearOffsetRegisters();
 
     std::mutex m_bridgeLock;  // one bridge word at a time: the bridge is a single channel

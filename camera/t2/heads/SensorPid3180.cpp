@@ -192,11 +192,7 @@ int CSensorPid3180::IsReady() {
 int CSensorPid3180::Init() { return SetWindow(0, m_Params.nSensorWidth, 0, m_Params.nSensorHeight, 0); }
 
 int CSensorPid3180::SetWindow(int x, int width, int y, int height, int binning) {
-    m_Params.nWindowX = x;
-    m_Params.nWindowWidth = width;
-    m_Params.nWindowY = y;
-    m_Params.nWindowHeight = height;
-    m_Params.nBinning = binning;
+    KeepWindow(x, width, y, height, binning);
     return 1;
 }
 

@@ -94,7 +94,7 @@ int CSensorPid3310::SetWindow(int x, int width, int y, int height, int binning) 
     WriteRowWindow(y, height);
     WriteColumnWindow(x, width);
     ClearOffsetRegisters();
-    StoreWindow(x, width, y, height, binning, kFrameExtra);
+    StoreWindowAndFrame(x, width, y, height, binning, kFrameExtra);
     SetShutterTime(m_Params.nShutter);
     SetFpga(kTransferModeRegister, bytes > kLargeTransfer ? kTransferLarge : 0);
     SetFpga(kPauseRegister, 0);

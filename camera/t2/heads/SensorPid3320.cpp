@@ -111,7 +111,7 @@ int CSensorPid3320::SetWindow(int x, int width, int y, int height, int binning) 
     BridgeWrite22(148, static_cast<uint32_t>(((height / 2 + y / 2 - 1) << 11) & 0x3FFFFF) |
                            static_cast<uint32_t>((y / 2) & 0x7FF));
     Pause(30);
-    StoreWindow(x, width, y, height, binning, kFrameExtra);
+    StoreWindowAndFrame(x, width, y, height, binning, kFrameExtra);
     SetShutterTime(m_Params.nShutter);
     SetFpga(kPauseRegister, 0);
     Pause(30);

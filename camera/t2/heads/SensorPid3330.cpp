@@ -95,7 +95,7 @@ int CSensorPid3330::SetWindow(int x, int width, int y, int height, int binning) 
     SetFpgaLe(kFrameKiBRegister, bytes / 1024, 3);
     Pause(100);
     ClearOffsetRegisters();
-    StoreWindow(x, width, y, height, binning, kFrameExtra);
+    StoreWindowAndFrame(x, width, y, height, binning, kFrameExtra);
     SetFpga(kPauseRegister, 0);
     Pause(500);
     return 1;

@@ -88,7 +88,7 @@ int CSensorPid3340::SetWindow(int x, int width, int y, int height, int binning) 
     BridgeWrite56(28, Upper(0x9550) + ((end << 11 | start) << 14) + 0x28C4);
     Pause(100);
     ClearOffsetRegisters();
-    StoreWindow(x, width, y, height, binning, kFrameExtra);
+    StoreWindowAndFrame(x, width, y, height, binning, kFrameExtra);
     SetShutterTime(m_Params.nShutter);
     Pause(100);
     return 1;

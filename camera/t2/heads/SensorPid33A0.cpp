@@ -33,11 +33,7 @@ int CSensorPid33A0::Init() {
 }
 
 int CSensorPid33A0::SetWindow(int x, int width, int y, int height, int binning) {
-    m_Params.nWindowX = x;
-    m_Params.nWindowWidth = width;
-    m_Params.nWindowY = y;
-    m_Params.nWindowHeight = height;
-    m_Params.nBinning = binning;
+    KeepWindow(x, width, y, height, binning);
     return 1;
 }
 
