@@ -6,6 +6,7 @@
 // Messages of the capture start.
 #define IDS_VIEW_BAD_IMAGE_SIZE   3189
 #define IDS_VIEW_MONO_CAMERA      3197
+#define IDS_VIEW_START_REFUSED    3965
 
 // Texts drawn into pictures: the recording text and the scale bar's units.
 #define IDS_VIEW_RECORDING        3198

@@ -517,12 +517,12 @@ private:
     // The 100 ms timer's work: heartbeat, layout after a new frame size, the rate texts of the
     // current camera.
     void OnHeartbeatTimer();
+    void OnTemperatureTimer();
     void PostRateTexts();
     // Timer steps: the DirectShow property page's control 3074 enabled again, and the profile
     // windows the user has closed removed with their records.
     void FixPropertyPage();
     void RemoveClosedProfiles();
-    void OnTemperatureTimer();
     // Input steps (ImageDlgInput.cpp).
     bool InPicture(POINT pt);
     void SetStatusText(int pane, const wchar_t* text);

@@ -380,7 +380,7 @@ int CImageDlg::StartCapture() {
     m_nDisplaySlot = 0;
     const int rawW = sensorW > 0 ? sensorW : out.cx;
     const int rawH = sensorH > 0 ? sensorH : out.cy;
-    if (!CreateRings(unit.m_Color, out.cx, out.cy, rawW, rawH)) return FailStart();
+    if (!CreateRings(unit.m_Color, out.cx, out.cy, rawW, rawH)) return FailStart(IDS_VIEW_START_REFUSED);
 
     // 11. Device.
     if (!SelectStartDevice()) return FailStart();
@@ -480,7 +480,9 @@ int CImageDlg::StartCapture() {
         cam.SetTriggerMode(1, nullptr);
     } else {
         cam.SetTriggerMode(0, nullptr);
-        cam.StartCapture();
+        // A T2 camera refuses a start whose frame buffers it cannot hold: refused here too, with
+        // a message, rather than a window that stays black.
+        if (!cam.StartCapture() && IsT2TypeCode(type)) return FailStart(IDS_VIEW_START_REFUSED);
     }
     if (IsT2TypeCode(type) && cam.IsExposureExSupported()) unit.m_ExposureEx = cam.GetExposureEx();
 

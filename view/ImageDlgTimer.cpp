@@ -116,17 +116,20 @@ int CImageDlg::ReconnectStep() {
     return StartCapture();
 }
 
+// The FPGA thermometer of the frame-memory T2 cameras: the current camera's reading goes into its
+// record as text for the settings part that shows it; the timer then runs at its slower interval.
 void CImageDlg::OnTemperatureTimer() {
     KillTimer(kTimerTemperature);
     if (App().CurCamera() == CameraIndex()) {
         CCameraUnit& unit = Camera();
+        IImageCamera& cam = CameraOps();
         unit.m_SensorTempText.clear();
         double celsius = 0.0;
-        IImageCamera& cam = CameraOps();
-        if (cam.HasFpgaTemperature() && cam.GetFpgaTemperature(&celsius)) {
-            unit.m_FpgaTemp = celsius;
+        if (IsT2TypeCode(unit.m_Type) && cam.HasFpgaTemperature() && cam.GetFpgaTemperature(&celsius)) {
             wchar_t text[32];
-            unit.m_FpgaTempText = FormatText(text, L"%.3f \u00B0C", celsius);
+            FormatText(text, L"%.3f \u00B0C", celsius);
+            unit.m_FpgaTemp = celsius;
+            unit.m_FpgaTempText = text;
         } else {
             unit.m_FpgaTempText.clear();
         }

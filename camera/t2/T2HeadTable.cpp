@@ -6,6 +6,11 @@
 #include "camera/t2/heads/SensorMT9P001.h"
 #include "camera/t2/heads/SensorPid3090.h"
 #include "camera/t2/heads/SensorFpgaRegister.h"
+#include "camera/t2/heads/SensorFpgaBridge.h"
+#include "camera/t2/heads/SensorPid33A0.h"
+#include "camera/t2/heads/SensorPid3130.h"
+#include "camera/t2/heads/SensorPid3140.h"
+#include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
@@ -44,11 +49,11 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3100, 0}, {0, 0}, "CSensorIMX174", 0x48, Make<CSensorIMX174>},
     {{0x3110, 0}, {0, 0}, "CSensorIMX183", 0x48, Make<CSensorIMX183>},
     {{0x3120, 0}, {0, 0}, "CSensorIMX159", 0x48, Make<CSensorIMX159>},
-    {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, nullptr},
-    {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, nullptr},
+    {{0x3130, 0}, {0, 0}, "CSensorPid3130", 0x42, Make<CSensorPid3130>},
+    {{0x3140, 0}, {0, 0}, "CSensorPid3140", 0x6C, Make<CSensorPid3140>},
     {{0x3150, 0}, {0, 0}, "CSensorPid3150", 0x6C, Make<CSensorPid3150>},
     {{0x3170, 0}, {0, 0}, "CSensorPid3170", 0x6C, Make<CSensorPid3170>},
-    {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, nullptr},
+    {{0x3180, 0}, {0, 0}, "CSensorPid3180", 0x48, Make<CSensorPid3180>},
     {{0x3190, 0}, {0, 0}, "CSensorPid3190", 0x20, Make<CSensorPid3190>},
     {{0x31A0, 0}, {0, 0}, "CSensorPid31A0", 0x20, Make<CSensorPid31A0>},
     {{0x31B0, 0}, {59, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
@@ -70,13 +75,13 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, Make<CSensorIMX536>},
     {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, Make<CSensorIMX487>},
     {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, Make<CSensorIMX273>},
-    {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, nullptr},
-    {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, nullptr},
-    {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, nullptr},
-    {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, nullptr},
+    {{0x3310, 0}, {116, 0}, "CSensorPid3310", 0x40, Make<CSensorPid3310>},
+    {{0x3320, 0}, {117, 0}, "CSensorPid3320", 0x40, Make<CSensorPid3320>},
+    {{0x3330, 0}, {118, 0}, "CSensorPid3330", 0x40, Make<CSensorPid3330>},
+    {{0x3340, 0}, {119, 0}, "CSensorPid3340", 0x40, Make<CSensorPid3340>},
     {{0x3360, 0}, {0, 0}, "CSensorIMX675", 0x48, Make<CSensorIMX675>},
     {{0x3370, 0x3380}, {129, 130}, "CSensorIMX992", 0x48, Make<CSensorIMX992>},
-    {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, nullptr},
+    {{0x33A0, 0}, {0, 0}, "CSensorPid33A0", 0x48, Make<CSensorPid33A0>},
     {{0x33C0, 0x33D0}, {131, 132}, "CSensorIMX993", 0x48, Make<CSensorIMX993>},
     {{0x33E0, 0}, {0, 0}, "CSensorIMX535", 0x48, Make<CSensorIMX535>},
 };

@@ -56,6 +56,7 @@ constexpr SensorDefault kSensorDefaults[] = {
     {0x3300, 0x48, 2, 1}, {0x3360, 0x48, 2, 1}, {0x3370, 0x48, 2, 1}, {0x3380, 0x48, 2, 1},
     {0x33A0, 0x48, 2, 1}, {0x33B0, 0x48, 2, 1}, {0x33C0, 0x48, 2, 1}, {0x33D0, 0x48, 2, 1},
     {0x33E0, 0x48, 2, 1},
+    {0x3140, 0x6C, 2, 2},
 };
 
 constexpr uint32_t kBankBit = 0x8000;
@@ -147,6 +148,7 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
         m_fpga[kFpgaTemperatureRegister] = kTemperatureWord25;
         if (m_imx) m_imx->SetRegister(kSensorTemperatureRegister, kTemperatureWord25);
     }
+    InitFrameMemoryLocked();
 }
 
 bool SimFx3Camera::Take(std::atomic<int>& counter) {
@@ -320,6 +322,7 @@ bool SimFx3Camera::VendorRequest(const Fx3TransferHeader& setup, uint8_t* data, 
     case 0xC0:
         if (setup.requestType != 0x40) return false;
         DropPartialFrameLocked();
+        m_memoryFrameActive = false;
         return true;
     case 0xC2:
     case 0xCC:
@@ -415,8 +418,10 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
     case kFpgaDevice:
         m_fpgaPointer = bytes[0];
         if (count >= 3) {
+            const uint8_t before = m_fpga[bytes[0]];
             m_fpga[bytes[0]] = bytes[2];
             FollowFpgaWindowLocked(bytes[0]);
+            FollowFrameMemoryLocked(bytes[0], before);
         }
         if (count >= 3 && bytes[0] == kFpgaRestartRegister) {
             m_timingRestarted = m_timingRestarted || (bytes[2] & 1);
@@ -445,6 +450,14 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         if (count >= 1) m_device2Pointer = bytes[0];
         break;
     default: {
+        if (IsConverterLocked(address)) {
+            if (!ConverterWriteLocked(bytes, count)) return false;
+            break;
+        }
+        if (IsTextHeadLocked(address)) {
+            TextHeadWriteLocked(bytes, count);
+            break;
+        }
         if (m_imx && address == m_imx->Address()) {
             m_imx->Write(bytes, count);
             break;
@@ -490,6 +503,14 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
         for (int i = 0; i < count; ++i) bytes[i] = m_headEeprom[m_headEepromPointer++];
         break;
     default: {
+        if (IsConverterLocked(address)) {
+            ConverterReadLocked(bytes, count);
+            break;
+        }
+        if (IsTextHeadLocked(address)) {
+            TextHeadReadLocked(bytes, count);
+            break;
+        }
         if (m_imx && address == (m_imx->Address() | 1)) {
             m_imx->Read(bytes, count);
             break;
@@ -545,6 +566,7 @@ BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
 bool SimFx3Camera::ServeLocked(const Pending& p, DWORD now, DWORD* moved) {
     if (p.endpoint == 0x83) return ServeStreamLocked(p, now, moved);
     if (m_memory.PendingRead() > 0) {
+        if (FrameMemoryOnLocked()) return ServeFrameMemoryLocked(p, now, moved);
         *moved = m_memory.ServeRead(p.out + p.dataOffset, p.size);
         return true;
     }

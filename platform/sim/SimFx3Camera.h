@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Fx3DriverIo.h"
+#include "sim/SimFx3Bridge.h"
 #include "sim/SimFx3Devices.h"
 #include "sim/SimImxSensor.h"
 
@@ -131,6 +132,17 @@ public:
     uint8_t MemoryByte(uint64_t address) const;
     void SetMemoryByte(uint64_t address, uint8_t value);
     int MemoryCommands() const;  // command blocks taken
+    // Frame-memory cameras (0x3310 to 0x3340): the sensor words their bridge sent, oldest first
+    // (the last kMaxSensorWords). Once their head has programmed a frame size (FPGA registers
+    // 124-126), "AU3R" reads give the frames of the window their FPGA registers describe.
+    static constexpr size_t kMaxSensorWords = 4096;
+    std::vector<SimSensorWord> SensorWords() const;
+    // The text-command head of product id 0x3180 (register 0 of I2C 0x48 carries one character
+    // per access): how it answers (kTextAnswers as the commands ask, kTextNg "NG" to all,
+    // kTextSilent nothing), and the command lines it took.
+    enum TextAnswer { kTextAnswers, kTextNg, kTextSilent };
+    void SetTextAnswer(TextAnswer answer);
+    std::vector<std::string> TextCommands() const;
     // The frame window and depth (two bytes per sample when above 8 bits); the frame period.
     void SetWindow(int width, int height);
     void SetBitDepth(int bits);
@@ -203,6 +215,18 @@ private:
     void CountTriggersLocked(DWORD now);
     void CountFrameSentLocked();
     void DropPartialFrameLocked() { m_frameRemaining = 0; }
+    void InitFrameMemoryLocked();
+    // The video converter of product id 0x3130 at I2C 0x42: a text frame in, its reply out.
+    bool IsConverterLocked(uint8_t address) const;
+    bool ConverterWriteLocked(const uint8_t* bytes, int count);
+    void ConverterReadLocked(uint8_t* bytes, int count);
+    bool IsTextHeadLocked(uint8_t address) const;
+    void TextHeadWriteLocked(const uint8_t* bytes, int count);
+    void TextHeadReadLocked(uint8_t* bytes, int count);
+    std::string TextReplyLocked(const std::string& command) const;
+    void FollowFrameMemoryLocked(uint8_t reg, uint8_t before);
+    bool FrameMemoryOnLocked() const;
+    bool ServeFrameMemoryLocked(const Pending& p, DWORD now, DWORD* moved);
     void Log(int session, DWORD code, const void* header, const void* data, DWORD dataBytes,
              DWORD outSize);
 
@@ -253,6 +277,16 @@ private:
     std::map<uint16_t, uint16_t> m_registers3E;
     SimFx3Memory m_memory;
     std::vector<uint8_t> m_streamFrame;  // endpoint 0x83
+    SimBridgeForm m_bridgeForm = SimBridgeForm::kNone;
+    std::vector<SimSensorWord> m_sensorWords;
+    bool m_memoryFrameActive = false;  // a frame is being read from frame memory
+    uint64_t m_memoryFrameOffset = 0;
+    int m_memoryFrameCommand = 0;      // the read command it started under
+    std::vector<uint8_t> m_converterReply;
+    TextAnswer m_textAnswer = kTextAnswers;
+    std::string m_textLine;     // the command being received
+    std::string m_textReply;    // reply characters still to read
+    std::vector<std::string> m_textCommands;
     DWORD m_streamRemaining = 0;
 };
 

@@ -79,6 +79,13 @@ uint32_t SimFx3Memory::ServeRead(uint8_t* out, uint32_t count) {
     return n;
 }
 
+uint32_t SimFx3Memory::SkipRead(uint32_t count) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, m_readRemaining));
+    m_readAddress += n;
+    m_readRemaining -= n;
+    return n;
+}
+
 uint8_t SimFx3Memory::Byte(uint64_t address) const {
     uint8_t value;
     Read(address, &value, 1);

@@ -53,6 +53,9 @@ public:
     uint64_t PendingRead() const { return m_readRemaining; }
     // Serves up to count bytes of the announced read; the number served.
     uint32_t ServeRead(uint8_t* out, uint32_t count);
+    // Counts up to count bytes of the announced read as served without reading memory (the frame
+    // memory fills them); the number counted.
+    uint32_t SkipRead(uint32_t count);
     uint8_t Byte(uint64_t address) const;
     void SetByte(uint64_t address, uint8_t value);
     void Write(uint64_t address, const uint8_t* bytes, uint64_t count);

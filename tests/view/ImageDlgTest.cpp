@@ -221,6 +221,27 @@ TEST_F(ImageDlgTest, StartFailures) {
     }
 }
 
+// A T2 camera that cannot start its capture (frame buffers beyond what the program can address)
+// ends the start with a message and no thread; other cameras start as before.
+TEST_F(ImageDlgTest, AT2CameraThatCannotStartIsRefusedWithAMessage) {
+    for (int type : {38, 67}) {
+        SCOPED_TRACE(type);
+        Unit().m_Type = type;
+        Unit().m_DisplayMode = 1;
+        cam.colourType = 1;
+        cam.startResult = 0;
+        dlg.messages.clear();
+        const int t2 = type == 38;
+        EXPECT_EQ(dlg.StartCapture(), t2 ? 0 : 1);
+        EXPECT_EQ(cam.Count("StartCapture"), 1);
+        EXPECT_EQ(dlg.messages, t2 ? std::vector<UINT>{IDS_VIEW_START_REFUSED} : std::vector<UINT>{});
+        EXPECT_EQ(Unit().m_DisplayMode, t2 ? 0 : 1);
+        EXPECT_EQ(StartedThreads(), t2 ? 0 : 1 + 1 + dlg.m_nWorkers);
+        dlg.StopCapture();
+        cam.Clear();
+    }
+}
+
 TEST_F(ImageDlgTest, NonT2WindowRefusalDoesNotStopTheStart) {
     cam.outputResult = 1;
     EXPECT_EQ(dlg.StartCapture(), 1);
@@ -648,5 +669,27 @@ TEST_F(ImageDlgTest, TemperatureTimerArmedFromAnyThread) {
     EXPECT_TRUE(KillTimer(dlg.m_hWnd, kTimerTemperature));
 
     dlg.StopCapture();
+    dlg.DestroyWindow();
+}
+
+// The temperature tick keeps the FPGA reading in the camera record as "%.3f °C" (empty when the
+// reading fails, the last value kept) and re-arms the timer.
+TEST_F(ImageDlgTest, TemperatureTickKeepsTheFpgaTemperatureText) {
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr));
+    Unit().m_Type = 38;
+    cam.fpgaTemperature = 1;
+    cam.fpgaCelsius = 34.4512;
+    Unit().m_SensorTempText = L"old";
+    ::SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerTemperature, 0);
+    EXPECT_EQ(Unit().m_FpgaTempText, L"34.451 \u00B0C");
+    EXPECT_DOUBLE_EQ(Unit().m_FpgaTemp, 34.4512);
+    EXPECT_TRUE(Unit().m_SensorTempText.empty());
+    EXPECT_TRUE(KillTimer(dlg.m_hWnd, kTimerTemperature)) << "armed again";
+
+    cam.fpgaRead = 0;
+    ::SendMessageW(dlg.m_hWnd, WM_TIMER, kTimerTemperature, 0);
+    EXPECT_TRUE(Unit().m_FpgaTempText.empty());
+    EXPECT_DOUBLE_EQ(Unit().m_FpgaTemp, 34.4512);
+    KillTimer(dlg.m_hWnd, kTimerTemperature);
     dlg.DestroyWindow();
 }

@@ -27,6 +27,9 @@ public:
     int fpgaReadOk = 1, fpgaValue = 0;
     int registerValue = 0;
     int fpgaTemperature = 0;
+    int fpgaRead = 1;         // GetFpgaTemperature succeeds
+    int startResult = 1;      // StartCapture
+    double fpgaCelsius = 0.0;
     double frameRate = 0.0;
     ImageFrameGeometry frameGeometry;  // what the camera says it delivers (unknown by default)
     std::atomic<int> imageCalls{0};
@@ -62,7 +65,7 @@ public:
         if (selectResult == 0) deviceIndex = index;
         return selectResult;
     }
-    int StartCapture() override { return Log("StartCapture"), 1; }
+    int StartCapture() override { return Log("StartCapture"), startResult; }
     int StopCapture() override { return Log("StopCapture"), 1; }
     int GetFrameStatus() override { return 2; }
     int GetImage(void*, int, int, int) override { return ++imageCalls, 0; }
@@ -123,6 +126,11 @@ public:
     }
     int WriteFpgaRegister(int reg, int value) override { return Log("WriteFpgaRegister", reg, value), 1; }
     int HasFpgaTemperature() override { return fpgaTemperature; }
+    int GetFpgaTemperature(double* celsius) override {
+        if (!fpgaRead || !celsius) return 0;
+        *celsius = fpgaCelsius;
+        return 1;
+    }
     int SetVideoFormat(int f) override { return Log("SetVideoFormat", f), 1; }
     int SetSquarePixel(int on) override { return Log("SetSquarePixel", on), 1; }
     int RestartSensor() override { return Log("RestartSensor"), 1; }

@@ -12,6 +12,14 @@ int CSensorCommon::Answer(int32_t SensorParams::*word, int* out) const {
     return 1;
 }
 
+void CSensorCommon::KeepWindow(int x, int width, int y, int height, int binning) {
+    m_Params.nWindowX = x;
+    m_Params.nWindowWidth = width;
+    m_Params.nWindowY = y;
+    m_Params.nWindowHeight = height;
+    m_Params.nBinning = binning;
+}
+
 int CSensorCommon::GetWindow(int* x, int* width, int* y, int* height, int* binning) {
     Answer(&SensorParams::nWindowX, x);
     Answer(&SensorParams::nWindowWidth, width);

@@ -42,6 +42,10 @@ public:
     int GetMirrorV(int* state) override;
     int GetMirrorH(int* state) override;
 
+protected:
+    // Keeps a window in the record (the heads whose window programs nothing, or not only that).
+    void KeepWindow(int x, int width, int y, int height, int binning);
+
 private:
     int Answer(int32_t SensorParams::*word, int* out) const;
 

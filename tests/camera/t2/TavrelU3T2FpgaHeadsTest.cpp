@@ -2,11 +2,16 @@
 // each opens with its head and captures ten frames of its window; the 0x3200 head's temperature
 // monitor runs while the capture runs.
 #include <string>
+#include <vector>
 
 #include "T2HeadTableAdapter.h"
 #include "camera/t2/heads/SensorFpgaRegister.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid3220.h"
+#include "camera/t2/heads/SensorPid3130.h"
+#include "camera/t2/heads/SensorPid3140.h"
+#include "camera/t2/heads/SensorPid3180.h"
+#include "camera/t2/heads/SensorPid33A0.h"
 
 namespace {
 
@@ -78,6 +83,85 @@ TEST_F(FpgaHeadAdapterTest, TheCooledHeadSamplesWhileCapturing) {
     m_t2.StopCapture(0);
     EXPECT_EQ(head->IsTemperatureMonitorRunning(), 0);
     EXPECT_EQ(head->SamplingThreads(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The 0x33A0 head opens by product id and streams the window the adapter programs.
+TEST_F(FpgaHeadAdapterTest, The33A0HeadCapturesTenFrames) {
+    auto camera = Open(0x33A0);
+    ASSERT_NE(dynamic_cast<CSensorPid33A0*>(m_t2.m_pSensor), nullptr);
+    ASSERT_EQ(m_t2.SetShutterTime(150), 1);
+    EXPECT_EQ(camera->FpgaRegister(241), 0x98);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
+}
+
+}  // namespace
+
+namespace {
+
+// The converter head on its simulated camera: a text goes out framed and comes back acknowledged,
+// and ten frames of three planes arrive.
+TEST_F(FpgaHeadAdapterTest, The3130ConverterExchangesTextsAndCapturesTenFrames) {
+    auto camera = Open(0x3130);
+    ASSERT_NE(dynamic_cast<CSensorPid3130*>(m_t2.m_pSensor), nullptr);
+    uint8_t text[9] = {3, 'a', 'b', 'c'};
+    ASSERT_EQ(m_t2.m_pSensor->UserDataAccess(0, text), 1);
+    uint8_t reply[64] = {};
+    ASSERT_EQ(m_t2.m_pSensor->UserDataAccess(1, reply), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(reply), "ABCo");
+    EXPECT_EQ(m_t2.m_pSensor->UserDataAccess(1, reply), 0) << "nothing more waiting";
+
+    std::vector<uint8_t> picture(1920u * 1080 * 3);
+    m_t2.SetCaptureMode(1);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(m_t2.StartCapture(1), 1);
+        for (int i = 0; i < 10000 && m_t2.m_bRunning.load(); ++i) Sleep(1);
+        ASSERT_EQ(m_t2.WaitFrame(0), 3);
+        int counter = 0;
+        m_t2.FetchFrameEx(picture.data(), &counter, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1);
+        EXPECT_EQ(counter, n);
+    }
+    EXPECT_EQ(camera->Width(), 1920);
+}
+
+}  // namespace
+
+namespace {
+
+// The 0x3140 head loads its tables into the simulated sensor and streams its window.
+TEST_F(FpgaHeadAdapterTest, The3140HeadStartsFromItsTablesAndCapturesTenFrames) {
+    auto camera = Open(0x3140);
+    ASSERT_NE(dynamic_cast<CSensorPid3140*>(m_t2.m_pSensor), nullptr);
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0xFF), 1u) << "the configuration block's last row";
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0x0F), 1240u);
+    ASSERT_EQ(m_t2.SetGain(5), 1);
+    EXPECT_EQ(camera->SensorRegister(0x6C, 0x23), 0x1717u);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
+}
+
+}  // namespace
+
+namespace {
+
+// The text-command head on its simulated camera: the open runs the handshake, the head takes
+// exposure and trigger texts, and ten frames arrive.
+TEST_F(FpgaHeadAdapterTest, The3180HeadShakesHandsTakesTextsAndCapturesTenFrames) {
+    auto camera = Open(0x3180);
+    ASSERT_NE(dynamic_cast<CSensorPid3180*>(m_t2.m_pSensor), nullptr);
+    EXPECT_EQ(camera->TextCommands(), (std::vector<std::string>{"n", "x -c"}));
+    EXPECT_EQ(camera->FpgaRegister(255), 4);
+    ASSERT_EQ(m_t2.m_pSensor->SetExposureTime(1234), 1);
+    ASSERT_EQ(m_t2.m_pSensor->SetTriggerMode(1), 1);
+    const auto commands = camera->TextCommands();
+    EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, commands.end()),
+              (std::vector<std::string>{"i -v 1234", "d -y 5738625", "q -w x30 x01", "q -w x3c x00", "q -w x3c x01"}));
+    camera->SetTextAnswer(dv::sim::SimFx3Camera::kTextNg);
+    EXPECT_EQ(m_t2.m_pSensor->SetGain(3), 0);
+    ExpectTenFramesOfTheProgrammedSize(m_t2, *camera);
 }
 
 }  // namespace

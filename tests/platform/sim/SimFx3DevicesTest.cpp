@@ -3,7 +3,9 @@
 // requests, camera memory behind "AU3R"/"AU3W" command blocks, and the endpoint 0x83 stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -185,3 +187,64 @@ TEST_F(SimFx3Devices, Endpoint83GivesFramesWithoutHeaders) {
 }
 
 }  // namespace
+
+// The frame-memory cameras (types 38-41): once their head has told the FPGA a frame size, reads
+// announced by "AU3R" give frames of the window in FPGA registers 82/83 and 88/89, padded to
+// 16 KB; a frame read short ends at the next block.
+TEST_F(SimFx3Devices, FrameMemoryGivesFramesOfTheProgrammedWindow) {
+    auto camera = m_bus.AddCamera(41);  // 0x3340: width in units of 12, height in pairs of lines
+    HANDLE h = Open(camera);
+    auto readBlock = [&](uint32_t length) {
+        std::vector<uint8_t> block(32, 0);
+        std::memcpy(block.data(), "AU3R", 4);
+        block[4] = 2;
+        std::memcpy(&block[16], &length, 4);
+        return Direct(h, 0x01, block.data(), 32) == 32;
+    };
+    for (auto [reg, value] : {std::pair<int, int>{88, 2}, {82, 3}}) ASSERT_TRUE(WriteI2c(h, 0x40, {reg, 0, value}));
+    ASSERT_TRUE(readBlock(64));
+    uint8_t before[64];
+    ASSERT_EQ(Direct(h, 0x81, before, 64), 64u);
+    EXPECT_EQ(before[0], dv::sim::SimFx3Memory::Pattern(0)) << "no frame size yet: plain memory";
+    EXPECT_EQ(camera->FramesSent(), 0u);
+
+    ASSERT_TRUE(WriteI2c(h, 0x40, {124, 0, 1}));
+    EXPECT_EQ(camera->Width(), 24);
+    EXPECT_EQ(camera->Height(), 6);
+    EXPECT_EQ(camera->BitDepth(), 8) << "powered up with 8-bit samples";
+    std::vector<uint8_t> frame;
+    camera->RenderFrame(1, &frame);
+    ASSERT_TRUE(readBlock(16384));
+    std::vector<uint8_t> got(16384, 0xEE);
+    ASSERT_EQ(Direct(h, 0x81, got.data(), 16384), 16384u);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), got.begin()));
+    EXPECT_TRUE(std::all_of(got.begin() + 144, got.end(), [](uint8_t b) { return b == 0; })) << "padding";
+    EXPECT_EQ(camera->FramesSent(), 1u);
+
+    m_clock.Advance(100);
+    ASSERT_TRUE(readBlock(100));
+    ASSERT_EQ(Direct(h, 0x81, got.data(), 100), 100u);
+    m_clock.Advance(100);
+    ASSERT_TRUE(readBlock(144));
+    ASSERT_EQ(Direct(h, 0x81, got.data(), 144), 144u);
+    camera->RenderFrame(3, &frame);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), got.begin())) << "a new frame for the new block";
+    EXPECT_EQ(camera->FramesSent(), 2u);
+
+    ASSERT_TRUE(WriteI2c(h, 0x40, {56, 0, 0}));
+    EXPECT_EQ(camera->BitDepth(), 16);
+    EXPECT_EQ(camera->FpgaRegister(142) | camera->FpgaRegister(143) << 8, 0x9C40) << "the die temperature";
+}
+
+TEST_F(SimFx3Devices, FrameMemoryBridgeLogsAWordOnEachRisingStrobe) {
+    auto camera = m_bus.AddCamera(39);  // 0x3320: 10-bit addresses, 22-bit values
+    HANDLE h = Open(camera);
+    // Register 0x2AB, value 0x123456 & 0x3FFFFF: 0x20 = 0xAA, 0x21 = 0xC0 | 0x12, 0x22 = 0x34, 0x23 = 0x56.
+    for (auto [reg, value] : {std::pair<int, int>{0x20, 0xAA}, {0x21, 0xD2}, {0x22, 0x34}, {0x23, 0x56}, {0x30, 1}, {0x30, 1}})
+        ASSERT_TRUE(WriteI2c(h, 0x40, {reg, 0, value}));
+    EXPECT_EQ(camera->SensorWords(), (std::vector<dv::sim::SimSensorWord>{{0x2AB, 0x123456}}));
+    ASSERT_TRUE(WriteI2c(h, 0x40, {0x30, 0, 0}));
+    ASSERT_TRUE(WriteI2c(h, 0x40, {0x30, 0, 1}));
+    EXPECT_EQ(camera->SensorWords().size(), 2u);
+    EXPECT_TRUE(m_bus.AddCamera(24)->SensorWords().empty());
+}
