@@ -602,7 +602,10 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     ASSERT_TRUE(WaitForPicture(PictureControls(main)[0], 20000));
     constexpr UINT kToggleRecording = WM_APP + 0x23;
     PostMessageW(main, kToggleRecording, 0, 0);
-    Sleep(3000);
+    Sleep(2500);
+    HWND bar = StatusBarOf(main);
+    const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
+    Sleep(500);
     PostMessageW(main, kToggleRecording, 0, 0);
     Sleep(500);
     EXPECT_EQ(run.Close(), 0u);
@@ -627,6 +630,16 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
     CreateDirectoryW((BinDir() + L"\\artefacts\\test_e2e").c_str(), nullptr);
     CopyFileW(avi.c_str(), (BinDir() + L"\\artefacts\\test_e2e\\recording.avi").c_str(), FALSE);
+    // What an independent reader must find in it (tests/e2e/ffprobe_recording.sh): the slot's size
+    // and the display rate while it recorded.
+    const std::string expect = std::to_string(width) + "," + std::to_string(height) + "," +
+                               std::to_string(displayRate) + "\n";
+    HANDLE h = CreateFileW((BinDir() + L"\\artefacts\\test_e2e\\recording.expect").c_str(), GENERIC_WRITE, 0,
+                           nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(h, expect.data(), static_cast<DWORD>(expect.size()), &put, nullptr);
+    CloseHandle(h);
 }
 
 namespace {
