@@ -12,6 +12,7 @@
 #include <span>
 
 #include "app/LoadingDlg.h"
+#include "app/LoginSet.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
 #include "settings/CameraSetDlg.h"
@@ -180,7 +181,7 @@ UINT CameraOpenThreadProc(LPVOID param) {
 int CMeasureApp::OpenCamerasWorker() {
     CCameraUnit& first = m_Camera[0];
     first.CreateCamera(first.m_SettingType, 0.0, 1);
-    if (m_Design.Login == 0 && first.IsCreated()) ChooseDevices(*this);
+    if (m_Design.Login == 0 && !m_bDevicesChosen && first.IsCreated()) ChooseDevices(*this);
     int result = OpenCamera(*this, 0);
     if (m_bTwoCameras) {
         CCameraUnit& second = m_Camera[1];
@@ -200,10 +201,13 @@ int CMeasureApp::OpenCamerasWorker() {
 
 int CMeasureApp::InitCameras() {
     if (m_Design.Login != 0) {
-        // CAMERA SELECTION: CLoginSet runs here modally; result 1 goes on below with its choice,
-        // 2 ends the program, any other result returns 1. Until it joins, the start goes on as
-        // when the dialog finds no device: the main dialog runs without a camera start.
-        return 1;
+        // 1 goes on with the stored choice; 2 (closed) ends the program; 3 (no device) and any
+        // other result run the main dialog without a camera start.
+        CLoginSet login(nullptr);
+        const INT_PTR chosen = login.DoModal();
+        if (chosen == IDCANCEL) return 0;
+        if (chosen != IDOK) return 1;
+        m_bDevicesChosen = 1;
     }
 
     m_hCameraStartEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

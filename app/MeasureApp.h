@@ -106,6 +106,9 @@ public:
     int m_nMonitors = 0;
     RECT* m_pMonitorRects = nullptr;
     int m_bTwoCameras = 0;
+    // The camera selection dialog stored the devices of this start: the worker keeps them even
+    // when the dialog switched itself off ("Login" 0).
+    int m_bDevicesChosen = 0;
     int m_nCurCamera = 0;
     int m_TwoCamMode[9] = {};
     CCameraUnit m_Camera[2];  // index 0 is camera 1 of the settings file

@@ -19,20 +19,25 @@ HRESULT CreateSystemDeviceEnum(ICreateDevEnum** out) {
                             reinterpret_cast<void**>(out));
 }
 
-// Whether DRAVION_SIMULATE lists camera type 1: the simulated capture source is then the only
-// video input device the program sees.
-bool SimulationListsDirectShow() {
+// What DRAVION_SIMULATE makes of the video input devices: unset, the system's own; set, the
+// simulation is the whole device world, holding the simulated source only when it lists type 1.
+enum class SimulatedVideo { Off, Source, None };
+
+SimulatedVideo SimulationVideoDevices() {
     char list[256] = {};
+    SetLastError(ERROR_SUCCESS);
     const DWORD n = GetEnvironmentVariableA("DRAVION_SIMULATE", list, sizeof(list));
-    if (n == 0 || n >= sizeof(list)) return false;
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return SimulatedVideo::Off;
+    if (n >= sizeof(list)) return SimulatedVideo::None;
     for (char* p = list; *p;) {
         char* end = nullptr;
         const long code = std::strtol(p, &end, 10);
-        if (end != p && code == kDirectShowSimCode && (*end == 0 || *end == ',' || *end == ' ')) return true;
+        if (end != p && code == kDirectShowSimCode && (*end == 0 || *end == ',' || *end == ' '))
+            return SimulatedVideo::Source;
         p = end != p ? end : p + 1;
         while (*p == ',' || *p == ' ') ++p;
     }
-    return false;
+    return SimulatedVideo::None;
 }
 
 bool IsSimulatedSource(IMoniker* moniker) {
@@ -107,10 +112,11 @@ private:
     size_t m_next = 0;
 };
 
-// The system's enumerator with the video input category cut to the simulated source.
+// The system's enumerator with the video input category cut to the simulated source, or to
+// nothing when the simulation does not list it.
 class SimulatedDevices final : public OneInterface<ICreateDevEnum> {
 public:
-    explicit SimulatedDevices(ICreateDevEnum* system) : m_system(system) {}
+    SimulatedDevices(ICreateDevEnum* system, bool keepSource) : m_system(system), m_keepSource(keepSource) {}
     ~SimulatedDevices() { m_system->Release(); }
     STDMETHODIMP CreateClassEnumerator(REFCLSID category, IEnumMoniker** out, DWORD flags) override {
         if (!out) return E_POINTER;
@@ -120,7 +126,7 @@ public:
         *out = nullptr;
         std::vector<IMoniker*> kept;
         for (IMoniker* m = nullptr; all->Next(1, &m, nullptr) == S_OK && m; m = nullptr) {
-            if (IsSimulatedSource(m)) kept.push_back(m);
+            if (m_keepSource && IsSimulatedSource(m)) kept.push_back(m);
             else m->Release();
         }
         all->Release();
@@ -131,16 +137,18 @@ public:
 
 private:
     ICreateDevEnum* m_system;
+    bool m_keepSource;
 };
 
 HRESULT CreateProgramDeviceEnum(ICreateDevEnum** out) {
     ICreateDevEnum* system = nullptr;
     const HRESULT hr = CreateSystemDeviceEnum(&system);
-    if (FAILED(hr) || !SimulationListsDirectShow()) {
+    const SimulatedVideo simulated = SimulationVideoDevices();
+    if (FAILED(hr) || simulated == SimulatedVideo::Off) {
         *out = system;
         return hr;
     }
-    *out = new (std::nothrow) SimulatedDevices(system);
+    *out = new (std::nothrow) SimulatedDevices(system, simulated == SimulatedVideo::Source);
     if (*out) return S_OK;
     system->Release();
     return E_OUTOFMEMORY;

@@ -1,6 +1,7 @@
 // Where the DirectShow capture device gets the system device enumerator: the system's own (with
-// the video input devices cut to the simulated capture source when DRAVION_SIMULATE lists camera
-// type 1), or one a test installs (no device at all, ten devices) for the lifetime of a scope.
+// DRAVION_SIMULATE set, even empty, its video input devices cut to the simulated capture source
+// when the list names camera type 1 and to none otherwise), or one a test installs (no device at
+// all, ten devices) for the lifetime of a scope.
 #pragma once
 #include <windows.h>
 #include <strmif.h>

@@ -1,6 +1,8 @@
 #include "DiskEnumRegistry.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
 #include "sim/SimDiskBus.h"
 
@@ -16,6 +18,21 @@ LSTATUS Win32DiskEnumRegistry::QueryValue(HKEY key, const char* name, DWORD* typ
 }
 
 LSTATUS Win32DiskEnumRegistry::CloseKey(HKEY key) { return RegCloseKey(key); }
+
+LSTATUS Win32DiskEnumRegistry::EnumKey(HKEY key, DWORD index, char* name, DWORD* chars) {
+    return RegEnumKeyExA(key, index, name, chars, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool ReadDiskListText(IDiskEnumRegistry& registry, HKEY key, DWORD index, char* text, DWORD bytes) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(index));
+    std::memset(text, 0, bytes + 1);
+    DWORD size = bytes;
+    return registry.QueryValue(key, name, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
+           ERROR_SUCCESS;
+}
+
+LSTATUS IDiskEnumRegistry::EnumKey(HKEY, DWORD, char*, DWORD*) { return ERROR_NO_MORE_ITEMS; }
 
 Win32DiskEnumRegistry& Win32DiskEnum() {
     static Win32DiskEnumRegistry registry;

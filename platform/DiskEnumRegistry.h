@@ -21,6 +21,10 @@ public:
     virtual LSTATUS QueryValue(HKEY key, const char* name, DWORD* type, BYTE* data,
                                DWORD* size) = 0;
     virtual LSTATUS CloseKey(HKEY key) = 0;
+    // RegEnumKeyExA(key, index, name, chars, none, none, none, none): the device enumeration
+    // walks the sub-keys of the device interface classes with it. A backend without sub-keys
+    // answers ERROR_NO_MORE_ITEMS.
+    virtual LSTATUS EnumKey(HKEY key, DWORD index, char* name, DWORD* chars);
 };
 
 class Win32DiskEnumRegistry final : public IDiskEnumRegistry {
@@ -28,7 +32,12 @@ public:
     LSTATUS OpenKey(HKEY root, const char* subKey, REGSAM access, HKEY* key) override;
     LSTATUS QueryValue(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size) override;
     LSTATUS CloseKey(HKEY key) override;
+    LSTATUS EnumKey(HKEY key, DWORD index, char* name, DWORD* chars) override;
 };
+
+// The disk list text under the value named `index` ("%lu") of an open key: at most `bytes` bytes
+// into `text`, which holds bytes + 1 and is always terminated.
+bool ReadDiskListText(IDiskEnumRegistry& registry, HKEY key, DWORD index, char* text, DWORD bytes);
 
 // The backend in use: an installed one, else the one the environment selects.
 IDiskEnumRegistry& CurrentDiskEnumRegistry();

@@ -49,6 +49,27 @@ DWORD Win32Fx3DriverIo::WaitEvent(HANDLE event, DWORD milliseconds) {
 
 BOOL Win32Fx3DriverIo::Close(HANDLE handle) { return CloseHandle(handle); }
 
+BOOL Win32Fx3DriverIo::InterfaceDevice(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* data,
+                                       SP_DEVINFO_DATA* device) {
+    return SetupDiGetDeviceInterfaceDetailW(list, data, nullptr, 0, nullptr, device);
+}
+
+BOOL Win32Fx3DriverIo::DeviceProperty(HDEVINFO list, SP_DEVINFO_DATA* device, DWORD property,
+                                      BYTE* buffer, DWORD size) {
+    return SetupDiGetDeviceRegistryPropertyW(list, device, property, nullptr, buffer, size,
+                                             nullptr);
+}
+
+BOOL IFx3DriverIo::InterfaceDevice(HDEVINFO, SP_DEVICE_INTERFACE_DATA*, SP_DEVINFO_DATA*) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+BOOL IFx3DriverIo::DeviceProperty(HDEVINFO, SP_DEVINFO_DATA*, DWORD, BYTE*, DWORD) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
 Win32Fx3DriverIo& Win32Fx3Driver() {
     static Win32Fx3DriverIo io;
     return io;

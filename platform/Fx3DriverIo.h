@@ -88,6 +88,16 @@ public:
     // WaitForSingleObject on a transfer's event: WAIT_OBJECT_0 or WAIT_TIMEOUT.
     virtual DWORD WaitEvent(HANDLE event, DWORD milliseconds) = 0;
     virtual BOOL Close(HANDLE handle) = 0;
+
+    // The device of an interface: SetupDiGetDeviceInterfaceDetailW(list, data, none, 0, none,
+    // device), which fails with ERROR_INSUFFICIENT_BUFFER when it found the device. And a device's
+    // registry property: SetupDiGetDeviceRegistryPropertyW(list, device, property, none, buffer,
+    // size, none). The device enumeration reads interface names with them; a backend without
+    // them fails both with ERROR_NOT_SUPPORTED.
+    virtual BOOL InterfaceDevice(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* data,
+                                 SP_DEVINFO_DATA* device);
+    virtual BOOL DeviceProperty(HDEVINFO list, SP_DEVINFO_DATA* device, DWORD property,
+                                BYTE* buffer, DWORD size);
 };
 
 class Win32Fx3DriverIo final : public IFx3DriverIo {
@@ -106,6 +116,10 @@ public:
                           BOOL wait) override;
     DWORD WaitEvent(HANDLE event, DWORD milliseconds) override;
     BOOL Close(HANDLE handle) override;
+    BOOL InterfaceDevice(HDEVINFO list, SP_DEVICE_INTERFACE_DATA* data,
+                         SP_DEVINFO_DATA* device) override;
+    BOOL DeviceProperty(HDEVINFO list, SP_DEVINFO_DATA* device, DWORD property, BYTE* buffer,
+                        DWORD size) override;
 };
 
 // The backend in use: an installed one, else the one the environment selects (made once).

@@ -21,6 +21,11 @@ BOOL Win32Usb2DriverIo::Control(HANDLE handle, DWORD code, void* in, DWORD inSiz
 
 BOOL Win32Usb2DriverIo::Close(HANDLE handle) { return CloseHandle(handle); }
 
+HANDLE Win32Usb2DriverIo::Probe(const char* path) {
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 Win32Usb2DriverIo& Win32Usb2Driver() {
     static Win32Usb2DriverIo io;
     return io;

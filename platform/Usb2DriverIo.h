@@ -24,6 +24,10 @@ public:
     virtual BOOL Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out,
                          DWORD outSize, DWORD* returned) = 0;
     virtual BOOL Close(HANDLE handle) = 0;
+    // CreateFileA(path, GENERIC_READ, read, write and delete sharing, none, OPEN_EXISTING, 0,
+    // none): the device enumeration's test whether a device file is there; the caller closes the
+    // handle at once. A backend without its own answer opens as Open does.
+    virtual HANDLE Probe(const char* path) { return Open(path); }
 };
 
 class Win32Usb2DriverIo final : public IUsb2DriverIo {
@@ -32,6 +36,7 @@ public:
     BOOL Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
                  DWORD* returned) override;
     BOOL Close(HANDLE handle) override;
+    HANDLE Probe(const char* path) override;
 };
 
 // The backend in use: an installed one, else the one the environment selects (made once).

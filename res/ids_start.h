@@ -8,3 +8,15 @@
 #define IDS_START_MONO_CAMERA     3197
 // Title of the configuration file prompt; formatted with the camera's device number + 1.
 #define IDS_START_SELECT_CONFIG   3205
+
+// The camera selection dialog.
+#define IDD_LOGINSET              135
+#define IDC_LOGIN_REFRESH         1089
+#define IDC_LOGIN_LIST1           1108
+#define IDC_LOGIN_TWO_CAMERAS     1110
+#define IDC_LOGIN_LIST2           1111
+#define IDC_LOGIN_HIDE            1112
+#define IDS_LOGIN_ERROR           3201
+#define IDS_LOGIN_NO_CAMERA       3202
+#define IDS_LOGIN_NO_CAMERA2      3203
+#define IDS_LOGIN_SAME_CAMERA     3204

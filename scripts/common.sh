@@ -91,6 +91,7 @@ ensure_wineprefix() {
     echo "$WINEPREFIX_VERSION" >"$marker"
   fi
   register_sim_capture
+  register_test_codec
 }
 
 # The simulated DirectShow capture source (DravionSimCapture.dll, built beside the program) is
@@ -105,6 +106,24 @@ register_sim_capture() {
   [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
   [ -f "$dll" ] || cmake --build "$BUILD" --target DravionSimCapture >/dev/null
   if ! wine_run regsvr32 /s "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
+    echo "[wine] registering $dll failed" >&2
+    return 1
+  fi
+  wine_server -w
+  echo "$want" >"$marker"
+}
+
+# The lossless test compressor (DravionTestCodec.dll, built beside the program) is a Video for
+# Windows codec driver: registered as the value "vidc.DVLS" of the prefix's Drivers32 key, which
+# names the driver by its path. The marker holds the path and the registration's version.
+TEST_CODEC_VERSION=1
+register_test_codec() {
+  local dll="$BUILD/DravionTestCodec.dll" marker="$WINEPREFIX/.dravion-testcodec"
+  local want="$TEST_CODEC_VERSION $dll"
+  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
+  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionTestCodec >/dev/null
+  if ! wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' \
+      /v vidc.DVLS /t REG_SZ /d "Z:${dll//\//\\}" /f </dev/null >/dev/null 2>&1; then
     echo "[wine] registering $dll failed" >&2
     return 1
   fi

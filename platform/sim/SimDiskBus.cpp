@@ -4,13 +4,39 @@
 #include <cstring>
 #include <cwchar>
 
+#include "camera/CameraModelTable.h"
 #include "camera/usb2/disk/DiskModelTable.h"
 #include "sim/SimCodeList.h"
+#include "sim/SimUsb2Models.h"
 
 namespace dv::sim {
 namespace {
 
 constexpr wchar_t kDrivePrefix[] = L"\\\\.\\PhysicalDrive";
+
+std::string LowerAscii(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// One value's bytes into a RegQueryValueExA caller's buffer.
+LSTATUS ReturnValue(const std::string& value, DWORD kind, DWORD* type, BYTE* data, DWORD* size) {
+    if (type) *type = kind;
+    if (!size) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    const DWORD room = *size;
+    *size = static_cast<DWORD>(value.size());
+    if (!data) return ERROR_SUCCESS;
+    if (room < value.size()) return ERROR_MORE_DATA;
+    std::memcpy(data, value.data(), value.size());
+    return ERROR_SUCCESS;
+}
+
+std::string DwordBytes(int count) {
+    const DWORD word = static_cast<DWORD>(count);
+    return std::string(reinterpret_cast<const char*>(&word), sizeof(word));
+}
 
 // The drive number of a "\\.\PhysicalDrive<n>" name, or -1.
 int DriveNumberOf(const wchar_t* name) {
@@ -207,49 +233,72 @@ BOOL SimDiskBus::Close(HANDLE handle) {
     return FALSE;
 }
 
+void SimDiskBus::SetServiceCount(const std::string& key, int count) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_serviceKeys[LowerAscii(key)].count = count;
+}
+
+int SimDiskBus::AddServiceCountsFromList(const char* list) {
+    int added = 0;
+    for (int code : SimulatedCodes(list)) {
+        const CameraModelInfo* row = FindCameraModel(code);
+        if (!row || !row->driverServiceKey[0] || !IsSimUsb2Type(code)) continue;
+        std::string key;
+        for (const wchar_t* c = row->driverServiceKey; *c; ++c) key += static_cast<char>(*c & 0x7F);
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_serviceKeys[LowerAscii(key)].count;
+        ++added;
+    }
+    return added;
+}
+
+SimDiskBus::ServiceKey* SimDiskBus::FindServiceKeyLocked(HKEY key) {
+    for (auto& [name, service] : m_serviceKeys)
+        if (key == reinterpret_cast<HKEY>(&service.token)) return &service;
+    return nullptr;
+}
+
 LSTATUS SimDiskBus::OpenKey(HKEY root, const char* subKey, REGSAM, HKEY* key) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (root != HKEY_LOCAL_MACHINE || !subKey || _stricmp(subKey, kDiskEnumKey) != 0 ||
-        m_keyMissing || !key)
-        return ERROR_FILE_NOT_FOUND;
-    *key = reinterpret_cast<HKEY>(&m_keyToken);
+    if (root != HKEY_LOCAL_MACHINE || !subKey || !key) return ERROR_FILE_NOT_FOUND;
+    if (_stricmp(subKey, kDiskEnumKey) == 0) {
+        if (m_keyMissing) return ERROR_FILE_NOT_FOUND;
+        *key = reinterpret_cast<HKEY>(&m_keyToken);
+    } else {
+        auto service = m_serviceKeys.find(LowerAscii(subKey));
+        if (service == m_serviceKeys.end()) return ERROR_FILE_NOT_FOUND;
+        *key = reinterpret_cast<HKEY>(&service->second.token);
+    }
     ++m_openKeys;
     return ERROR_SUCCESS;
 }
 
 LSTATUS SimDiskBus::QueryValue(HKEY key, const char* name, DWORD* type, BYTE* data, DWORD* size) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (key != reinterpret_cast<HKEY>(&m_keyToken) || m_openKeys == 0) return ERROR_INVALID_HANDLE;
+    if (m_openKeys == 0) return ERROR_INVALID_HANDLE;
+    if (ServiceKey* service = FindServiceKeyLocked(key)) {
+        if (!name || std::strcmp(name, "Count") != 0) return ERROR_FILE_NOT_FOUND;
+        return ReturnValue(DwordBytes(service->count), REG_DWORD, type, data, size);
+    }
+    if (key != reinterpret_cast<HKEY>(&m_keyToken)) return ERROR_INVALID_HANDLE;
     if (!name) return ERROR_FILE_NOT_FOUND;
-    std::string value;
-    DWORD kind = REG_SZ;
     if (std::strcmp(name, "Count") == 0) {
         const int count = m_countValue == -2 ? static_cast<int>(m_diskList.size()) : m_countValue;
         if (count < 0) return ERROR_FILE_NOT_FOUND;
-        const DWORD word = static_cast<DWORD>(count);
-        value.assign(reinterpret_cast<const char*>(&word), sizeof(word));
-        kind = REG_DWORD;
-    } else {
-        char* end = nullptr;
-        const long index = std::strtol(name, &end, 10);
-        if (end == name || *end != 0 || index < 0 || index >= static_cast<long>(m_diskList.size()))
-            return ERROR_FILE_NOT_FOUND;
-        value = m_diskList[index];
-        value.push_back('\0');
+        return ReturnValue(DwordBytes(count), REG_DWORD, type, data, size);
     }
-    if (type) *type = kind;
-    if (!size) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-    const DWORD room = *size;
-    *size = static_cast<DWORD>(value.size());
-    if (!data) return ERROR_SUCCESS;
-    if (room < value.size()) return ERROR_MORE_DATA;
-    std::memcpy(data, value.data(), value.size());
-    return ERROR_SUCCESS;
+    char* end = nullptr;
+    const long index = std::strtol(name, &end, 10);
+    if (end == name || *end != 0 || index < 0 || index >= static_cast<long>(m_diskList.size()))
+        return ERROR_FILE_NOT_FOUND;
+    return ReturnValue(m_diskList[index] + '\0', REG_SZ, type, data, size);
 }
 
 LSTATUS SimDiskBus::CloseKey(HKEY key) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (key != reinterpret_cast<HKEY>(&m_keyToken) || m_openKeys == 0) return ERROR_INVALID_HANDLE;
+    if (m_openKeys == 0) return ERROR_INVALID_HANDLE;
+    if (key != reinterpret_cast<HKEY>(&m_keyToken) && !FindServiceKeyLocked(key))
+        return ERROR_INVALID_HANDLE;
     --m_openKeys;
     return ERROR_SUCCESS;
 }
@@ -266,7 +315,10 @@ SimDiskBus* EnvironmentDiskBus() {
         if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return;
         auto made = std::make_unique<SimDiskBus>();
         made->AddPlainDisk(0);
-        if (n < sizeof(list)) made->AddCamerasFromList(list);
+        if (n < sizeof(list)) {
+            made->AddCamerasFromList(list);
+            made->AddServiceCountsFromList(list);
+        }
         bus = std::move(made);
     });
     return bus.get();

@@ -40,6 +40,11 @@ public:
     std::vector<std::string> DiskList() const;
     void SetCountValue(int count);      // "Count" apart from the entries; -1: no "Count" value
     void SetKeyMissing(bool missing);   // the key itself is absent
+    // A USB 2.0 driver service key below HKEY_LOCAL_MACHINE (compared without case) with its
+    // DWORD "Count"; one more for each listed camera of a DRAVION_SIMULATE list whose model row
+    // names a service key (the number of those cameras is returned).
+    void SetServiceCount(const std::string& key, int count);
+    int AddServiceCountsFromList(const char* list);
 
     int OpenHandles() const;   // drive handles not yet closed
     int OpenKeys() const;      // registry keys not yet closed
@@ -75,6 +80,12 @@ private:
     std::map<int, std::shared_ptr<SimDiskCamera>> m_drives;
     std::map<HANDLE, std::shared_ptr<Handle>> m_handles;
     std::vector<std::string> m_diskList;
+    struct ServiceKey {
+        int count = 0;
+        char token = 0;  // its address is the key handle
+    };
+    ServiceKey* FindServiceKeyLocked(HKEY key);
+    std::map<std::string, ServiceKey> m_serviceKeys;  // by lower-case key
     int m_countValue = -2;  // -2: the number of entries
     bool m_keyMissing = false;
     int m_openKeys = 0;

@@ -95,6 +95,11 @@ HANDLE SimUsb2Bus::Open(const char* path) {
     return value;
 }
 
+HANDLE SimUsb2Bus::Probe(const char* path) {
+    if (m_fallback && path && !Find(path)) return m_fallback->Probe(path);
+    return Open(path);
+}
+
 std::shared_ptr<SimUsb2Bus::Handle> SimUsb2Bus::FindHandle(HANDLE handle) {
     std::lock_guard<std::mutex> hold(m_lock);
     auto it = m_handles.find(handle);

@@ -37,6 +37,7 @@ public:
     BOOL Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
                  DWORD* returned) override;
     BOOL Close(HANDLE handle) override;
+    HANDLE Probe(const char* path) override;
 
     // The driver base name of a type code from the camera model table (ASCII).
     static std::string DriverBaseName(int type);

@@ -17,6 +17,8 @@
 #include "camera/Capture.h"
 #include "camera/usb2/QVMSdkLib.h"
 #include "res/resource.h"
+#include "sim/SimFx3Bus.h"
+#include "sim/SimUsb2Bus.h"
 #include "settings/SettingsFixtures.h"
 
 namespace {
@@ -423,10 +425,19 @@ TEST_F(CameraStart, SuccessGoesOnWithTheCameraOpen) {
 }
 
 // Until the selection dialog joins, "Login" not 0 goes on to the main dialog without a start.
-TEST_F(CameraStart, LoginNotZeroStartsNoCamera) {
+// The selection dialog finds no device in an empty simulation and ends with 3: no camera start.
+TEST_F(CameraStart, LoginNotZeroWithoutAnyDeviceStartsNoCamera) {
+    dv::sim::SimUsb2Bus usb2;
+    dv::sim::SimFx3Bus fx3;
+    dv::ScopedUsb2DriverIo usb2Scope(usb2);
+    dv::ScopedFx3DriverIo fx3Scope(fx3);
+    SetEnvironmentVariableA("DRAVION_SIMULATE", "");  // no video input device either
     theApp.m_Design.Login = 1;
     theApp.m_Camera[0].m_SettingType = 67;
-    EXPECT_EQ(theApp.InitCameras(), 1);
+    const int result = theApp.InitCameras();
+    SetEnvironmentVariableA("DRAVION_SIMULATE", nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(theApp.m_Design.Login, 1);
     EXPECT_EQ(theApp.m_Camera[0].m_Type, 0);
     EXPECT_TRUE(g_fakes.log.empty());
     EXPECT_TRUE(g_ui.messages.empty());

@@ -645,7 +645,10 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     ASSERT_TRUE(WaitForPicture(PictureControls(main)[0], 20000));
     constexpr UINT kToggleRecording = WM_APP + 0x23;
     PostMessageW(main, kToggleRecording, 0, 0);
-    Sleep(3000);
+    Sleep(2500);
+    HWND bar = StatusBarOf(main);
+    const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
+    Sleep(500);
     PostMessageW(main, kToggleRecording, 0, 0);
     Sleep(500);
     EXPECT_EQ(run.Close(), 0u);
@@ -670,4 +673,74 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
     CreateDirectoryW((BinDir() + L"\\artefacts\\test_e2e").c_str(), nullptr);
     CopyFileW(avi.c_str(), (BinDir() + L"\\artefacts\\test_e2e\\recording.avi").c_str(), FALSE);
+    // What an independent reader must find in it (tests/e2e/ffprobe_recording.sh): the slot's size
+    // and the display rate while it recorded.
+    const std::string expect = std::to_string(width) + "," + std::to_string(height) + "," +
+                               std::to_string(displayRate) + "\n";
+    HANDLE h = CreateFileW((BinDir() + L"\\artefacts\\test_e2e\\recording.expect").c_str(), GENERIC_WRITE, 0,
+                           nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(h, expect.data(), static_cast<DWORD>(expect.size()), &put, nullptr);
+    CloseHandle(h);
+}
+
+namespace {
+
+constexpr int kLoginList1 = 1108;  // the selection dialog's list of camera 1
+
+// The visible top-level window of a process that holds the selection dialog's camera-1 list.
+HWND WaitForSelectionDialog(DWORD pid, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100))
+        for (HWND top : TopLevelWindowsOf(pid))
+            if (IsWindowVisible(top) && GetDlgItem(top, kLoginList1)) return top;
+    return nullptr;
+}
+
+// The lines of a list box in another process (the system carries LB_GETTEXT across).
+std::vector<std::wstring> ListLines(HWND list) {
+    std::vector<std::wstring> lines;
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 3000, &count)) return lines;
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+        DWORD_PTR length = 0;
+        SendMessageTimeoutW(list, LB_GETTEXTLEN, i, 0, SMTO_ABORTIFHUNG, 3000, &length);
+        std::vector<wchar_t> text(static_cast<size_t>(length) + 1, 0);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 3000, &ignored);
+        lines.emplace_back(text.data());
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(LivePicture, SelectionDialogListsTheCamerasAndStartsTheChosenOne) {
+    const std::wstring root = MakeScratchDir(L"e2e_login");
+    SeedSettings(root, false, L"3");
+    IniWrite(root, L"Design", L"Login", L"1");
+    {
+        ProgramRun run(root, L"67,3");
+        HWND dialog = WaitForSelectionDialog(run.Pid(), kStartMs);
+        ASSERT_NE(dialog, nullptr) << "no camera selection dialog";
+        const std::vector<std::wstring> lines = ListLines(GetDlgItem(dialog, kLoginList1));
+        SaveScreenshot(dialog, BinDir() + L"\\e2e_login_dialog.bmp");
+        const auto disk = std::find(lines.begin(), lines.end(), L"VLM-U3D03");
+        const auto usb2 = std::find(lines.begin(), lines.end(), L"VLM-U2-67 - Device1");
+        ASSERT_NE(disk, lines.end()) << "the disk camera is not listed";
+        ASSERT_NE(usb2, lines.end()) << "the USB 2.0 camera is not listed";
+        EXPECT_LT(disk, usb2) << "disk cameras are listed first";
+        SendMessageW(GetDlgItem(dialog, kLoginList1), LB_SETCURSEL, usb2 - lines.begin(), 0);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        ASSERT_FALSE(PictureControls(main).empty());
+        EXPECT_TRUE(WaitForPicture(PictureControls(main)[0], 20000)) << "no picture of the chosen camera";
+        EXPECT_EQ(run.Close(), 0u);
+    }
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+    EXPECT_EQ(IniInt(root, L"Design", L"Login"), 1);
 }

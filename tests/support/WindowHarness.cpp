@@ -56,6 +56,11 @@ static std::vector<wchar_t> BuildEnvironment(const std::vector<std::wstring>& ex
     }
     FreeEnvironmentStringsW(block);
     for (auto& x : extra) entries.push_back(x);
+    // A program that is given no simulation (here or by this process) runs in an empty one: no test reaches the host's
+    // devices, and the camera selection at start-up finds nothing.
+    bool simulation = false;
+    for (auto& x : entries) simulation = simulation || _wcsicmp(nameOf(x).c_str(), L"DRAVION_SIMULATE") == 0;
+    if (!simulation) entries.push_back(L"DRAVION_SIMULATE=");
     std::vector<wchar_t> out;
     for (auto& e : entries) { out.insert(out.end(), e.begin(), e.end()); out.push_back(0); }
     out.push_back(0);

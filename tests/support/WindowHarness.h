@@ -16,7 +16,8 @@ std::wstring MakeScratchDir(const wchar_t* name);
 
 class LaunchedProgram {
 public:
-    // `env` entries "NAME=value" are added to (or replace in) this process's environment.
+    // `env` entries "NAME=value" are added to (or replace in) this process's environment; without
+    // a DRAVION_SIMULATE entry the program gets an empty one (no device at all).
     LaunchedProgram(const std::wstring& exe, const std::wstring& args = L"",
                     const std::vector<std::wstring>& env = {}, const std::wstring& workDir = L"");
     ~LaunchedProgram();

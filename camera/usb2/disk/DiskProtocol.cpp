@@ -32,12 +32,7 @@ unsigned char Low(int value) { return static_cast<unsigned char>(value & 0xFF); 
 // One disk list value as text, terminated whatever the registry holds.
 bool ReadDiskText(dv::IDiskEnumRegistry& registry, HKEY key, DWORD index,
                   char (&text)[kDiskTextBytes + 1]) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "%lu", static_cast<unsigned long>(index));
-    std::memset(text, 0, sizeof(text));
-    DWORD size = kDiskTextBytes;
-    return registry.QueryValue(key, name, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
-           ERROR_SUCCESS;
+    return dv::ReadDiskListText(registry, key, index, text, kDiskTextBytes);
 }
 
 }  // namespace

@@ -52,6 +52,28 @@ TEST(SimDiskEnvironment, TheListMakesOneCameraPerDiskCodeBehindASystemDisk) {
     EXPECT_EQ(io.Open(L"C:\\Windows\\win.ini"), INVALID_HANDLE_VALUE);
 }
 
+TEST(SimDiskEnvironment, DriverServiceKeysCountTheListedUsb2Cameras) {
+    SimDiskBus bus;
+    EXPECT_EQ(bus.AddServiceCountsFromList("67, 3,67,70,18"), 3);
+    const struct {
+        const char* key;
+        DWORD count;
+    } rows[] = {{"VlmU267", 2}, {"vlmu270", 1}};  // compared without case
+    for (const auto& r : rows) {
+        HKEY key = nullptr;
+        ASSERT_EQ(bus.OpenKey(HKEY_LOCAL_MACHINE, r.key, KEY_READ, &key), ERROR_SUCCESS) << r.key;
+        DWORD count = 0, size = sizeof(count), type = 0;
+        EXPECT_EQ(bus.QueryValue(key, "Count", &type, reinterpret_cast<BYTE*>(&count), &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(count, r.count) << r.key;
+        EXPECT_EQ(bus.QueryValue(key, "0", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(bus.CloseKey(key), ERROR_SUCCESS);
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(bus.OpenKey(HKEY_LOCAL_MACHINE, "VlmU268", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(bus.OpenKeys(), 0);
+}
+
 class SimDisk : public ::testing::Test {
 protected:
     SimDisk() : m_clockScope(m_clock) {}
