@@ -7,14 +7,9 @@
 
 namespace {
 
-using W = ImxWriteBody;
-using R = ImxReadBody;
-using WR = ImxWriteReadyBody;
-using RR = ImxReadReadyBody;
-using T = ImxTriggerAnswer;
-
 // Locked writes, locked reads that wait for the status register; the ready write is the head's own.
-constexpr ImxAccessForm kAccess{W::kLocked, R::kLockedStatusWait, WR::kBase, RR::kWaiting, T::kWritesReturns1, 0, false, false};
+constexpr ImxAccessForm kAccess{ImxWriteBody::kLocked, ImxReadBody::kLockedStatusWait, ImxWriteReadyBody::kBase,
+                                ImxReadReadyBody::kWaiting, ImxTriggerAnswer::kWritesReturns1, 0, false, false};
 
 constexpr ImxHeadRow kRow{
     .headClass = "CSensorPid32B0",

@@ -9,14 +9,9 @@
 
 namespace {
 
-using W = ImxWriteBody;
-using R = ImxReadBody;
-using WR = ImxWriteReadyBody;
-using RR = ImxReadReadyBody;
-using T = ImxTriggerAnswer;
-
 // Locked writes with a 1 ms pause, locked reads, ready writes read back (3 ms between tries).
-constexpr ImxAccessForm kAccess{W::kLockedPause, R::kLocked, WR::kVerified, RR::kWaiting, T::kWritesReturns1, 3, false, false};
+constexpr ImxAccessForm kAccess{ImxWriteBody::kLockedPause, ImxReadBody::kLocked, ImxWriteReadyBody::kVerified,
+                                ImxReadReadyBody::kWaiting,   ImxTriggerAnswer::kWritesReturns1, 3, false, false};
 
 constexpr ImxHeadRow kRow{
     .headClass = "CSensorPid32C0",
