@@ -10,6 +10,7 @@
 #include "settings/PartsBlackLevelDlg.h"
 #include "settings/PartsColorGainDlg.h"
 #include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/PartsMaskfilterDlg.h"
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSelectDlg.h"
 #include "settings/PartsExposureSetDlg.h"
@@ -47,7 +48,7 @@ const PartRow kPartTable[kPartCount] = {
     {16, "CPartsFPGATempDlg", nullptr, IDD_PARTS_FPGA_TEMP, S::FpgaTemperature},
     {17, "CPartsBlackLevelDlg", Make<CPartsBlackLevelDlg>, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
     {18, "CPartsGainPGADlg", nullptr, IDD_PARTS_GAIN_PGA, S::PgaGain},
-    {19, "CPartsMaskfilterDlg", nullptr, IDD_PARTS_MASKFILTER, S::Never},
+    {19, "CPartsMaskfilterDlg", Make<CPartsMaskfilterDlg>, IDD_PARTS_MASKFILTER, S::Never},
     {20, "CPartsMirrorDlg", nullptr, IDD_PARTS_MIRROR, S::Always},
     {21, "CPartsHdrmodeDlg", nullptr, IDD_PARTS_HDRMODE, S::Never},
     {22, "CPartsShutterModeDlg", nullptr, IDD_PARTS_SHUTTER_MODE, S::Never},

@@ -23,6 +23,7 @@
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSetDlg.h"
 #include "settings/PartsExposureUnitDlg.h"
+#include "settings/PartsMaskfilterDlg.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 
@@ -557,6 +558,129 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
     Shot(Open<CPartsDefectPixelCorrectionDlg>(), L"part_defect_en");
     Shot(Open<CPartsExposureUnitDlg>(), L"part_exposure_unit_en");
+    CloseParts();
+    theApp.m_nLanguage = 0;
+    theApp.m_hResEnglish = nullptr;
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
+}
+
+}  // namespace
+
+namespace {
+
+// Part 19 --------------------------------------------------------------------------------------
+
+// The host keeps part 19 hidden and its arrangement runs only for a supported part: this one
+// reports itself supported.
+class SupportedMaskfilter : public CPartsMaskfilterDlg {
+public:
+    using CPartsMaskfilterDlg::CPartsMaskfilterDlg;
+    BOOL IsSupported() override { return TRUE; }
+};
+
+bool Shown(HWND part, int id) { return ::IsWindowVisible(::GetDlgItem(part, id)) != FALSE; }
+
+void ExpectShadingControls(HWND h, bool shadingBox, bool buttons, bool inCamera, bool levels) {
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_SHADING), shadingBox);
+    for (int id : {IDC_PARTS_MASK_DARK, IDC_PARTS_MASK_BRIGHT, IDC_PARTS_MASK_SAVE, IDC_PARTS_MASK_LOAD})
+        EXPECT_EQ(Enabled(h, id), buttons) << id;
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_DEFECT), inCamera);
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_LEVEL_LIST), levels);
+}
+
+TEST_F(FeatureParts, MaskfilterRawSwitchesTheShadingControlsAndKeepsTheLevels) {
+    RecordingT2* t2 = UseT2();
+    Unit().m_RawImage = 0;
+    Unit().m_ShadingCorrection = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(Checked(h, IDC_PARTS_MASK_DEFECT));
+    EXPECT_EQ(Unit().m_DefectCorrection, 1);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_MASK_LEVEL_LIST, CB_GETCURSEL, 0, 0), 0) << "13107: High";
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_EDIT));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_RANGE));
+    EXPECT_LT(ClientHeight(h), TemplateHeight(h, 98));
+    ExpectShadingControls(h, true, true, true, true);
+    Shot(part, L"part_maskfilter_ja");
+
+    Click(h, IDC_PARTS_MASK_SHADING);
+    EXPECT_EQ(Unit().m_ShadingCorrection, 1);
+    ExpectShadingControls(h, true, false, false, false);
+
+    Click(h, IDC_PARTS_MASK_RAW);
+    EXPECT_EQ(Unit().m_RawImage, 1);
+    EXPECT_FALSE(Checked(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_EQ(Unit().m_ShadingCorrection, 0);
+    ExpectShadingControls(h, false, false, false, true);
+    Shot(part, L"part_maskfilter_raw_ja");
+
+    Click(h, IDC_PARTS_MASK_RAW);
+    EXPECT_EQ(Unit().m_RawImage, 0);
+    ExpectShadingControls(h, true, true, true, true);
+    Select(h, IDC_PARTS_MASK_LEVEL_LIST, 1);
+    EXPECT_EQ(t2->setLevel, std::vector<unsigned>{39321});
+    Click(h, IDC_PARTS_MASK_DEFECT);
+    EXPECT_EQ(t2->setDefect, std::vector<int>{0});
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_LEVEL_LIST));
+}
+
+TEST_F(FeatureParts, MaskfilterButtonsLeaveTheirRequestsInTheRecord) {
+    UseT2();
+    Unit().m_ShadingRequest = 0;
+    Unit().m_ShadingRegistered = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    Click(h, IDC_PARTS_MASK_DARK);
+    Click(h, IDC_PARTS_MASK_DARK);
+    EXPECT_EQ(Unit().m_ShadingRequest, 1);
+    EXPECT_EQ(Unit().m_ShadingRegistered, 1);
+    Click(h, IDC_PARTS_MASK_SAVE);
+    EXPECT_EQ(Unit().m_ShadingRequest, 3);
+    Click(h, IDC_PARTS_MASK_LOAD);
+    EXPECT_EQ(Unit().m_ShadingRequest, 4);
+    Click(h, IDC_PARTS_MASK_BRIGHT);
+    EXPECT_EQ(Unit().m_ShadingRequest, 2);
+    EXPECT_EQ(Unit().m_ShadingRegistered, 1);
+}
+
+TEST_F(FeatureParts, MaskfilterWithoutInCameraCorrectionShrinksAndStartsFromTheRecord) {
+    Unit().m_RawImage = 1;
+    Unit().m_ShadingCorrection = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(Checked(h, IDC_PARTS_MASK_RAW));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_DEFECT));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_LIST));
+    RECT box, edit;
+    ::GetWindowRect(::GetDlgItem(h, IDC_PARTS_MASK_DEFECT), &box);
+    ::GetWindowRect(::GetDlgItem(h, IDC_PARTS_MASK_LEVEL_EDIT), &edit);
+    EXPECT_EQ(ClientHeight(h), TemplateHeight(h, 98) - (box.bottom - box.top) - (edit.bottom - edit.top));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_DARK));
+    part->SetDefault();
+    EXPECT_FALSE(Checked(h, IDC_PARTS_MASK_RAW));
+    EXPECT_EQ(Unit().m_RawImage, 0);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MASK_DARK));
+}
+
+TEST_F(FeatureParts, MaskfilterIsKeptHiddenAndArrangesNothing) {
+    UseT2();
+    auto* part = Open<CPartsMaskfilterDlg>();
+    EXPECT_FALSE(part->IsSupported());
+    EXPECT_TRUE(Shown(part->m_hWnd, IDC_PARTS_MASK_LEVEL_EDIT)) << "the arrangement did not run";
+}
+
+TEST_F(FeatureParts, MaskfilterScreenshotInEnglish) {
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    AfxSetResourceHandle(english);
+    theApp.m_nLanguage = 1;
+    theApp.m_hResEnglish = english;
+    UseT2();
+    Shot(Open<SupportedMaskfilter>(), L"part_maskfilter_en");
     CloseParts();
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;
