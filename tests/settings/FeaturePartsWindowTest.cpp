@@ -77,6 +77,14 @@ public:
     int SetDefectCorrectionLevel(unsigned v) override { setLevel.push_back(v); return 1; }
 };
 
+// The host keeps part 19 hidden and its arrangement runs only for a supported part: this one
+// reports itself supported.
+class SupportedMaskfilter : public CPartsMaskfilterDlg {
+public:
+    using CPartsMaskfilterDlg::CPartsMaskfilterDlg;
+    BOOL IsSupported() override { return TRUE; }
+};
+
 void Pump() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -558,6 +566,7 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsBlackLevelDlg>(), L"part_black_level_en");
     Shot(Open<CPartsDefectPixelCorrectionDlg>(), L"part_defect_en");
     Shot(Open<CPartsExposureUnitDlg>(), L"part_exposure_unit_en");
+    Shot(Open<SupportedMaskfilter>(), L"part_maskfilter_en");
     CloseParts();
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;
@@ -570,14 +579,6 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
 namespace {
 
 // Part 19 --------------------------------------------------------------------------------------
-
-// The host keeps part 19 hidden and its arrangement runs only for a supported part: this one
-// reports itself supported.
-class SupportedMaskfilter : public CPartsMaskfilterDlg {
-public:
-    using CPartsMaskfilterDlg::CPartsMaskfilterDlg;
-    BOOL IsSupported() override { return TRUE; }
-};
 
 bool Shown(HWND part, int id) { return ::IsWindowVisible(::GetDlgItem(part, id)) != FALSE; }
 
@@ -670,22 +671,6 @@ TEST_F(FeatureParts, MaskfilterIsKeptHiddenAndArrangesNothing) {
     auto* part = Open<CPartsMaskfilterDlg>();
     EXPECT_FALSE(part->IsSupported());
     EXPECT_TRUE(Shown(part->m_hWnd, IDC_PARTS_MASK_LEVEL_EDIT)) << "the arrangement did not run";
-}
-
-TEST_F(FeatureParts, MaskfilterScreenshotInEnglish) {
-    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(english, nullptr);
-    AfxSetResourceHandle(english);
-    theApp.m_nLanguage = 1;
-    theApp.m_hResEnglish = english;
-    UseT2();
-    Shot(Open<SupportedMaskfilter>(), L"part_maskfilter_en");
-    CloseParts();
-    theApp.m_nLanguage = 0;
-    theApp.m_hResEnglish = nullptr;
-    AfxSetResourceHandle(GetModuleHandleW(nullptr));
-    FreeLibrary(english);
 }
 
 }  // namespace
