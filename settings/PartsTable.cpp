@@ -10,6 +10,7 @@
 #include "settings/PartsBlackLevelDlg.h"
 #include "settings/PartsColorGainDlg.h"
 #include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/PartsHistogramDlg.h"
 #include "settings/PartsMaskfilterDlg.h"
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSelectDlg.h"
@@ -55,7 +56,7 @@ const PartRow kPartTable[kPartCount] = {
     {23, "CPartsGlobalResetDlg", nullptr, IDD_PARTS_GLOBAL_RESET, S::Never},
     {24, "CPartsDefectPixelCorrectionDlg", Make<CPartsDefectPixelCorrectionDlg>, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
     {25, "CPartsIniDlg", nullptr, IDD_PARTS_INI, S::Always},
-    {26, "CPartsHistogramDlg", nullptr, IDD_PARTS_HISTOGRAM, S::Never},
+    {26, "CPartsHistogramDlg", Make<CPartsHistogramDlg>, IDD_PARTS_HISTOGRAM, S::Never},
 };
 
 bool IsPartFeatureSupported(PartSupport support, CCameraUnit& camera) {
