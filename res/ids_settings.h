@@ -255,3 +255,6 @@
 #define IDS_FILTER_FILE_FILTER    3217
 #define IDS_FILTER_SAVE_TITLE     3218
 #define IDS_FILTER_FILE_NAME      3219
+
+// The histogram part's range marker: a 16 x 16 RGBA up-arrow (PNG).
+#define IDB_PARTS_HIST_MARKER     17000

@@ -10,6 +10,8 @@
 #include "settings/PartsBlackLevelDlg.h"
 #include "settings/PartsColorGainDlg.h"
 #include "settings/PartsDefectPixelCorrectionDlg.h"
+#include "settings/PartsHistogramDlg.h"
+#include "settings/PartsMaskfilterDlg.h"
 #include "settings/PartsExposureDlg.h"
 #include "settings/PartsExposureSelectDlg.h"
 #include "settings/PartsExposureSetDlg.h"
@@ -56,14 +58,14 @@ const PartRow kPartTable[kPartCount] = {
     {16, "CPartsFPGATempDlg", Make<CPartsFPGATempDlg>, IDD_PARTS_FPGA_TEMP, S::FpgaTemperature},
     {17, "CPartsBlackLevelDlg", Make<CPartsBlackLevelDlg>, IDD_PARTS_BLACK_LEVEL, S::BlackLevel},
     {18, "CPartsGainPGADlg", Make<CPartsGainPGADlg>, IDD_PARTS_GAIN_PGA, S::PgaGain},
-    {19, "CPartsMaskfilterDlg", nullptr, IDD_PARTS_MASKFILTER, S::Never},
+    {19, "CPartsMaskfilterDlg", Make<CPartsMaskfilterDlg>, IDD_PARTS_MASKFILTER, S::Never},
     {20, "CPartsMirrorDlg", Make<CPartsMirrorDlg>, IDD_PARTS_MIRROR, S::Always},
     {21, "CPartsHdrmodeDlg", Make<CPartsHdrmodeDlg>, IDD_PARTS_HDRMODE, S::Never},
     {22, "CPartsShutterModeDlg", Make<CPartsShutterModeDlg>, IDD_PARTS_SHUTTER_MODE, S::Never},
     {23, "CPartsGlobalResetDlg", Make<CPartsGlobalResetDlg>, IDD_PARTS_GLOBAL_RESET, S::Never},
     {24, "CPartsDefectPixelCorrectionDlg", Make<CPartsDefectPixelCorrectionDlg>, IDD_PARTS_DEFECT_PIXEL, S::DefectCorrection},
     {25, "CPartsIniDlg", Make<CPartsIniDlg>, IDD_PARTS_INI, S::Always},
-    {26, "CPartsHistogramDlg", nullptr, IDD_PARTS_HISTOGRAM, S::Never},
+    {26, "CPartsHistogramDlg", Make<CPartsHistogramDlg>, IDD_PARTS_HISTOGRAM, S::Never},
 };
 
 bool IsPartFeatureSupported(PartSupport support, CCameraUnit& camera) {

@@ -26,6 +26,8 @@
 #include "camera/t2/heads/SensorIMX990.h"
 #include "camera/t2/heads/SensorIMX992.h"
 #include "camera/t2/heads/SensorIMX273.h"
+#include "camera/t2/heads/SensorPid32B0.h"
+#include "camera/t2/heads/SensorPid32C0.h"
 
 namespace {
 template <class Head>
@@ -69,8 +71,8 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x3260, 0x3270}, {109, 110}, "CSensorIMX990", 0x48, Make<CSensorIMX990>},
     {{0x3280, 0x3290}, {111, 112}, "CSensorIMX991", 0x48, Make<CSensorIMX991>},
     {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
-    {{0x32B0, 0}, {61, 0}, "CSensorPid32B0", 0x48, nullptr},
-    {{0x32C0, 0x33B0}, {114, 114}, "CSensorPid32C0", 0x48, nullptr},
+    {{0x32B0, 0}, {61, 0}, "CSensorPid32B0", 0x48, Make<CSensorPid32B0>},
+    {{0x32C0, 0x33B0}, {114, 114}, "CSensorPid32C0", 0x48, Make<CSensorPid32C0>},
     {{0x32D0, 0}, {0, 0}, "CSensorPid32D0", 0x6C, nullptr},
     {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, Make<CSensorIMX536>},
     {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, Make<CSensorIMX487>},

@@ -85,6 +85,27 @@ constexpr uint8_t kBridgeStatusRegister = 10;
 constexpr uint16_t kHeadReadyProductIds[] = {0x3150, 0x3170, 0x3220};
 constexpr uint8_t kHeadReadyRegister = 22;
 constexpr uint8_t kBridgeBusyBit = 0x80;
+// The sensor registers the 0x32B0 and 0x32C0/0x33B0 heads read at start-up: 0x32B0's line length
+// minus 1 (562), exposure offset (8) and frame length (1420); 0x32C0's frame length (1054), line
+// length (1344), short exposure and alternative mode off and a temperature word of 25 degrees.
+struct SensorStartValue {
+    uint16_t productId;
+    uint16_t reg;
+    uint8_t value;
+};
+constexpr SensorStartValue kSensorStartValues[] = {
+    {0x32B0, 0x700, 0x02}, {0x32B0, 0x701, 0x32}, {0x32B0, 0x604, 8}, {0x32B0, 0x202, 0x05}, {0x32B0, 0x203, 0x8C},
+    {0x32C0, 5, 0x1E},     {0x32C0, 6, 0x04},     {0x32C0, 9, 0x40},  {0x32C0, 10, 0x05},   {0x32C0, 0x5A, 255},
+    {0x32C0, 0x5B, 255},   {0x32C0, 0x5C, 255},   {0x32C0, 0x4E, 255}, {0x32C0, 0x52, 6},   {0x32C0, 0x188, 0xCB},
+    {0x32C0, 0x189, 0x03},
+};
+// The 0x32C0 head reports itself up in FPGA registers 19 (above 8) and 33 (3); a head reset (bit 1
+// of register 164) brings it up again.
+constexpr uint8_t kPid32C0StateRegister = 19, kPid32C0StateUp = 9;
+constexpr uint8_t kPid32C0HeadUpRegister = 33, kPid32C0HeadUp = 3;
+constexpr uint8_t kPid32C0ResetRegister = 164, kPid32C0ResetBit = 0x02;
+constexpr uint8_t kPid32C0TriggerTimerRegister = 88;
+bool IsPid32C0(uint16_t productId) { return productId == 0x32C0 || productId == 0x33B0; }
 
 std::wstring PathOf(uint16_t productId, int serial) {
     wchar_t path[160];
@@ -141,6 +162,14 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
         m_fullFrameOnly = true;
     }
     if (productId == kImx535ProductId) m_fpga[kFpgaFrameCounter] = 1;  // a frame counted since power-up
+    const uint16_t startId = IsPid32C0(productId) ? 0x32C0 : productId;
+    for (const SensorStartValue& v : kSensorStartValues)
+        if (v.productId == startId)
+            for (SimI2cRegisterFile& sensor : m_sensors) sensor.SetRegister(v.reg, v.value);
+    if (IsPid32C0(productId)) {
+        m_fpga[kPid32C0StateRegister] = kPid32C0StateUp;
+        m_fpga[kPid32C0HeadUpRegister] = kPid32C0HeadUp;
+    }
     for (const SwirFirmware& f : kSwirFirmware) {
         if (f.productId != productId) continue;
         m_fpga[kFpgaVersionRegister] = static_cast<uint8_t>(f.word);
@@ -423,6 +452,11 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
             FollowFpgaWindowLocked(bytes[0]);
             FollowFrameMemoryLocked(bytes[0], before);
         }
+        if (count >= 3 && bytes[0] == kPid32C0ResetRegister && IsPid32C0(m_productId) &&
+            (bytes[2] & kPid32C0ResetBit)) {
+            m_fpga[kPid32C0ResetRegister] = static_cast<uint8_t>(bytes[2] & ~kPid32C0ResetBit);
+            m_fpga[kPid32C0HeadUpRegister] = kPid32C0HeadUp;
+        }
         if (count >= 3 && bytes[0] == kFpgaRestartRegister) {
             m_timingRestarted = m_timingRestarted || (bytes[2] & 1);
             if (m_timingRestarted) m_fpga[kFpgaRestartRegister] |= 0x02;
@@ -662,10 +696,17 @@ void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
 // In trigger mode (FPGA register 36 set) a trigger arrives every frame period and counts up FPGA
 // register 8.
 void SimFx3Camera::CountTriggersLocked(DWORD now) {
-    if (!m_fpga[kFpgaTriggerRegister]) return;
+    if (!m_fpga[kFpgaTriggerRegister] && !CountsOwnTriggersLocked()) return;
     if (m_nextTrigger && static_cast<LONG>(now - m_nextTrigger) < 0) return;
     m_nextTrigger = now + m_periodMs;
     ++m_fpga[kFpgaFrameCounter];
+}
+
+// The 0x32B0 head takes its trigger with no FPGA register set, the 0x32C0 head while its FPGA
+// exposure timer runs (register 88).
+bool SimFx3Camera::CountsOwnTriggersLocked() const {
+    if (m_productId == 0x32B0) return true;
+    return IsPid32C0(m_productId) && m_fpga[kPid32C0TriggerTimerRegister] == 1;
 }
 
 void SimFx3Camera::CountFrameSentLocked() {

@@ -35,6 +35,8 @@
 #include "settings/PartsShortExposureModeDlg.h"
 #include "settings/PartsStoredModesDlg.h"
 #include "WideFormat.h"
+#include "settings/PartsHistogramDlg.h"
+#include "settings/PartsMaskfilterDlg.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 
@@ -121,6 +123,14 @@ public:
         if (fpgaWriteOk) fpga20 = value;
         return fpgaWriteOk;
     }
+};
+
+// The host keeps part 19 hidden and its arrangement runs only for a supported part: this one
+// reports itself supported.
+class SupportedMaskfilter : public CPartsMaskfilterDlg {
+public:
+    using CPartsMaskfilterDlg::CPartsMaskfilterDlg;
+    BOOL IsSupported() override { return TRUE; }
 };
 
 void Pump() {
@@ -1043,11 +1053,251 @@ TEST_F(FeatureParts, EnglishScreenshotsOfEachPart) {
     Shot(Open<CPartsGainPGADlg>(), L"part_pga_en");
     t2->lineCamera = 1;
     Shot(Open<CPartsFPGATempDlg>(), L"part_fpga_temp_en");
+    Shot(Open<SupportedMaskfilter>(), L"part_maskfilter_en");
     CloseParts();
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;
     AfxSetResourceHandle(GetModuleHandleW(nullptr));
     FreeLibrary(english);
+}
+
+}  // namespace
+
+namespace {
+
+// Part 19 --------------------------------------------------------------------------------------
+
+bool Shown(HWND part, int id) { return ::IsWindowVisible(::GetDlgItem(part, id)) != FALSE; }
+
+void ExpectShadingControls(HWND h, bool shadingBox, bool buttons, bool inCamera, bool levels) {
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_SHADING), shadingBox);
+    for (int id : {IDC_PARTS_MASK_DARK, IDC_PARTS_MASK_BRIGHT, IDC_PARTS_MASK_SAVE, IDC_PARTS_MASK_LOAD})
+        EXPECT_EQ(Enabled(h, id), buttons) << id;
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_DEFECT), inCamera);
+    EXPECT_EQ(Enabled(h, IDC_PARTS_MASK_LEVEL_LIST), levels);
+}
+
+TEST_F(FeatureParts, MaskfilterRawSwitchesTheShadingControlsAndKeepsTheLevels) {
+    RecordingT2* t2 = UseT2();
+    Unit().m_RawImage = 0;
+    Unit().m_ShadingCorrection = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(Checked(h, IDC_PARTS_MASK_DEFECT));
+    EXPECT_EQ(Unit().m_DefectCorrection, 1);
+    EXPECT_EQ(::SendDlgItemMessageW(h, IDC_PARTS_MASK_LEVEL_LIST, CB_GETCURSEL, 0, 0), 0) << "13107: High";
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_EDIT));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_RANGE));
+    EXPECT_LT(ClientHeight(h), TemplateHeight(h, 98));
+    ExpectShadingControls(h, true, true, true, true);
+    Shot(part, L"part_maskfilter_ja");
+
+    Click(h, IDC_PARTS_MASK_SHADING);
+    EXPECT_EQ(Unit().m_ShadingCorrection, 1);
+    ExpectShadingControls(h, true, false, false, false);
+
+    Click(h, IDC_PARTS_MASK_RAW);
+    EXPECT_EQ(Unit().m_RawImage, 1);
+    EXPECT_FALSE(Checked(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_EQ(Unit().m_ShadingCorrection, 0);
+    ExpectShadingControls(h, false, false, false, true);
+    Shot(part, L"part_maskfilter_raw_ja");
+
+    Click(h, IDC_PARTS_MASK_RAW);
+    EXPECT_EQ(Unit().m_RawImage, 0);
+    ExpectShadingControls(h, true, true, true, true);
+    Select(h, IDC_PARTS_MASK_LEVEL_LIST, 1);
+    EXPECT_EQ(t2->setLevel, std::vector<unsigned>{39321});
+    Click(h, IDC_PARTS_MASK_DEFECT);
+    EXPECT_EQ(t2->setDefect, std::vector<int>{0});
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_LEVEL_LIST));
+}
+
+TEST_F(FeatureParts, MaskfilterButtonsLeaveTheirRequestsInTheRecord) {
+    UseT2();
+    Unit().m_ShadingRequest = 0;
+    Unit().m_ShadingRegistered = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    Click(h, IDC_PARTS_MASK_DARK);
+    Click(h, IDC_PARTS_MASK_DARK);
+    EXPECT_EQ(Unit().m_ShadingRequest, 1);
+    EXPECT_EQ(Unit().m_ShadingRegistered, 1);
+    Click(h, IDC_PARTS_MASK_SAVE);
+    EXPECT_EQ(Unit().m_ShadingRequest, 3);
+    Click(h, IDC_PARTS_MASK_LOAD);
+    EXPECT_EQ(Unit().m_ShadingRequest, 4);
+    Click(h, IDC_PARTS_MASK_BRIGHT);
+    EXPECT_EQ(Unit().m_ShadingRequest, 2);
+    EXPECT_EQ(Unit().m_ShadingRegistered, 1);
+}
+
+TEST_F(FeatureParts, MaskfilterWithoutInCameraCorrectionShrinksAndStartsFromTheRecord) {
+    Unit().m_RawImage = 1;
+    Unit().m_ShadingCorrection = 0;
+    auto* part = Open<SupportedMaskfilter>();
+    HWND h = part->m_hWnd;
+    EXPECT_TRUE(Checked(h, IDC_PARTS_MASK_RAW));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_DEFECT));
+    EXPECT_FALSE(Shown(h, IDC_PARTS_MASK_LEVEL_LIST));
+    RECT box, edit;
+    ::GetWindowRect(::GetDlgItem(h, IDC_PARTS_MASK_DEFECT), &box);
+    ::GetWindowRect(::GetDlgItem(h, IDC_PARTS_MASK_LEVEL_EDIT), &edit);
+    EXPECT_EQ(ClientHeight(h), TemplateHeight(h, 98) - (box.bottom - box.top) - (edit.bottom - edit.top));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_MASK_DARK));
+    part->SetDefault();
+    EXPECT_FALSE(Checked(h, IDC_PARTS_MASK_RAW));
+    EXPECT_EQ(Unit().m_RawImage, 0);
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MASK_SHADING));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_MASK_DARK));
+}
+
+TEST_F(FeatureParts, MaskfilterIsKeptHiddenAndArrangesNothing) {
+    UseT2();
+    auto* part = Open<CPartsMaskfilterDlg>();
+    EXPECT_FALSE(part->IsSupported());
+    EXPECT_TRUE(Shown(part->m_hWnd, IDC_PARTS_MASK_LEVEL_EDIT)) << "the arrangement did not run";
+}
+
+}  // namespace
+
+namespace {
+
+// Part 26 --------------------------------------------------------------------------------------
+
+RECT FrameOf(HWND part) {
+    RECT r;
+    ::GetWindowRect(::GetDlgItem(part, IDC_PARTS_HIST_FRAME), &r);
+    ::MapWindowPoints(nullptr, part, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+COLORREF PixelOf(HWND part, int x, int y) {
+    HDC dc = ::GetDC(part);
+    const COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(part, dc);
+    return c;
+}
+
+void Mouse(HWND part, UINT message, int x, int y) {
+    ::SendMessageW(part, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+class HistogramPart : public FeatureParts {
+protected:
+    void SetUp() override {
+        FeatureParts::SetUp();
+        m_counts.assign(256, 0);
+        for (int i = 40; i < 220; ++i) m_counts[i] = static_cast<uint32_t>(i < 130 ? i - 39 : 220 - i);
+        CCameraUnit& unit = Unit();
+        unit.m_Color = 0;
+        unit.m_HistogramCounts = m_counts.data();
+        unit.m_HistCorrection = 1;
+        unit.m_HistAutoFollow = 0;
+        unit.m_HistLow = 50;
+        unit.m_HistHigh = 200;
+    }
+    void TearDown() override {
+        CloseParts();
+        Unit().m_HistogramCounts = nullptr;
+        FeatureParts::TearDown();
+    }
+    // The x of a bin in the frame.
+    static int XOf(HWND part, int bin) {
+        const RECT r = FrameOf(part);
+        return r.left + bin * (r.right - r.left) / 256;
+    }
+    std::vector<uint32_t> m_counts;
+};
+
+TEST_F(HistogramPart, DrawsTheBandTheColumnsAndTheStatistics) {
+    auto* part = Open<CPartsHistogramDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_FALSE(part->IsSupported());
+    EXPECT_EQ(part->GetBinCount(), 256);
+    ASSERT_EQ(part->DrawHistogram(nullptr), 1);
+    EXPECT_EQ(part->m_stats.lowest, 40);
+    EXPECT_EQ(part->m_stats.highest, 219);
+    EXPECT_LE(FrameOf(h).right - FrameOf(h).left, 257) << "never wider than n + 1";
+    ASSERT_FALSE(part->m_Markers[0].IsEmpty()) << "the marker picture";
+    EXPECT_EQ(part->m_Markers[0].m_nWidth, 16);
+    const RECT r = FrameOf(h);
+    EXPECT_EQ(part->m_MarkerRects[0].top, r.bottom);
+    EXPECT_EQ(part->m_MarkerRects[0].left, r.left - 8 + 50 * (r.right - r.left - 2) / 256);
+    const int y = r.top + 3;  // above every column
+    EXPECT_EQ(PixelOf(h, XOf(h, 20), y), RGB(255, 255, 255));
+    EXPECT_EQ(PixelOf(h, XOf(h, 60), y), RGB(66, 170, 199)) << "the range band";
+    EXPECT_EQ(PixelOf(h, XOf(h, 130), r.bottom - 3), RGB(0, 0, 0)) << "the tallest column";
+    Shot(part, L"part_histogram_ja");
+}
+
+TEST_F(HistogramPart, DraggingMovesTheLowEndAndTheWholeRange) {
+    auto* part = Open<CPartsHistogramDlg>();
+    HWND h = part->m_hWnd;
+    part->DrawHistogram(nullptr);
+    const RECT r = FrameOf(h);
+    const int w = r.right - r.left;
+    const int y = r.top + 20;
+    Mouse(h, WM_LBUTTONDOWN, XOf(h, 50), y);
+    EXPECT_EQ(part->m_nDragMode, 1);
+    Mouse(h, WM_MOUSEMOVE, XOf(h, 50) + 20, y);
+    EXPECT_EQ(Unit().m_HistLow, (XOf(h, 50) + 20 - r.left) * 256 / w);
+    Mouse(h, WM_MOUSEMOVE, XOf(h, 210), y);
+    EXPECT_EQ(part->m_nDragMode, 0) << "onto the high end: the drag ends";
+    Mouse(h, WM_LBUTTONUP, XOf(h, 210), y);
+
+    Unit().m_HistLow = 100;
+    const int mid = XOf(h, 150);
+    Mouse(h, WM_LBUTTONDOWN, mid, y);
+    EXPECT_EQ(part->m_nDragMode, 3);
+    Mouse(h, WM_MOUSEMOVE, mid + 10, y);
+    EXPECT_EQ(Unit().m_HistLow, 110) << "8-bit mono moves by pixels";
+    EXPECT_EQ(part->m_nHover, 3) << "the band under the cursor";
+    EXPECT_EQ(Unit().m_HistHigh, 210);
+    Mouse(h, WM_LBUTTONUP, mid + 10, y);
+    EXPECT_EQ(part->m_nDragMode, 0);
+    part->SendMessageW(WM_TIMER, CPartsHistogramDlg::kRangeTimer, 0);
+    Shot(part, L"part_histogram_dragged_ja");
+}
+
+TEST_F(HistogramPart, WithoutCountsNothingIsDrawnAndAutoGivesMinusOne) {
+    Unit().m_HistogramCounts = nullptr;
+    auto* part = Open<CPartsHistogramDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_EQ(part->DrawHistogram(nullptr), 0);
+    Click(h, IDC_PARTS_HIST_AUTO);
+    EXPECT_EQ(Unit().m_HistLow, -1);
+    EXPECT_EQ(Unit().m_HistHigh, -1);
+    EXPECT_EQ(Text(h, IDC_PARTS_HIST_LOW), L"-1");
+    Mouse(h, WM_MOUSEMOVE, XOf(h, 100), FrameOf(h).top + 10);
+    EXPECT_EQ(Unit().m_HistLow, 0) << "normalised outside a drag";
+    EXPECT_EQ(Unit().m_HistHigh, 256);
+}
+
+TEST_F(HistogramPart, CorrectionOffDisablesAutoAndFollowAndDefaultsRestoreTheRange) {
+    Unit().m_HistLow = 200;
+    Unit().m_HistHigh = 50;
+    auto* part = Open<CPartsHistogramDlg>();
+    HWND h = part->m_hWnd;
+    EXPECT_EQ(Unit().m_HistLow, 50) << "an inverted range is turned round";
+    EXPECT_TRUE(Checked(h, IDC_PARTS_HIST_CORRECTION));
+    Click(h, IDC_PARTS_HIST_FOLLOW);
+    EXPECT_EQ(Unit().m_HistAutoFollow, 1);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_HIST_LOW));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_HIST_AUTO));
+    Click(h, IDC_PARTS_HIST_CORRECTION);
+    EXPECT_EQ(Unit().m_HistCorrection, 0);
+    EXPECT_EQ(Unit().m_HistAutoFollow, 0);
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_HIST_AUTO));
+    EXPECT_FALSE(Enabled(h, IDC_PARTS_HIST_FOLLOW));
+    EXPECT_TRUE(Enabled(h, IDC_PARTS_HIST_LOW));
+    ::SetDlgItemTextW(h, IDC_PARTS_HIST_HIGH, L"300");
+    EXPECT_EQ(Unit().m_HistHigh, 300) << "stored as typed";
+    part->SetDefault();
+    EXPECT_EQ(Unit().m_HistLow, 0);
+    EXPECT_EQ(Unit().m_HistHigh, 256);
+    EXPECT_EQ(Text(h, IDC_PARTS_HIST_HIGH), L"256");
 }
 
 }  // namespace
