@@ -6,7 +6,7 @@
 // Messages of the capture start.
 #define IDS_VIEW_BAD_IMAGE_SIZE   3189
 #define IDS_VIEW_MONO_CAMERA      3197
-#define IDS_VIEW_START_REFUSED    3965
+#define IDS_VIEW_START_REFUSED    3967
 
 // Texts drawn into pictures: the recording text and the scale bar's units.
 #define IDS_VIEW_RECORDING        3198
@@ -64,7 +64,7 @@
 #define IDS_THUMB_HELP_RE         3089
 #define IDS_THUMB_HELP_ITEM       3090
 #define IDS_THUMB_HELP_EMPTY      3091
-#define IDS_THUMB_DELETE_CONFIRM  3965
+#define IDS_THUMB_DELETE_CONFIRM  3966
 
 // The slide show: the questions at either end of the list and the control bar.
 #define IDS_SLIDE_LAST_SHOWN      3068
