@@ -12,6 +12,7 @@
 #include "camera/t2/heads/SensorPid3140.h"
 #include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid3200.h"
+#include "camera/t2/heads/SensorPid31E0.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX174.h"
@@ -63,7 +64,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x31C0, 0}, {0, 0}, "CSensorIMX252", 0x48, Make<CSensorIMX252>},
     {{0x31C4, 0}, {0, 0}, "CSensorIMX265", 0x48, Make<CSensorIMX265>},
     {{0x31D0, 0}, {0, 0}, "CSensorPid31D0", 0x20, Make<CSensorPid31D0>},
-    {{0x31E0, 0}, {0, 0}, "CSensorPid31E0", 0x6C, nullptr},
+    {{0x31E0, 0}, {0, 0}, "CSensorPid31E0", 0x6C, Make<CSensorPid31E0>},
     {{0x31F0, 0}, {0, 0}, "CSensorIMX226", 0x48, Make<CSensorIMX226>},
     {{0x3200, 0}, {0, 0}, "CSensorPid3200", 0x48, Make<CSensorPid3200>},
     {{0x3210, 0}, {0, 0}, "CSensorPid3210", 0x20, Make<CSensorPid3210>},

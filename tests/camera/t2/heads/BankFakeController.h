@@ -1,0 +1,38 @@
+// A controller for the command-bank heads: command 1 on register 160 copies the first write bank
+// (192-223) to its read-back (64-95), command 4 the second (224-255 to 96-127). Register 32 reads
+// busy while `stuckBusy` is set; the status device 0x5F answers `status` (one byte).
+#pragma once
+#include <cstring>
+
+#include "RegisterFakeController.h"
+
+class BankFakeController : public RegisterFakeController {
+public:
+    BankFakeController() : RegisterFakeController(0x5E, 1) {}
+    int WriteFpgaRegister(uint8_t reg, uint8_t value) override {
+        if (!RegisterFakeController::WriteFpgaRegister(reg, value)) return 0;
+        if (reg == 160 && (value & 1)) std::memcpy(fpga + 64, fpga + 192, 32);
+        if (reg == 160 && (value & 4)) std::memcpy(fpga + 96, fpga + 224, 32);
+        return 1;
+    }
+    int ReadFpgaRegister(uint8_t reg, uint8_t* value) override {
+        if (!RegisterFakeController::ReadFpgaRegister(reg, value)) return 0;
+        if (reg == 32 && stuckBusy) *value |= 1;
+        return 1;
+    }
+    int ReadI2c(uint8_t address, uint8_t* bytes, int length, int) override {
+        if (!answer || address != 0x5F || length != 1) return 0;
+        ++statusReads;
+        bytes[0] = status;
+        return 1;
+    }
+    // The head type word in registers 18 and 19.
+    void SetHeadType(uint16_t type) {
+        fpga[18] = static_cast<uint8_t>(type);
+        fpga[19] = static_cast<uint8_t>(type >> 8);
+    }
+
+    bool stuckBusy = false;
+    uint8_t status = 0;
+    int statusReads = 0;
+};
