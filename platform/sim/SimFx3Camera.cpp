@@ -451,6 +451,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
             m_fpga[bytes[0]] = bytes[2];
             FollowFpgaWindowLocked(bytes[0]);
             FollowFrameMemoryLocked(bytes[0], before);
+            FollowCommandBankLocked(bytes[0]);
         }
         if (count >= 3 && bytes[0] == kPid32C0ResetRegister && IsPid32C0(m_productId) &&
             (bytes[2] & kPid32C0ResetBit)) {
@@ -684,6 +685,10 @@ void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now) const {
 // camera sends frames of that size once both are set.
 void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
     if (m_fullFrameOnly) return;
+    if (m_productId == 0x31E0) {
+        FollowPid31E0WindowLocked(reg);
+        return;
+    }
     if (reg != 64 && reg != 65 && reg != 68 && reg != 69) return;
     const int width = m_fpga[68] | m_fpga[69] << 8;
     const int height = m_fpga[64] | m_fpga[65] << 8;
@@ -691,6 +696,26 @@ void SimFx3Camera::FollowFpgaWindowLocked(uint8_t reg) {
         m_width = width;
         m_height = height;
     }
+}
+
+// The 0x31E0 head's frame: width in registers 156 and 157, lines in 154 and 155.
+void SimFx3Camera::FollowPid31E0WindowLocked(uint8_t reg) {
+    if (reg < 154 || reg > 157) return;
+    const int width = m_fpga[156] | m_fpga[157] << 8;
+    const int height = m_fpga[154] | m_fpga[155] << 8;
+    if (width > 0 && height > 0) {
+        m_width = width;
+        m_height = height;
+    }
+}
+
+// The command-bank heads (0x31E0, 0x32D0): a command in register 160 copies a write bank to its
+// read-back (1: 192-223 to 64-95, 4: 224-255 to 96-127).
+void SimFx3Camera::FollowCommandBankLocked(uint8_t reg) {
+    if (reg != 160 || (m_productId != 0x31E0 && m_productId != 0x32D0)) return;
+    const uint8_t command = m_fpga[160];
+    if (command & 1) std::copy(m_fpga.begin() + 192, m_fpga.begin() + 224, m_fpga.begin() + 64);
+    if (command & 4) std::copy(m_fpga.begin() + 224, m_fpga.end(), m_fpga.begin() + 96);
 }
 
 // In trigger mode (FPGA register 36 set) a trigger arrives every frame period and counts up FPGA

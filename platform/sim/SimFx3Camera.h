@@ -211,6 +211,8 @@ private:
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
     void FillHeaderLocked(uint8_t* header, DWORD now) const;
     void FollowFpgaWindowLocked(uint8_t reg);
+    void FollowPid31E0WindowLocked(uint8_t reg);
+    void FollowCommandBankLocked(uint8_t reg);
     bool CountsOwnTriggersLocked() const;
     void FollowSensorWindowLocked();
     void CountTriggersLocked(DWORD now);
