@@ -13,6 +13,7 @@
 #include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid3200.h"
 #include "camera/t2/heads/SensorPid31E0.h"
+#include "camera/t2/heads/SensorPid32D0.h"
 #include "camera/t2/heads/SensorPid3220.h"
 #include "camera/t2/heads/SensorIMX159.h"
 #include "camera/t2/heads/SensorIMX174.h"
@@ -74,7 +75,7 @@ const T2HeadRow kT2HeadRows[kT2HeadRowCount] = {
     {{0x32A0, 0}, {113, 0}, "CSensorIMX250", 0x48, Make<CSensorIMX250>},
     {{0x32B0, 0}, {61, 0}, "CSensorPid32B0", 0x48, Make<CSensorPid32B0>},
     {{0x32C0, 0x33B0}, {114, 114}, "CSensorPid32C0", 0x48, Make<CSensorPid32C0>},
-    {{0x32D0, 0}, {0, 0}, "CSensorPid32D0", 0x6C, nullptr},
+    {{0x32D0, 0}, {0, 0}, "CSensorPid32D0", 0x6C, Make<CSensorPid32D0>},
     {{0x32E0, 0}, {0, 0}, "CSensorIMX536", 0x48, Make<CSensorIMX536>},
     {{0x32F0, 0}, {0, 0}, "CSensorIMX487", 0x48, Make<CSensorIMX487>},
     {{0x3300, 0}, {0, 0}, "CSensorIMX273", 0x48, Make<CSensorIMX273>},

@@ -1,6 +1,7 @@
 // A controller for the command-bank heads: command 1 on register 160 copies the first write bank
 // (192-223) to its read-back (64-95), command 4 the second (224-255 to 96-127). Register 32 reads
-// busy while `stuckBusy` is set; the status device 0x5F answers `status` (one byte).
+// busy while `stuckBusy` is set; the status device 0x5F answers `status` (one byte); the FPGA
+// ready flag and the user EEPROM answer `fpgaReady` and `eeprom`.
 #pragma once
 #include <cstring>
 
@@ -26,6 +27,16 @@ public:
         bytes[0] = status;
         return 1;
     }
+    int GetFpgaReadyFlag(uint8_t* flag) override {
+        if (!answer) return 0;
+        *flag = fpgaReady;
+        return 1;
+    }
+    int ReadEepromByte(uint16_t address, uint8_t* value) override {
+        if (!answer) return 0;
+        *value = eeprom[address];
+        return 1;
+    }
     // The head type word in registers 18 and 19.
     void SetHeadType(uint16_t type) {
         fpga[18] = static_cast<uint8_t>(type);
@@ -35,4 +46,6 @@ public:
     bool stuckBusy = false;
     uint8_t status = 0;
     int statusReads = 0;
+    uint8_t fpgaReady = 1;
+    std::map<uint16_t, uint8_t> eeprom;
 };
