@@ -79,7 +79,8 @@ struct FullFrame {
     uint16_t productId;
     int width, height;
 };
-constexpr FullFrame kFullFrames[] = {{0x3090, 2336, 1752}, {0x30B0, 4896, 3264}, {0x30C0, 6576, 4384}};
+constexpr FullFrame kFullFrames[] = {{0x3090, 2336, 1752}, {0x30B0, 4896, 3264}, {0x30C0, 6576, 4384},
+                                     {0x32D0, 2048, 2048}};
 constexpr uint8_t kBridgeStatusRegister = 10;
 // The FPGA-register area heads report their head ready in FPGA register 22.
 constexpr uint16_t kHeadReadyProductIds[] = {0x3150, 0x3170, 0x3220};
