@@ -127,10 +127,11 @@ int CSensorPid32D0::SecondBankWrite(uint8_t reg, uint8_t value) {
 }
 
 int CSensorPid32D0::WriteVerified(uint8_t reg, uint8_t value) {
+    if (!m_pController) return 0;
     for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
         WriteFpga(reg, value);
         Pause(kPauseMs);
-        if (ReadFpgaOrZero(reg) == value && m_pController) return 1;
+        if (ReadFpgaOrZero(reg) == value) return 1;
         Pause(kPauseMs);
     }
     return 0;
@@ -268,6 +269,7 @@ int CSensorPid32D0::ApplyReadoutMode() {
         PulseResync();
         return 1;
     }
+    if (!m_pController) return 0;  // nothing to program; spares the minutes of verified writes
     int mode = m_nHeadState.load();
     if (mode < 0 || mode > 2) {
         mode = 2;

@@ -278,6 +278,9 @@ TEST_F(Pid32D0Test, NoControllerAnswers) {
     EXPECT_EQ(alone.SetExposureTime(10), 0);
     EXPECT_EQ(alone.IsReady(), 0);
     EXPECT_EQ(alone.UpdateTemperature(), 0);
+    const DWORD start = m_clock.TickCount();
+    EXPECT_EQ(alone.ApplyReadoutMode(), 0);
+    EXPECT_LT(m_clock.TickCount() - start, 1000u) << "no verified writes without a camera";
 }
 
 }  // namespace
