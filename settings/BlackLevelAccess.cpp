@@ -2,6 +2,7 @@
 
 #include "camera/CameraUnit.h"
 #include "camera/t2/TavrelU3T2Base.h"
+#include "camera/usb2/nox/NoxCmosModels2.h"
 
 namespace {
 constexpr int kBlackLevelType = 55;
@@ -22,20 +23,21 @@ private:
     CTavrelU3T2Base& m_t2;
 };
 
-// Type 55 keeps its black level in sensor register 0x301E (16 bits), 0..65535, default 300.
-// STANDIN: reaches the register through the record until the type-55 model class carries its own
-// GetBlackLevel/SetBlackLevel/GetBlackLevelMax/GetDefaultBlackLevel.
+// Type 55 keeps its black level in sensor register 0x301E through its model class, 0..65535,
+// default 300; without its adapter nothing is read or written.
 class Model55BlackLevel : public CBlackLevelAccess {
 public:
-    static constexpr int kRegister = 0x301E;
-    explicit Model55BlackLevel(CCameraUnit& camera) : m_camera(camera) {}
-    int GetMax() override { return 0xFFFF; }
-    int Get() override { return m_camera.ReadRegister(kRegister) & 0xFFFF; }
-    int GetDefault() override { return 300; }
-    bool Set(int value) override { return m_camera.WriteRegister(kRegister, value & 0xFFFF) != 0; }
+    explicit Model55BlackLevel(CCameraUnit& camera) : m_model(dynamic_cast<CModel55Sdk*>(camera.m_pUsb2Camera)) {}
+    int GetMax() override { return CModel55Sdk::kBlackLevelMax; }
+    int Get() override {
+        int value = 0;
+        return m_model && m_model->GetBlackLevel(&value) ? value & 0xFFFF : 0;
+    }
+    int GetDefault() override { return CModel55Sdk::kDefaultBlackLevel; }
+    bool Set(int value) override { return m_model && m_model->SetBlackLevel(value) != 0; }
 
 private:
-    CCameraUnit& m_camera;
+    CModel55Sdk* m_model;
 };
 }  // namespace
 

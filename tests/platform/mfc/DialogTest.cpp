@@ -356,7 +356,14 @@ void ExpectDrivenResults(const TestDlg& dlg) {
     EXPECT_LE(dlg.statusPane[2].right, dlg.statusClient.right);
 }
 
+// The dialogs count the cursor queries they answer: the real pointer, where an earlier test left
+// it, must not lie over them.
+void MovePointerOffTheDialogs() {
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
 TEST(MfcDialog, ModalDialogWithEveryControlAnswersPostedInput) {
+    MovePointerOffTheDialogs();
     TestDlg dlg;
     std::thread user([&] { DriveTestDialog(dlg); });
     INT_PTR result = dlg.DoModal();
@@ -370,6 +377,7 @@ TEST(MfcDialog, ModalDialogWithEveryControlAnswersPostedInput) {
 }
 
 TEST(MfcDialog, ModelessDialogWithEveryControlAnswersPostedInput) {
+    MovePointerOffTheDialogs();
     TestDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_MFC_TEST));
     EXPECT_FALSE(dlg.IsWindowVisible());  // the template is not visible by itself
