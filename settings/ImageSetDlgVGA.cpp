@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CImageSetDlgVGA, CDialog)
     ON_WM_HSCROLL()
     ON_WM_LBUTTONUP()
     ON_WM_PAINT()
+    ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 CImageSetDlgVGA::CImageSetDlgVGA(CWnd* parent) : CDialog(IDD, parent) {}
@@ -275,7 +276,7 @@ void CImageSetDlgVGA::OnLButtonUp(UINT flags, CPoint pt) {
         COLORREF color = MarkColor(m_Mark[mark]);
         if (!PickColor(color)) return;
         SetMarkColor(mark, color);
-        Invalidate();
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return;
     }
 }
@@ -293,6 +294,20 @@ void CImageSetDlgVGA::OnPaint() {
     }
 }
 
+HBRUSH CImageSetDlgVGA::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    const int id = wnd ? ::GetDlgCtrlID(wnd->m_hWnd) : 0;
+    const int mark = id == IDC_VGA_COLOR1 ? 0 : id == IDC_VGA_COLOR2 ? 1 : -1;
+    if (mark < 0) return CDialog::OnCtlColor(dc, wnd, ctlColor);
+    Brush& brush = m_Swatch[mark];
+    const COLORREF color = MarkColor(m_Mark[mark]);
+    if (!brush.handle || brush.color != color) {
+        if (brush.handle) ::DeleteObject(brush.handle);
+        brush.handle = ::CreateSolidBrush(color);
+        brush.color = color;
+    }
+    return brush.handle;
+}
+
 void CImageSetDlgVGA::OnDefault() {
     for (int slider : kGainSliders) SetDlgItemInt(slider + 1, kDefaultGain, TRUE);
     const int lines[2] = {IDC_VGA_LINE1, IDC_VGA_LINE2};
@@ -305,7 +320,7 @@ void CImageSetDlgVGA::OnDefault() {
         for (int f = 0; f < 4; ++f) SetDlgItemInt(kMarkSliders[mark][f] + 1, static_cast<UINT>(values[f]), TRUE);
         SetMarkColor(mark, d.color);
     }
-    Invalidate();
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CImageSetDlgVGA::SaveToCamera() {

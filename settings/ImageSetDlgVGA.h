@@ -33,6 +33,7 @@ public:
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnLButtonUp(UINT flags, CPoint pt) override;
     void OnPaint() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
     void OnColorWhiteBalance();
     void OnWhiteBalanceLock();
@@ -64,4 +65,13 @@ protected:
     void ApplyEdit(int editId);
     void EnableGainControls(BOOL enable);
     void LoadGains();
+
+private:
+    // The swatch statics draw their own background: each gets its mark's colour brush.
+    struct Brush {
+        HBRUSH handle = nullptr;
+        COLORREF color = 0;
+        ~Brush() { if (handle) ::DeleteObject(handle); }
+    };
+    Brush m_Swatch[2];
 };

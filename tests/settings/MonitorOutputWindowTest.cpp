@@ -113,6 +113,7 @@ TEST_F(MonitorOutput, OpeningShowsTheCameraWordsAndMonochromeDisablesWhiteBalanc
     m_camera->SetFpgaRegister(96, 0x8001);         // monochrome, automatic gain
     m_camera->SetFpgaRegister(98, 300);
     m_camera->SetFpgaRegister(24, 0x4010);
+    m_camera->SetFpgaRegister(88, 0x80FF);  // mark 1 orange: red 255, green 128
     Open();
     EXPECT_FALSE(Checked(IDC_VGA_COLOR));
     EXPECT_FALSE(Enabled(IDC_VGA_AWB));
