@@ -4,12 +4,9 @@
 #pragma once
 #include <windows.h>
 
-#include "mfc/Mfc.h"
-#include "mfc/Controls.h"
+#include "settings/MonitorOutputDlg.h"
 
-class CCameraUnit;
-
-class CImageSetDlgVGA : public CDialog {
+class CImageSetDlgVGA : public CMonitorOutputDlg {
 public:
     static constexpr UINT IDD = 118;
     explicit CImageSetDlgVGA(CWnd* parent = nullptr);
@@ -21,21 +18,14 @@ public:
         int blue = 0;      // blue in the low byte, the register's high byte kept
     };
 
-    int m_bReady = 0;
-    int m_nCamera = 0;
     Mark m_Mark[2];
-    CComboBox m_Resolution;  // 4501
-    CComboBox m_PixelClock;  // 1096
 
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnLButtonUp(UINT flags, CPoint pt) override;
     void OnPaint() override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
-    void OnColorWhiteBalance();
     void OnWhiteBalanceLock();
     void OnVideoDisplay();
     void OnSnapshot();
@@ -43,28 +33,16 @@ public:
     void OnLine2();
     void SaveToCamera();
     void OnDefault();
-    void OnSelectOutputResolution();
-    void OnSelectPixelClock();
-
-    // Trackbar (0 for none), edit and spin: range min..max (max at most 32767), one tick, position.
-    void InitSliderEditSpin(int sliderId, int editId, int spinId, int min, int max, int pos, int tick);
     void DisableAutoIrisControls();
 
-    // The message boxes and the colour dialog, overridable so tests can answer them.
-    virtual int AskStore();         // IDYES or IDNO
-    virtual void WarnStillShown();
+    // The colour dialog, overridable so tests can answer it.
     virtual bool PickColor(COLORREF& color);
 
     DECLARE_MESSAGE_MAP()
 
 protected:
-    CCameraUnit& Camera() const;
-    int ReadReg(int reg);
-    void WriteReg(int reg, int value);
     void SetMarkColor(int mark, COLORREF color);
     void ApplyEdit(int editId);
-    void EnableGainControls(BOOL enable);
-    void LoadGains();
 
 private:
     // The swatch statics draw their own background: each gets its mark's colour brush.
