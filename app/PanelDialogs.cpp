@@ -23,6 +23,7 @@
 #include "settings/ImageSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "settings/ImageSetDlgVGA.h"
+#include "settings/ImageSetDlgVGA2.h"
 #include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
 #include "view/ToneCurveDlg.h"
@@ -142,7 +143,7 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSet, &OpenImageFilter, "CImageSetDlg"},
     {PanelDialog::ImageSetVGA, &OpenPopup<CImageSetDlgVGA>, "CImageSetDlgVGA"},
-    {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
+    {PanelDialog::ImageSetVGA2, &OpenPopup<CImageSetDlgVGA2>, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
     {PanelDialog::AutoIrisSet, &OpenPopup<CAutoIrisSetDlg>, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, &OpenPopup<CFocusDlg>, "CFocusDlg"},

@@ -14,6 +14,7 @@
 #include "camera/CameraUnit.h"
 #include "res/ids_settings.h"
 #include "settings/ImageSetDlgVGA.h"
+#include "settings/ImageSetDlgVGA2.h"
 #include "sim/SimUsb2Bus.h"
 #include "support/WindowHarness.h"
 #include "DialogDriving.h"
@@ -37,6 +38,12 @@ public:
     }
 };
 
+class AnsweringVGA2 : public CImageSetDlgVGA2 {
+public:
+    int AskStore() override { return IDYES; }
+    void WarnStillShown() override { ADD_FAILURE() << "no still test in this dialog"; }
+};
+
 struct FpgaWrite {
     int reg, value;
     bool operator==(const FpgaWrite& o) const { return reg == o.reg && value == o.value; }
@@ -49,6 +56,8 @@ protected:
     void TearDown() override {
         if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
         m_dlg.reset();
+        if (m_dlg2 && m_dlg2->m_hWnd) m_dlg2->DestroyWindow();
+        m_dlg2.reset();
         Unit().DestroyAdapter();
         AfxSetResourceHandle(GetModuleHandleW(nullptr));
         theApp.m_nLanguage = 0;
@@ -74,6 +83,25 @@ protected:
         m_sentBefore = m_camera->SentPackets().size();
         return m_dlg->m_hWnd;
     }
+    HWND Open2() {
+        m_dlg2 = std::make_unique<AnsweringVGA2>();
+        EXPECT_TRUE(m_dlg2->Create(CImageSetDlgVGA2::IDD, nullptr));
+        m_dlg2->ShowWindow(SW_SHOW);
+        Pump();
+        m_sentBefore = m_camera->SentPackets().size();
+        return m_dlg2->m_hWnd;
+    }
+    void ExpectCentreRanges(int type, int format, int x, int y) {
+        UseCamera(type);
+        m_camera->SetFpgaRegister(13, format);
+        m_camera->SetFpgaRegister(20, 1000);
+        Open2();
+        EXPECT_EQ(::SendDlgItemMessageW(H(), 1501, TBM_GETRANGEMAX, 0, 0), x);
+        EXPECT_EQ(::SendDlgItemMessageW(H(), 1604, TBM_GETRANGEMAX, 0, 0), y);
+        EXPECT_EQ(::SendDlgItemMessageW(H(), 1507, TBM_GETRANGEMAX, 0, 0), 7);
+        EXPECT_EQ(Text(1502), L"1000");
+        EXPECT_TRUE(Writes().empty());
+    }
     int Fpga(int reg) const { return m_camera->FpgaRegister(reg); }
     // FPGA writes the camera saw since the dialog opened, in order.
     std::vector<FpgaWrite> Writes() const {
@@ -84,11 +112,11 @@ protected:
         return out;
     }
     void Shot(const wchar_t* name) {
-        ::RedrawWindow(m_dlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(H(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        EXPECT_TRUE(testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::BinDir() + L"\\" + name + L".bmp"));
+        EXPECT_TRUE(testing_support::SaveScreenshot(H(), testing_support::BinDir() + L"\\" + name + L".bmp"));
     }
-    HWND H() const { return m_dlg->m_hWnd; }
+    HWND H() const { return m_dlg2 ? m_dlg2->m_hWnd : m_dlg->m_hWnd; }
     std::wstring Text(int id) const { return testing_support::WindowText(::GetDlgItem(H(), id)); }
     bool Checked(int id) const { return ::IsDlgButtonChecked(H(), id) == BST_CHECKED; }
     bool Enabled(int id) const { return ::IsWindowEnabled(::GetDlgItem(H(), id)) != FALSE; }
@@ -103,6 +131,7 @@ protected:
     dv::ScopedUsb2DriverIo m_ioScope;
     std::shared_ptr<dv::sim::SimUsb2Camera> m_camera;
     std::unique_ptr<AnsweringVGA> m_dlg;
+    std::unique_ptr<AnsweringVGA2> m_dlg2;
     size_t m_sentBefore = 0;
 };
 
@@ -274,6 +303,83 @@ TEST_F(MonitorOutput, EnglishTemplateScreenshot) {
     EXPECT_NE(testing_support::WindowText(H()), L"外部モニター出力設定");
     Shot(L"monitor_output_en");
     m_dlg->DestroyWindow();
+    AfxSetResourceHandle(GetModuleHandleW(nullptr));
+    FreeLibrary(english);
+}
+
+// Second layout ---------------------------------------------------------------------------------
+
+TEST_F(MonitorOutput, SecondLayoutType95WithFormat2Has1280By720) {
+    ExpectCentreRanges(95, 2, 1280, 720);
+}
+
+TEST_F(MonitorOutput, SecondLayoutType97WithFormat1Has1280By1024) {
+    ExpectCentreRanges(97, 1, 1280, 1024);
+}
+
+TEST_F(MonitorOutput, SecondLayoutFieldsStripsDefaultsAndStore) {
+    UseCamera(95);
+    m_camera->SetFpgaRegister(13, 1);
+    m_camera->SetFpgaRegister(17, 0x0100);
+    m_camera->SetFpgaRegister(22, 0xAB08);
+    m_camera->SetFpgaRegister(152, 0x0730);
+    m_camera->SetFpgaRegister(24, 3);
+    Open2();
+    EXPECT_FALSE(Checked(IDC_VGA_LINE1));
+    EXPECT_EQ(Text(1508), L"0");
+    Shot(L"monitor_output2_ja");
+
+    ::SetDlgItemTextW(H(), 1508, L"13");
+    Pump();
+    EXPECT_EQ(Fpga(22), 0xAB0D);  // 13 & 7 = 5, the other bits kept
+    EXPECT_EQ(::SendDlgItemMessageW(H(), 1507, TBM_GETPOS, 0, 0), 5);
+    ::SetDlgItemTextW(H(), 1602, L"1500");
+    Pump();
+    EXPECT_EQ(Fpga(148), 1500);
+    Click(IDC_VGA_LINE1);
+    EXPECT_EQ(Fpga(17), 0x0101);
+
+    RECT rc;
+    ::GetWindowRect(::GetDlgItem(H(), IDC_VGA_COLOR2), &rc);
+    POINT pt = {rc.right - 3, (rc.top + rc.bottom) / 2};  // the 16th cell
+    ::ScreenToClient(H(), &pt);
+    ::SendMessageW(H(), WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+    Pump();
+    EXPECT_EQ(Fpga(152), 0x073F);
+
+    Click(IDC_DIALOG_DEFAULT);
+    EXPECT_EQ(Fpga(17) & 1, 1);
+    EXPECT_EQ(Fpga(145) & 1, 1);
+    EXPECT_EQ(Fpga(24), 0);
+    EXPECT_EQ(Fpga(152), 0x0730);
+    EXPECT_EQ(Fpga(22), 0xAB0C);
+    EXPECT_EQ(Fpga(23), 4);
+    EXPECT_EQ(Fpga(20), 360);
+    EXPECT_EQ(Fpga(148), 920);
+    EXPECT_EQ(Fpga(98), 256);
+    EXPECT_EQ(Unit().m_GlobalGain, Unit().GetDefaultGain());
+
+    m_camera->SetFpgaRegister(228, 0);
+    const size_t before = Writes().size();
+    Click(IDC_VGA_SAVE);  // register 162 reads 0, yet no still test here
+    const std::vector<FpgaWrite> all = Writes();
+    ASSERT_GT(all.size(), before + 2);
+    EXPECT_EQ(all[before], (FpgaWrite{192, 9}));
+    EXPECT_EQ(all[all.size() - 2], (FpgaWrite{228, 1}));
+    EXPECT_EQ(all.back(), (FpgaWrite{228, 0}));
+}
+
+TEST_F(MonitorOutput, SecondLayoutEnglishScreenshot) {
+    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    AfxSetResourceHandle(english);
+    theApp.m_nLanguage = 1;
+    UseCamera(97);
+    m_camera->SetFpgaRegister(24, 5);
+    Open2();
+    Shot(L"monitor_output2_en");
+    m_dlg2->DestroyWindow();
     AfxSetResourceHandle(GetModuleHandleW(nullptr));
     FreeLibrary(english);
 }
