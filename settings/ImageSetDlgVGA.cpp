@@ -78,7 +78,8 @@ BOOL CImageSetDlgVGA::OnInitDialog() {
     for (int mark = 0; mark < 2; ++mark)
         for (int f = 0; f < 4; ++f) {
             const int s = kMarkSliders[mark][f];
-            InitSliderEditSpin(s, s + 1, s + 2, 0, kMarkMax, MarkWord(m_Mark[mark], f) & kFieldBits, 256);
+            InitSliderEditSpin(s, s + 1, s + 2, 0, RegisterFieldMax(Camera().m_Type, kMarkMax),
+                               MarkWord(m_Mark[mark], f) & kFieldBits, 256);
         }
     DisableAutoIrisControls();
     m_bReady = 1;

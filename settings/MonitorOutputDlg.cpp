@@ -60,7 +60,8 @@ void CMonitorOutputDlg::InitSliderEditSpin(int sliderId, int editId, int spinId,
 
 void CMonitorOutputDlg::LoadGains() {
     for (int i = 0; i < 3; ++i)
-        InitSliderEditSpin(kWbSliders[i], kWbSliders[i] + 1, kWbSliders[i] + 2, 0, kWbGainMax,
+        InitSliderEditSpin(kWbSliders[i], kWbSliders[i] + 1, kWbSliders[i] + 2, 0,
+                           RegisterFieldMax(Camera().m_Type, kWbGainMax),
                            ReadReg(kGainRegs[i]), 64);
 }
 

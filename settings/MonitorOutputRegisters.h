@@ -26,6 +26,12 @@ constexpr int kStillClear = 0x10; // bit 4 clear: a still picture is shown
 constexpr int kClockBits = 0x0F00;
 constexpr int kClock24MHz = 0x0200;
 
+// T2 heads (18..43) and the Nox line with type 54 (44..66) hold one byte per FPGA register.
+constexpr bool ByteWideFpga(int type) { return type >= 18 && type <= 66; }
+constexpr int kByteMax = 255;
+// A field's maximum on the camera: a byte-wide register cannot take more than 255.
+constexpr int RegisterFieldMax(int type, int max) { return ByteWideFpga(type) && max > kByteMax ? kByteMax : max; }
+
 // A mark word keeps bits 11..15 and takes the number's bits 0..10.
 constexpr int MergeMarkField(int word, int number) { return (word & ~kFieldBits & 0xFFFF) | (number & kFieldBits); }
 constexpr int WithBit(int word, int bit, bool set) { return set ? (word | bit) : (word & ~bit); }

@@ -65,3 +65,11 @@ TEST(MonitorOutputRegisters, PaletteHitTest) {
     EXPECT_EQ(PaletteCellAt(1, 171, 171), -1);
     EXPECT_EQ(PaletteCellAt(1, 10, 5), -1);  // too narrow for 16 cells
 }
+
+TEST(MonitorOutputRegisters, ByteWideCamerasStopFieldsAt255) {
+    EXPECT_EQ(RegisterFieldMax(44, 2047), 255);
+    EXPECT_EQ(RegisterFieldMax(20, 1023), 255);
+    EXPECT_EQ(RegisterFieldMax(54, 100), 100);
+    EXPECT_EQ(RegisterFieldMax(91, 2047), 2047);
+    EXPECT_EQ(RegisterFieldMax(67, 2047), 2047);
+}

@@ -102,6 +102,21 @@ protected:
         EXPECT_EQ(Text(1502), L"1000");
         EXPECT_TRUE(Writes().empty());
     }
+    // The text of the static on the same row as control `id`, left of it.
+    std::wstring LabelLeftOf(int id) const {
+        RECT target;
+        ::GetWindowRect(::GetDlgItem(H(), id), &target);
+        const int middle = (target.top + target.bottom) / 2;
+        for (HWND c = ::GetWindow(H(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            wchar_t cls[16] = {};
+            ::GetClassNameW(c, cls, 16);
+            RECT rc;
+            ::GetWindowRect(c, &rc);
+            if (::lstrcmpiW(cls, L"Static") == 0 && rc.right <= target.left && rc.top <= middle && rc.bottom >= middle)
+                return testing_support::WindowText(c);
+        }
+        return L"";
+    }
     int Fpga(int reg) const { return m_camera->FpgaRegister(reg); }
     // FPGA writes the camera saw since the dialog opened, in order.
     std::vector<FpgaWrite> Writes() const {
@@ -328,6 +343,9 @@ TEST_F(MonitorOutput, SecondLayoutFieldsStripsDefaultsAndStore) {
     EXPECT_FALSE(Checked(IDC_VGA_LINE1));
     EXPECT_EQ(Text(1508), L"0");
     Shot(L"monitor_output2_ja");
+    // The blue gain (register 98) sits on the row labelled blue, as in the first dialog.
+    EXPECT_EQ(LabelLeftOf(4004), L"B ゲイン");
+    EXPECT_EQ(LabelLeftOf(4010), L"R ゲイン");
 
     ::SetDlgItemTextW(H(), 1508, L"13");
     Pump();
