@@ -22,6 +22,8 @@
 #include "settings/ImageSetDlgCnv.h"
 #include "settings/ImageSetDlg.h"
 #include "settings/ImageSetDlgVisibleLight.h"
+#include "settings/ImageSetDlgVGA.h"
+#include "settings/ImageSetDlgVGA2.h"
 #include "view/MultiFocusDlg.h"
 #include "view/RecDlg.h"
 #include "view/ToneCurveDlg.h"
@@ -140,8 +142,8 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
     {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSet, &OpenImageFilter, "CImageSetDlg"},
-    {PanelDialog::ImageSetVGA, nullptr, "CImageSetDlgVGA"},
-    {PanelDialog::ImageSetVGA2, nullptr, "CImageSetDlgVGA2"},
+    {PanelDialog::ImageSetVGA, &OpenPopup<CImageSetDlgVGA>, "CImageSetDlgVGA"},
+    {PanelDialog::ImageSetVGA2, &OpenPopup<CImageSetDlgVGA2>, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
     {PanelDialog::AutoIrisSet, &OpenPopup<CAutoIrisSetDlg>, "CAutoIrisSetDlg"},
     {PanelDialog::Focus, &OpenPopup<CFocusDlg>, "CFocusDlg"},
