@@ -84,9 +84,18 @@ void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb
     ChartColour(x, y, width, height, ShapesOf(width, height, frame), rgb);
 }
 
-void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow) {
+void ApplySimBrightness(int rgb[3], int brightness) {
+    if (brightness == kSimNominalBrightness) return;
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(rgb[c]) * std::max(0, brightness) / 256, 0, 1023));
+}
+
+void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow, int brightness) {
     const Shapes shapes = ShapesOf(width, height, frame);
-    for (int x = 0; x < width; ++x) ChartColour(x, y, width, height, shapes, rgbRow + 3 * x);
+    for (int x = 0; x < width; ++x) {
+        ChartColour(x, y, width, height, shapes, rgbRow + 3 * x);
+        ApplySimBrightness(rgbRow + 3 * x, brightness);
+    }
 }
 
 int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth) {
@@ -119,6 +128,7 @@ void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
             for (int i = 0; i < 2; ++i) {
                 int rgb[3];
                 ChartColour(x + i, y, r.pictureWidth, r.lines, shapes, rgb);
+                ApplySimBrightness(rgb, f.brightness);
                 const double red = rgb[0] / 4.0, green = rgb[1] / 4.0, blue = rgb[2] / 4.0;
                 luma[i] = 0.299 * red + 0.587 * green + 0.114 * blue;
                 u += (blue - luma[i]) / 2.032 / 2;
@@ -161,6 +171,7 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
                 const int sx = r.mirrorH ? r.pictureWidth - 1 - column : column;
                 int rgb[3];
                 ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
+                ApplySimBrightness(rgb, f.brightness);
                 PutSample(line.data(), r.lineOffset + x,
                           SimMosaicSample(sx + r.windowX, sy + r.windowY, rgb, f.bayerPhase,
                                           f.bitDepth),

@@ -8,6 +8,11 @@
 
 namespace dv::sim {
 
+constexpr int kSimNominalBrightness = 256;
+
+// Scales a scene colour (10-bit red, green, blue) by a brightness in 1/256, clipped to 10 bits.
+void ApplySimBrightness(int rgb[3], int brightness);
+
 struct SimFrameFormat {
     SimReadout readout;
     int bitDepth;    // sensor bits per sample
@@ -16,6 +21,9 @@ struct SimFrameFormat {
     bool sixteenBit;  // two bytes per sample (else the 8 most significant bits in one byte)
     bool twoTap = false;  // see SimUsb2Model
     bool yuv = false;
+    // Light reaching the sensor relative to the nominal exposure and gain, in 1/256: the camera
+    // models derive it from their exposure and gain registers (256 = the chart as drawn).
+    int brightness = kSimNominalBrightness;
 };
 
 // Scene colour of picture pixel (x, y) of a width x height picture in frame `frame`:
@@ -23,7 +31,9 @@ struct SimFrameFormat {
 void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb[3]);
 // The scene colours of picture row y (width pixels of red, green, blue, 10-bit each): the same
 // as SimSceneColour for every x, with the frame's shapes placed once.
-void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow);
+// `brightness` as in SimFrameFormat.
+void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow,
+                 int brightness = kSimNominalBrightness);
 
 // One frame as the camera sends it: frameLines lines of lineLength samples, blanking 0, the
 // mosaic picture in its place, the check sample after line offset + picture width samples of
