@@ -74,6 +74,14 @@ private:
     std::vector<SliderTriplet> m_triplets;
 };
 
+// A part no camera shows: nothing to set to a default, and the host keeps it hidden.
+class CPartsHiddenDlg : public CPartsBaseDlg {
+public:
+    using CPartsBaseDlg::CPartsBaseDlg;
+    void SetDefault() override {}
+    BOOL IsSupported() override { return FALSE; }
+};
+
 // Moves a track bar of range min..max to pos, redrawn. Some track bars place the thumb anew only
 // when the position changes, so a new range would show an unchanged position where the old range
 // had it: the bar passes through another position first.

@@ -16,7 +16,7 @@ std::wstring FpgaTemperatureText(double celsius) {
     return text;
 }
 
-CPartsPertierVoltageDlg::CPartsPertierVoltageDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsPertierVoltageDlg::CPartsPertierVoltageDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 void CPartsPertierVoltageDlg::FillControls() {
     InitSliderSpin(IDC_PARTS_PELTIER_SLIDER, IDC_PARTS_PELTIER_EDIT, IDC_PARTS_PELTIER_SPIN, 0, 0, 0, kLevelTick);
@@ -36,7 +36,7 @@ BOOL CPartsPertierVoltageDlg::Reload() {
     return TRUE;
 }
 
-CPartsPertierDlg::CPartsPertierDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsPertierDlg::CPartsPertierDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 BOOL CPartsPertierDlg::OnInitDialog() {
     CPartsBaseDlg::OnInitDialog();

@@ -12,27 +12,23 @@
 // The FPGA temperature as the record keeps it: "%.3f °C".
 std::wstring FpgaTemperatureText(double celsius);
 
-class CPartsPertierVoltageDlg : public CPartsBaseDlg {
+class CPartsPertierVoltageDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10007;
     explicit CPartsPertierVoltageDlg(CWnd* host);
     BOOL OnInitDialog() override;
-    void SetDefault() override {}
-    BOOL IsSupported() override { return FALSE; }
     BOOL Reload() override;
 
 private:
     void FillControls();
 };
 
-class CPartsPertierDlg : public CPartsBaseDlg {
+class CPartsPertierDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10013;
     explicit CPartsPertierDlg(CWnd* host);
     // The box starts clear whatever the record holds; Reload shows the record.
     BOOL OnInitDialog() override;
-    void SetDefault() override {}
-    BOOL IsSupported() override { return FALSE; }
     BOOL Reload() override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 };

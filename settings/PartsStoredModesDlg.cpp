@@ -10,7 +10,7 @@ constexpr int kTriggerMode = 2;
 const wchar_t* const kHdrModes[] = {L"High Gain", L"Low Gain"};
 }  // namespace
 
-CPartsFramerateDlg::CPartsFramerateDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsFramerateDlg::CPartsFramerateDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 BOOL CPartsFramerateDlg::OnInitDialog() {
     CPartsBaseDlg::OnInitDialog();
@@ -23,7 +23,7 @@ BOOL CPartsFramerateDlg::OnInitDialog() {
     return TRUE;
 }
 
-CPartsHdrmodeDlg::CPartsHdrmodeDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsHdrmodeDlg::CPartsHdrmodeDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 BOOL CPartsHdrmodeDlg::OnInitDialog() {
     CPartsBaseDlg::OnInitDialog();
@@ -46,7 +46,7 @@ BOOL CPartsHdrmodeDlg::OnCommand(WPARAM wp, LPARAM lp) {
     return TRUE;
 }
 
-CPartsShutterModeDlg::CPartsShutterModeDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsShutterModeDlg::CPartsShutterModeDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 BOOL CPartsShutterModeDlg::OnInitDialog() {
     CPartsBaseDlg::OnInitDialog();
@@ -60,7 +60,7 @@ BOOL CPartsShutterModeDlg::OnInitDialog() {
     return TRUE;
 }
 
-CPartsGlobalResetDlg::CPartsGlobalResetDlg(CWnd* host) : CPartsBaseDlg(IDD, host) {}
+CPartsGlobalResetDlg::CPartsGlobalResetDlg(CWnd* host) : CPartsHiddenDlg(IDD, host) {}
 
 BOOL CPartsGlobalResetDlg::OnInitDialog() {
     CPartsBaseDlg::OnInitDialog();

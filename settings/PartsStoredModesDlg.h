@@ -6,44 +6,37 @@
 #pragma once
 #include "settings/PartsBaseDlg.h"
 
-class CPartsFramerateDlg : public CPartsBaseDlg {
+class CPartsFramerateDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10029;
     explicit CPartsFramerateDlg(CWnd* host);
     BOOL OnInitDialog() override;
-    void SetDefault() override {}
-    BOOL IsSupported() override { return FALSE; }
 };
 
-class CPartsHdrmodeDlg : public CPartsBaseDlg {
+class CPartsHdrmodeDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10011;
     explicit CPartsHdrmodeDlg(CWnd* host);
     // The list without a selection: only Reload shows the stored mode.
     BOOL OnInitDialog() override;
-    void SetDefault() override {}
-    BOOL IsSupported() override { return FALSE; }
     BOOL Reload() override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 };
 
-class CPartsShutterModeDlg : public CPartsBaseDlg {
+class CPartsShutterModeDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10014;
     explicit CPartsShutterModeDlg(CWnd* host);
     BOOL OnInitDialog() override;
-    void SetDefault() override {}
-    BOOL IsSupported() override { return FALSE; }
 };
 
-class CPartsGlobalResetDlg : public CPartsBaseDlg {
+class CPartsGlobalResetDlg : public CPartsHiddenDlg {
 public:
     static constexpr UINT IDD = 10016;
     explicit CPartsGlobalResetDlg(CWnd* host);
     BOOL OnInitDialog() override;
     // Global reset off.
     void SetDefault() override;
-    BOOL IsSupported() override { return FALSE; }
     BOOL Reload() override;
     BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 };
