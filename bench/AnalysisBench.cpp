@@ -1,4 +1,4 @@
-// Per-frame measurements: histogram (8 and 16 bits, 5 and 20 megapixels), focus value and mean level
+// Per-frame measurements: histogram (8, 16 and 24 bits, 5 and 20 megapixels), focus value and mean level
 // (5 megapixels). Whole-frame rows are read against a read (or, with an edge image, a copy) of the frame.
 #include "Bench.h"
 
@@ -23,12 +23,14 @@ struct Frames {
     std::vector<uint8_t> grey;
     std::vector<uint16_t> deep;
     std::vector<uint8_t> edges;
+    std::vector<uint8_t> colour;
     std::vector<int32_t> hist = std::vector<int32_t>(65536);
-    ImageDesc grey8{}, deep16{}, edges8{};
+    ImageDesc grey8{}, deep16{}, edges8{}, colour24{};
     explicit Frames(Size s) : w(s.w), h(s.h) {
         grey.resize(static_cast<size_t>(w) * h);
         deep.resize(grey.size());
         edges.resize(grey.size());
+        colour.resize(grey.size() * 3);
         unsigned seed = 1;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -36,10 +38,13 @@ struct Frames {
                 const int v = ((x / 64) % 2 ? 160 : 60) + (y * 37 / h) + static_cast<int>(seed >> 28);
                 grey[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v);
                 deep[static_cast<size_t>(y) * w + x] = static_cast<uint16_t>(v * 4 + (seed >> 30));
+                for (int k = 0; k < 3; ++k)
+                    colour[(static_cast<size_t>(y) * w + x) * 3 + k] = static_cast<uint8_t>(v + k * 30 - (seed >> (29 - k)));
             }
         grey8 = {kImageDescSize, w, h, w, 8, grey.data(), {0, 0, w, h}};
         deep16 = {kImageDescSize, w, h, w * 2, 16, reinterpret_cast<uint8_t*>(deep.data()), {0, 0, w, h}};
         edges8 = {kImageDescSize, w, h, w, 8, edges.data(), {0, 0, w, h}};
+        colour24 = {kImageDescSize, w, h, w * 3, 24, colour.data(), {0, 0, w, h}};
     }
     double Megapixels() const { return double(w) * h / 1e6; }
 };
@@ -60,14 +65,14 @@ std::function<void()> Use(Size s) {
 
 std::string SizeText(Size s, int bits) { return std::to_string(s.w) + "x" + std::to_string(s.h) + " " + std::to_string(bits) + "-bit"; }
 
-void AddHistogram(std::vector<bench::Case>& cases, Size s, bool deep) {
-    const size_t inBytes = size_t(s.w) * s.h * (deep ? 2 : 1);
-    cases.push_back({"ComputeHistogram, whole frame", SizeText(s, deep ? 16 : 8), s.w * double(s.h) / 1e6, Use(s),
-                     [deep] {
+void AddHistogram(std::vector<bench::Case>& cases, Size s, int bits) {
+    const size_t inBytes = size_t(s.w) * s.h * (bits / 8);
+    cases.push_back({"ComputeHistogram, whole frame", SizeText(s, bits), s.w * double(s.h) / 1e6, Use(s),
+                     [bits] {
                          AnalysisParams a;
                          a.pHistogram = F().hist.data();
-                         bench::Require(ComputeHistogram(deep ? &F().deep16 : &F().grey8, nullptr, &a, 0, 0),
-                                        "ComputeHistogram");
+                         const ImageDesc* d = bits == 8 ? &F().grey8 : bits == 16 ? &F().deep16 : &F().colour24;
+                         bench::Require(ComputeHistogram(d, nullptr, &a, 0, 0), "ComputeHistogram");
                      },
                      bench::ReadFloor(inBytes)});
 }
@@ -76,8 +81,7 @@ void AddHistogram(std::vector<bench::Case>& cases, Size s, bool deep) {
 
 DV_BENCH {
     for (Size s : {k5Mp, k20Mp}) {
-        AddHistogram(cases, s, false);
-        AddHistogram(cases, s, true);
+        for (int bits : {8, 16, 24}) AddHistogram(cases, s, bits);
     }
     const Size s = k5Mp;
     const double mp = s.w * double(s.h) / 1e6;

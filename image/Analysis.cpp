@@ -1,5 +1,7 @@
 #include "image/Analysis.h"
 
+#include "image/HistogramCount.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -264,35 +266,6 @@ int MeasureMeanLevel(const ImageDesc* dst, const ImageDesc*, void* params, int, 
     return IMG_OK;
 }
 
-namespace {
-
-// 8-bit levels into eight partial histograms, one per byte of each 8-byte step, so that a run of
-// one level does not wait on the store of its previous increment; they are added up at the end.
-void Histogram8(const ImageDesc* img, int32_t* count) {
-    uint32_t part[8][256] = {};
-    const RECT& r = img->rcRoi;
-    const int w = r.right - r.left;
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint8_t* px = PixelAt(img, r.left, y);
-        int x = 0;
-        for (; x + 8 <= w; x += 8) {
-            uint32_t a, b;
-            std::memcpy(&a, px + x, 4);
-            std::memcpy(&b, px + x + 4, 4);
-            ++part[0][a & 0xFF], ++part[1][(a >> 8) & 0xFF], ++part[2][(a >> 16) & 0xFF], ++part[3][a >> 24];
-            ++part[4][b & 0xFF], ++part[5][(b >> 8) & 0xFF], ++part[6][(b >> 16) & 0xFF], ++part[7][b >> 24];
-        }
-        for (; x < w; ++x) ++part[0][px[x]];
-    }
-    for (int v = 0; v < 256; ++v) {
-        uint32_t sum = static_cast<uint32_t>(count[v]);
-        for (const auto& p : part) sum += p[v];
-        count[v] = static_cast<int32_t>(sum);
-    }
-}
-
-}  // namespace
-
 int ComputeHistogram(const ImageDesc* dst, const ImageDesc*, void* params, int, int) {
     AnalysisParams own;
     AnalysisParams* p = nullptr;
@@ -301,22 +274,9 @@ int ComputeHistogram(const ImageDesc* dst, const ImageDesc*, void* params, int, 
     if (bpp != 8 && bpp != 16 && bpp != 24) return IMG_ERR_FORMAT;
     int32_t* count = p->pHistogram;
     if (!count) return IMG_ERR_NULL_ARG;
-    const RECT& r = dst->rcRoi;
-    const int w = r.right - r.left;
-    const int shift = p->bLsbAligned ? 0 : (16 - p->nBits) & 31;
-    if (bpp == 8) {
-        Histogram8(dst, count);
-        return IMG_OK;
-    }
-    for (int y = r.top; y < r.bottom; ++y) {
-        const uint8_t* px = PixelAt(dst, r.left, y);
-        if (bpp == 16) {
-            const uint16_t* s = reinterpret_cast<const uint16_t*>(px);
-            for (int x = 0; x < w; ++x) ++count[s[x] >> shift];
-        } else {
-            for (int x = 0; x < w; ++x, px += 3) ++count[px[0]], ++count[256 + px[1]], ++count[512 + px[2]];
-        }
-    }
+    // Unsigned, so that no nBits overflows the subtraction.
+    const int shift = p->bLsbAligned ? 0 : static_cast<int>((16u - static_cast<uint32_t>(p->nBits)) & 31u);
+    CountHistogram(dst, shift, count);
     return IMG_OK;
 }
 

@@ -971,3 +971,47 @@ TEST(PictureFile, PngLoadsAndSavesOnTwoThreadsAtOnce) {
     b.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+namespace {
+
+// The marker of a JPEG file's frame header, found by walking its segments: 0xC0 baseline, 0xC2
+// progressive; 0 when the file has none before its scan.
+int JpegFrameMarker(const std::vector<BYTE>& f) {
+    size_t i = 2;
+    while (i + 4 <= f.size() && f[i] == 0xFF) {
+        const int marker = f[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return marker;
+        if (marker == 0xDA) return 0;
+        i += 2 + ((f[i + 2] << 8) | f[i + 3]);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Baseline or progressive exactly as the flag says, through the file and the handle writers, for
+// grey and colour; the program's picture files are always progressive, whatever depth they hold.
+TEST(PictureFile, JpegIsProgressiveOnlyWhenAsked) {
+    std::wstring dir = MakeScratchDir(L"pic_jpegsof");
+    for (int bpp : {8, 24}) {
+        const CDibImage img = MakePicture(bpp);
+        for (int progressive : {0, 1}) {
+            const int expected = progressive ? 0xC2 : 0xC0;
+            const std::wstring byPath = dir + L"\\path.jpg";
+            ASSERT_EQ(SaveJpegFile(byPath.c_str(), img, 90, progressive), 1);
+            EXPECT_EQ(JpegFrameMarker(ReadBytes(byPath)), expected) << bpp << " bpp, SaveJpegFile " << progressive;
+
+            const std::wstring byHandle = dir + L"\\handle.jpg";
+            HANDLE h = CreateFileW(byHandle.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(SaveJpegHandle(h, img, 80, progressive), 1);
+            CloseHandle(h);
+            EXPECT_EQ(JpegFrameMarker(ReadBytes(byHandle)), expected) << bpp << " bpp, SaveJpegHandle " << progressive;
+        }
+    }
+    for (int bpp : {8, 16, 24, 32, 48}) {
+        const std::wstring path = dir + L"\\picture.jpg";
+        ASSERT_EQ(SaveImageFile(path.c_str(), MakePicture(bpp), 90, 10, 1), 1) << bpp;
+        EXPECT_EQ(JpegFrameMarker(ReadBytes(path)), 0xC2) << bpp << " bpp, SaveImageFile";
+    }
+}
