@@ -54,6 +54,21 @@ inline void Store64(uint8_t* out, __m128i e01, __m128i e23, __m128i o01, __m128i
     }
 }
 
+// Eight pixels from 16-bit lanes of blue, green and red, each holding four even-column values
+// and then four odd-column ones.
+template <int OutBytes>
+inline void StoreEight(uint8_t* out, __m128i b, __m128i g, __m128i r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgE = _mm_unpacklo_epi16(b, g), bgO = _mm_unpackhi_epi16(b, g);
+    const __m128i rE = _mm_unpacklo_epi16(r, zero), rO = _mm_unpackhi_epi16(r, zero);
+    const __m128i e01 = _mm_unpacklo_epi32(bgE, rE), e23 = _mm_unpackhi_epi32(bgE, rE);
+    const __m128i o01 = _mm_unpacklo_epi32(bgO, rO), o23 = _mm_unpackhi_epi32(bgO, rO);
+    if (OutBytes == 6)
+        Store48(out, e01, e23, o01, o23);
+    else
+        Store64(out, e01, e23, o01, o23);
+}
+
 // `count` blocks of eight pixels of one output row from source column x0; as in the 8-bit
 // vector kernel, X is the colour on the block's even columns and Y the one on its odd columns.
 template <int P, int QE, int OutBytes>
@@ -90,16 +105,121 @@ void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, __m128i 
         // 16-bit lanes: four even-column values, then four odd-column ones.
         const __m128i b = QE == 1 ? Pack(xe, xo, topBiased) : Pack(ye, yo, topBiased);
         const __m128i r = QE == 1 ? Pack(ye, yo, topBiased) : Pack(xe, xo, topBiased);
-        const __m128i g = Pack(ge, go, topBiased);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bgE = _mm_unpacklo_epi16(b, g), bgO = _mm_unpackhi_epi16(b, g);
-        const __m128i rE = _mm_unpacklo_epi16(r, zero), rO = _mm_unpackhi_epi16(r, zero);
-        const __m128i e01 = _mm_unpacklo_epi32(bgE, rE), e23 = _mm_unpackhi_epi32(bgE, rE);
-        const __m128i o01 = _mm_unpacklo_epi32(bgO, rO), o23 = _mm_unpackhi_epi32(bgO, rO);
-        if (OutBytes == 6)
-            Store48(out, e01, e23, o01, o23);
-        else
-            Store64(out, e01, e23, o01, o23);
+        StoreEight<OutBytes>(out, b, Pack(ge, go, topBiased), r);
+    }
+}
+
+// ---- Sixteen pixels per step in 16-bit lanes, for samples of at most 12 significant bits ------
+//
+// The 3:1 sums of such samples stay below 2^16, so they fit a 16-bit lane. The sums are formed
+// with saturating additions: a sample past the top can lift one to 65,535, and such a block is
+// computed again by the 32-bit kernel above, so the output stays exact for any sample.
+
+// Samples x, x + 2, ..., x + 14 (e) and x + 1, x + 3, ..., x + 15 (o) of a row, eight lanes each:
+// sign-extended halves pack back to their own sixteen bits.
+struct Split {
+    __m128i e, o;
+};
+inline Split Deinterleave(const uint16_t* row, int x) {
+    const __m128i a = Ld(row, x), b = Ld(row, x + 8);
+    return {_mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)),
+            _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16))};
+}
+inline __m128i Evens(const uint16_t* row, int x) { return Deinterleave(row, x).e; }
+inline __m128i Odds(const uint16_t* row, int x) {
+    return _mm_packs_epi32(_mm_srai_epi32(Ld(row, x), 16), _mm_srai_epi32(Ld(row, x + 8), 16));
+}
+
+inline __m128i Times3Sat(__m128i v) { return _mm_adds_epu16(_mm_adds_epu16(v, v), v); }
+// 3:1 row sums, saturating.
+inline __m128i RowSumSat(__m128i close, __m128i away) { return _mm_adds_epu16(Times3Sat(close), away); }
+
+// Lane k takes lane k - 1 of `cur`, lane 0 the last lane of `prev`; and the reverse.
+inline __m128i LaneBefore(__m128i cur, __m128i prev) {
+    return _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14));
+}
+inline __m128i LaneAfter(__m128i cur, __m128i next) {
+    return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14));
+}
+
+// The lanes' constants: gain factors up to 4,096, the top value and the high half of a product
+// from which the result is past the top (2^(bits - 5)).
+struct NarrowLanes {
+    __m128i gB, gR, top, hiLimit;
+};
+
+// (S * g) >> 11 clamped to the top: the product's high half, bounded first so that the shifted
+// result stays within the lane, joined with the top five bits of its low half.
+inline __m128i ScaleNarrow(__m128i sum, __m128i g, const NarrowLanes& k) {
+    const __m128i lo = _mm_mullo_epi16(sum, g);
+    const __m128i hi = _mm_min_epi16(_mm_mulhi_epu16(sum, g), k.hiLimit);  // below 4,096: a signed minimum will do
+    return _mm_min_epi16(_mm_or_si128(_mm_slli_epi16(hi, 5), _mm_srli_epi16(lo, 11)), k.top);
+}
+
+// Truncated mean of two samples without overflow, clamped to the top.
+inline __m128i GreenMean(__m128i a, __m128i b, __m128i top) {
+    const __m128i mean = _mm_sub_epi16(_mm_avg_epu16(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi16(1)));
+    return _mm_sub_epi16(mean, _mm_subs_epu16(mean, top));
+}
+
+inline bool AnySaturated(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m128i full = _mm_set1_epi16(-1);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(a, full), _mm_cmpeq_epi16(b, full)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(c, full), _mm_cmpeq_epi16(d, full)));
+    return _mm_movemask_epi8(any) != 0;
+}
+
+// `count` blocks of sixteen pixels from source column x0. X (on the even columns) takes rows
+// x3, x1 and Y rows y3, y1; the green pair of an even column is y3 there and x3 left of it, of
+// an odd column x3 there and y3 left of it. Row sums and the x3 samples right of a block come from
+// the next block, formed one step ahead (the last block reads its own).
+template <int P, int QE, int OutBytes>
+void NarrowBlocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, const NarrowLanes& k, __m128i gB32,
+                  __m128i gR32, __m128i topBiased) {
+    const uint16_t* const x3 = P != QE ? rw.z : rw.m1;
+    const uint16_t* const x1 = P != QE ? rw.m2 : rw.p1;
+    const uint16_t* const y3 = P != QE ? rw.m1 : rw.z;
+    const uint16_t* const y1 = P != QE ? rw.p1 : rw.m2;
+    const __m128i gX = QE == 1 ? k.gB : k.gR;
+    const __m128i gY = QE == 1 ? k.gR : k.gB;
+    // Left of the first block: X row sums at x0 - 2 + 2j, Y ones and the x3 samples at x0 - 1 + 2j.
+    const Split x3Left = Deinterleave(x3, x0 - 2);
+    __m128i vxm = RowSumSat(x3Left.e, Evens(x1, x0 - 2));
+    __m128i vym = RowSumSat(Odds(y3, x0 - 2), Odds(y1, x0 - 2));
+    __m128i gOm = x3Left.o;
+    const Split x3At = Deinterleave(x3, x0), y3At = Deinterleave(y3, x0);
+    __m128i vx = RowSumSat(x3At.e, Evens(x1, x0)), vy = RowSumSat(y3At.o, Odds(y1, x0));
+    __m128i gE = y3At.e, gO = x3At.o;
+    for (int n = 0; n < count; ++n, x0 += 16, out += 16 * OutBytes) {
+        const bool last = n + 1 == count;
+        __m128i vxN = vx, vyN = vy, gEN = gE, gON = gO, vxp;
+        if (last) {
+            vxp = RowSumSat(Evens(x3, x0 + 2), Evens(x1, x0 + 2));
+        } else {
+            const Split x3N = Deinterleave(x3, x0 + 16), y3N = Deinterleave(y3, x0 + 16);
+            vxN = RowSumSat(x3N.e, Evens(x1, x0 + 16));
+            vyN = RowSumSat(y3N.o, Odds(y1, x0 + 16));
+            gEN = y3N.e, gON = x3N.o;
+            vxp = LaneAfter(vx, vxN);
+        }
+        const __m128i vx3 = Times3Sat(vx);
+        const __m128i sxe = _mm_adds_epu16(vx3, vxm), sxo = _mm_adds_epu16(vx3, vxp);
+        const __m128i sye = _mm_adds_epu16(Times3Sat(vym), vy), syo = _mm_adds_epu16(Times3Sat(vy), vym);
+        if (AnySaturated(sxe, sxo, sye, syo)) {
+            Blocks<P, QE, OutBytes>(rw, x0, 2, out, gB32, gR32, topBiased);
+        } else {
+            const __m128i xe = ScaleNarrow(sxe, gX, k), xo = ScaleNarrow(sxo, gX, k);
+            const __m128i ye = ScaleNarrow(sye, gY, k), yo = ScaleNarrow(syo, gY, k);
+            const __m128i ge = GreenMean(gE, gOm, k.top), go = GreenMean(gE, gO, k.top);
+            const __m128i be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
+            const __m128i re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
+            StoreEight<OutBytes>(out, _mm_unpacklo_epi64(be, bo), _mm_unpacklo_epi64(ge, go),
+                                 _mm_unpacklo_epi64(re, ro));
+            StoreEight<OutBytes>(out + 8 * OutBytes, _mm_unpackhi_epi64(be, bo), _mm_unpackhi_epi64(ge, go),
+                                 _mm_unpackhi_epi64(re, ro));
+        }
+        vxm = LaneBefore(vxN, vx), vym = LaneBefore(vyN, vy), gOm = LaneBefore(gON, gO);
+        vx = vxN, vy = vyN, gE = gEN, gO = gON;
     }
 }
 
@@ -128,12 +248,51 @@ void DeepRows(const Pass& p) {
     }
 }
 
+using NarrowBlocksFn = void (*)(const Rows4<uint16_t>&, int, int, uint8_t*, const NarrowLanes&, __m128i, __m128i,
+                                __m128i);
+
+// Rows of an interior at least sixteen pixels wide, samples of at most 12 significant bits.
+template <int OutBytes>
+void NarrowRows(const Pass& p) {
+    static constexpr NarrowBlocksFn kBlocks[2][2] = {
+        {NarrowBlocks<0, 0, OutBytes>, NarrowBlocks<0, 1, OutBytes>},
+        {NarrowBlocks<1, 0, OutBytes>, NarrowBlocks<1, 1, OutBytes>},
+    };
+    const NarrowLanes k{_mm_set1_epi16(static_cast<short>(p.gainB)), _mm_set1_epi16(static_cast<short>(p.gainR)),
+                        _mm_set1_epi16(static_cast<short>(p.top)),
+                        _mm_set1_epi16(static_cast<short>((p.top + 1) >> 5))};
+    const __m128i gB = _mm_set1_epi32(static_cast<int>(p.gainB));
+    const __m128i gR = _mm_set1_epi32(static_cast<int>(p.gainR));
+    const __m128i topBiased = _mm_set1_epi16(static_cast<short>(static_cast<int>(p.top) - 32768));
+    const int interior = p.W - 4;
+    const int full = interior / 16;
+    const bool tail = interior % 16 != 0;
+    const int qe = p.c0, qeLast = p.c0 ^ (p.W & 1);  // parities of column 2 and of column W - 18
+    for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
+        const int P = p.r0 ^ (i & 1);
+        const int r = p.SrcRow(i);
+        const Rows4<uint16_t> rw{p.SrcRowPtr<uint16_t>(r - 2), p.SrcRowPtr<uint16_t>(r - 1),
+                                 p.SrcRowPtr<uint16_t>(r), p.SrcRowPtr<uint16_t>(r + 1)};
+        kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), k, gB, gR, topBiased);
+        if (tail)
+            kBlocks[P][qeLast](rw, p.L + p.W - 18, 1, p.DstPixel<uint8_t>(i, p.W - 18), k, gB, gR, topBiased);
+    }
+}
+
 }  // namespace
 
 void RunPlain16(const Pass& p) {
     if (p.W < 5 || p.H < 5) return;
     if (p.W - 4 < 8 || p.gainB > 4096 || p.gainR > 4096) {
         RunPlainScalar16(p);
+        return;
+    }
+    // Up to 12 significant bits the sums fit 16-bit lanes (the top value bounds the path, not the samples).
+    if (p.top <= 4095 && p.W - 4 >= 16) {
+        if (p.dstPixelBytes == 6)
+            NarrowRows<6>(p);
+        else
+            NarrowRows<8>(p);
         return;
     }
     if (p.dstPixelBytes == 6)
