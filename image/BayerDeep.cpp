@@ -142,15 +142,21 @@ inline __m128i LaneAfter(__m128i cur, __m128i next) {
     return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14));
 }
 
-// The lanes' constants: gain factors up to 4,096, the top value and the high half of a product
-// from which the result is past the top (2^(bits - 5)).
+// The lanes' constants: gain factors up to 4,096 (times 32 in the short form), the top value and
+// the high half of a product from which the result is past the top (2^(bits - 5)).
 struct NarrowLanes {
     __m128i gB, gR, top, hiLimit;
 };
 
-// (S * g) >> 11 clamped to the top: the product's high half, bounded first so that the shifted
+// (S * g) >> 11 clamped to the top. Short form, for g below 2,048: the high half of S * 32 g, with
+// an unsigned minimum. Otherwise the product's high half, bounded first so that the shifted
 // result stays within the lane, joined with the top five bits of its low half.
+template <bool Short>
 inline __m128i ScaleNarrow(__m128i sum, __m128i g, const NarrowLanes& k) {
+    if (Short) {
+        const __m128i v = _mm_mulhi_epu16(sum, g);
+        return _mm_sub_epi16(v, _mm_subs_epu16(v, k.top));
+    }
     const __m128i lo = _mm_mullo_epi16(sum, g);
     const __m128i hi = _mm_min_epi16(_mm_mulhi_epu16(sum, g), k.hiLimit);  // below 4,096: a signed minimum will do
     return _mm_min_epi16(_mm_or_si128(_mm_slli_epi16(hi, 5), _mm_srli_epi16(lo, 11)), k.top);
@@ -173,7 +179,7 @@ inline bool AnySaturated(__m128i a, __m128i b, __m128i c, __m128i d) {
 // x3, x1 and Y rows y3, y1; the green pair of an even column is y3 there and x3 left of it, of
 // an odd column x3 there and y3 left of it. Row sums and the x3 samples right of a block come from
 // the next block, formed one step ahead (the last block reads its own).
-template <int P, int QE, int OutBytes>
+template <int P, int QE, int OutBytes, bool Short>
 void NarrowBlocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, const NarrowLanes& k, __m128i gB32,
                   __m128i gR32, __m128i topBiased) {
     const uint16_t* const x3 = P != QE ? rw.z : rw.m1;
@@ -208,8 +214,8 @@ void NarrowBlocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, co
         if (AnySaturated(sxe, sxo, sye, syo)) {
             Blocks<P, QE, OutBytes>(rw, x0, 2, out, gB32, gR32, topBiased);
         } else {
-            const __m128i xe = ScaleNarrow(sxe, gX, k), xo = ScaleNarrow(sxo, gX, k);
-            const __m128i ye = ScaleNarrow(sye, gY, k), yo = ScaleNarrow(syo, gY, k);
+            const __m128i xe = ScaleNarrow<Short>(sxe, gX, k), xo = ScaleNarrow<Short>(sxo, gX, k);
+            const __m128i ye = ScaleNarrow<Short>(sye, gY, k), yo = ScaleNarrow<Short>(syo, gY, k);
             const __m128i ge = GreenMean(gE, gOm, k.top), go = GreenMean(gE, gO, k.top);
             const __m128i be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
             const __m128i re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
@@ -252,13 +258,15 @@ using NarrowBlocksFn = void (*)(const Rows4<uint16_t>&, int, int, uint8_t*, cons
                                 __m128i);
 
 // Rows of an interior at least sixteen pixels wide, samples of at most 12 significant bits.
-template <int OutBytes>
+template <int OutBytes, bool Short>
 void NarrowRows(const Pass& p) {
     static constexpr NarrowBlocksFn kBlocks[2][2] = {
-        {NarrowBlocks<0, 0, OutBytes>, NarrowBlocks<0, 1, OutBytes>},
-        {NarrowBlocks<1, 0, OutBytes>, NarrowBlocks<1, 1, OutBytes>},
+        {NarrowBlocks<0, 0, OutBytes, Short>, NarrowBlocks<0, 1, OutBytes, Short>},
+        {NarrowBlocks<1, 0, OutBytes, Short>, NarrowBlocks<1, 1, OutBytes, Short>},
     };
-    const NarrowLanes k{_mm_set1_epi16(static_cast<short>(p.gainB)), _mm_set1_epi16(static_cast<short>(p.gainR)),
+    const int lift = Short ? 5 : 0;
+    const NarrowLanes k{_mm_set1_epi16(static_cast<short>(p.gainB << lift)),
+                        _mm_set1_epi16(static_cast<short>(p.gainR << lift)),
                         _mm_set1_epi16(static_cast<short>(p.top)),
                         _mm_set1_epi16(static_cast<short>((p.top + 1) >> 5))};
     const __m128i gB = _mm_set1_epi32(static_cast<int>(p.gainB));
@@ -289,10 +297,11 @@ void RunPlain16(const Pass& p) {
     }
     // Up to 12 significant bits the sums fit 16-bit lanes (the top value bounds the path, not the samples).
     if (p.top <= 4095 && p.W - 4 >= 16) {
+        const bool shortForm = p.gainB < 2048 && p.gainR < 2048;
         if (p.dstPixelBytes == 6)
-            NarrowRows<6>(p);
+            (shortForm ? NarrowRows<6, true> : NarrowRows<6, false>)(p);
         else
-            NarrowRows<8>(p);
+            (shortForm ? NarrowRows<8, true> : NarrowRows<8, false>)(p);
         return;
     }
     if (p.dstPixelBytes == 6)
