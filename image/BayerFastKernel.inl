@@ -37,7 +37,12 @@ static inline __m128i LaneAfter(__m128i cur, __m128i next) {
 
 // 3:1 row sums of the columns x, x + 2, ..., x + 14.
 static inline __m128i RowSum(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
+#if DV_BAYER_SHUFFLE
+    // Byte pairs times (3, 0): the near row's even samples tripled in one multiply-add.
+    return _mm_add_epi16(_mm_maddubs_epi16(Ld(rowNear, x), _mm_set1_epi16(3)), Even(rowFar, x));
+#else
     return _mm_add_epi16(Times3(Even(rowNear, x)), Even(rowFar, x));
+#endif
 }
 
 // The three roundings a block can apply to its sums.
