@@ -104,7 +104,9 @@ Isa KernelIsa(uint32_t simdWord, bool sse3Loads);
 // The plain 8-bit kernel runs sixteen pixels per step where it can, with the same exact rounding.
 void RunPlain8(const Pass& p, Isa isa);
 void RunPlainScalar8(const Pass& p);
-void RunPlain16(const Pass& p);
+// The 16-bit kernel in the vector form given (sixteen pixels per step in 16-bit lanes up to 12
+// significant bits, else eight in 32-bit lanes), the scalar one where no vector form applies.
+void RunPlain16(const Pass& p, Isa isa);
 void RunPlainScalar16(const Pass& p);
 // One row of n pixels with the exact rounding over the rows given, from source column x with
 // parities P and Q; false (nothing written) for fewer than sixteen pixels or gain factors past 16 bits.

@@ -546,7 +546,7 @@ TEST(Bayer, NarrowInteriorsMatchScalar) {
     }
 }
 
-// The 16-bit kernel's vector form against its scalar form: every significant-bit count, samples
+// The 16-bit kernel's vector forms against its scalar form: every significant-bit count, samples
 // past the top, odd sizes, gains on both sides of the vector form's limit, both depths.
 TEST(Bayer, DeepVectorKernelMatchesScalar) {
     std::mt19937 rng(77);
@@ -567,8 +567,12 @@ TEST(Bayer, DeepVectorKernelMatchesScalar) {
         }
         const uint32_t top = (1u << p.nBits) - 1;
         bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
-        bayer::RunPlain16(bayer::MakePass(b.d, src.d, p, top));
-        ASSERT_EQ(b.buf, a.buf) << "round " << round << " " << w << "x" << h << " bits " << p.nBits;
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec = b;
+            vec.d.pBits = vec.buf.data();
+            bayer::RunPlain16(bayer::MakePass(vec.d, src.d, p, top), isa);
+            ASSERT_EQ(vec.buf, a.buf) << what << ", round " << round << " " << w << "x" << h << " bits " << p.nBits;
+        }
     }
 }
 
@@ -591,9 +595,13 @@ TEST(Bayer, DeepSixteenBitLanesMatchScalar) {
         p.nGainR = kGainPercents[pick(0, 7)];
         const uint32_t top = (1u << p.nBits) - 1;
         bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
-        bayer::RunPlain16(bayer::MakePass(b.d, src.d, p, top));
-        ASSERT_EQ(b.buf, a.buf) << "round " << round << " " << w << "x" << h << " bits " << p.nBits << " gains "
-                                << p.nGainB << " " << p.nGainR;
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec = b;
+            vec.d.pBits = vec.buf.data();
+            bayer::RunPlain16(bayer::MakePass(vec.d, src.d, p, top), isa);
+            ASSERT_EQ(vec.buf, a.buf) << what << ", round " << round << " " << w << "x" << h << " bits " << p.nBits
+                                      << " gains " << p.nGainB << " " << p.nGainR;
+        }
     }
 }
 
