@@ -341,6 +341,7 @@ void NarrowRows(const Pass& p) {
         const int r = p.SrcRow(i);
         const Rows4<uint16_t> rw{p.SrcRowPtr<uint16_t>(r - 2), p.SrcRowPtr<uint16_t>(r - 1),
                                  p.SrcRowPtr<uint16_t>(r), p.SrcRowPtr<uint16_t>(r + 1)};
+        p.PrefetchAhead<uint16_t>(i);
         kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), k, gB, gR, topBiased);
         if (tail)
             kBlocks[P][qeLast](rw, p.L + p.W - 18, 1, p.DstPixel<uint8_t>(i, p.W - 18), k, gB, gR, topBiased);

@@ -2,6 +2,8 @@
 // the plain, fast and border passes. Not part of the library's interface (tests use it to compare
 // the vector kernels with their scalar counterparts).
 #pragma once
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include "image/Bayer.h"
 
@@ -35,6 +37,18 @@ struct Pass {
         return p;
     }
     int SrcRow(int i) const { return flip ? B - 1 - i : T + i; }
+    // Asks for the source row that output row i + kRowsAhead reads first, so that it is in the
+    // cache when its turn comes: the processor's own prefetch follows rows going down in memory
+    // less well than rows going up, which a flipped pass reads.
+    static constexpr int kRowsAhead = 4;
+    template <class S> void PrefetchAhead(int i) const {
+        const int ahead = i + kRowsAhead;
+        if (ahead >= H - 2) return;
+        const int memRow = flip ? SrcRow(ahead) - 2 : SrcRow(ahead) + 1;
+        const char* row = reinterpret_cast<const char*>(SrcRowPtr<S>(memRow) + L);
+        const intptr_t bytes = static_cast<intptr_t>(W) * static_cast<intptr_t>(sizeof(S));
+        for (intptr_t at = 0; at < bytes; at += 64) _mm_prefetch(row + at, _MM_HINT_T0);
+    }
     template <class S> const S* SrcRowPtr(int memRow) const {
         return reinterpret_cast<const S*>(src + memRow * srcStride);
     }
