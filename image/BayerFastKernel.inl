@@ -309,22 +309,6 @@ static void ExactRow(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n
     return true;
 }
 
-// Up to 48 bytes in fixed-size pieces (overlapping where n is not a multiple), with no call out.
-static inline void CopyShort(uint8_t* to, const uint8_t* from, size_t n) {
-    if (n >= 16) {
-        for (size_t k = 0; k + 16 < n; k += 16) std::memcpy(to + k, from + k, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (size_t k = 0; k < n; ++k) to[k] = from[k];
-    }
-}
-
 // An interior narrower than a block (the strips of methods 1 to 3): each row's pixels are part of
 // one block of sixteen computed into a scratch block and copied out. The block starts at the
 // interior's first column, or ends at its last one, whichever reads only inside the source rows;
@@ -347,7 +331,7 @@ static bool NarrowExactRows(const bayer::Pass& p) {
         const uint8_t* from = block + (2 - jb) * OutBytes;
         uint8_t* to = p.DstPixel<uint8_t>(i, 2);
         if (OutBytes == 3) {
-            CopyShort(to, from, static_cast<size_t>(count) * 3);
+            std::memcpy(to, from, static_cast<size_t>(count) * 3);
         } else {
             for (int k = 0; k < count; ++k) std::memcpy(to + 4 * k, from + 4 * k, 3);  // the fourth byte stays
         }
