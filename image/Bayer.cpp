@@ -261,7 +261,8 @@ int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int,
     if (src->nBitCount == 16) {
         if (!bayer::ValidBits(prm.nBits)) return IMG_ERR_MODE;
         if (dst->nBitCount != 48 && dst->nBitCount != 64) return IMG_ERR_FORMAT;
-        bayer::RunPlain16(bayer::MakePass(*dst, *src, prm, (1u << prm.nBits) - 1));
+        bayer::RunPlain16(bayer::MakePass(*dst, *src, prm, (1u << prm.nBits) - 1),
+                          bayer::KernelIsa(ProcessorSimdFlags(), false));
         return IMG_OK;
     }
     if (src->nBitCount != 8) return IMG_ERR_FORMAT;

@@ -37,7 +37,12 @@ static inline __m128i LaneAfter(__m128i cur, __m128i next) {
 
 // 3:1 row sums of the columns x, x + 2, ..., x + 14.
 static inline __m128i RowSum(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
+#if DV_BAYER_SHUFFLE
+    // Byte pairs times (3, 0): the near row's even samples tripled in one multiply-add.
+    return _mm_add_epi16(_mm_maddubs_epi16(Ld(rowNear, x), _mm_set1_epi16(3)), Even(rowFar, x));
+#else
     return _mm_add_epi16(Times3(Even(rowNear, x)), Even(rowFar, x));
+#endif
 }
 
 // The three roundings a block can apply to its sums.
@@ -45,17 +50,23 @@ enum Rounding {
     kFastNarrow,  // methods 1, 2: ((S >> 4) * g) >> 7 with g <= 257, the product fits 16 bits
     kFastWide,    // the same for g up to 65,535: a non-zero high half of the product means past 255
     kExact,       // method 0: (S * g) >> 11 for g up to 65,535, from both halves of the product
+    kExactShort,  // the same for g up to 32,767: the high half of (16 S) * (2 g) alone
 };
 
 // The gain factor as the lanes hold it: the narrow rounding multiplies by 32 g (see Scale).
 template <Rounding R>
 static inline __m128i GainLanes(uint32_t g) {
-    return _mm_set1_epi16(static_cast<short>(R == kFastNarrow ? g << 5 : g));
+    return _mm_set1_epi16(static_cast<short>(R == kFastNarrow ? g << 5 : R == kExactShort ? g << 1 : g));
 }
 
 // Results of at most 511 (the stores' byte packing, or the SSE2 stores' minimum, clamps them to 255).
 template <Rounding R>
 static inline __m128i Scale(__m128i sum, __m128i g) {
+    if (R == kExactShort) {
+        // (S * g) >> 11 = (16 S * 2 g) >> 16 with 16 S <= 65,280; an unsigned minimum keeps it to 255.
+        const __m128i v = _mm_mulhi_epu16(_mm_slli_epi16(sum, 4), g);
+        return _mm_sub_epi16(v, _mm_subs_epu16(v, _mm_set1_epi16(255)));
+    }
     if (R == kExact) {
         // (hi:lo) >> 11 = (hi << 5) | (lo >> 11); a high half of 8 or more is past 255 already.
         const __m128i lo = _mm_mullo_epi16(sum, g), hi = _mm_mulhi_epu16(sum, g);
@@ -220,12 +231,19 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
 
 using BlocksFn = void (*)(const bayer::Rows4<uint8_t>&, int, int, uint8_t*, __m128i, __m128i);
 
+// The block loops of a rounding and pixel size by row parity and column parity.
+template <Rounding R, int OutBytes>
+static constexpr BlocksFn kBlocksOf[2][2] = {
+    {Blocks<0, 0, R, OutBytes>, Blocks<0, 1, R, OutBytes>},
+    {Blocks<1, 0, R, OutBytes>, Blocks<1, 1, R, OutBytes>},
+};
+
+// The exact rounding's form for two gain factors of at most 65,535.
+static inline bool ShortExact(uint32_t gainB, uint32_t gainR) { return gainB <= 32767 && gainR <= 32767; }
+
 template <Rounding R, int OutBytes>
 static void VectorRows(const bayer::Pass& p) {
-    static constexpr BlocksFn kBlocks[2][2] = {
-        {Blocks<0, 0, R, OutBytes>, Blocks<0, 1, R, OutBytes>},
-        {Blocks<1, 0, R, OutBytes>, Blocks<1, 1, R, OutBytes>},
-    };
+    constexpr const auto& kBlocks = kBlocksOf<R, OutBytes>;
     const __m128i gB = GainLanes<R>(p.gainB);
     const __m128i gR = GainLanes<R>(p.gainR);
     const int interior = p.W - 4;
@@ -238,6 +256,7 @@ static void VectorRows(const bayer::Pass& p) {
         const int r = p.SrcRow(i);
         const bayer::Rows4<uint8_t> rw{p.SrcRowPtr<uint8_t>(r - 2), p.SrcRowPtr<uint8_t>(r - 1),
                                        p.SrcRowPtr<uint8_t>(r), p.SrcRowPtr<uint8_t>(r + 1)};
+        p.PrefetchAhead<uint8_t>(i);
         kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), gB, gR);
         if (tail) kBlocks[P][qeLast](rw, p.L + p.W - 18, 1, p.DstPixel<uint8_t>(i, p.W - 18), gB, gR);
     }
@@ -270,14 +289,11 @@ static void RunFastImpl(const bayer::Pass& p) {
 
 // One row of n >= 16 pixels with the exact rounding, from source column x whose parities are P
 // and Q, over the rows given (the border pass gives folded ones).
-template <int OutBytes>
+template <Rounding R, int OutBytes>
 static void ExactRow(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, uint32_t gainB,
                      uint32_t gainR) {
-    static constexpr BlocksFn kBlocks[2][2] = {
-        {Blocks<0, 0, kExact, OutBytes>, Blocks<0, 1, kExact, OutBytes>},
-        {Blocks<1, 0, kExact, OutBytes>, Blocks<1, 1, kExact, OutBytes>},
-    };
-    const __m128i gB = GainLanes<kExact>(gainB), gR = GainLanes<kExact>(gainR);
+    constexpr const auto& kBlocks = kBlocksOf<R, OutBytes>;
+    const __m128i gB = GainLanes<R>(gainB), gR = GainLanes<R>(gainR);
     kBlocks[P][Q](rw, x, n / 16, out, gB, gR);
     if (n % 16) kBlocks[P][Q ^ (n & 1)](rw, x + n - 16, 1, out + (n - 16) * OutBytes, gB, gR);
 }
@@ -285,10 +301,11 @@ static void ExactRow(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n
 [[maybe_unused]] static bool ExactRowImpl(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out,
                                           int outBytes, uint32_t gainB, uint32_t gainR) {
     if (n < 16 || gainB > 65535 || gainR > 65535) return false;
+    const bool shortForm = ShortExact(gainB, gainR);
     if (outBytes == 3)
-        ExactRow<3>(rw, P, Q, x, n, out, gainB, gainR);
+        (shortForm ? ExactRow<kExactShort, 3> : ExactRow<kExact, 3>)(rw, P, Q, x, n, out, gainB, gainR);
     else
-        ExactRow<4>(rw, P, Q, x, n, out, gainB, gainR);
+        (shortForm ? ExactRow<kExactShort, 4> : ExactRow<kExact, 4>)(rw, P, Q, x, n, out, gainB, gainR);
     return true;
 }
 
@@ -296,17 +313,14 @@ static void ExactRow(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n
 // one block of sixteen computed into a scratch block and copied out. The block starts at the
 // interior's first column, or ends at its last one, whichever reads only inside the source rows;
 // false when neither does.
-template <int OutBytes>
+template <Rounding R, int OutBytes>
 static bool NarrowExactRows(const bayer::Pass& p) {
-    static constexpr BlocksFn kBlocks[2][2] = {
-        {Blocks<0, 0, kExact, OutBytes>, Blocks<0, 1, kExact, OutBytes>},
-        {Blocks<1, 0, kExact, OutBytes>, Blocks<1, 1, kExact, OutBytes>},
-    };
+    constexpr const auto& kBlocks = kBlocksOf<R, OutBytes>;
     // A block at interior column jb reads source columns L + jb - 2 .. L + jb + 17.
     int jb = 2;
     if (p.L + jb + 17 >= p.srcWidth) jb = p.W - 18;
     if (p.L + jb - 2 < 0 || p.L + jb + 17 >= p.srcWidth) return false;
-    const __m128i gB = GainLanes<kExact>(p.gainB), gR = GainLanes<kExact>(p.gainR);
+    const __m128i gB = GainLanes<R>(p.gainB), gR = GainLanes<R>(p.gainR);
     const int count = p.W - 4;
     for (int i = p.FirstRow(), end = p.EndRow(); i < end; ++i) {
         const int r = p.SrcRow(i);
@@ -329,7 +343,14 @@ static bool NarrowExactRows(const bayer::Pass& p) {
 // narrower than a block with no room for one in the source, or a gain factor past 16 bits).
 [[maybe_unused]] static bool RunExactImpl(const bayer::Pass& p) {
     if (p.W < 5 || p.H < 5 || p.gainB > 65535 || p.gainR > 65535) return false;
-    if (p.W - 4 < 16) return p.dstPixelBytes == 3 ? NarrowExactRows<3>(p) : NarrowExactRows<4>(p);
-    VectorRows<kExact>(p);
+    const bool shortForm = ShortExact(p.gainB, p.gainR);
+    if (p.W - 4 < 16) {
+        if (p.dstPixelBytes == 3) return shortForm ? NarrowExactRows<kExactShort, 3>(p) : NarrowExactRows<kExact, 3>(p);
+        return shortForm ? NarrowExactRows<kExactShort, 4>(p) : NarrowExactRows<kExact, 4>(p);
+    }
+    if (shortForm)
+        VectorRows<kExactShort>(p);
+    else
+        VectorRows<kExact>(p);
     return true;
 }

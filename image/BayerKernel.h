@@ -2,6 +2,8 @@
 // the plain, fast and border passes. Not part of the library's interface (tests use it to compare
 // the vector kernels with their scalar counterparts).
 #pragma once
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include "image/Bayer.h"
 
@@ -35,6 +37,18 @@ struct Pass {
         return p;
     }
     int SrcRow(int i) const { return flip ? B - 1 - i : T + i; }
+    // Asks for the source row that output row i + kRowsAhead reads first, so that it is in the
+    // cache when its turn comes: the processor's own prefetch follows rows going down in memory
+    // less well than rows going up, which a flipped pass reads.
+    static constexpr int kRowsAhead = 4;
+    template <class S> void PrefetchAhead(int i) const {
+        const int ahead = i + kRowsAhead;
+        if (ahead >= H - 2) return;
+        const int memRow = flip ? SrcRow(ahead) - 2 : SrcRow(ahead) + 1;
+        const char* row = reinterpret_cast<const char*>(SrcRowPtr<S>(memRow) + L);
+        const intptr_t bytes = static_cast<intptr_t>(W) * static_cast<intptr_t>(sizeof(S));
+        for (intptr_t at = 0; at < bytes; at += 64) _mm_prefetch(row + at, _MM_HINT_T0);
+    }
     template <class S> const S* SrcRowPtr(int memRow) const {
         return reinterpret_cast<const S*>(src + memRow * srcStride);
     }
@@ -104,7 +118,9 @@ Isa KernelIsa(uint32_t simdWord, bool sse3Loads);
 // The plain 8-bit kernel runs sixteen pixels per step where it can, with the same exact rounding.
 void RunPlain8(const Pass& p, Isa isa);
 void RunPlainScalar8(const Pass& p);
-void RunPlain16(const Pass& p);
+// The 16-bit kernel in the vector form given (sixteen pixels per step in 16-bit lanes up to 12
+// significant bits, else eight in 32-bit lanes), the scalar one where no vector form applies.
+void RunPlain16(const Pass& p, Isa isa);
 void RunPlainScalar16(const Pass& p);
 // One row of n pixels with the exact rounding over the rows given, from source column x with
 // parities P and Q; false (nothing written) for fewer than sixteen pixels or gain factors past 16 bits.

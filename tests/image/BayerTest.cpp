@@ -546,7 +546,7 @@ TEST(Bayer, NarrowInteriorsMatchScalar) {
     }
 }
 
-// The 16-bit kernel's vector form against its scalar form: every significant-bit count, samples
+// The 16-bit kernel's vector forms against its scalar form: every significant-bit count, samples
 // past the top, odd sizes, gains on both sides of the vector form's limit, both depths.
 TEST(Bayer, DeepVectorKernelMatchesScalar) {
     std::mt19937 rng(77);
@@ -567,8 +567,41 @@ TEST(Bayer, DeepVectorKernelMatchesScalar) {
         }
         const uint32_t top = (1u << p.nBits) - 1;
         bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
-        bayer::RunPlain16(bayer::MakePass(b.d, src.d, p, top));
-        ASSERT_EQ(b.buf, a.buf) << "round " << round << " " << w << "x" << h << " bits " << p.nBits;
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec = b;
+            vec.d.pBits = vec.buf.data();
+            bayer::RunPlain16(bayer::MakePass(vec.d, src.d, p, top), isa);
+            ASSERT_EQ(vec.buf, a.buf) << what << ", round " << round << " " << w << "x" << h << " bits " << p.nBits;
+        }
+    }
+}
+
+// Up to 12 significant bits the 16-bit kernel runs in 16-bit lanes: wide rows with and without a
+// partial last block, gains on both sides of its short product (factor 2,048) and of its limit
+// (4,096), and a few samples far past the top, whose blocks overflow a lane and are redone wide.
+TEST(Bayer, DeepSixteenBitLanesMatchScalar) {
+    std::mt19937 rng(5);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const int kGainPercents[] = {0, 1, 100, 160, 1599, 1600, 3200, 3201};
+    for (int round = 0; round < 160; ++round) {
+        const int w = pick(20, 90), h = pick(5, 9);
+        const int bits = pick(0, 1) ? 48 : 64;
+        Img src(w, h, 16), a(w, h, bits, 0x3C), b(w, h, bits, 0x3C);
+        BayerParams p = Params(pick(0, 3), 0, pick(0, 1));
+        p.nBits = pick(0, 1) ? 10 : 12;
+        FillRandom(src, rng, (1 << p.nBits) - 1);
+        for (int n = pick(0, 3); n > 0; --n) src.Set(pick(0, w - 1), pick(0, h - 1), pick(30000, 65535));
+        p.nGainB = kGainPercents[pick(0, 7)];
+        p.nGainR = kGainPercents[pick(0, 7)];
+        const uint32_t top = (1u << p.nBits) - 1;
+        bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
+        for (const auto& [isa, what] : AvailableIsas()) {
+            Img vec = b;
+            vec.d.pBits = vec.buf.data();
+            bayer::RunPlain16(bayer::MakePass(vec.d, src.d, p, top), isa);
+            ASSERT_EQ(vec.buf, a.buf) << what << ", round " << round << " " << w << "x" << h << " bits " << p.nBits
+                                      << " gains " << p.nGainB << " " << p.nGainR;
+        }
     }
 }
 
