@@ -60,6 +60,7 @@ int SimFx3Camera::BrightnessLocked() const {
             return it == m_banks.end() ? 0 : it->second;
         }
         case S::kSensor: {
+            // The register file the camera started with: the head's own sensor.
             const SimI2cRegisterFile* sensor = m_sensors.empty() ? nullptr : &m_sensors.front();
             return sensor ? sensor->Register(reg) : 0;
         }

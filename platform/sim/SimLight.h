@@ -3,6 +3,7 @@
 // the first values the camera was given (its start-up), clipped.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/SimScene.h"
