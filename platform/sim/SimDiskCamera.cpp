@@ -236,6 +236,7 @@ void SimDiskCamera::Command(const SimDiskSector& s) {
             m_pendingWordAddress = s[2] << 8 | s[3];
         } else if (s[1] == 1 && m_pendingWordAddress >= 0) {
             m_words[m_pendingWordAddress] = static_cast<uint16_t>(s[2] << 8 | s[3]);
+            FollowWindowLocked(m_pendingWordAddress);
             m_pendingWordAddress = -1;
         }
         return;
@@ -284,6 +285,7 @@ void SimDiskCamera::RenderRows(uint32_t frame, unsigned char* out, size_t bytes,
     format.bitDepth = 8;
     format.bayerPhase = m_bayerPhase;
     format.sampleLayout = SimSampleLayout::Plain;
+    format.brightness = BrightnessLocked();
     RenderSimFrame(format, frame, out, bytes);
     // Padding after the picture reads as 0 (the chart's check sample is not the camera's).
     if (stride <= m_width) return;

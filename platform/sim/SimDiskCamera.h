@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimLight.h"
+
 namespace dv::sim {
 
 constexpr LONGLONG kSimDiskStatusOffset = 0x20000;
@@ -98,6 +100,8 @@ public:
     int StatusReads() const;     // status sector reads answered
     uint32_t FramesSent() const; // whole frames (or half frames) sent from the image area
     DWORD FramePeriodMs() const;
+    int PictureWidth() const;   // the picture size frames are sent at now
+    int PictureHeight() const;
     // The picture of frame `frame`, width x height bytes, before the layout puts it on the disk.
     std::vector<unsigned char> Picture(uint32_t frame) const;
 
@@ -114,6 +118,10 @@ private:
     void RenderLocked(uint32_t frame, unsigned char* out, DWORD bytes);
     void RenderRows(uint32_t frame, unsigned char* out, size_t bytes, int stride) const;
     void RenderDualTap(uint32_t frame, unsigned char* out, size_t bytes, size_t skip);
+    // The picture's brightness from the exposure and gain words, and the window words a model
+    // sends its picture size in (SimDiskLight.cpp).
+    int BrightnessLocked() const;
+    void FollowWindowLocked(int address);
 
     const int m_type;
     const int m_drive;
@@ -147,6 +155,7 @@ private:
     uint32_t m_framesSent = 0;
     std::vector<SimDiskSector> m_commands;
     std::vector<unsigned char> m_scratch;  // one plain picture for the dual-tap layouts
+    mutable SimLightReference m_light;     // the start-up exposure and gain
 };
 
 }  // namespace dv::sim

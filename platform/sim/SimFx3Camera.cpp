@@ -814,8 +814,9 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
     uint8_t* at = out->data();
     // The scene a row at a time: its shapes are placed once per row, not once per pixel.
     std::vector<int> row(static_cast<size_t>(m_width) * 3);
+    const int brightness = BrightnessLocked();
     for (int y = 0; y < m_height; ++y) {
-        SimSceneRow(y, m_width, m_height, counter, row.data());
+        SimSceneRow(y, m_width, m_height, counter, row.data(), brightness);
         for (int x = 0; x < m_width; ++x) {
             const int sample = SimMosaicSample(x, y, &row[static_cast<size_t>(x) * 3], m_bayerPhase, m_bits);
             PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);

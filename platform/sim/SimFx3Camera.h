@@ -27,6 +27,7 @@
 #include "sim/SimFx3Bridge.h"
 #include "sim/SimFx3Devices.h"
 #include "sim/SimImxSensor.h"
+#include "sim/SimLight.h"
 
 namespace dv::sim {
 
@@ -209,6 +210,8 @@ private:
     void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
     void AbortEndpoint(uint8_t endpoint);
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    // The picture's brightness from the exposure and gain the head programmed (SimFx3Light.cpp).
+    int BrightnessLocked() const;
     void FillHeaderLocked(uint8_t* header, DWORD now) const;
     void FollowFpgaWindowLocked(uint8_t reg);
     void FollowPid31E0WindowLocked(uint8_t reg);
@@ -291,6 +294,7 @@ private:
     std::string m_textReply;    // reply characters still to read
     std::vector<std::string> m_textCommands;
     DWORD m_streamRemaining = 0;
+    mutable SimLightReference m_light;  // the start-up exposure and gain
 };
 
 }  // namespace dv::sim

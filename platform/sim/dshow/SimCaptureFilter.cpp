@@ -349,7 +349,7 @@ void SimCapturePin::Stream() {
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         const LONG size = sample->GetSize() < bytes ? sample->GetSize() : bytes;
-        m_chart.Draw(format, m_frame, m_filter->Moving(), data, static_cast<size_t>(size));
+        m_chart.Draw(format, m_frame, m_filter->Moving(), m_filter->Brightness(), data, static_cast<size_t>(size));
         sample->SetActualDataLength(size);
         REFERENCE_TIME start, end;
         if (m_filter->StreamTime(&start)) {
@@ -391,6 +391,8 @@ STDMETHODIMP SimCaptureFilter::QueryInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) return SimHandOut(static_cast<ISpecifyPropertyPages*>(this), out);
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return SimHandOut(static_cast<IAMFilterMiscFlags*>(this), out);
     if (IsEqualIID(iid, kIidSimCaptureControl)) return SimHandOut(static_cast<ISimCaptureControl*>(this), out);
+    if (IsEqualIID(iid, IID_IAMVideoProcAmp)) return SimHandOut(static_cast<IAMVideoProcAmp*>(&m_procAmp), out);
+    if (IsEqualIID(iid, IID_IAMCameraControl)) return SimHandOut(static_cast<IAMCameraControl*>(&m_cameraControl), out);
     return E_NOINTERFACE;
 }
 

@@ -14,6 +14,7 @@
 #include "sim/dshow/SimChart.h"
 #include "sim/dshow/SimCom.h"
 #include "sim/dshow/SimCaptureFormats.h"
+#include "sim/dshow/SimPictureControls.h"
 
 namespace dv::sim {
 
@@ -138,6 +139,7 @@ public:
     CRITICAL_SECTION& Lock() { return m_lock; }
     FILTER_STATE State() const { return m_state; }
     bool Moving() const { return m_moving.load(); }
+    int Brightness() const { return m_controls.Brightness(); }
     void CountFrame() { ++m_framesSent; }
     // Stream time now (false when the graph gave no clock).
     bool StreamTime(REFERENCE_TIME* now);
@@ -159,6 +161,9 @@ private:
     std::vector<std::unique_ptr<SimCapturePin>> m_pins;
     std::atomic<ULONG> m_framesSent{0};
     std::atomic<bool> m_moving{true};
+    SimPictureControls m_controls;
+    SimProcAmpPart m_procAmp{static_cast<IBaseFilter*>(this), &m_controls};
+    SimCameraControlPart m_cameraControl{static_cast<IBaseFilter*>(this), &m_controls};
 };
 
 }  // namespace dv::sim

@@ -83,14 +83,29 @@ void SimChart::MakeBackground(const SimVideoFormat& format) {
             Put(format, m_background.data(), x, y, ChartColour(x, y, format.width, format.height));
 }
 
-void SimChart::Draw(const SimVideoFormat& format, uint32_t frame, bool moving, BYTE* out, size_t size) {
+// RGB24 scales every byte, YUY2 its luma bytes only.
+void SimChart::Scale(const SimVideoFormat& format, int brightness, BYTE* out, size_t size) {
+    if (brightness == 256) return;
+    if (brightness != m_levelsFor) {
+        for (int v = 0; v < 256; ++v) m_levels[v] = static_cast<BYTE>(std::min(255, v * std::max(0, brightness) / 256));
+        m_levelsFor = brightness;
+    }
+    const size_t step = IsRgb(format) ? 1 : 2;
+    for (size_t i = 0; i < size; i += step) out[i] = m_levels[out[i]];
+}
+
+void SimChart::Draw(const SimVideoFormat& format, uint32_t frame, bool moving, int brightness, BYTE* out,
+                    size_t size) {
     if (format.width != m_format.width || format.height != m_format.height ||
         !IsEqualGUID(format.subtype, m_format.subtype) || m_background.empty())
         MakeBackground(format);
     const size_t n = std::min(size, m_background.size());
     std::memcpy(out, m_background.data(), n);
     if (size > n) std::memset(out + n, 0, size - n);
-    if (n < m_background.size()) return;  // a buffer too small for the frame keeps only the chart
+    if (n < m_background.size()) {  // a buffer too small for the frame keeps only the chart
+        Scale(format, brightness, out, n);
+        return;
+    }
     const int side = std::max(8, format.height / 6);
     const uint32_t step = moving ? frame : 0;
     const int span = format.width + side;
@@ -98,6 +113,7 @@ void SimChart::Draw(const SimVideoFormat& format, uint32_t frame, bool moving, B
     const int y = format.height * 2 / 3 - side / 2;
     FillRect(format, out, x, y, side, side, {40, 80, 230});
     DrawCounter(format, out, frame);
+    Scale(format, brightness, out, n);
 }
 
 }  // namespace dv::sim

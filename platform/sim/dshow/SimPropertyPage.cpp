@@ -62,10 +62,15 @@ STDMETHODIMP SimPropertyPage::SetPageSite(IPropertyPageSite* site) {
 STDMETHODIMP SimPropertyPage::SetObjects(ULONG count, IUnknown** objects) {
     m_device.Reset();
     m_config.Reset();
+    m_procAmp.Reset();
+    m_cameraControl.Reset();
     if (count == 0) return S_OK;
     if (!objects || !objects[0]) return E_POINTER;
-    if (m_kind == Kind::Device)
+    if (m_kind == Kind::Device) {
+        objects[0]->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(m_procAmp.Out()));
+        objects[0]->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(m_cameraControl.Out()));
         return objects[0]->QueryInterface(kIidSimCaptureControl, reinterpret_cast<void**>(m_device.Out()));
+    }
     return objects[0]->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(m_config.Out()));
 }
 
@@ -126,6 +131,7 @@ void SimPropertyPage::Fill() {
     if (m_kind == Kind::Device && m_device) {
         CheckDlgButton(m_dlg, IDC_SIM_MOVING, m_device->IsMoving() ? BST_CHECKED : BST_UNCHECKED);
         ShowFramesSent();
+        FillControls();
         SetTimer(m_dlg, kFramesTimer, kFramesTimerMs, nullptr);
     }
     if (m_kind == Kind::Format && m_config) {
@@ -158,6 +164,24 @@ void SimPropertyPage::ShowFramesSent() {
     if (m_device) SetDlgItemInt(m_dlg, IDC_SIM_FRAMES, m_device->FramesSent(), FALSE);
 }
 
+void SimPropertyPage::FillControls() {
+    long value = 0, flags = 0;
+    if (m_procAmp && m_procAmp->Get(VideoProcAmp_Gain, &value, &flags) == S_OK)
+        SetDlgItemInt(m_dlg, IDC_SIM_GAIN, static_cast<UINT>(value), FALSE);
+    if (m_cameraControl && m_cameraControl->Get(CameraControl_Exposure, &value, &flags) == S_OK)
+        SetDlgItemInt(m_dlg, IDC_SIM_EXPOSURE, static_cast<UINT>(value), TRUE);
+}
+
+// A value outside its control's range is refused by the control and stays as it was.
+void SimPropertyPage::ApplyControls() {
+    BOOL ok = FALSE;
+    const long gain = static_cast<long>(GetDlgItemInt(m_dlg, IDC_SIM_GAIN, &ok, FALSE));
+    if (ok && m_procAmp) m_procAmp->Set(VideoProcAmp_Gain, gain, VideoProcAmp_Flags_Manual);
+    const long exposure = static_cast<long>(static_cast<int>(GetDlgItemInt(m_dlg, IDC_SIM_EXPOSURE, &ok, TRUE)));
+    if (ok && m_cameraControl) m_cameraControl->Set(CameraControl_Exposure, exposure, CameraControl_Flags_Manual);
+    FillControls();
+}
+
 void SimPropertyPage::MarkDirty() {
     if (m_filling) return;
     m_dirty = true;
@@ -166,8 +190,10 @@ void SimPropertyPage::MarkDirty() {
 
 STDMETHODIMP SimPropertyPage::Apply() {
     if (!m_dirty) return S_OK;
-    if (m_kind == Kind::Device && m_device && m_dlg)
+    if (m_kind == Kind::Device && m_device && m_dlg) {
         m_device->SetMoving(IsDlgButtonChecked(m_dlg, IDC_SIM_MOVING) == BST_CHECKED);
+        ApplyControls();
+    }
     if (m_kind == Kind::Format) {
         const HRESULT hr = ApplyFormat();
         if (FAILED(hr)) return hr;
@@ -210,7 +236,7 @@ INT_PTR CALLBACK SimPropertyPage::DialogProc(HWND dlg, UINT msg, WPARAM wp, LPAR
     case WM_COMMAND: {
         const WORD id = LOWORD(wp), code = HIWORD(wp);
         if ((id == IDC_SIM_MOVING && code == BN_CLICKED) || (id == IDC_SIM_FORMATS && code == LBN_SELCHANGE) ||
-            (id == IDC_SIM_FPS && code == EN_CHANGE))
+            ((id == IDC_SIM_FPS || id == IDC_SIM_GAIN || id == IDC_SIM_EXPOSURE) && code == EN_CHANGE))
             self->MarkDirty();
         return TRUE;
     }

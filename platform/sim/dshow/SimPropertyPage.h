@@ -1,5 +1,5 @@
 // The two property pages of the simulated source, shown by a property frame: the device page
-// (on the filter: frames sent, whether the chart moves) and the format page (on a pin's stream
+// (on the filter: frames sent, whether the chart moves, gain and exposure) and the format page (on a pin's stream
 // configuration: output size and frame rate from the capability list).
 #pragma once
 #include <windows.h>
@@ -41,6 +41,8 @@ private:
     void Fill();
     void ShowFramesSent();
     void MarkDirty();
+    void FillControls();
+    void ApplyControls();
     HRESULT ApplyFormat();
 
     SimServerUse m_use;
@@ -49,6 +51,8 @@ private:
     SimPtr<IPropertyPageSite> m_site;
     SimPtr<ISimCaptureControl> m_device;
     SimPtr<IAMStreamConfig> m_config;
+    SimPtr<IAMVideoProcAmp> m_procAmp;
+    SimPtr<IAMCameraControl> m_cameraControl;
     HWND m_dlg = nullptr;
     HWND m_container = nullptr;  // the frame's window the page lives in
     bool m_dirty = false;

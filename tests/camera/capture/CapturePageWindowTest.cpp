@@ -149,3 +149,65 @@ TEST(CapturePageWindow, FormatPageOnARunningGraphRunsItAgain) {
     const int before = frames.Frames();
     EXPECT_TRUE(frames.WaitFrames(before + 3));
 }
+
+namespace {
+
+constexpr int kGainEdit = 1006, kExposureEdit = 1007;  // the simulated source's device page
+
+double MeanLevel(const std::vector<BYTE>& frame) {
+    double sum = 0;
+    for (BYTE b : frame) sum += b;
+    return frame.empty() ? 0 : sum / frame.size();
+}
+
+// The mean level of a frame that left the source after now.
+double NextMean(FrameCounter& frames) {
+    const int before = frames.Frames();
+    EXPECT_TRUE(frames.WaitFrames(before + 3));
+    return MeanLevel(frames.Newest());
+}
+
+// Opens the device page, reads its gain and exposure fields (what the source holds), types the
+// new values and confirms.
+std::pair<int, int> SetOnDevicePage(CCapture& capture, int gain, int exposure) {
+    FrameOnThread shown([&] { return capture.ShowDevicePropertyPage(nullptr); });
+    HWND frame = shown.WaitForFrame();
+    EXPECT_NE(frame, nullptr) << "no property frame";
+    if (!frame) return {};
+    HWND gainEdit = ChildWithId(frame, kGainEdit), exposureEdit = ChildWithId(frame, kExposureEdit);
+    EXPECT_TRUE(gainEdit && exposureEdit) << "no gain or exposure field on the page";
+    if (!gainEdit || !exposureEdit) {
+        Press(frame, IDCANCEL);
+        shown.Result();
+        return {};
+    }
+    const std::pair<int, int> held{std::stoi(WindowText(gainEdit)), std::stoi(WindowText(exposureEdit))};
+    SendMessageW(gainEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::to_wstring(gain).c_str()));
+    SendMessageW(exposureEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::to_wstring(exposure).c_str()));
+    Press(frame, IDOK);
+    EXPECT_EQ(shown.Result(), 1);
+    return held;
+}
+
+}  // namespace
+
+TEST(CapturePageWindow, DevicePageGainAndExposureReachTheSourceAndScaleThePicture) {
+    WindowCapture c;
+    CCapture& capture = *c.capture;
+    ASSERT_EQ(capture.BuildGraph(), 1);
+    ASSERT_TRUE(c.frames.WaitFrames(2));
+    const double start = NextMean(c.frames);
+    ASSERT_GT(start, 20.0);
+
+    EXPECT_EQ(SetOnDevicePage(capture, 64, -6), std::make_pair(64, -5)) << "the defaults";
+    const double shorter = NextMean(c.frames);
+    EXPECT_LT(shorter, start * 0.7) << "half the exposure";
+
+    EXPECT_EQ(SetOnDevicePage(capture, 255, -6), std::make_pair(64, -6));
+    const double brighter = NextMean(c.frames);
+    EXPECT_GT(brighter, shorter * 1.3) << "four times the gain";
+
+    EXPECT_EQ(SetOnDevicePage(capture, 999, 5), std::make_pair(255, -6));
+    EXPECT_EQ(SetOnDevicePage(capture, 64, -5), std::make_pair(255, -6)) << "out of range: refused";
+    EXPECT_TRUE(capture.IsRunning());
+}
