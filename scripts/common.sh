@@ -135,7 +135,7 @@ register_test_codec() {
 # The AVI reader (DravionAviReader.dll, built beside the program) stands in for the platform's AVI
 # splitter, which under this Wine needs GStreamer plugins the host may lack: its DllRegisterServer,
 # run by this target's regsvr32, registers it as a filter with a merit above that splitter's.
-AVI_READER_VERSION=1
+AVI_READER_VERSION=2
 register_avi_reader() {
   local dll="$BUILD/DravionAviReader.dll" marker="$WINEPREFIX/.dravion-avireader"
   local want="$AVI_READER_VERSION $dll"

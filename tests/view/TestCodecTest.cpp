@@ -243,7 +243,8 @@ struct ComScope {
 };
 
 const char kNoStreamWriter[] =
-    "this prefix's File Writer takes no IStream on its input pin, which the AVI multiplexer writes through";
+    "the File Writer takes no IStream on its input pin, which the AVI multiplexer writes through: the project's "
+    "DravionAviReader.dll is not registered in this prefix (scripts/common.sh register_avi_reader)";
 
 }  // namespace
 
@@ -254,10 +255,7 @@ TEST(TestCodec, ARecordingReencodedWithItIsCodedAndDecodesToTheRecordedFrames) {
     ASSERT_EQ(pictures.size(), 6u);
     {
         ComScope com;
-        if (!FileWriterTakesAStream()) {
-            DeleteFileW(avi.c_str());
-            GTEST_SKIP() << kNoStreamWriter;
-        }
+        ASSERT_TRUE(FileWriterTakesAStream()) << kNoStreamWriter;
     }
     const Reencoded r = Reencode(avi);
     EXPECT_FALSE(r.tmpLeft) << "no .tmp is left";
@@ -275,10 +273,7 @@ TEST(TestCodec, ARecordingOfSeveralSegmentsIsReencodedWhole) {
     ASSERT_EQ(pictures.size(), 5u);
     {
         ComScope com;
-        if (!FileWriterTakesAStream()) {
-            DeleteFileW(avi.c_str());
-            GTEST_SKIP() << kNoStreamWriter;
-        }
+        ASSERT_TRUE(FileWriterTakesAStream()) << kNoStreamWriter;
     }
     const Reencoded r = Reencode(avi);
     ASSERT_EQ(r.ok, 1);

@@ -27,15 +27,6 @@ AM_MEDIA_TYPE AviStreamType() {
     return mt;
 }
 
-HRESULT CopyText(const wchar_t* text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text, bytes);
-    return S_OK;
-}
-
 }  // namespace
 
 // ===================== Input pin =====================
@@ -104,7 +95,7 @@ STDMETHODIMP AviReaderInputPin::QueryDirection(PIN_DIRECTION* out) {
     return S_OK;
 }
 
-STDMETHODIMP AviReaderInputPin::QueryId(LPWSTR* out) { return CopyText(kInputName, out); }
+STDMETHODIMP AviReaderInputPin::QueryId(LPWSTR* out) { return SimCopyText(kInputName, out); }
 
 STDMETHODIMP AviReaderInputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
@@ -316,6 +307,6 @@ STDMETHODIMP AviReaderFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
     return S_OK;
 }
 
-STDMETHODIMP AviReaderFilter::QueryVendorInfo(LPWSTR* out) { return CopyText(L"Dravion simulation", out); }
+STDMETHODIMP AviReaderFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }
 
 }  // namespace dv::sim

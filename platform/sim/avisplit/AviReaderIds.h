@@ -13,6 +13,8 @@ constexpr CLSID kClsidAviReader = {0x8a3fe24a, 0x4e2e, 0x43d2, {0xb8, 0x50, 0x40
 
 constexpr wchar_t kAviReaderName[] = L"Dravion AVI Reader";
 constexpr wchar_t kAviReaderDll[] = L"DravionAviReader.dll";
+// The same server's File Writer (StreamFileWriter.h), under the platform File Writer's class id.
+constexpr wchar_t kStreamFileWriterName[] = L"File writer";
 
 // Above the platform's splitter (MERIT_NORMAL), so intelligent connect tries this filter first.
 constexpr DWORD kAviReaderMerit = MERIT_PREFERRED;

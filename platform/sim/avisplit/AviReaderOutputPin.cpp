@@ -57,15 +57,6 @@ DWORD ImageBytes(const BITMAPINFOHEADER& h) {
     return bytes > UINT32_MAX ? 0 : static_cast<DWORD>(bytes);
 }
 
-HRESULT CopyText(const wchar_t* text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text, bytes);
-    return S_OK;
-}
-
 // A media type asked for in Connect: GUID_NULL fields match anything.
 bool Fits(const AM_MEDIA_TYPE* wanted, const AM_MEDIA_TYPE& offered) {
     if (!wanted) return true;
@@ -247,7 +238,7 @@ STDMETHODIMP AviReaderOutputPin::QueryDirection(PIN_DIRECTION* out) {
     return S_OK;
 }
 
-STDMETHODIMP AviReaderOutputPin::QueryId(LPWSTR* out) { return CopyText(m_name, out); }
+STDMETHODIMP AviReaderOutputPin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
 STDMETHODIMP AviReaderOutputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;

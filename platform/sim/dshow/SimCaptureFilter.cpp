@@ -48,15 +48,6 @@ HRESULT OnePage(const CLSID& page, CAUUID* pages) {
     return S_OK;
 }
 
-HRESULT CopyText(const wchar_t* text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text, bytes);
-    return S_OK;
-}
-
 // A media type asked for in Connect: GUID_NULL fields match anything.
 bool Matches(const AM_MEDIA_TYPE* wanted, const AM_MEDIA_TYPE& offered) {
     if (!wanted) return true;
@@ -220,7 +211,7 @@ STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) {
     return S_OK;
 }
 
-STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return CopyText(m_name, out); }
+STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
 STDMETHODIMP SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
@@ -520,7 +511,7 @@ STDMETHODIMP SimCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name
     return S_OK;
 }
 
-STDMETHODIMP SimCaptureFilter::QueryVendorInfo(LPWSTR* out) { return CopyText(L"Dravion simulation", out); }
+STDMETHODIMP SimCaptureFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }
 
 STDMETHODIMP SimCaptureFilter::GetPages(CAUUID* pages) { return OnePage(kClsidSimDevicePage, pages); }
 
