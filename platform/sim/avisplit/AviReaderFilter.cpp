@@ -31,14 +31,6 @@ AM_MEDIA_TYPE AviStreamType() {
 
 // ===================== Input pin =====================
 
-AviReaderInputPin::~AviReaderInputPin() { Clear(); }
-
-void AviReaderInputPin::Clear() {
-    m_peer.Reset();
-    SimClearMediaType(&m_mt);
-    m_mt = {};
-}
-
 STDMETHODIMP AviReaderInputPin::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -57,43 +49,20 @@ STDMETHODIMP AviReaderInputPin::ReceiveConnection(IPin* connector, const AM_MEDI
 STDMETHODIMP AviReaderInputPin::Disconnect() {
     ScopedCriticalSection lock(m_filter->Lock());
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!m_peer) return S_FALSE;
+    if (!IsConnected()) return S_FALSE;
     m_filter->DisconnectInput();
     return S_OK;
 }
 
-STDMETHODIMP AviReaderInputPin::ConnectedTo(IPin** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    *out = nullptr;
-    if (!m_peer) return VFW_E_NOT_CONNECTED;
-    return SimHandOut(m_peer.Get(), reinterpret_cast<void**>(out));
-}
+STDMETHODIMP AviReaderInputPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
 
 STDMETHODIMP AviReaderInputPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (!m_peer) {
-        std::memset(out, 0, sizeof(*out));
-        return VFW_E_NOT_CONNECTED;
-    }
-    return SimCopyMediaType(out, m_mt) ? S_OK : E_OUTOFMEMORY;
+    return m_connection.MediaType(m_filter->Lock(), out);
 }
 
-STDMETHODIMP AviReaderInputPin::QueryPinInfo(PIN_INFO* out) {
-    if (!out) return E_POINTER;
-    out->pFilter = static_cast<IBaseFilter*>(m_filter);
-    out->pFilter->AddRef();
-    out->dir = PINDIR_INPUT;
-    lstrcpynW(out->achName, kInputName, MAX_PIN_NAME);
-    return S_OK;
-}
+STDMETHODIMP AviReaderInputPin::QueryPinInfo(PIN_INFO* out) { return SimPinInfo(m_filter, PINDIR_INPUT, kInputName, out); }
 
-STDMETHODIMP AviReaderInputPin::QueryDirection(PIN_DIRECTION* out) {
-    if (!out) return E_POINTER;
-    *out = PINDIR_INPUT;
-    return S_OK;
-}
+STDMETHODIMP AviReaderInputPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_INPUT, out); }
 
 STDMETHODIMP AviReaderInputPin::QueryId(LPWSTR* out) { return SimCopyText(kInputName, out); }
 
@@ -122,10 +91,7 @@ STDMETHODIMP AviReaderInputPin::EndFlush() {
 
 // ===================== Filter =====================
 
-AviReaderFilter::AviReaderFilter() {
-    InitializeCriticalSection(&m_lock);
-    m_input = std::make_unique<AviReaderInputPin>(this);
-}
+AviReaderFilter::AviReaderFilter() { m_input = std::make_unique<AviReaderInputPin>(this); }
 
 AviReaderFilter::~AviReaderFilter() {
     for (auto& pin : m_outputs) pin->Deactivate();
@@ -133,8 +99,6 @@ AviReaderFilter::~AviReaderFilter() {
     m_retired.clear();
     m_input.reset();
     m_reader.Reset();
-    if (m_clock) m_clock->Release();
-    DeleteCriticalSection(&m_lock);
 }
 
 STDMETHODIMP AviReaderFilter::QueryInterface(REFIID iid, void** out) {
@@ -146,12 +110,6 @@ STDMETHODIMP AviReaderFilter::QueryInterface(REFIID iid, void** out) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) AviReaderFilter::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
 STDMETHODIMP AviReaderFilter::GetClassID(CLSID* out) {
     if (!out) return E_POINTER;
     *out = kClsidAviReader;
@@ -160,7 +118,7 @@ STDMETHODIMP AviReaderFilter::GetClassID(CLSID* out) {
 
 HRESULT AviReaderFilter::ConnectInput(IPin* connector, const AM_MEDIA_TYPE* mt) {
     ScopedCriticalSection lock(m_lock);
-    if (m_input->m_peer) return VFW_E_ALREADY_CONNECTED;
+    if (m_input->IsConnected()) return VFW_E_ALREADY_CONNECTED;
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
     if (m_input->QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     SimPtr<IAsyncReader> reader;
@@ -175,19 +133,18 @@ HRESULT AviReaderFilter::ConnectInput(IPin* connector, const AM_MEDIA_TYPE* mt) 
         return reader->SyncRead(static_cast<LONGLONG>(offset), static_cast<LONG>(size), static_cast<BYTE*>(out)) == S_OK;
     };
     if (!m_index.Parse(read, static_cast<uint64_t>(total))) return VFW_E_INVALID_FILE_FORMAT;
-    AM_MEDIA_TYPE copy;
-    if (!SimCopyMediaType(&copy, *mt)) return E_OUTOFMEMORY;
     for (const AviVideoStream& stream : m_index.Streams()) {
         auto pin = std::unique_ptr<AviReaderOutputPin>(new (std::nothrow) AviReaderOutputPin(this, stream));
         if (!pin) {
             m_outputs.clear();
-            SimClearMediaType(&copy);
             return E_OUTOFMEMORY;
         }
         m_outputs.push_back(std::move(pin));
     }
-    m_input->m_peer = SimPtr<IPin>(connector);
-    m_input->m_mt = copy;
+    if (!m_input->Connection().Set(connector, *mt)) {
+        m_outputs.clear();
+        return E_OUTOFMEMORY;
+    }
     m_reader = reader;
     return S_OK;
 }
@@ -200,19 +157,12 @@ void AviReaderFilter::DisconnectInput() {
     }
     m_outputs.clear();
     m_reader.Reset();
-    m_input->Clear();
+    m_input->Connection().Clear();
 }
 
 void AviReaderFilter::FlushOutputs(bool begin) {
     ScopedCriticalSection lock(m_lock);
     for (auto& pin : m_outputs) pin->FlushPeer(begin);
-}
-
-SimPtr<IMediaEventSink> AviReaderFilter::EventSink() {
-    ScopedCriticalSection lock(m_lock);
-    SimPtr<IMediaEventSink> sink;
-    if (m_graph) m_graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(sink.Out()));
-    return sink;
 }
 
 STDMETHODIMP AviReaderFilter::Stop() {
@@ -248,29 +198,6 @@ STDMETHODIMP AviReaderFilter::Run(REFERENCE_TIME) {
     return S_OK;
 }
 
-STDMETHODIMP AviReaderFilter::GetState(DWORD, FILTER_STATE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    *out = m_state;
-    return S_OK;
-}
-
-STDMETHODIMP AviReaderFilter::SetSyncSource(IReferenceClock* clock) {
-    ScopedCriticalSection lock(m_lock);
-    if (clock) clock->AddRef();
-    if (m_clock) m_clock->Release();
-    m_clock = clock;
-    return S_OK;
-}
-
-STDMETHODIMP AviReaderFilter::GetSyncSource(IReferenceClock** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    *out = m_clock;
-    if (m_clock) m_clock->AddRef();
-    return S_OK;
-}
-
 STDMETHODIMP AviReaderFilter::EnumPins(IEnumPins** out) {
     if (!out) return E_POINTER;
     ScopedCriticalSection lock(m_lock);
@@ -289,22 +216,6 @@ STDMETHODIMP AviReaderFilter::FindPin(LPCWSTR id, IPin** out) {
     for (auto& pin : m_outputs)
         if (lstrcmpW(pin->Name(), id) == 0) return SimHandOut(static_cast<IPin*>(pin.get()), reinterpret_cast<void**>(out));
     return VFW_E_NOT_FOUND;
-}
-
-STDMETHODIMP AviReaderFilter::QueryFilterInfo(FILTER_INFO* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    lstrcpynW(out->achName, m_graphName, MAX_FILTER_NAME);
-    out->pGraph = m_graph;
-    if (m_graph) m_graph->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP AviReaderFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-    ScopedCriticalSection lock(m_lock);
-    m_graph = graph;
-    lstrcpynW(m_graphName, name ? name : L"", MAX_FILTER_NAME);
-    return S_OK;
 }
 
 STDMETHODIMP AviReaderFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }

@@ -13,6 +13,8 @@
 
 #include "sim/AviStreamIndex.h"
 #include "sim/dshow/SimCom.h"
+#include "sim/dshow/SimFilterBase.h"
+#include "sim/dshow/SimPin.h"
 
 namespace dv::sim {
 
@@ -22,7 +24,6 @@ class AviReaderOutputPin;
 class AviReaderInputPin final : public IPin {
 public:
     explicit AviReaderInputPin(AviReaderFilter* filter) : m_filter(filter) {}
-    ~AviReaderInputPin();
 
     // IUnknown: references count on the filter.
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -45,60 +46,40 @@ public:
     STDMETHODIMP EndFlush() override;
     STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-    IPin* Peer() const { return m_peer.Get(); }
-    void Clear();
+    bool IsConnected() const { return m_connection.peer.Get() != nullptr; }
+    SimPinConnection& Connection() { return m_connection; }
 
 private:
-    friend class AviReaderFilter;
     AviReaderFilter* m_filter;
-    SimPtr<IPin> m_peer;
-    AM_MEDIA_TYPE m_mt = {};
+    SimPinConnection m_connection;
 };
 
-class AviReaderFilter final : public IBaseFilter {
+// State changes and connections hold the filter's lock; the sending threads never take it.
+class AviReaderFilter final : public SimFilterBase {
 public:
     AviReaderFilter();
     ~AviReaderFilter();
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override;
     // IPersist
     STDMETHODIMP GetClassID(CLSID* out) override;
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
-    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* out) override;
-    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-    STDMETHODIMP GetSyncSource(IReferenceClock** out) override;
     // IBaseFilter
     STDMETHODIMP EnumPins(IEnumPins** out) override;
     STDMETHODIMP FindPin(LPCWSTR id, IPin** out) override;
-    STDMETHODIMP QueryFilterInfo(FILTER_INFO* out) override;
-    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR* out) override;
 
-    // For the pins (state changes and connections hold the lock; streaming threads never take it).
-    CRITICAL_SECTION& Lock() { return m_lock; }
-    FILTER_STATE State() const { return m_state; }
     // The input pin's connection: reads the file's index and makes the output pins.
     HRESULT ConnectInput(IPin* connector, const AM_MEDIA_TYPE* mt);
     // Drops the output pins (their connections first) and the reader.
     void DisconnectInput();
     // A flush from upstream goes on to every connected output pin's peer.
     void FlushOutputs(bool begin);
-    // The graph's event sink, for the streaming threads' errors (null outside a graph).
-    SimPtr<IMediaEventSink> EventSink();
 
 private:
-    SimServerUse m_use;
-    std::atomic<ULONG> m_refs{0};
-    CRITICAL_SECTION m_lock;
-    FILTER_STATE m_state = State_Stopped;
-    IFilterGraph* m_graph = nullptr;  // not held: the graph holds the filter
-    wchar_t m_graphName[128] = {};
-    IReferenceClock* m_clock = nullptr;
     SimPtr<IAsyncReader> m_reader;
     AviStreamIndex m_index;
     std::unique_ptr<AviReaderInputPin> m_input;

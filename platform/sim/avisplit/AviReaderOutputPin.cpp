@@ -108,10 +108,8 @@ AviReaderOutputPin::AviReaderOutputPin(AviReaderFilter* filter, const AviVideoSt
 
 AviReaderOutputPin::~AviReaderOutputPin() {
     Deactivate();
-    m_peer.Reset();
     m_input.Reset();
     m_allocator.Reset();
-    SimClearMediaType(&m_mt);
     if (m_stopEvent) CloseHandle(m_stopEvent);
 }
 
@@ -131,7 +129,7 @@ STDMETHODIMP_(ULONG) AviReaderOutputPin::Release() { return static_cast<IBaseFil
 STDMETHODIMP AviReaderOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
     if (!receiver) return E_POINTER;
     ScopedCriticalSection lock(m_filter->Lock());
-    if (m_peer) return VFW_E_ALREADY_CONNECTED;
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     AM_MEDIA_TYPE offered;
     if (!AviVideoMediaType(m_stream, &offered)) return E_OUTOFMEMORY;
@@ -144,14 +142,14 @@ STDMETHODIMP AviReaderOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt
     SimPtr<IMemInputPin> input;
     hr = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(input.Out()));
     if (SUCCEEDED(hr)) hr = DecideAllocator(input.Get());
+    if (SUCCEEDED(hr) && !m_connection.Set(receiver, offered)) hr = E_OUTOFMEMORY;
+    SimClearMediaType(&offered);
     if (FAILED(hr)) {
         receiver->Disconnect();
-        SimClearMediaType(&offered);
+        m_allocator.Reset();
         return hr;
     }
-    m_peer = SimPtr<IPin>(receiver);
     m_input = input;
-    m_mt = offered;
     return S_OK;
 }
 
@@ -183,60 +181,35 @@ HRESULT AviReaderOutputPin::DecideAllocator(IMemInputPin* input) {
 STDMETHODIMP AviReaderOutputPin::Disconnect() {
     ScopedCriticalSection lock(m_filter->Lock());
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!m_peer) return S_FALSE;
-    m_peer.Reset();
+    if (!IsConnected()) return S_FALSE;
+    m_connection.Clear();
     m_input.Reset();
     m_allocator.Reset();
-    SimClearMediaType(&m_mt);
-    m_mt = {};
     return S_OK;
 }
 
 void AviReaderOutputPin::DropConnection() {
-    if (!m_peer) return;
-    SimPtr<IPin> peer = m_peer;
+    if (!IsConnected()) return;
+    SimPtr<IPin> peer = m_connection.peer;
     peer->Disconnect();
     Disconnect();
 }
 
 void AviReaderOutputPin::FlushPeer(bool begin) {
-    if (!m_peer) return;
-    if (begin) m_peer->BeginFlush();
-    else m_peer->EndFlush();
+    if (!IsConnected()) return;
+    if (begin) m_connection.peer->BeginFlush();
+    else m_connection.peer->EndFlush();
 }
 
-STDMETHODIMP AviReaderOutputPin::ConnectedTo(IPin** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    *out = nullptr;
-    if (!m_peer) return VFW_E_NOT_CONNECTED;
-    return SimHandOut(m_peer.Get(), reinterpret_cast<void**>(out));
-}
+STDMETHODIMP AviReaderOutputPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
 
 STDMETHODIMP AviReaderOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (!m_peer) {
-        std::memset(out, 0, sizeof(*out));
-        return VFW_E_NOT_CONNECTED;
-    }
-    return SimCopyMediaType(out, m_mt) ? S_OK : E_OUTOFMEMORY;
+    return m_connection.MediaType(m_filter->Lock(), out);
 }
 
-STDMETHODIMP AviReaderOutputPin::QueryPinInfo(PIN_INFO* out) {
-    if (!out) return E_POINTER;
-    out->pFilter = static_cast<IBaseFilter*>(m_filter);
-    out->pFilter->AddRef();
-    out->dir = PINDIR_OUTPUT;
-    lstrcpynW(out->achName, m_name, MAX_PIN_NAME);
-    return S_OK;
-}
+STDMETHODIMP AviReaderOutputPin::QueryPinInfo(PIN_INFO* out) { return SimPinInfo(m_filter, PINDIR_OUTPUT, m_name, out); }
 
-STDMETHODIMP AviReaderOutputPin::QueryDirection(PIN_DIRECTION* out) {
-    if (!out) return E_POINTER;
-    *out = PINDIR_OUTPUT;
-    return S_OK;
-}
+STDMETHODIMP AviReaderOutputPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_OUTPUT, out); }
 
 STDMETHODIMP AviReaderOutputPin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
@@ -306,7 +279,7 @@ void AviReaderOutputPin::Stream() {
     size_t i = 0;
     while (i < frames.size() && (static_cast<LONGLONG>(frames[i].number) + 1) * m_frameTime <= m_start) ++i;
     while (i > 0 && i < frames.size() && !frames[i].key) --i;
-    m_peer->NewSegment(m_start, m_stop, 1.0);
+    m_connection.peer->NewSegment(m_start, m_stop, 1.0);
     for (bool first = true; i < frames.size(); ++i, first = false) {
         if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) return;
         if (static_cast<LONGLONG>(frames[i].number) * m_frameTime >= m_stop) break;
@@ -318,7 +291,7 @@ void AviReaderOutputPin::Stream() {
         }
     }
     if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) return;
-    m_peer->EndOfStream();
+    m_connection.peer->EndOfStream();
 }
 
 HRESULT AviReaderOutputPin::SendFrame(const AviFrame& frame, bool first) {
@@ -434,9 +407,9 @@ STDMETHODIMP AviReaderOutputPin::SetPositions(LONGLONG* current, DWORD currentFl
     const bool sending = m_thread != nullptr;
     if (sending) {
         SetEvent(m_stopEvent);  // before the flush: the thread then sends no end of stream
-        m_peer->BeginFlush();
+        m_connection.peer->BeginFlush();
         EndThread();
-        m_peer->EndFlush();
+        m_connection.peer->EndFlush();
     }
     m_start = start;
     m_stop = end;

@@ -11,6 +11,7 @@
 
 #include "sim/AviStreamIndex.h"
 #include "sim/dshow/SimCom.h"
+#include "sim/dshow/SimPin.h"
 
 namespace dv::sim {
 
@@ -67,7 +68,7 @@ public:
     STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
 
     const wchar_t* Name() const { return m_name; }
-    bool IsConnected() const { return m_peer.Get() != nullptr; }
+    bool IsConnected() const { return m_connection.peer.Get() != nullptr; }
     // Filter state changes (the filter's lock held).
     HRESULT Activate(IAsyncReader* reader);  // stopped -> paused: commits the allocator, starts sending
     void Deactivate();                       // -> stopped: ends the thread, decommits the allocator
@@ -92,10 +93,9 @@ private:
     const AviVideoStream m_stream;  // its own copy: a new connection of the input parses anew
     const LONGLONG m_frameTime;
     wchar_t m_name[16] = {};
-    SimPtr<IPin> m_peer;
+    SimPinConnection m_connection;
     SimPtr<IMemInputPin> m_input;
     SimPtr<IMemAllocator> m_allocator;
-    AM_MEDIA_TYPE m_mt = {};
     // Set under the filter's lock before a thread starts and read by that thread only.
     SimPtr<IAsyncReader> m_reader;
     SimPtr<IMediaEventSink> m_events;

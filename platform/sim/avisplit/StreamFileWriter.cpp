@@ -27,14 +27,6 @@ bool WriteAll(HANDLE file, const void* data, ULONG size, ULONG* written) {
 
 // ===================== Input pin =====================
 
-StreamFileWriterPin::~StreamFileWriterPin() { Clear(); }
-
-void StreamFileWriterPin::Clear() {
-    m_peer.Reset();
-    SimClearMediaType(&m_mt);
-    m_mt = {};
-}
-
 STDMETHODIMP StreamFileWriterPin::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -51,56 +43,31 @@ STDMETHODIMP_(ULONG) StreamFileWriterPin::Release() { return static_cast<IBaseFi
 STDMETHODIMP StreamFileWriterPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
     if (!connector || !mt) return E_POINTER;
     ScopedCriticalSection lock(m_filter->Lock());
-    if (m_peer) return VFW_E_ALREADY_CONNECTED;
+    if (m_connection.peer) return VFW_E_ALREADY_CONNECTED;
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     if (QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
-    AM_MEDIA_TYPE copy;
-    if (!SimCopyMediaType(&copy, *mt)) return E_OUTOFMEMORY;
-    m_peer = SimPtr<IPin>(connector);
-    m_mt = copy;
-    return S_OK;
+    return m_connection.Set(connector, *mt) ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP StreamFileWriterPin::Disconnect() {
     ScopedCriticalSection lock(m_filter->Lock());
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!m_peer) return S_FALSE;
-    Clear();
+    if (!m_connection.peer) return S_FALSE;
+    m_connection.Clear();
     return S_OK;
 }
 
-STDMETHODIMP StreamFileWriterPin::ConnectedTo(IPin** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    *out = nullptr;
-    if (!m_peer) return VFW_E_NOT_CONNECTED;
-    return SimHandOut(m_peer.Get(), reinterpret_cast<void**>(out));
-}
+STDMETHODIMP StreamFileWriterPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
 
 STDMETHODIMP StreamFileWriterPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (!m_peer) {
-        std::memset(out, 0, sizeof(*out));
-        return VFW_E_NOT_CONNECTED;
-    }
-    return SimCopyMediaType(out, m_mt) ? S_OK : E_OUTOFMEMORY;
+    return m_connection.MediaType(m_filter->Lock(), out);
 }
 
 STDMETHODIMP StreamFileWriterPin::QueryPinInfo(PIN_INFO* out) {
-    if (!out) return E_POINTER;
-    out->pFilter = static_cast<IBaseFilter*>(m_filter);
-    out->pFilter->AddRef();
-    out->dir = PINDIR_INPUT;
-    lstrcpynW(out->achName, kPinName, MAX_PIN_NAME);
-    return S_OK;
+    return SimPinInfo(static_cast<IBaseFilter*>(m_filter), PINDIR_INPUT, kPinName, out);
 }
 
-STDMETHODIMP StreamFileWriterPin::QueryDirection(PIN_DIRECTION* out) {
-    if (!out) return E_POINTER;
-    *out = PINDIR_INPUT;
-    return S_OK;
-}
+STDMETHODIMP StreamFileWriterPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_INPUT, out); }
 
 STDMETHODIMP StreamFileWriterPin::QueryId(LPWSTR* out) { return SimCopyText(kPinName, out); }
 
@@ -214,13 +181,8 @@ STDMETHODIMP StreamFileWriterPin::Stat(STATSTG* stat, DWORD) {
 
 // ===================== Filter =====================
 
-StreamFileWriter::StreamFileWriter() { InitializeCriticalSection(&m_lock); }
-
 StreamFileWriter::~StreamFileWriter() {
-    m_pin.Clear();
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    if (m_clock) m_clock->Release();
-    DeleteCriticalSection(&m_lock);
 }
 
 STDMETHODIMP StreamFileWriter::QueryInterface(REFIID iid, void** out) {
@@ -232,12 +194,6 @@ STDMETHODIMP StreamFileWriter::QueryInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_IFileSinkFilter)) return SimHandOut(static_cast<IFileSinkFilter*>(this), out);
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return SimHandOut(static_cast<IAMFilterMiscFlags*>(this), out);
     return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) StreamFileWriter::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
 }
 
 STDMETHODIMP StreamFileWriter::GetClassID(CLSID* out) {
@@ -257,8 +213,8 @@ void StreamFileWriter::NotifyComplete() {
     SimPtr<IMediaEventSink> sink;
     {
         ScopedCriticalSection lock(m_lock);
-        if (m_state == State_Stopped || !m_graph) return;
-        m_graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(sink.Out()));
+        if (m_state == State_Stopped) return;
+        sink = EventSink();
     }
     if (sink) sink->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
 }
@@ -287,29 +243,6 @@ STDMETHODIMP StreamFileWriter::Run(REFERENCE_TIME) {
     return S_OK;
 }
 
-STDMETHODIMP StreamFileWriter::GetState(DWORD, FILTER_STATE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    *out = m_state;
-    return S_OK;
-}
-
-STDMETHODIMP StreamFileWriter::SetSyncSource(IReferenceClock* clock) {
-    ScopedCriticalSection lock(m_lock);
-    if (clock) clock->AddRef();
-    if (m_clock) m_clock->Release();
-    m_clock = clock;
-    return S_OK;
-}
-
-STDMETHODIMP StreamFileWriter::GetSyncSource(IReferenceClock** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    *out = m_clock;
-    if (m_clock) m_clock->AddRef();
-    return S_OK;
-}
-
 STDMETHODIMP StreamFileWriter::EnumPins(IEnumPins** out) {
     if (!out) return E_POINTER;
     auto* e = new (std::nothrow) SimEnumPins({static_cast<IPin*>(&m_pin)});
@@ -322,22 +255,6 @@ STDMETHODIMP StreamFileWriter::FindPin(LPCWSTR id, IPin** out) {
     *out = nullptr;
     if (lstrcmpW(id, kPinName) != 0) return VFW_E_NOT_FOUND;
     return SimHandOut(static_cast<IPin*>(&m_pin), reinterpret_cast<void**>(out));
-}
-
-STDMETHODIMP StreamFileWriter::QueryFilterInfo(FILTER_INFO* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    lstrcpynW(out->achName, m_graphName, MAX_FILTER_NAME);
-    out->pGraph = m_graph;
-    if (m_graph) m_graph->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP StreamFileWriter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-    ScopedCriticalSection lock(m_lock);
-    m_graph = graph;
-    lstrcpynW(m_graphName, name ? name : L"", MAX_FILTER_NAME);
-    return S_OK;
 }
 
 STDMETHODIMP StreamFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) {

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "sim/dshow/SimCom.h"
+#include "sim/dshow/SimFilterBase.h"
+#include "sim/dshow/SimPin.h"
 
 namespace dv::sim {
 
@@ -23,7 +25,6 @@ class StreamFileWriter;
 class StreamFileWriterPin final : public IPin, public IMemInputPin, public IStream {
 public:
     explicit StreamFileWriterPin(StreamFileWriter* filter) : m_filter(filter) {}
-    ~StreamFileWriterPin();
 
     // IUnknown: references count on the filter.
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -65,36 +66,29 @@ public:
     STDMETHODIMP Stat(STATSTG* stat, DWORD flags) override;
     STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
-    void Clear();
-
 private:
     StreamFileWriter* m_filter;
-    SimPtr<IPin> m_peer;
-    AM_MEDIA_TYPE m_mt = {};
+    SimPinConnection m_connection;
 };
 
-class StreamFileWriter final : public IBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags {
+// The filter's lock guards the state, the file and its position.
+class StreamFileWriter final : public SimFilterBase, public IFileSinkFilter, public IAMFilterMiscFlags {
 public:
-    StreamFileWriter();
+    StreamFileWriter() = default;
     ~StreamFileWriter();
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP_(ULONG) AddRef() override { return SimFilterBase::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return SimFilterBase::Release(); }
     // IPersist
     STDMETHODIMP GetClassID(CLSID* out) override;
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME) override;
-    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* out) override;
-    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-    STDMETHODIMP GetSyncSource(IReferenceClock** out) override;
     // IBaseFilter
     STDMETHODIMP EnumPins(IEnumPins** out) override;
     STDMETHODIMP FindPin(LPCWSTR id, IPin** out) override;
-    STDMETHODIMP QueryFilterInfo(FILTER_INFO* out) override;
-    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
     // IFileSinkFilter
     STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* mt) override;
@@ -102,22 +96,13 @@ public:
     // IAMFilterMiscFlags: a renderer, so the graph waits for its end of stream
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
-    // For the pin (the lock guards the state, the file and its position).
-    CRITICAL_SECTION& Lock() { return m_lock; }
-    FILTER_STATE State() const { return m_state; }
+    // For the pin.
     bool HasFileName() const { return !m_path.empty(); }
     // The file, made on first use; INVALID_HANDLE_VALUE when it cannot be.
     HANDLE File();
     void NotifyComplete();
 
 private:
-    SimServerUse m_use;
-    std::atomic<ULONG> m_refs{0};
-    CRITICAL_SECTION m_lock;
-    FILTER_STATE m_state = State_Stopped;
-    IFilterGraph* m_graph = nullptr;  // not held: the graph holds the filter
-    wchar_t m_graphName[128] = {};
-    IReferenceClock* m_clock = nullptr;
     std::wstring m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     StreamFileWriterPin m_pin{this};

@@ -10,6 +10,7 @@
 #include "sim/dshow/SimAllocator.h"
 #include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimCaptureIds.h"
+#include "sim/dshow/SimPin.h"
 #include "view/ScopedCriticalSection.h"
 
 namespace dv::sim {
@@ -197,19 +198,10 @@ STDMETHODIMP SimCapturePin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
 }
 
 STDMETHODIMP SimCapturePin::QueryPinInfo(PIN_INFO* out) {
-    if (!out) return E_POINTER;
-    out->pFilter = static_cast<IBaseFilter*>(m_filter);
-    out->pFilter->AddRef();
-    out->dir = PINDIR_OUTPUT;
-    lstrcpynW(out->achName, m_name, MAX_PIN_NAME);
-    return S_OK;
+    return SimPinInfo(static_cast<IBaseFilter*>(m_filter), PINDIR_OUTPUT, m_name, out);
 }
 
-STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) {
-    if (!out) return E_POINTER;
-    *out = PINDIR_OUTPUT;
-    return S_OK;
-}
+STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_OUTPUT, out); }
 
 STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
