@@ -75,33 +75,23 @@ void GiveBackFileWriter() {
 }
 
 HRESULT RegisterFilter(bool add) {
-    IFilterMapper2* mapper = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  reinterpret_cast<void**>(&mapper));
-    if (FAILED(hr)) return hr;
-    if (add) {
-        REGPINTYPES input = {&MEDIATYPE_Stream, &MEDIASUBTYPE_Avi};
-        REGPINTYPES output = {&MEDIATYPE_Video, &GUID_NULL};
-        REGFILTERPINS2 pins[2] = {};
-        pins[0].cInstances = 1;
-        pins[0].nMediaTypes = 1;
-        pins[0].lpMediaType = &input;
-        pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
-        pins[1].cInstances = 1;
-        pins[1].nMediaTypes = 1;
-        pins[1].lpMediaType = &output;
-        REGFILTER2 filter = {};
-        filter.dwVersion = 2;
-        filter.dwMerit = kAviReaderMerit;
-        filter.cPins2 = 2;
-        filter.rgPins2 = pins;
-        hr = mapper->RegisterFilter(kClsidAviReader, kAviReaderName, nullptr, &CLSID_LegacyAmFilterCategory, nullptr,
-                                    &filter);
-    } else {
-        hr = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, kClsidAviReader);
-    }
-    mapper->Release();
-    return hr;
+    if (!add) return SimMapFilter(kClsidAviReader, kAviReaderName, CLSID_LegacyAmFilterCategory, nullptr, nullptr);
+    REGPINTYPES input = {&MEDIATYPE_Stream, &MEDIASUBTYPE_Avi};
+    REGPINTYPES output = {&MEDIATYPE_Video, &GUID_NULL};
+    REGFILTERPINS2 pins[2] = {};
+    pins[0].cInstances = 1;
+    pins[0].nMediaTypes = 1;
+    pins[0].lpMediaType = &input;
+    pins[1].dwFlags = REG_PINFLAG_B_OUTPUT;
+    pins[1].cInstances = 1;
+    pins[1].nMediaTypes = 1;
+    pins[1].lpMediaType = &output;
+    REGFILTER2 filter = {};
+    filter.dwVersion = 2;
+    filter.dwMerit = kAviReaderMerit;
+    filter.cPins2 = 2;
+    filter.rgPins2 = pins;
+    return SimMapFilter(kClsidAviReader, kAviReaderName, CLSID_LegacyAmFilterCategory, nullptr, &filter);
 }
 
 }  // namespace

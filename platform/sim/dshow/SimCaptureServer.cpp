@@ -26,30 +26,20 @@ const SimClassEntry kClasses[] = {
 };
 
 HRESULT RegisterInCategory(bool add) {
-    IFilterMapper2* mapper = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  reinterpret_cast<void**>(&mapper));
-    if (FAILED(hr)) return hr;
-    if (add) {
-        REGPINTYPES type = {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
-        REGFILTERPINS2 pin = {};
-        pin.dwFlags = 0;
-        pin.cInstances = 1;
-        pin.nMediaTypes = 1;
-        pin.lpMediaType = &type;
-        pin.clsPinCategory = &PIN_CATEGORY_CAPTURE;
-        REGFILTER2 filter = {};
-        filter.dwVersion = 2;
-        filter.dwMerit = MERIT_DO_NOT_USE;
-        filter.cPins2 = 1;
-        filter.rgPins2 = &pin;
-        hr = mapper->RegisterFilter(kClsidSimCapture, kSimCaptureName, nullptr, &CLSID_VideoInputDeviceCategory,
-                                    kSimCaptureName, &filter);
-    } else {
-        hr = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, kSimCaptureName, kClsidSimCapture);
-    }
-    mapper->Release();
-    return hr;
+    if (!add) return SimMapFilter(kClsidSimCapture, kSimCaptureName, CLSID_VideoInputDeviceCategory, kSimCaptureName, nullptr);
+    REGPINTYPES type = {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+    REGFILTERPINS2 pin = {};
+    pin.dwFlags = 0;
+    pin.cInstances = 1;
+    pin.nMediaTypes = 1;
+    pin.lpMediaType = &type;
+    pin.clsPinCategory = &PIN_CATEGORY_CAPTURE;
+    REGFILTER2 filter = {};
+    filter.dwVersion = 2;
+    filter.dwMerit = MERIT_DO_NOT_USE;
+    filter.cPins2 = 1;
+    filter.rgPins2 = &pin;
+    return SimMapFilter(kClsidSimCapture, kSimCaptureName, CLSID_VideoInputDeviceCategory, kSimCaptureName, &filter);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sim/dshow/SimComServer.h"
 
 #include <olectl.h>
+#include <uuids.h>
 
 #include "WideFormat.h"
 
@@ -98,6 +99,18 @@ HRESULT SimRegisterClasses(HINSTANCE module, const SimClassEntry* entries, size_
             return SELFREG_E_CLASS;
     }
     return S_OK;
+}
+
+HRESULT SimMapFilter(const CLSID& clsid, const wchar_t* name, const CLSID& category, const wchar_t* instance,
+                     const REGFILTER2* filter) {
+    IFilterMapper2* mapper = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                  reinterpret_cast<void**>(&mapper));
+    if (FAILED(hr)) return hr;
+    hr = filter ? mapper->RegisterFilter(clsid, name, nullptr, &category, instance, filter)
+                : mapper->UnregisterFilter(&category, instance, clsid);
+    mapper->Release();
+    return hr;
 }
 
 void SimUnregisterClasses(const SimClassEntry* entries, size_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
+#include <strmif.h>
 
 #include <atomic>
 #include <new>
@@ -35,6 +36,11 @@ HRESULT SimGetClassObject(const SimClassEntry* entries, size_t count, REFCLSID c
 // "CLSID\{...}" with the class name and the module as its in-process server ("Both" threading).
 HRESULT SimRegisterClasses(HINSTANCE module, const SimClassEntry* entries, size_t count);
 void SimUnregisterClasses(const SimClassEntry* entries, size_t count);
+
+// Registers a filter in `category` through IFilterMapper2 (under `instance`, or its class id when
+// null); with no filter data, takes that registration away.
+HRESULT SimMapFilter(const CLSID& clsid, const wchar_t* name, const CLSID& category, const wchar_t* instance,
+                     const REGFILTER2* filter);
 
 // COM for the length of one registration call.
 class SimComScope {
