@@ -92,6 +92,7 @@ ensure_wineprefix() {
   fi
   register_sim_capture
   register_test_codec
+  register_avi_reader
 }
 
 # The simulated DirectShow capture source (DravionSimCapture.dll, built beside the program) is
@@ -124,6 +125,23 @@ register_test_codec() {
   [ -f "$dll" ] || cmake --build "$BUILD" --target DravionTestCodec >/dev/null
   if ! wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' \
       /v vidc.DVLS /t REG_SZ /d "Z:${dll//\//\\}" /f </dev/null >/dev/null 2>&1; then
+    echo "[wine] registering $dll failed" >&2
+    return 1
+  fi
+  wine_server -w
+  echo "$want" >"$marker"
+}
+
+# The AVI reader (DravionAviReader.dll, built beside the program) stands in for the platform's AVI
+# splitter, which under this Wine needs GStreamer plugins the host may lack: its DllRegisterServer,
+# run by this target's regsvr32, registers it as a filter with a merit above that splitter's.
+AVI_READER_VERSION=2
+register_avi_reader() {
+  local dll="$BUILD/DravionAviReader.dll" marker="$WINEPREFIX/.dravion-avireader"
+  local want="$AVI_READER_VERSION $dll"
+  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
+  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionAviReader >/dev/null
+  if ! wine_run regsvr32 /s "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
     echo "[wine] registering $dll failed" >&2
     return 1
   fi

@@ -63,6 +63,14 @@ bool AddAviFileOutput(IGraphBuilder* graph, ICaptureGraphBuilder2* builder, LPCW
     return true;
 }
 
+// Full interleaving: the mode every multiplexer takes, and the only one Wine's starts in; with one
+// video stream the file is the same in every mode. A multiplexer without the setting keeps its own.
+void UseFullInterleaving(IBaseFilter* mux) {
+    ComPtr<IConfigInterleaving> interleaving;
+    if (SUCCEEDED(mux->QueryInterface(IID_IConfigInterleaving, reinterpret_cast<void**>(&interleaving))))
+        interleaving->put_Mode(INTERLEAVE_FULL);
+}
+
 }  // namespace
 
 DWORD CRecDlg::FourCcFromText(const wchar_t* text) {
@@ -163,6 +171,7 @@ int CRecDlg::ReencodeAvi(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor
     if (FAILED(builder->SetFiltergraph(graph.get()))) return 0;
     ComPtr<IBaseFilter> mux;
     if (!AddAviFileOutput(graph.get(), builder.get(), destination, &mux)) return 0;
+    UseFullInterleaving(mux.get());
     ComPtr<IMediaEventEx> events;
     if (FAILED(graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)))) return 0;
     if (FAILED(builder->RenderStream(nullptr, nullptr, src.get(), compress.get(), mux.get()))) return 0;

@@ -1,6 +1,7 @@
 // The project's lossless test compressor as the build's Wine prefix has it registered: an exact
 // round trip through ICCompress and ICDecompress, its place among the installed compressors and in
-// the DirectShow video compressor category, and a recording re-encoded with it.
+// the DirectShow video compressor category, and recordings re-encoded with it (read back through
+// the project's AVI reader filter, which the build's prefix has in place of the platform splitter).
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -10,11 +11,10 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "sim/AviStreamIndex.h"
 #include "sim/vfw/TestCodec.h"
-#include "tests/view/RiffWalker.h"
 #include "view/AviWriter.h"
 #include "view/ImageDlg.h"
 #include "view/RecDlg.h"
@@ -132,8 +132,8 @@ std::vector<uint8_t> LoadFile(const std::wstring& path) {
 }
 
 // A recording of `frames` pictures made by the program's own writer.
-std::vector<std::vector<BYTE>> Record(const std::wstring& path, int frames) {
-    CAviWriter writer;
+std::vector<std::vector<BYTE>> Record(const std::wstring& path, int frames, const dv::avi::SegmentLimits& limits = {}) {
+    CAviWriter writer(limits);
     writer.m_nWidth = kWidth;
     writer.m_nHeight = kHeight;
     writer.m_nBitCount = 24;
@@ -149,62 +149,133 @@ std::vector<std::vector<BYTE>> Record(const std::wstring& path, int frames) {
     return pictures;
 }
 
-// Under Wine the re-encoding graph's AVI source is GStreamer's "avidemux" (64-bit or 32-bit "good"
-// plugins of the host); without it the graph cannot be built and only the failure path runs.
-bool HostHasAviDemuxer() {
-    const wchar_t* plugin = sizeof(void*) == 8 ? L"Z:\\usr\\lib\\x86_64-linux-gnu\\gstreamer-1.0\\libgstavi.so"
-                                               : L"Z:\\usr\\lib\\i386-linux-gnu\\gstreamer-1.0\\libgstavi.so";
-    return GetFileAttributesW(plugin) != INVALID_FILE_ATTRIBUTES;
-}
+// The recording at `avi` re-encoded with the test compressor in place; its bytes afterwards.
+struct Reencoded {
+    int ok = 0;
+    std::vector<uint8_t> before, after;
+    bool tmpLeft = false;
+};
 
-// The data of the first chunk named `fcc` after `from`, or an empty range.
-std::pair<size_t, uint32_t> FindChunk(const std::vector<uint8_t>& f, const char (&fcc)[5], size_t from = 0) {
-    for (size_t i = from; i + 8 <= f.size(); ++i)
-        if (std::memcmp(f.data() + i, fcc, 4) == 0) return {i + 8, riff_walker::U32(f, i + 4)};
-    return {0, 0};
-}
-
-}  // namespace
-
-TEST(TestCodec, ARecordingReencodedWithItIsCodedAndDecodesToTheRecordedFrames) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring avi = std::wstring(temp) + L"dv_codec_reencode.avi";
-    const std::wstring tmp = std::wstring(temp) + L"dv_codec_reencode.tmp";
+Reencoded Reencode(const std::wstring& avi) {
+    const std::wstring tmp = avi.substr(0, avi.size() - 4) + L".tmp";
+    DeleteFileW(tmp.c_str());
+    Reencoded r;
+    r.before = LoadFile(avi);
+    r.ok = CImageDlg::RetimeRecording(avi.c_str(), tmp.c_str(), kTestCodecDescription, &CRecDlg::ReencodeAvi);
+    r.after = LoadFile(avi);
+    r.tmpLeft = GetFileAttributesW(tmp.c_str()) != INVALID_FILE_ATTRIBUTES;
     DeleteFileW(avi.c_str());
     DeleteFileW(tmp.c_str());
-    const auto pictures = Record(avi, 6);
-    ASSERT_EQ(pictures.size(), 6u);
-    const std::vector<uint8_t> original = LoadFile(avi);
-    const int ok = CImageDlg::RetimeRecording(avi.c_str(), tmp.c_str(), kTestCodecDescription, &CRecDlg::ReencodeAvi);
-    const std::vector<uint8_t> after = LoadFile(avi);
-    DeleteFileW(avi.c_str());
-    EXPECT_EQ(GetFileAttributesW(tmp.c_str()), INVALID_FILE_ATTRIBUTES) << "no .tmp is left";
-    DeleteFileW(tmp.c_str());
-    if (!ok && !HostHasAviDemuxer()) {
-        EXPECT_EQ(after, original) << "a failed re-encoding keeps the recording";
-        GTEST_SKIP() << "this Wine reads AVI files through GStreamer's avidemux, and the host has no GStreamer "
-                        "\"good\" plugins: the re-encoding graph cannot be built, its failure path ran";
-    }
-    ASSERT_EQ(ok, 1);
-    const auto strf = FindChunk(after, "strf");
-    ASSERT_GE(strf.second, sizeof(BITMAPINFOHEADER));
+    return r;
+}
+
+// The re-encoded file holds one coded stream of the recording's size whose frames decode, through
+// the codec's own decompressor, to the recorded pictures in order.
+void ExpectCodedPictures(const std::vector<uint8_t>& file, const std::vector<std::vector<BYTE>>& pictures) {
+    dv::sim::AviStreamIndex index;
+    ASSERT_TRUE(index.Parse(
+        [&file](uint64_t offset, uint32_t size, void* out) {
+            if (offset > file.size() || size > file.size() - offset) return false;
+            std::memcpy(out, file.data() + offset, size);
+            return true;
+        },
+        file.size()));
+    ASSERT_EQ(index.Streams().size(), 1u);
+    const dv::sim::AviVideoStream& stream = index.Streams()[0];
     BITMAPINFOHEADER coded = {};
-    std::memcpy(&coded, after.data() + strf.first, sizeof(coded));
+    ASSERT_GE(stream.format.size(), sizeof(coded));
+    std::memcpy(&coded, stream.format.data(), sizeof(coded));
     EXPECT_EQ(coded.biCompression, kTestCodecHandler);
     EXPECT_EQ(coded.biWidth, kWidth);
     EXPECT_EQ(coded.biHeight, kHeight);
-    const auto movi = FindChunk(after, "movi");
-    const auto frame = FindChunk(after, "00dc", movi.first);
-    ASSERT_GT(frame.second, 0u) << "no coded frame";
-    ASSERT_LE(frame.first + frame.second, after.size());
+    ASSERT_EQ(stream.frames.size(), pictures.size()) << "every recorded frame is coded once";
     Codec decompressor(ICMODE_DECOMPRESS);
     ASSERT_NE(decompressor.hic, nullptr);
     BITMAPINFOHEADER out = Rgb24(kWidth, kHeight);
     std::vector<BYTE> back(out.biSizeImage, 0);
-    coded.biSizeImage = frame.second;
-    ASSERT_EQ(ICDecompress(decompressor.hic, 0, &coded, const_cast<uint8_t*>(after.data() + frame.first), &out,
-                           back.data()),
-              static_cast<DWORD>(ICERR_OK));
-    EXPECT_EQ(back, pictures[0]);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const dv::sim::AviFrame& frame = stream.frames[i];
+        coded.biSizeImage = frame.size;
+        ASSERT_EQ(ICDecompress(decompressor.hic, 0, &coded, const_cast<uint8_t*>(file.data() + frame.offset), &out,
+                               back.data()),
+                  static_cast<DWORD>(ICERR_OK))
+            << "frame " << i;
+        EXPECT_EQ(back, pictures[i]) << "frame " << i;
+    }
+}
+
+std::wstring TempFile(const wchar_t* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + name;
+}
+
+// The AVI multiplexer writes its file through an IStream on the File Writer's input pin.
+bool FileWriterTakesAStream() {
+    IBaseFilter* writer = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&writer))))
+        return false;
+    bool takes = false;
+    IFileSinkFilter* sink = nullptr;
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    const std::wstring path = TempFile(L"dv_codec_writer.avi");
+    if (SUCCEEDED(writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink))) &&
+        SUCCEEDED(sink->SetFileName(path.c_str(), nullptr)) && SUCCEEDED(writer->EnumPins(&pins)) &&
+        pins->Next(1, &pin, nullptr) == S_OK) {
+        IStream* stream = nullptr;
+        takes = SUCCEEDED(pin->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)));
+        if (stream) stream->Release();
+    }
+    if (pin) pin->Release();
+    if (pins) pins->Release();
+    if (sink) sink->Release();
+    writer->Release();
+    DeleteFileW(path.c_str());
+    return takes;
+}
+
+// COM for one test.
+struct ComScope {
+    ComScope() { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
+    ~ComScope() { CoUninitialize(); }
+};
+
+const char kNoStreamWriter[] =
+    "the File Writer takes no IStream on its input pin, which the AVI multiplexer writes through: the project's "
+    "DravionAviReader.dll is not registered in this prefix (scripts/common.sh register_avi_reader)";
+
+}  // namespace
+
+TEST(TestCodec, ARecordingReencodedWithItIsCodedAndDecodesToTheRecordedFrames) {
+    const std::wstring avi = TempFile(L"dv_codec_reencode.avi");
+    DeleteFileW(avi.c_str());
+    const auto pictures = Record(avi, 6);
+    ASSERT_EQ(pictures.size(), 6u);
+    {
+        ComScope com;
+        ASSERT_TRUE(FileWriterTakesAStream()) << kNoStreamWriter;
+    }
+    const Reencoded r = Reencode(avi);
+    EXPECT_FALSE(r.tmpLeft) << "no .tmp is left";
+    ASSERT_EQ(r.ok, 1) << "the re-encoding graph (File Source, AVI reader, compressor, AVI mux) failed";
+    ExpectCodedPictures(r.after, pictures);
+}
+
+// A long recording continues in OpenDML "AVIX" segments: the re-encoded file has the frames of all.
+TEST(TestCodec, ARecordingOfSeveralSegmentsIsReencodedWhole) {
+    const std::wstring avi = TempFile(L"dv_codec_segments.avi");
+    DeleteFileW(avi.c_str());
+    dv::avi::SegmentLimits limits;
+    limits.maxFrames = 2;
+    const auto pictures = Record(avi, 5, limits);
+    ASSERT_EQ(pictures.size(), 5u);
+    {
+        ComScope com;
+        ASSERT_TRUE(FileWriterTakesAStream()) << kNoStreamWriter;
+    }
+    const Reencoded r = Reencode(avi);
+    ASSERT_EQ(r.ok, 1);
+    ExpectCodedPictures(r.after, pictures);
 }

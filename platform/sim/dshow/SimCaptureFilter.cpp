@@ -10,6 +10,7 @@
 #include "sim/dshow/SimAllocator.h"
 #include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimCaptureIds.h"
+#include "sim/dshow/SimPin.h"
 #include "view/ScopedCriticalSection.h"
 
 namespace dv::sim {
@@ -45,15 +46,6 @@ HRESULT OnePage(const CLSID& page, CAUUID* pages) {
     }
     pages->cElems = 1;
     pages->pElems[0] = page;
-    return S_OK;
-}
-
-HRESULT CopyText(const wchar_t* text, LPWSTR* out) {
-    if (!out) return E_POINTER;
-    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*out) return E_OUTOFMEMORY;
-    std::memcpy(*out, text, bytes);
     return S_OK;
 }
 
@@ -206,21 +198,12 @@ STDMETHODIMP SimCapturePin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
 }
 
 STDMETHODIMP SimCapturePin::QueryPinInfo(PIN_INFO* out) {
-    if (!out) return E_POINTER;
-    out->pFilter = static_cast<IBaseFilter*>(m_filter);
-    out->pFilter->AddRef();
-    out->dir = PINDIR_OUTPUT;
-    lstrcpynW(out->achName, m_name, MAX_PIN_NAME);
-    return S_OK;
+    return SimPinInfo(static_cast<IBaseFilter*>(m_filter), PINDIR_OUTPUT, m_name, out);
 }
 
-STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) {
-    if (!out) return E_POINTER;
-    *out = PINDIR_OUTPUT;
-    return S_OK;
-}
+STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_OUTPUT, out); }
 
-STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return CopyText(m_name, out); }
+STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
 STDMETHODIMP SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
@@ -522,7 +505,7 @@ STDMETHODIMP SimCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name
     return S_OK;
 }
 
-STDMETHODIMP SimCaptureFilter::QueryVendorInfo(LPWSTR* out) { return CopyText(L"Dravion simulation", out); }
+STDMETHODIMP SimCaptureFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }
 
 STDMETHODIMP SimCaptureFilter::GetPages(CAUUID* pages) { return OnePage(kClsidSimDevicePage, pages); }
 

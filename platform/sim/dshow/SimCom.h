@@ -5,6 +5,8 @@
 #include <unknwn.h>
 
 #include <atomic>
+#include <cstring>
+#include <cwchar>
 #include <utility>
 
 namespace dv::sim {
@@ -47,6 +49,16 @@ template <class T>
 HRESULT SimHandOut(T* p, void** out) {
     p->AddRef();
     *out = p;
+    return S_OK;
+}
+
+// A copy of `text` in task memory (pin ids, file names, vendor texts).
+inline HRESULT SimCopyText(const wchar_t* text, LPWSTR* out) {
+    if (!out) return E_POINTER;
+    const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    std::memcpy(*out, text, bytes);
     return S_OK;
 }
 

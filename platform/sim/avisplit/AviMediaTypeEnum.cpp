@@ -1,0 +1,70 @@
+#include "sim/avisplit/AviMediaTypeEnum.h"
+
+#include <new>
+
+#include "sim/dshow/SimCaptureFormats.h"
+
+namespace dv::sim {
+
+AviMediaTypeEnum* AviMediaTypeEnum::Create(const AM_MEDIA_TYPE* types, size_t count, size_t position) {
+    auto* e = new (std::nothrow) AviMediaTypeEnum;
+    if (!e) return nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE copy;
+        if (!SimCopyMediaType(&copy, types[i])) {
+            delete e;
+            return nullptr;
+        }
+        e->m_types.push_back(copy);
+    }
+    e->m_position = position < count ? position : count;
+    return e;
+}
+
+AviMediaTypeEnum::~AviMediaTypeEnum() {
+    for (AM_MEDIA_TYPE& mt : m_types) SimClearMediaType(&mt);
+}
+
+STDMETHODIMP AviMediaTypeEnum::QueryInterface(REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumMediaTypes))
+        return SimHandOut(static_cast<IEnumMediaTypes*>(this), out);
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) AviMediaTypeEnum::Release() {
+    const ULONG n = --m_refs;
+    if (n == 0) delete this;
+    return n;
+}
+
+STDMETHODIMP AviMediaTypeEnum::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
+    if (!types || (count > 1 && !fetched)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && m_position < m_types.size(); ++n, ++m_position) {
+        types[n] = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        if (!types[n]) break;
+        if (!SimCopyMediaType(types[n], m_types[m_position])) {
+            CoTaskMemFree(types[n]);
+            break;
+        }
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP AviMediaTypeEnum::Skip(ULONG count) {
+    const size_t left = m_types.size() - m_position;
+    m_position += count < left ? count : left;
+    return count <= left ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP AviMediaTypeEnum::Clone(IEnumMediaTypes** out) {
+    if (!out) return E_POINTER;
+    AviMediaTypeEnum* copy = Create(m_types.data(), m_types.size(), m_position);
+    if (!copy) return E_OUTOFMEMORY;
+    return SimHandOut(static_cast<IEnumMediaTypes*>(copy), reinterpret_cast<void**>(out));
+}
+
+}  // namespace dv::sim
