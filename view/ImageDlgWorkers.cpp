@@ -247,5 +247,12 @@ COLORREF CImageDlg::GetPixelColor(const CDibImage& image, int x, int y) { return
 int CImageDlg::AutoExposureStep(const CDibImage& image) {
     CCameraUnit& cam = Camera();
     CameraUnitExposureControl control(cam);
-    return ::AutoExposureStep(dv::view::SharedAutoExposure(), cam, image, m_dDisplayFps.load(), Now(), control);
+    AutoExposureChange change;
+    const int result =
+        ::AutoExposureStep(dv::view::SharedAutoExposure(), cam, image, m_dDisplayFps.load(), Now(), control, &change);
+    // Posted like the white-balance gains: the filter dialog shows the record's new value.
+    const int camera = m_nCamera == 1 ? 1 : 0;
+    if (change.control == kIdcGlobalGain) CImageSetDlg::PostGainsFound(camera, CImageSetDlg::kGlobalGainFound);
+    if (change.control == kIdcExposure) CImageSetDlg::PostGainsFound(camera, CImageSetDlg::kExposureFound);
+    return result;
 }
