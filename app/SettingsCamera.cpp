@@ -101,11 +101,14 @@ void DefaultUnsavedFields(CCameraUnit& cam) {
     cam.m_Reserved44 = 0;
     cam.m_Reserved54 = 0;
 
-    for (auto& lut : cam.m_ToneLut8) Identity(lut);
-    Identity(cam.m_ToneLut10);
-    Identity(cam.m_ToneLut12);
-    Identity(cam.m_ToneLut14);
-    Identity(cam.m_ToneLut16);
+    cam.m_ToneLut8.Update([](auto& luts) {
+        for (auto& lut : luts) Identity(lut);
+    });
+    auto identity = [](auto& lut) { Identity(lut); };
+    cam.m_ToneLut10.Update(identity);
+    cam.m_ToneLut12.Update(identity);
+    cam.m_ToneLut14.Update(identity);
+    cam.m_ToneLut16.Update(identity);
     // Each curve: control points none (-1) except (0, 0) and (255, 255).
     for (auto& curve : cam.m_TonePoints) {
         for (int& p : curve) p = -1;

@@ -18,6 +18,7 @@
 #include "camera/Capture.h"
 #include "camera/CameraInfo.h"
 #include "camera/CameraModelTable.h"
+#include "camera/PublishedTable.h"
 #include "camera/CameraTypes.h"
 #include "view/AviWriter.h"
 
@@ -82,11 +83,13 @@ struct CameraSettingsWords {
 // Frame-processing tables and the per-camera picture settings that follow them: the tone curves,
 // the pseudo-colour palette, the level line, and the fields of the camera feature parts.
 struct CameraPictureSettings {
-    uint8_t m_ToneLut8[4][256] = {};     // 8-bit tables of the four curves
-    uint16_t m_ToneLut10[1024] = {};
-    uint16_t m_ToneLut12[4096] = {};
-    uint16_t m_ToneLut14[16384] = {};
-    uint16_t m_ToneLut16[65536] = {};
+    // The tone tables are rewritten by the tone curve while frames read them: each is published
+    // whole (see PublishedTable) and a frame pins the one it uses.
+    dv::PublishedTable<uint8_t[4][256]> m_ToneLut8;  // 8-bit tables of the four curves
+    dv::PublishedTable<uint16_t[1024]> m_ToneLut10;
+    dv::PublishedTable<uint16_t[4096]> m_ToneLut12;
+    dv::PublishedTable<uint16_t[16384]> m_ToneLut14;
+    dv::PublishedTable<uint16_t[65536]> m_ToneLut16;
     int m_TonePoints[4][256] = {};       // curve control points, -1 = none
     int m_ToneCurveType[4] = {};         // interpolation kind per curve
     int m_FalseColorMode = 0;

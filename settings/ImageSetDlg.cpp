@@ -421,10 +421,14 @@ void CImageSetDlg::PostGainsFound(int camera, int kind) {
 }
 
 LRESULT CImageSetDlg::OnGainsFound(WPARAM wp, LPARAM lp) {
+    struct Rows {
+        int first, count;
+    };
+    static constexpr Rows kFoundRows[] = {
+        {kFirstBayerRow, kBayerRows}, {kFirstColorRow, kColorRows}, {kGlobalGainRow, 1}, {kExposureRow, 1}};
     if (static_cast<int>(wp) != m_nCamera || !m_bReady) return 0;
-    const bool bayer = lp == kBayerGainsFound;
-    const int first = bayer ? kFirstBayerRow : kFirstColorRow;
-    const int count = bayer ? kBayerRows : kColorRows;
-    for (int row = first; row < first + count; ++row) ShowRow(row);
+    if (lp < 0 || lp >= static_cast<LPARAM>(std::size(kFoundRows))) return 0;
+    const Rows& rows = kFoundRows[lp];
+    for (int row = rows.first; row < rows.first + rows.count; ++row) ShowRow(row);
     return 0;
 }

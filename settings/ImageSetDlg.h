@@ -6,7 +6,8 @@
 // (camera start-up, camera settings changes).
 //
 // Frame-processing threads never write into the dialog: they post WM_APP_FILTER_GAINS_FOUND
-// through PostGainsFound, and the dialog shows the gains the record holds.
+// through PostGainsFound (white-balance gains, and the global gain or exposure of an automatic
+// exposure step), and the dialog shows the values the record holds.
 #pragma once
 #include <windows.h>
 
@@ -21,9 +22,11 @@ public:
     static constexpr UINT IDD = 116;
     static constexpr UINT_PTR kExposureTimerId = 1010;
     static constexpr UINT kExposureTimerMs = 1000;
-    // The kinds of gains a frame-processing thread found (LPARAM of WM_APP_FILTER_GAINS_FOUND).
+    // The kinds of values a frame-processing thread found (LPARAM of WM_APP_FILTER_GAINS_FOUND).
     static constexpr int kBayerGainsFound = 0;
     static constexpr int kColorGainsFound = 1;
+    static constexpr int kGlobalGainFound = 2;  // automatic exposure by gain: box 4032
+    static constexpr int kExposureFound = 3;    // automatic exposure: box 4047
 
     explicit CImageSetDlg(CWnd* parent = nullptr);
     ~CImageSetDlg() override;

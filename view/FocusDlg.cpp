@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/MeasureApp.h"
 #include "measure/PopupPlacement.h"
@@ -44,6 +45,14 @@ void VerticalLine(HDC dc, const RECT& r, int x, COLORREF colour) {
 
 int At(const RECT& r, int value, int scale) { return r.left + (r.right - r.left) * value / scale; }
 
+// The "AutoFocus" options are read by the workers' focus turns under the sweep's lock; the popup
+// changes them under it too.
+template <class Change>
+void SetAutoFocus(Change&& change) {
+    const std::lock_guard<std::mutex> hold(theApp.m_focusSweep.lock);
+    change(theApp.m_AutoFocus);
+}
+
 }  // namespace
 
 CFocusDlg::CFocusDlg(CWnd* parent) : CDialog(IDD_FOCUS, parent) {}
@@ -74,7 +83,12 @@ BOOL CFocusDlg::OnInitDialog() {
     m_slider.SetPos(position);
     m_nShownPosition = position;
     CheckDlgButton(IDC_TOOL_FOCUS_ALWAYS, theApp.m_AutoFocus.Always ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemInt(IDC_TOOL_FOCUS_OFFSET, static_cast<UINT>(theApp.m_focusSweep.offset), TRUE);
+    int offset = 0;
+    {
+        const std::lock_guard<std::mutex> hold(theApp.m_focusSweep.lock);
+        offset = theApp.m_focusSweep.offset;
+    }
+    SetDlgItemInt(IDC_TOOL_FOCUS_OFFSET, static_cast<UINT>(offset), TRUE);
     m_nPeak = 0;
     theApp.m_nFocusState = 0;
     SetTimer(kPopupTimer, kPopupTimerMs);
@@ -97,7 +111,8 @@ BOOL CFocusDlg::OnCommand(WPARAM wp, LPARAM lp) {
         return TRUE;
     }
     if (code == BN_CLICKED && id == IDC_TOOL_FOCUS_ALWAYS) {
-        theApp.m_AutoFocus.Always = IsDlgButtonChecked(IDC_TOOL_FOCUS_ALWAYS) == BST_CHECKED ? 1 : 0;
+        const int always = IsDlgButtonChecked(IDC_TOOL_FOCUS_ALWAYS) == BST_CHECKED ? 1 : 0;
+        SetAutoFocus([always](AutoFocusSettings& af) { af.Always = always; });
         return TRUE;
     }
     return CDialog::OnCommand(wp, lp);
@@ -105,18 +120,15 @@ BOOL CFocusDlg::OnCommand(WPARAM wp, LPARAM lp) {
 
 void CFocusDlg::OnAuto() {
     FocusSweepState& sweep = theApp.m_focusSweep;
-    if (sweep.running) return;  // one sweep at a time
-    std::fill(std::begin(sweep.history), std::end(sweep.history), 0);
+    if (sweep.running.load(std::memory_order_acquire)) return;  // one sweep at a time
     const int start = theApp.m_AutoFocus.Min;
     theApp.m_nFocusValue = start;
     CurrentCamera().WriteFpgaRegister(kFocusRegister, start);
     BOOL ok = FALSE;
     const int offset = static_cast<int>(GetDlgItemInt(IDC_TOOL_FOCUS_OFFSET, &ok, TRUE));
-    if (ok) sweep.offset = offset;
-    sweep.time = timeGetTime();
-    theApp.m_AutoFocus.Always = 0;
+    SetAutoFocus([](AutoFocusSettings& af) { af.Always = 0; });
     CheckDlgButton(IDC_TOOL_FOCUS_ALWAYS, BST_UNCHECKED);
-    sweep.running = 1;  // last: the sweep's state is whole before it runs
+    StartFocusSweep(sweep, ok ? &offset : nullptr, timeGetTime());
 }
 
 void CFocusDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
@@ -136,7 +148,7 @@ void CFocusDlg::OnTimer(UINT_PTR id) {
     }
     // The workers' results: the measure on the bar, and the position a sweep or search moved to.
     const int position = theApp.m_nFocusValue.load();
-    if ((theApp.m_focusSweep.running || theApp.m_AutoFocus.Always) && position != m_nShownPosition) {
+    if ((theApp.m_focusSweep.running.load(std::memory_order_acquire) || theApp.m_AutoFocus.Always) && position != m_nShownPosition) {
         m_slider.SetPos(position);
         m_nShownPosition = position;
     }
@@ -194,10 +206,12 @@ void CFocusDlg::DragTo(POINT pt) {
     const RECT r = BarRect(m_nDragMarker == 1 ? IDC_TOOL_FOCUS_BAR : IDC_TOOL_FOCUS_RANGE);
     const int width = r.right - r.left;
     if (!::PtInRect(&r, pt) || width <= 0) return;
-    AutoFocusSettings& af = theApp.m_AutoFocus;
-    if (m_nDragMarker == 1) af.TH = (pt.x - r.left) * kFocusScale / width;
-    if (m_nDragMarker == 2) af.Min = (pt.x - r.left) * kRangeScale / width;
-    if (m_nDragMarker == 3) af.Max = (pt.x - r.left) * kRangeScale / width;
+    const int marker = m_nDragMarker;
+    SetAutoFocus([&](AutoFocusSettings& af) {
+        if (marker == 1) af.TH = (pt.x - r.left) * kFocusScale / width;
+        if (marker == 2) af.Min = (pt.x - r.left) * kRangeScale / width;
+        if (marker == 3) af.Max = (pt.x - r.left) * kRangeScale / width;
+    });
     ::InvalidateRect(::GetDlgItem(m_hWnd, m_nDragMarker == 1 ? IDC_TOOL_FOCUS_BAR : IDC_TOOL_FOCUS_RANGE), nullptr, FALSE);
 }
 

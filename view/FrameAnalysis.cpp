@@ -106,8 +106,8 @@ void StepSweep(FocusSearchState& s, FocusSweepState& sweep, const FocusLimits& l
     position = best + sweep.offset;
     drive.WriteFocusPosition(position);
     drive.ShowFocusPosition(position);
-    sweep.running = 0;
     s.searches = 0;
+    sweep.running.store(0, std::memory_order_release);  // last: the sweep's results are whole
 }
 
 }  // namespace
@@ -148,7 +148,17 @@ int MeasureFocusValue(const CDibImage& frame, CDibImage& work) {
 void StepFocus(FocusSearchState& search, FocusSweepState& sweep, const FocusLimits& limits, int e, int& position,
                DWORD now, IFocusDrive& drive) {
     if (limits.always) StepSearch(search, limits, e, position, now, drive);
-    if (sweep.running) StepSweep(search, sweep, limits, e, position, now, drive);
+    if (sweep.running.load(std::memory_order_acquire)) StepSweep(search, sweep, limits, e, position, now, drive);
+}
+
+bool StartFocusSweep(FocusSweepState& sweep, const int* offset, DWORD now) {
+    const std::lock_guard<std::mutex> hold(sweep.lock);
+    if (sweep.running.load(std::memory_order_acquire)) return false;
+    std::fill(std::begin(sweep.history), std::end(sweep.history), 0);
+    if (offset) sweep.offset = *offset;
+    sweep.time = now;
+    sweep.running.store(1, std::memory_order_release);  // last: the sweep's state is whole before it runs
+    return true;
 }
 
 int HistogramLevelsPerBin(int bitDepth) {

@@ -4,14 +4,15 @@
 // time and a seam for the focus register), so the window's thin members only gather them.
 //
 // The analyses run on the processing workers, several at once for consecutive frames; their
-// results are written without a lock and the last writer wins. Only a profile's sample vector is
-// guarded, by the profile's own lock.
+// results are written without a lock and the last writer wins. A focus turn is taken under the
+// sweep's lock (FocusSweepState) and a profile's sample vector is guarded by the profile's own lock.
 #pragma once
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "image/DibImage.h"
@@ -46,13 +47,24 @@ struct FocusSearchState {
     DWORD stepTime = 0;
 };
 
-// The manual sweep started by the focus popup's "Auto" button.
+// The manual sweep started by the focus popup's "Auto" button, shared by the popup's thread and
+// the image window's workers (several at once). `lock` guards `time`, `offset` and `history`; it is
+// held for each whole focus turn (StepFocus with the window's search members copied in and out)
+// and for the popup's writes of the "AutoFocus" options that a turn reads. `running` is also read
+// without the lock (the popup's timer, the first test of a turn): it is stored with release after
+// the rest of the state is whole (the start in StartFocusSweep, the end in the turn that finishes
+// the sweep) and read with acquire.
 struct FocusSweepState {
-    int running = 0;
+    std::mutex lock;
+    std::atomic<int> running{0};
     DWORD time = 0;   // time of the sweep's last step
     int offset = 0;   // added to the best position found
     int history[kFocusPositions] = {};
 };
+
+// Starts the sweep unless one runs: the history cleared, the offset (when one is given) and the
+// time set, then `running` published. False when a sweep runs already.
+bool StartFocusSweep(FocusSweepState& sweep, const int* offset, DWORD now);
 
 // What the search and the sweep do to the camera and the popup. The program writes the register
 // through the camera record; the popup reads the position itself (nothing is sent to it from a
@@ -71,7 +83,8 @@ public:
 int MeasureFocusValue(const CDibImage& frame, CDibImage& work);
 
 // One turn of the continuous search (limits.always) and of the manual sweep for the value `e`
-// measured at `position` (the current focus position, updated when the lens is moved).
+// measured at `position` (the current focus position, updated when the lens is moved). The caller
+// holds sweep.lock.
 void StepFocus(FocusSearchState& search, FocusSweepState& sweep, const FocusLimits& limits, int e, int& position,
                DWORD now, IFocusDrive& drive);
 

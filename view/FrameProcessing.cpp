@@ -93,11 +93,14 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
     p.nBits = job.bitDepth;
     p.bLsbAligned = IsT2TypeCode(type) ? 0 : 1;
     p.nGamma = cam.m_Gamma;
-    p.pLut = cam.m_ToneLut8[0];
-    p.pLutR = cam.m_ToneLut8[1];
-    p.pLutG = cam.m_ToneLut8[2];
-    p.pLutB = cam.m_ToneLut8[3];
-    p.pLut16 = ToneTableFor(cam, job.bitDepth);
+    // One whole set of tables for the whole frame, even while the tone curve is being edited.
+    const auto lut8 = cam.m_ToneLut8.Pin();
+    const auto lut16 = ToneTableFor(cam, job.bitDepth);
+    p.pLut = lut8.get()[0];
+    p.pLutR = lut8.get()[1];
+    p.pLutG = lut8.get()[2];
+    p.pLutB = lut8.get()[3];
+    p.pLut16 = lut16.get();
     p.nContrastCut = cam.m_Contrast;
     p.nSharpRadius = kSharpRadius;
     p.nSharpStrength = cam.m_Sharpness;
@@ -226,13 +229,13 @@ int DemosaicPhase(const CCameraUnit& camera) {
     return camera.m_BayerMode;
 }
 
-const uint16_t* ToneTableFor(const CCameraUnit& camera, int bitDepth) {
-    if (IsT2TypeCode(camera.m_Type)) return camera.m_ToneLut16;
+dv::TablePin<uint16_t> ToneTableFor(const CCameraUnit& camera, int bitDepth) {
+    if (IsT2TypeCode(camera.m_Type)) return camera.m_ToneLut16.Pin();
     switch (bitDepth) {
-    case 12: return camera.m_ToneLut12;
-    case 14: return camera.m_ToneLut14;
-    case 16: return camera.m_ToneLut16;
-    default: return camera.m_ToneLut10;
+    case 12: return camera.m_ToneLut12.Pin();
+    case 14: return camera.m_ToneLut14.Pin();
+    case 16: return camera.m_ToneLut16.Pin();
+    default: return camera.m_ToneLut10.Pin();
     }
 }
 

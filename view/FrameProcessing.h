@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera/PublishedTable.h"
 #include "image/AdjustTables.h"
 #include "image/BayerParams.h"
 #include "image/CpuCaps.h"
@@ -79,8 +80,8 @@ int AreaOfInterest(int bayerArea, int frameDone, const RECT* visible, int width,
                    RECT* bottomUp);
 
 // The tone table of the frame's bit depth: 12, 14 and 16 bits their own, anything else the
-// 10-bit one; T2 cameras always the 16-bit one.
-const uint16_t* ToneTableFor(const CCameraUnit& camera, int bitDepth);
+// 10-bit one; T2 cameras always the 16-bit one. Pinned for the frame (see PublishedTable).
+dv::TablePin<uint16_t> ToneTableFor(const CCameraUnit& camera, int bitDepth);
 
 // The Bayer phase of the camera's mosaic: m_BayerMode, its rows swapped for camera type 85 with
 // the vertical mirror on.

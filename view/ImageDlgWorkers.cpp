@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "camera/CameraUnit.h"
@@ -197,13 +198,17 @@ int CImageDlg::UpdateFocusValue(const CDibImage& image) {
     const int e = MeasureFocusValue(image, Scratch().focusWork);
     if (e < 0) return 0;
     app.FocusState() = e;
+    // One turn at a time: the workers measure consecutive frames at once, and the popup changes
+    // the sweep and the options under the same lock.
+    FocusSweepState& sweep = app.FocusSweep();
+    const std::lock_guard<std::mutex> hold(sweep.lock);
     const AutoFocusSettings& af = app.AutoFocus();
     const FocusLimits limits{af.Min, af.Max, af.Always, af.TH};
     FocusSearchState s{m_bFocusSearch, m_nFocusDir, m_nFocusStep, m_nFocusBest, m_nFocusBestPos, m_nFocusSteps,
                        m_nFocusSearches, m_dwFocusStepTime};
     int position = app.FocusValue().load();
     WindowFocusDrive drive(CameraOps(), app.FocusValue());
-    StepFocus(s, app.FocusSweep(), limits, e, position, Now(), drive);
+    StepFocus(s, sweep, limits, e, position, Now(), drive);
     m_bFocusSearch = s.search;
     m_nFocusDir = s.dir;
     m_nFocusStep = s.step;
@@ -242,5 +247,12 @@ COLORREF CImageDlg::GetPixelColor(const CDibImage& image, int x, int y) { return
 int CImageDlg::AutoExposureStep(const CDibImage& image) {
     CCameraUnit& cam = Camera();
     CameraUnitExposureControl control(cam);
-    return ::AutoExposureStep(dv::view::SharedAutoExposure(), cam, image, m_dDisplayFps.load(), Now(), control);
+    AutoExposureChange change;
+    const int result =
+        ::AutoExposureStep(dv::view::SharedAutoExposure(), cam, image, m_dDisplayFps.load(), Now(), control, &change);
+    // Posted like the white-balance gains: the filter dialog shows the record's new value.
+    const int camera = m_nCamera == 1 ? 1 : 0;
+    if (change.control == kIdcGlobalGain) CImageSetDlg::PostGainsFound(camera, CImageSetDlg::kGlobalGainFound);
+    if (change.control == kIdcExposure) CImageSetDlg::PostGainsFound(camera, CImageSetDlg::kExposureFound);
+    return result;
 }

@@ -44,11 +44,18 @@ const wchar_t* ExtensionOf(int filterIndex) {
 
 std::unique_ptr<IFusionEngine> MakeFusionEngine() { return std::make_unique<FusionImageEngine>(); }
 
+MultiFocusWork::~MultiFocusWork() {
+    if (workerDone) ::CloseHandle(workerDone);
+}
+
 std::atomic<CMultiFocusDlg*> CMultiFocusDlg::s_open{nullptr};
 std::atomic<int> CMultiFocusDlg::s_inside{0};
 
 CMultiFocusDlg::CMultiFocusDlg(CWnd* parent, std::unique_ptr<IFusionEngine> engine)
-    : CDialog(IDD, parent), m_fusion(engine ? std::move(engine) : MakeFusionEngine()) {}
+    : CDialog(IDD, parent),
+      m_work(std::make_shared<MultiFocusWork>(engine ? std::move(engine) : MakeFusionEngine())),
+      m_nWorkerState(m_work->workerState),
+      m_dwWorkerPollMs(m_work->pollMs) {}
 
 CMultiFocusDlg::~CMultiFocusDlg() {
     Unregister();
@@ -140,12 +147,12 @@ int CMultiFocusDlg::AskSavePath(wchar_t* path, size_t size) {
     return AskStillPathByDialog(m_hWnd, path, size, app.SaveFilterIndex(), app.TextModule());
 }
 
-bool CMultiFocusDlg::HasWork() { return m_bHasWork.load(); }
+bool CMultiFocusDlg::HasWork() { return m_work->hasImage.load(); }
 
 int CMultiFocusDlg::SaveWork(const wchar_t* path) {
-    std::lock_guard<std::mutex> hold(m_workLock);
-    if (!m_pWork || !path) return 0;
-    return SaveImageFile(path, *m_pWork, kSaveQuality, 10, 1) ? 1 : 0;
+    std::lock_guard<std::mutex> hold(m_work->lock);
+    if (!m_work->image || !path) return 0;
+    return SaveImageFile(path, *m_work->image, kSaveQuality, 10, 1) ? 1 : 0;
 }
 
 void CMultiFocusDlg::OnTimer(UINT_PTR id) {
@@ -161,12 +168,13 @@ void CMultiFocusDlg::OnTimer(UINT_PTR id) {
 void CMultiFocusDlg::OnPaint() {
     CPaintDC dc(this);
     // While the worker or a frame fuses, the picture is painted with the next invalidation.
-    std::unique_lock<std::mutex> hold(m_workLock, std::try_to_lock);
-    if (!hold.owns_lock() || !m_pWork || m_pWork->IsEmpty()) return;
+    std::unique_lock<std::mutex> hold(m_work->lock, std::try_to_lock);
+    const CDibImage* work = m_work->image.get();
+    if (!hold.owns_lock() || !work || work->IsEmpty()) return;
     GdiFlush();
     const int mode = ::SetStretchBltMode(dc.m_hDC, HALFTONE);
-    ::StretchBlt(dc.m_hDC, 0, kPictureTop, kPictureWidth, kPictureHeight, m_pWork->m_hDC, 0, 0, m_pWork->m_nWidth,
-                 m_pWork->m_nHeight, SRCCOPY);
+    ::StretchBlt(dc.m_hDC, 0, kPictureTop, kPictureWidth, kPictureHeight, work->m_hDC, 0, 0, work->m_nWidth,
+                 work->m_nHeight, SRCCOPY);
     ::SetStretchBltMode(dc.m_hDC, mode);
 }
 
@@ -189,18 +197,19 @@ void CMultiFocusDlg::OnNewFrame(CDibImage& frame) {
 }
 
 int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
-    std::unique_lock<std::mutex> hold(m_workLock);
-    if (!m_pWork) {
+    MultiFocusWork& w = *m_work;
+    std::unique_lock<std::mutex> hold(w.lock);
+    if (!w.image) {
         auto work = std::make_unique<CDibImage>();
         if (work->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !work->Blt(frame, nullptr, 0, 0)) return 0;
         GdiFlush();
-        m_pWork = std::move(work);
-        m_bHasWork = true;
+        w.image = std::move(work);
+        w.hasImage = true;
         hold.unlock();
         StartWorker();
         return 1;
     }
-    if (frame.m_nWidth != m_pWork->m_nWidth || frame.m_nHeight != m_pWork->m_nHeight) return 0;  // another size
+    if (frame.m_nWidth != w.image->m_nWidth || frame.m_nHeight != w.image->m_nHeight) return 0;  // another size
     CDibImage converted;
     const CDibImage* rgb = &frame;
     if (frame.m_nBpp != kFusionBits) {
@@ -210,68 +219,71 @@ int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
     }
     GdiFlush();
     // A fusion that failed leaves the work image and the worker as they were.
-    if (m_fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
-        m_fusion->GetResult(kFusionBits, m_pWork->m_pBits) != CFusionImage::kOk)
+    if (w.fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
+        w.fusion->GetResult(kFusionBits, w.image->m_pBits) != CFusionImage::kOk)
         return 0;
-    m_nWorkerState = kReseed;
+    w.workerState = kReseed;
     return 1;
 }
 
 void CMultiFocusDlg::StartWorker() {
-    if (m_hWorkerDone) return;
-    m_nWorkerState = kSeed;
-    m_hWorkerDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = m_hWorkerDone ? ::CreateThread(nullptr, 0, &CMultiFocusDlg::ThreadProc, this, 0, nullptr) : nullptr;
-    if (thread) {
+    MultiFocusWork& w = *m_work;
+    if (m_bWorkerStarted || w.workerState.load() == kStopRequested) return;  // one worker per block
+    if (!w.workerDone) w.workerDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!w.workerDone) return;
+    ::ResetEvent(w.workerDone);
+    w.workerState = kSeed;
+    // The worker's own reference to the block, released by the worker as it ends.
+    auto* mine = new std::shared_ptr<MultiFocusWork>(m_work);
+    if (HANDLE thread = ::CreateThread(nullptr, 0, &CMultiFocusDlg::ThreadProc, mine, 0, nullptr)) {
         ::CloseHandle(thread);
+        m_bWorkerStarted = true;
         return;
     }
-    if (m_hWorkerDone) ::CloseHandle(m_hWorkerDone);
-    m_hWorkerDone = nullptr;
-    m_nWorkerState = kNoWorker;
+    delete mine;
+    w.workerState = kNoWorker;
 }
 
 void CMultiFocusDlg::StopWorker() {
-    if (!m_hWorkerDone) {
-        m_nWorkerState = kNoWorker;
-        return;
+    if (!m_bWorkerStarted.exchange(false)) return;
+    MultiFocusWork& w = *m_work;
+    int state = w.workerState.load();
+    while (state != kWorkerEnded && !w.workerState.compare_exchange_weak(state, kStopRequested)) {
     }
-    int state = m_nWorkerState.load();
-    while (state != kWorkerEnded && !m_nWorkerState.compare_exchange_weak(state, kStopRequested)) {
-    }
-    // A step of the worker is one fusion of one picture; the wait ends with it.
-    ::WaitForSingleObject(m_hWorkerDone, INFINITE);
-    ::CloseHandle(m_hWorkerDone);
-    m_hWorkerDone = nullptr;
-    m_nWorkerState = kNoWorker;
+    // A step of the worker is one fusion of one picture. Past the bound the worker is left to end
+    // on its own: it holds the block, and the stop request stays for it to see.
+    if (::WaitForSingleObject(w.workerDone, m_dwWorkerWaitMs) != WAIT_OBJECT_0) return;
+    w.workerState = kNoWorker;
 }
 
-DWORD WINAPI CMultiFocusDlg::ThreadProc(LPVOID self) {
-    auto* dlg = static_cast<CMultiFocusDlg*>(self);
-    dlg->WorkerLoop();
+DWORD WINAPI CMultiFocusDlg::ThreadProc(LPVOID param) {
+    std::unique_ptr<std::shared_ptr<MultiFocusWork>> mine(static_cast<std::shared_ptr<MultiFocusWork>*>(param));
+    const std::shared_ptr<MultiFocusWork> work = *mine;
+    mine.reset();
+    WorkerLoop(*work);
     int state = kSeed;
-    if (!dlg->m_nWorkerState.compare_exchange_strong(state, kWorkerEnded)) {
+    if (!work->workerState.compare_exchange_strong(state, kWorkerEnded)) {
         state = kReseed;
-        dlg->m_nWorkerState.compare_exchange_strong(state, kWorkerEnded);
+        work->workerState.compare_exchange_strong(state, kWorkerEnded);
     }
-    ::SetEvent(dlg->m_hWorkerDone);  // the last thing the worker touches
+    ::SetEvent(work->workerDone);  // the block is released after this, by whoever holds it last
     return 0;
 }
 
-void CMultiFocusDlg::WorkerLoop() {
+void CMultiFocusDlg::WorkerLoop(MultiFocusWork& work) {
     for (;;) {
-        int state = m_nWorkerState.load();
+        int state = work.workerState.load();
         if (state == kStopRequested) return;
         if (state == kSeed || state == kReseed) {
             {
-                std::lock_guard<std::mutex> hold(m_workLock);
-                if (state == kSeed) m_fusion->SetSize(m_pWork->m_nWidth, m_pWork->m_nHeight);
-                else m_fusion->Reset();
+                std::lock_guard<std::mutex> hold(work.lock);
+                if (state == kSeed) work.fusion->SetSize(work.image->m_nWidth, work.image->m_nHeight);
+                else work.fusion->Reset();
                 GdiFlush();
-                m_fusion->AddImage(kFusionBits, m_pWork->m_pBits);
+                work.fusion->AddImage(kFusionBits, work.image->m_pBits);
             }
-            m_nWorkerState.compare_exchange_strong(state, kWorkerIdle);  // unless a stop came meanwhile
+            work.workerState.compare_exchange_strong(state, kWorkerIdle);  // unless a stop came meanwhile
         }
-        Sleep(m_dwWorkerPollMs);
+        Sleep(work.pollMs.load());
     }
 }

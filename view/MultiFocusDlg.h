@@ -5,8 +5,10 @@
 // fusion worker seeds and re-seeds the fusion from the work image; the UI thread runs the buttons,
 // the timer, the paint and the save. The command word and the worker state are atomics polled by
 // the other side: a command is claimed by one compare-exchange (1 -> 3), so of several workers only
-// one takes a frame. The work image is guarded by its own lock. Closing unregisters the popup and
-// waits until no processing thread is inside FeedFrame, then waits for the fusion worker.
+// one takes a frame. The work image, the fusion and the worker state live in a block the popup and
+// its worker share (MultiFocusWork), the image and the fusion under the block's lock. Closing
+// unregisters the popup and waits until no processing thread is inside FeedFrame, then waits for
+// the fusion worker at most m_dwWorkerWaitMs: a worker still fusing then ends on its own block.
 #pragma once
 #include <windows.h>
 
@@ -27,6 +29,24 @@ public:
     virtual int GetResult(int bitsPerPixel, void* pixels) = 0;
 };
 std::unique_ptr<IFusionEngine> MakeFusionEngine();
+
+// What the popup shares with its fusion worker. Both hold it, so the worker can finish a fusion
+// after the popup is gone. `lock` guards the work image (its pixels and its existence) and the
+// fusion; `hasImage` says the image exists, for readers without the lock.
+struct MultiFocusWork {
+    explicit MultiFocusWork(std::unique_ptr<IFusionEngine> engine) : fusion(std::move(engine)) {}
+    ~MultiFocusWork();
+    MultiFocusWork(const MultiFocusWork&) = delete;
+    MultiFocusWork& operator=(const MultiFocusWork&) = delete;
+
+    std::mutex lock;
+    std::unique_ptr<CDibImage> image;
+    std::atomic<bool> hasImage{false};
+    std::unique_ptr<IFusionEngine> fusion;
+    std::atomic<int> workerState{0};    // CMultiFocusDlg::WorkerState
+    std::atomic<DWORD> pollMs{100};     // the worker's pause between looks at its state
+    HANDLE workerDone = nullptr;        // set by the worker as it ends; closed with the block
+};
 
 class CMultiFocusDlg : public CDialog {
 public:
@@ -55,8 +75,14 @@ public:
     bool HasWork();
 
     std::atomic<int> m_nCommand{kIdle};
-    std::atomic<int> m_nWorkerState{kNoWorker};
-    DWORD m_dwWorkerPollMs = 100;
+
+private:
+    std::shared_ptr<MultiFocusWork> m_work;  // before the names below, which refer into it
+
+public:
+    std::atomic<int>& m_nWorkerState;    // the shared block's worker state
+    std::atomic<DWORD>& m_dwWorkerPollMs;
+    DWORD m_dwWorkerWaitMs = 5000;       // bound of the wait for the worker on close
 
 protected:
     BOOL OnInitDialog() override;
@@ -76,16 +102,12 @@ public:
     void OnSave();
 
 private:
-    static DWORD WINAPI ThreadProc(LPVOID self);
-    void WorkerLoop();
+    static DWORD WINAPI ThreadProc(LPVOID work);
+    static void WorkerLoop(MultiFocusWork& work);
     void Unregister();
     void PlaceNearCursor();
 
-    std::mutex m_workLock;             // the work image's pixels and its existence
-    std::unique_ptr<CDibImage> m_pWork;
-    std::atomic<bool> m_bHasWork{false};  // m_pWork exists (read without the lock)
-    std::unique_ptr<IFusionEngine> m_fusion;
-    HANDLE m_hWorkerDone = nullptr;
+    std::atomic<bool> m_bWorkerStarted{false};  // set by the frame that seeds, read by the close
     static std::atomic<CMultiFocusDlg*> s_open;
     static std::atomic<int> s_inside;  // processing threads inside FeedFrame
 };

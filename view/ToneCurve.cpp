@@ -1,7 +1,7 @@
 #include "view/ToneCurve.h"
 
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "camera/CameraUnit.h"
 
@@ -41,9 +41,9 @@ float EvalNaturalSpline(int n, const float* X, const float* Y, float x) { return
 
 namespace {
 
-template <class T>
-void FillTable(T* table, int size, int limit, const NaturalSpline& s) {
-    for (int x = 0; x < size; ++x) {
+template <class T, size_t N>
+void FillTable(T (&table)[N], int limit, const NaturalSpline& s) {
+    for (size_t x = 0; x < N; ++x) {
         const float v = s(static_cast<float>(x));
         const int level = v <= 0.0f ? 0 : v >= static_cast<float>(limit) ? limit : static_cast<int>(v);
         table[x] = static_cast<T>(level);
@@ -51,8 +51,17 @@ void FillTable(T* table, int size, int limit, const NaturalSpline& s) {
 }
 
 template <class T, size_t N>
-void Publish(T (&target)[N], const std::vector<T>& made) {
-    std::memcpy(target, made.data(), sizeof(target));
+void FillIdentity(T (&table)[N]) {
+    for (size_t x = 0; x < N; ++x) table[x] = static_cast<T>(x);
+}
+
+// The 10- to 16-bit tables, each published whole.
+template <class Fill>
+void UpdateDeepTables(CCameraUnit& camera, Fill&& fill) {
+    camera.m_ToneLut10.Update(fill);
+    camera.m_ToneLut12.Update(fill);
+    camera.m_ToneLut14.Update(fill);
+    camera.m_ToneLut16.Update(fill);
 }
 
 }  // namespace
@@ -70,36 +79,25 @@ void UpdateCurve(CCameraUnit& camera, int curve) {
     }
     if (n < 2) return;
     const NaturalSpline s(n, X, Y);
-    uint8_t lut8[256];
-    FillTable(lut8, 256, 255, s);
-    std::vector<uint16_t> lut10(1024), lut12(4096), lut14(16384), lut16(65536);
-    FillTable(lut10.data(), 1024, 1023, s);
-    FillTable(lut12.data(), 4096, 4095, s);
-    FillTable(lut14.data(), 16384, 16383, s);
-    FillTable(lut16.data(), 65536, 65535, s);
-    std::memcpy(camera.m_ToneLut8[curve], lut8, sizeof(lut8));
-    if (curve == 0)
-        for (int c = 1; c < kToneCurves; ++c) std::memcpy(camera.m_ToneLut8[c], lut8, sizeof(lut8));
-    Publish(camera.m_ToneLut10, lut10);
-    Publish(camera.m_ToneLut12, lut12);
-    Publish(camera.m_ToneLut14, lut14);
-    Publish(camera.m_ToneLut16, lut16);
+    camera.m_ToneLut8.Update([&](uint8_t (&luts)[kToneCurves][256]) {
+        FillTable(luts[curve], 255, s);
+        if (curve == 0)
+            for (int c = 1; c < kToneCurves; ++c) std::memcpy(luts[c], luts[0], sizeof(luts[0]));
+    });
+    UpdateDeepTables(camera, [&](auto& lut) { FillTable(lut, static_cast<int>(std::size(lut)) - 1, s); });
 }
 
 void ResetToneCurves(CCameraUnit& camera) {
     for (int c = 0; c < kToneCurves; ++c) {
-        for (int x = 0; x < 256; ++x) {
-            camera.m_ToneLut8[c][x] = static_cast<uint8_t>(x);
-            camera.m_TonePoints[c][x] = -1;
-        }
+        for (int x = 0; x < 256; ++x) camera.m_TonePoints[c][x] = -1;
         camera.m_TonePoints[c][0] = 0;
         camera.m_TonePoints[c][255] = 255;
         camera.m_ToneCurveType[c] = 2;
     }
-    for (int x = 0; x < 1024; ++x) camera.m_ToneLut10[x] = static_cast<uint16_t>(x);
-    for (int x = 0; x < 4096; ++x) camera.m_ToneLut12[x] = static_cast<uint16_t>(x);
-    for (int x = 0; x < 16384; ++x) camera.m_ToneLut14[x] = static_cast<uint16_t>(x);
-    for (int x = 0; x < 65536; ++x) camera.m_ToneLut16[x] = static_cast<uint16_t>(x);
+    camera.m_ToneLut8.Update([](uint8_t (&luts)[kToneCurves][256]) {
+        for (auto& lut : luts) FillIdentity(lut);
+    });
+    UpdateDeepTables(camera, [](auto& lut) { FillIdentity(lut); });
 }
 
 }  // namespace dv::view

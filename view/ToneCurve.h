@@ -32,7 +32,7 @@ float EvalNaturalSpline(int n, const float* X, const float* Y, float x);
 
 // Curve `curve` of the camera evaluated into its 8-bit table and into the 10-, 12-, 14- and
 // 16-bit tables; curve 0 (RGB) also overwrites the 8-bit tables of curves 1 to 3. Each table is
-// made whole first and then copied over the camera's, so a frame never sees a table half made.
+// made whole in its idle buffer and then published, so a frame never sees a table half made.
 // A curve with fewer than two points changes nothing.
 void UpdateCurve(CCameraUnit& camera, int curve);
 // Every curve back to the two points (0, 0) and (255, 255), every table the identity.

@@ -298,6 +298,13 @@ protected:
     bool RecoverStreaming(int* failures, bool frameFailed);
     void StoreHeaderWords(const FrameHeaderRecord& record, int slot);
     void PublishFrame(const FrameHeaderRecord* record, bool storeRate);
+    // The capture loops' set-up: the record over the frame buffer and the error cleared; false
+    // (capture ended) without a controller or a frame buffer.
+    bool BeginCaptureLoop(FrameHeaderRecord& record);
+    // The capture loops' step after a whole frame: failures and error cleared, the frame
+    // published. True when the capture mode ends the loop with it: one frame, or (with
+    // `countedEnds`) a counted frame, which is counted.
+    bool FinishFrame(int& failures, const FrameHeaderRecord* record, bool storeRate, int mode, bool countedEnds);
     void EndCapture();
     void FailCapture();
     bool WaitTriggerCount();

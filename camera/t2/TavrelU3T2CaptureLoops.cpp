@@ -97,6 +97,29 @@ void CTavrelU3T2Base::PublishFrame(const FrameHeaderRecord* record, bool storeRa
     SetEvent(m_hFrameEvent);
 }
 
+bool CTavrelU3T2Base::BeginCaptureLoop(FrameHeaderRecord& record) {
+    if (!m_pController || !m_pFrameBuffer) {
+        EndCapture();
+        return false;
+    }
+    record = FrameHeaderRecord{};
+    record.pDestination = m_pFrameBuffer;
+    record.nCapacity = static_cast<uint32_t>(m_nFrameBufferSize);
+    m_bCaptureError = 0;
+    return true;
+}
+
+bool CTavrelU3T2Base::FinishFrame(int& failures, const FrameHeaderRecord* record, bool storeRate, int mode,
+                                  bool countedEnds) {
+    failures = 0;
+    m_bCaptureError = 0;
+    PublishFrame(record, storeRate);
+    if (mode == kOneFrameCapture) return true;
+    if (!countedEnds || mode != kCountedCapture) return false;
+    ++m_nCountedFrames;
+    return true;
+}
+
 // A capture that gave up has no rate: the last one would stand over a frozen picture.
 void CTavrelU3T2Base::FailCapture() {
     m_bCaptureError = 1;
@@ -136,14 +159,8 @@ bool CTavrelU3T2Base::WaitFirstCount33E0() {
 
 int CTavrelU3T2Base::CaptureLoop() {
     if (IsFrameMemoryCamera()) return CaptureLoopFrameMemory();
-    if (!m_pController || !m_pFrameBuffer) {
-        EndCapture();
-        return 0;
-    }
     FrameHeaderRecord record{};
-    record.pDestination = m_pFrameBuffer;
-    record.nCapacity = static_cast<uint32_t>(m_nFrameBufferSize);
-    m_bCaptureError = 0;
+    if (!BeginCaptureLoop(record)) return 0;
     bool counted33E0 = false;
     int failures = 0;
     if (m_pController->EnsureOpen()) {
@@ -186,14 +203,7 @@ int CTavrelU3T2Base::CaptureLoop() {
                     g_dwTemperatureStamp = now;
                 }
             }
-            failures = 0;
-            m_bCaptureError = 0;
-            PublishFrame(&record, mode == kContinuousCapture);
-            if (mode == kOneFrameCapture) break;
-            if (mode == kCountedCapture) {
-                ++m_nCountedFrames;
-                break;
-            }
+            if (FinishFrame(failures, &record, mode == kContinuousCapture, mode, true)) break;
         }
     }
     EndCapture();
@@ -201,14 +211,8 @@ int CTavrelU3T2Base::CaptureLoop() {
 }
 
 int CTavrelU3T2Base::CaptureLoopFrameMemory() {
-    if (!m_pController || !m_pFrameBuffer) {
-        EndCapture();
-        return 0;
-    }
     FrameHeaderRecord record{};
-    record.pDestination = m_pFrameBuffer;
-    record.nCapacity = static_cast<uint32_t>(m_nFrameBufferSize);
-    m_bCaptureError = 0;
+    if (!BeginCaptureLoop(record)) return 0;
     int failures = 0;
     if (m_pController->EnsureOpen()) {
         while (m_bRunning.load()) {
@@ -234,14 +238,7 @@ int CTavrelU3T2Base::CaptureLoopFrameMemory() {
                 m_pController->EnsureOpen();
                 continue;
             }
-            failures = 0;
-            m_bCaptureError = 0;
-            PublishFrame(nullptr, true);
-            if (mode == kOneFrameCapture) break;
-            if (mode == kCountedCapture) {
-                ++m_nCountedFrames;
-                break;
-            }
+            if (FinishFrame(failures, nullptr, true, mode, true)) break;
         }
     }
     EndCapture();
@@ -249,24 +246,17 @@ int CTavrelU3T2Base::CaptureLoopFrameMemory() {
 }
 
 int CTavrelU3T2Base::CaptureLoopPid3042() {
-    if (!m_pController || !m_pFrameBuffer) {
-        EndCapture();
-        return 0;
-    }
     FrameHeaderRecord record{};
-    record.pDestination = m_pFrameBuffer;
-    record.nCapacity = static_cast<uint32_t>(m_nFrameBufferSize);
+    if (!BeginCaptureLoop(record)) return 0;
     record.nByteCount = static_cast<uint32_t>(m_nFrameSize);
-    m_bCaptureError = 0;
     m_pController->SendRequestC0();
     m_pController->EnsureOpen();
     int failures = 0;
     DWORD lastGood = CurrentClock().TickCount();
     while (m_bRunning.load()) {
         if (m_pController->ReadEndpoint83(&record, static_cast<DWORD>(m_nTimeout.load()))) {
-            PublishFrame(nullptr, true);
-            if (m_nCaptureMode.load() == kOneFrameCapture) break;
-            failures = 0;
+            // A counted capture streams on here: only one-frame capture ends this loop.
+            if (FinishFrame(failures, nullptr, true, m_nCaptureMode.load(), false)) break;
             lastGood = CurrentClock().TickCount();
             continue;
         }

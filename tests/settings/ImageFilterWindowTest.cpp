@@ -1,7 +1,8 @@
 // The image filter dialog (template 116) on a simulated camera: ranges, the global gain dragging
 // the colour gains, the mirror's phase swap, file loads, Default, Cancel through the opener's
-// snapshot, the exposure re-send against a clamping camera, white-balance gains posted by a frame
-// thread while the dialog is open and closed, and screenshots in both languages.
+// snapshot, the exposure re-send against a clamping camera, white-balance gains and automatic
+// gain and exposure posted by a frame thread while the dialog is open and closed, and screenshots
+// in both languages.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -208,6 +209,37 @@ TEST_F(ImageFilter, GlobalGainDragsTheColourGainsWithOneCameraWriteEach) {
     ::SendMessageW(dlg, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 44), (LPARAM)slider);
     EXPECT_EQ(EditNumber(dlg, 4038), 44);
     EXPECT_EQ(unit.m_ColorGain[1], 44);
+}
+
+// An automatic exposure step of the image window has set the camera and the record; a frame
+// thread posts it and the dialog's boxes and sliders show the new values without sending them
+// to the camera again. A post for the other camera shows nothing.
+TEST_F(ImageFilter, AutomaticGainAndExposurePostedByAFrameThreadShowInTheirBoxes) {
+    UseCamera(67);
+    CCameraUnit& unit = Unit();
+    HWND dlg = Open();
+    const int gain = unit.GetGainMin() + 9;
+    const int exposure = std::min((unit.GetExposureMin() + unit.GetExposureMax()) / 2, 32767);
+    ASSERT_NE(EditNumber(dlg, 4032), gain);
+    ASSERT_NE(EditNumber(dlg, 4047), exposure);
+    unit.SetGain(gain);
+    unit.SetExposure(exposure);
+    m_camera->ClearCalls();
+    std::thread([] { CImageSetDlg::PostGainsFound(1, CImageSetDlg::kGlobalGainFound); }).join();
+    unit.m_GlobalGain = gain;
+    Pump();
+    EXPECT_NE(EditNumber(dlg, 4032), gain) << "another camera's value";
+    unit.m_Exposure = exposure;
+    std::thread([] {
+        CImageSetDlg::PostGainsFound(0, CImageSetDlg::kGlobalGainFound);
+        CImageSetDlg::PostGainsFound(0, CImageSetDlg::kExposureFound);
+    }).join();
+    Pump();
+    EXPECT_EQ(EditNumber(dlg, 4032), gain);
+    EXPECT_EQ(SliderPos(dlg, 4031), gain);
+    EXPECT_EQ(EditNumber(dlg, 4047), exposure);
+    EXPECT_EQ(SliderPos(dlg, 4046), exposure);
+    EXPECT_TRUE(m_camera->SentPackets().empty()) << "the camera has the values already";
 }
 
 TEST_F(ImageFilter, MirrorSwapsTheBayerPhaseWhereTheTypesPhaseFollows) {

@@ -4,6 +4,8 @@
 // off. Screenshots in both languages go to artefacts/test_view/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <vector>
@@ -15,6 +17,14 @@
 #include "view/FocusDlg.h"
 
 namespace {
+
+void ResetSweep() {
+    FocusSweepState& sweep = theApp.m_focusSweep;
+    sweep.running = 0;
+    sweep.time = 0;
+    sweep.offset = 0;
+    std::fill(std::begin(sweep.history), std::end(sweep.history), 0);
+}
 
 class TestFocusDlg : public CFocusDlg {
 public:
@@ -35,7 +45,7 @@ protected:
         savedType = theApp.m_Camera[0].m_Type;
         theApp.m_Camera[0].m_Type = 0;
         theApp.m_AutoFocus = AutoFocusSettings{80, 180, 1, 60};
-        theApp.m_focusSweep = FocusSweepState{};
+        ResetSweep();
         theApp.m_focusSweep.offset = -2;
         theApp.m_bFocusShown = 1;
         SetCursorPos(500, 400);
@@ -44,7 +54,7 @@ protected:
         theApp.m_Camera[0].m_Type = savedType;
         theApp.m_pFocusDlg = nullptr;
         theApp.m_bFocusShown = 0;
-        theApp.m_focusSweep = FocusSweepState{};
+        ResetSweep();
         theApp.m_nFocusState = 0;
     }
     void Open(TestFocusDlg& dlg, bool ctrl) {
@@ -103,7 +113,7 @@ TEST_P(FocusPopup, AutoStartsOneSweepHoweverOftenItIsPressed) {
     SetDlgItemTextW(dlg.m_hWnd, IDC_TOOL_FOCUS_OFFSET, L"3");
     SendMessageW(GetDlgItem(dlg.m_hWnd, IDC_TOOL_FOCUS_AUTO), BM_CLICK, 0, 0);
     const FocusSweepState& sweep = theApp.m_focusSweep;
-    EXPECT_EQ(sweep.running, 1);
+    EXPECT_EQ(sweep.running.load(), 1);
     EXPECT_EQ(sweep.history[10], 0) << "the history is cleared";
     EXPECT_EQ(sweep.offset, 3);
     EXPECT_EQ(theApp.m_nFocusValue.load(), 80) << "from AutoFocus.Min";

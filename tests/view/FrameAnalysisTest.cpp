@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "image/Analysis.h"
@@ -135,7 +137,7 @@ TEST_F(FocusSearchTest, SweepRecordsEveryPositionThenWritesTheBestPlusOffset) {
         Turn(e);
         Turn(0, 10);  // a frame too soon after: ignored
     }
-    EXPECT_EQ(sweep.running, 0);
+    EXPECT_EQ(sweep.running.load(), 0);
     ASSERT_EQ(visited.size(), 101u);
     EXPECT_EQ(visited.front(), 80);
     EXPECT_EQ(visited.back(), 180);
@@ -154,6 +156,53 @@ TEST_F(FocusSearchTest, SweepTakesTheFirstOfEqualLargestValues) {
     Turn(1);
     Turn(1);  // 180 recorded, past the maximum
     EXPECT_EQ(drive.writes.back(), 90);
+}
+
+TEST_F(FocusSearchTest, StartingASweepWhileOneRunsChangesNothing) {
+    const int offset = 4, other = 9;
+    ASSERT_TRUE(StartFocusSweep(sweep, &offset, 100));
+    sweep.history[90] = 7;
+    EXPECT_FALSE(StartFocusSweep(sweep, &other, 200));
+    EXPECT_EQ(sweep.offset, 4);
+    EXPECT_EQ(sweep.time, 100u);
+    EXPECT_EQ(sweep.history[90], 7);
+    EXPECT_EQ(sweep.running.load(), 1);
+}
+
+// Several workers take turns on one sweep at once, each turn under the sweep's lock as the image
+// window takes them: every position is stepped to once, in order, and the sweep ends once.
+TEST(FocusSweepThreads, WorkersTurningAtOnceStepEveryPositionOnce) {
+    struct RecordingDrive : IFocusDrive {
+        std::vector<int> writes;  // written under the sweep's lock
+        void WriteFocusPosition(int position) override { writes.push_back(position); }
+        void ShowFocusPosition(int) override {}
+    };
+    FocusSweepState sweep;
+    const FocusLimits limits;  // 80..180
+    FocusSearchState search;   // the window's members, under the same lock
+    RecordingDrive drive;
+    int focusValue = 80;
+    DWORD clock = 0;
+    const int offset = 2;
+    ASSERT_TRUE(StartFocusSweep(sweep, &offset, clock));
+    auto worker = [&] {
+        while (sweep.running.load(std::memory_order_acquire)) {
+            const std::lock_guard<std::mutex> hold(sweep.lock);
+            clock += kFocusStepIntervalMs + 1;
+            int position = focusValue;
+            StepFocus(search, sweep, limits, 100 - std::abs(position - 130), position, clock, drive);
+            focusValue = position;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int k = 0; k < 4; ++k) workers.emplace_back(worker);
+    for (auto& w : workers) w.join();
+    std::vector<int> expected;
+    for (int p = 81; p <= 180; ++p) expected.push_back(p);
+    expected.push_back(132);
+    EXPECT_EQ(drive.writes, expected);
+    EXPECT_EQ(sweep.history[130], 100);
+    EXPECT_EQ(focusValue, 132);
 }
 
 // --- Focus value ---

@@ -539,7 +539,7 @@ TEST(FrameRules, ToneTableByBitDepth) {
     };
     for (const Case& c : cases) {
         cam->m_Type = c.type;
-        EXPECT_EQ(ToneTableFor(*cam, c.depth), c.table) << c.type << " " << c.depth;
+        EXPECT_EQ(ToneTableFor(*cam, c.depth).get(), c.table) << c.type << " " << c.depth;
     }
 }
 

@@ -22,13 +22,14 @@ namespace {
 
 struct FakeCounts {
     std::atomic<int> setSize{0}, reset{0}, add{0}, result{0};
-    std::atomic<bool> resetRunning{false}, resetDone{false};
+    std::atomic<bool> resetRunning{false}, resetDone{false}, destroyed{false};
     HANDLE releaseReset = nullptr;  // a Reset waits for it when set
 };
 
 class FakeFusion : public IFusionEngine {
 public:
     explicit FakeFusion(FakeCounts& c) : m_c(c) {}
+    ~FakeFusion() override { m_c.destroyed = true; }
     int SetSize(int, int) override {
         ++m_c.setSize;
         return 0;
@@ -166,6 +167,36 @@ TEST_F(MultiFocusTest, ClosingDuringAReseedWaitsForTheWorker) {
     // Frames offered after the close reach nothing.
     CMultiFocusDlg::FeedFrame(frame);
     EXPECT_EQ(counts.result.load(), 1);
+}
+
+// A worker that fuses past the bound of the close: the close returns, the popup goes, and the
+// worker finishes on the block it shares and releases it.
+TEST(MultiFocusClose, AWorkerPastTheBoundEndsOnItsOwnBlock) {
+    FakeCounts counts;
+    counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CDibImage frame;
+    ASSERT_EQ(1, frame.Create(32, 24, 24));
+    auto popup = std::make_unique<TestMultiFocusDlg>(counts);
+    popup->m_dwWorkerWaitMs = 50;
+    ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
+    auto offer = [&] { std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join(); };
+    popup->OnStart();
+    offer();
+    for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
+    popup->OnStart();
+    offer();
+    for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
+    ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+    popup->DestroyWindow();
+    EXPECT_FALSE(counts.resetDone.load()) << "the close waited past its bound";
+    popup.reset();
+    EXPECT_FALSE(counts.destroyed.load()) << "the worker still holds the fusion";
+    SetEvent(counts.releaseReset);
+    for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+    EXPECT_TRUE(counts.resetDone.load());
+    EXPECT_TRUE(counts.destroyed.load()) << "the worker ended and released the block";
+    EXPECT_EQ(theApp.m_pMultiFocusDlg, nullptr);
+    CloseHandle(counts.releaseReset);
 }
 
 namespace {

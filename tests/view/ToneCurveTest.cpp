@@ -1,10 +1,16 @@
 // Tone curves: the natural spline and the tables it fills (reset, a point added, the end point
-// dragged, the R curve in the deep tables, two and three points), and the popup editing the
-// points with the mouse, asking for a redraw of a still picture, with screenshots in both
-// languages.
+// dragged, the R curve in the deep tables, two and three points, frames pinning whole tables
+// while the curve changes), and the popup editing the points with the mouse, asking for a redraw
+// of a still picture, with screenshots in both languages.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
@@ -77,6 +83,64 @@ TEST_F(ToneTables, TheRCurveFillsTheDeepTablesAndLeavesTheRgbTable) {
     EXPECT_EQ(cam().m_ToneLut8[2][100], 100);
     EXPECT_EQ(cam().m_ToneLut10[100], 30);
     EXPECT_EQ(cam().m_ToneLut16[100], 30);
+}
+
+// A frame pins the tables it reads: a curve changed meanwhile is published beside them, and the
+// change after that waits until the frame lets its tables go.
+TEST_F(ToneTables, AFrameKeepsTheWholeTablesItPinnedWhileTheCurveChanges) {
+    std::optional<dv::TablePin<uint16_t>> frame(cam().m_ToneLut16.Pin());
+    AddPoint(0, 128, 200);
+    UpdateCurve(cam(), 0);
+    for (int x = 0; x < 65536; ++x) ASSERT_EQ(frame->get()[x], x) << "the frame's table changed under it";
+    EXPECT_EQ(cam().m_ToneLut16.Pin().get()[128], 200) << "the next frame reads the new curve";
+    std::atomic<bool> done{false};
+    std::thread edit([&] {
+        AddPoint(0, 64, 100);
+        UpdateCurve(cam(), 0);
+        done = true;
+    });
+    Sleep(50);
+    EXPECT_FALSE(done.load()) << "the second change fills the buffer the frame still reads";
+    for (int x = 0; x < 65536; ++x) ASSERT_EQ(frame->get()[x], x);
+    frame.reset();
+    edit.join();
+    EXPECT_EQ(cam().m_ToneLut16.Pin().get()[64], 100);
+}
+
+// Frames on several threads while the curve flips between two shapes: every frame sees one whole
+// table of either shape, never a mix.
+TEST_F(ToneTables, FramesReadingWhileTheCurveFlipsSeeOneWholeTable) {
+    auto table8 = [this] {
+        const auto pin = cam().m_ToneLut8.Pin();
+        return std::vector<uint8_t>(pin.get()[0], pin.get()[0] + 256);
+    };
+    const std::vector<uint8_t> straight = table8();
+    AddPoint(0, 128, 30);
+    UpdateCurve(cam(), 0);
+    const std::vector<uint8_t> bent = table8();
+    ASSERT_NE(straight, bent);
+    std::atomic<bool> editing{true};
+    std::atomic<int> mixed{0}, frames{0};
+    std::vector<std::thread> readers;
+    for (int k = 0; k < 3; ++k)
+        readers.emplace_back([&] {
+            while (editing.load()) {
+                const auto pin = cam().m_ToneLut8.Pin();
+                const uint8_t* t = pin.get()[0];
+                const bool whole = std::equal(t, t + 256, straight.begin()) || std::equal(t, t + 256, bent.begin());
+                if (!whole) ++mixed;
+                ++frames;
+            }
+        });
+    for (int flip = 0; flip < 200; ++flip) {
+        cam().m_TonePoints[0][128] = flip % 2 ? 30 : -1;
+        cam().m_ToneCurveType[0] = flip % 2 ? 3 : 2;
+        UpdateCurve(cam(), 0);
+    }
+    editing = false;
+    for (auto& r : readers) r.join();
+    EXPECT_GT(frames.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 TEST(NaturalSpline, TwoAndThreePointsStayInsideTheirArrays) {
