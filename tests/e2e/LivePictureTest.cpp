@@ -405,7 +405,8 @@ struct FamilyRun {
 void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 
 // One code of every camera family, each started alone. Type 67 (first-line CMOS) is not here: the
-// settings test above starts it with the same checks.
+// settings test above starts it with the same checks. Rows without the colour check show the chart
+// mirrored or in another Bayer phase than the type's default settings expect, or in grey.
 const FamilyRun kFamilyRuns[] = {
     {"DirectShow_1", L"1"},
     {"T2Aptina_18", L"18", nullptr, nullptr, nullptr, 0, {false}},
@@ -418,7 +419,7 @@ const FamilyRun kFamilyRuns[] = {
     {"T2FrameMemory_39", L"39", nullptr, nullptr, nullptr, 0, {false, 1500}},
     // The small CMOS type 76 sends YUV 4:2:2; the first-line CCD type 79 has a timing generator,
     // type 88 two-tap lines of 16-bit samples at a few frames a second.
-    {"SmallCmos_74", L"74", nullptr, nullptr, nullptr, 0, {false}},
+    {"SmallCmos_74", L"74"},
     {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200", 0, {false}},
     {"FirstLineCcd_79", L"79", L"2", L"640", L"480"},
     {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, {false, 1500}},
