@@ -170,5 +170,8 @@ double CCameraUnit::GetFrameRate() {
     if (IsT2Present()) return m_pT2Camera->m_fFrameRate.load();
     if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) return m_pUsb3Camera->GetFrameRate();
     if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) return m_pUsb2Camera->m_fFrameRate.load();
+    // A DirectShow device counts no frames for us: the rate of the format it delivers.
+    if (m_Type == kCameraTypeDirectShow && m_pCapture && m_pCapture->GetFrameTime() > 0)
+        return 1e7 / static_cast<double>(m_pCapture->GetFrameTime());
     return 0.0;
 }

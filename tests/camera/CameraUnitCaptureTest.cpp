@@ -132,7 +132,7 @@ struct FamilyRow {
 
 const FamilyRow kFamilies[] = {
     {1, 1, {{"DS::BuildGraph"}, 0}, {{"DS::DestroyGraph"}, 0}, {{}, 1}, {{}, 1}, {{}, 1}, {{}, 1},
-     {{}, 1}, {}, 0.0},
+     {{}, 1}, {}, 1e7 / 333333.0},
     {2, 17, {{"U3::StartCapture"}, 31}, {{"U3::StopCapture"}, 32}, {{"U3::GetFrameStatus"}, 2},
      {{"U3::GetImage buf 4 5 1"}, 33}, {{"U3::GetSnapshot buf 4 5 1"}, 34},
      {{"U3::WaitTriggerFrame"}, 1}, {{"U3::RearmTrigger"}, 1}, {"U3::SetTimeout 60000"}, 7.5},
@@ -259,6 +259,19 @@ TEST_F(CameraCapture, DirectShowGraphAnswersBecomeZeroOnSuccess) {
     g_answers.destroyGraph = 1;
     EXPECT_EQ(unit.StartCapture(), 0);
     EXPECT_EQ(unit.StopCapture(), 0);
+}
+
+// A DirectShow camera's rate is that of the format it was set to deliver (frame time in 100 ns).
+TEST_F(CameraCapture, DirectShowRateIsTheFormatsFrameRate) {
+    CCameraUnit unit;
+    Make(unit, 1);
+    ASSERT_NE(unit.m_pCapture, nullptr);
+    unit.m_pCapture->SetFormat(0, 0, GUID_NULL, 400000);
+    EXPECT_DOUBLE_EQ(unit.GetFrameRate(), 25.0);
+    unit.m_pCapture->SetFormat(0, 0, GUID_NULL, 0);  // no frame time given: the last one stays
+    EXPECT_DOUBLE_EQ(unit.GetFrameRate(), 25.0);
+    unit.DestroyAdapter();
+    EXPECT_DOUBLE_EQ(unit.GetFrameRate(), 0.0);
 }
 
 // A T2 code whose adapter is missing is no T2 camera: nothing is called.

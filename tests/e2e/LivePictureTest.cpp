@@ -1,8 +1,9 @@
 // The program as a user runs it: Dravion.exe starts with simulated USB 2.0 cameras and a settings
 // file that names them, the live picture moves in the main dialog's image windows, the status bar
 // shows the display rate, WM_CLOSE ends it, and the settings file keeps the camera sections for
-// the next start. A camera that goes away during the run freezes its picture and ends its
-// threads; the program stays responsive and closes normally.
+// the next start. One code of every camera family streams this way, alone and two families at
+// once. A camera that goes away during the run freezes its picture and ends its threads; the
+// program stays responsive and closes normally.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,8 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
 
 // A settings file that starts type-67 cameras without the selection dialog: one, or two in
 // two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
-void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type = L"67") {
+void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type = L"67",
+                  const wchar_t* secondType = L"67") {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
     CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
     CreateDirectoryW(IniFolder(root).c_str(), nullptr);
@@ -49,7 +52,7 @@ void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type
     IniWrite(root, L"Option", L"Scale0", L"0");
     IniWrite(root, L"Option", L"Scale1", L"0");
     if (!twoCameras) return;
-    IniWrite(root, L"Camera2", L"Type", L"67");
+    IniWrite(root, L"Camera2", L"Type", secondType);
     IniWrite(root, L"2CamMode", L"Run", L"1");
 }
 
@@ -293,8 +296,16 @@ private:
     HWND m_main = nullptr;
 };
 
-// The live checks of one running program: every picture shows and moves, pane 6 shows a rate.
-void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir) {
+// What the live checks ask of each picture: true colours (the scene's colour bars), and how long
+// between the two captures that must differ (slow, large frames come at a few a second).
+struct LiveChecks {
+    bool trueColours = true;
+    DWORD moveWaitMs = 700;
+};
+
+// The live checks of one running program: every picture shows and moves, panes 6 and 7 show the
+// display and camera rates.
+void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, LiveChecks checks = {}) {
     std::vector<HWND> pictures = PictureControls(main);
     if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
     ASSERT_EQ(pictures.size(), cameras);
@@ -302,19 +313,19 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir) 
         HWND picture = pictures[i];
         ASSERT_TRUE(WaitForPicture(picture, 20000)) << "camera " << i + 1 << " shows no picture";
         const Picture first = Capture(picture);
-        Sleep(700);
+        Sleep(checks.moveWaitMs);
         const Picture second = Capture(picture);
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
         EXPECT_TRUE(Moves(first, second)) << "camera " << i + 1 << ": the picture does not move";
-        ExpectTrueColours(second, i + 1);
+        if (checks.trueColours) ExpectTrueColours(second, i + 1);
     }
     SaveScreenshot(main, shotDir + L"\\main.bmp");
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr) << "no status bar";
     std::wstring rate;
-    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: \"" << testing::PrintToString(rate) << "\"";
-    EXPECT_GE(RateOf(StatusPaneText(bar, kPaneCameraRate)), 0.0) << "camera rate pane";
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneCameraRate, 5000, rate)) << "camera rate pane: " << testing::PrintToString(rate);
 }
 
 }  // namespace
@@ -376,60 +387,97 @@ TEST(LivePicture, TwoCamerasStreamSideBySideAndKeepTheirSettings) {
     }
 }
 
-// One start of the program with one simulated camera of a type: the moving scene shows in its
-// true colours and the program ends normally.
-void ExpectOneCameraStreams(const wchar_t* type, int badFrames = 0) {
-    SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
-    const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type_") + type).c_str());
-    SeedSettings(root, false, type);
-    ProgramRun run(root, type, -1, badFrames);
-    std::string why;
-    HWND main = run.WaitForMain(why);
-    ASSERT_NE(main, nullptr) << why;
-    ExpectLivePictures(main, 1, root);
-    if (testing::Test::HasFatalFailure() || testing::Test::IsSkipped()) return;
-    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
-    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(type));
-}
+namespace {
 
-// The video converters stream interlaced YUV frames: type 101 through its decoder settings,
-// type 102 with fixed ones.
-TEST(LivePicture, VideoConvertersShowAMovingColourPicture) {
-    for (const wchar_t* type : {L"101", L"102"}) ExpectOneCameraStreams(type);
-}
+// One camera family's run: the code the program simulates, what the seeded settings file adds
+// (colour mode and size where the type's default is not the one that streams here), the frames its
+// simulated device sends bad, and what the picture checks ask.
+struct FamilyRun {
+    const char* name;  // the test's name: family and code
+    const wchar_t* code;
+    const wchar_t* colour = nullptr;
+    const wchar_t* width = nullptr;
+    const wchar_t* height = nullptr;
+    int badFrames = 0;
+    LiveChecks checks = {};
+};
 
-// Nox-line CMOS cameras: type 44 counts its window from the sensor's far corner, type 45 as the
-// first line does, type 49 is programmed with thousands of 16-bit-address writes at selection.
-TEST(LivePicture, NoxCmosCamerasShowAMovingColourPicture) {
-    for (const wchar_t* type : {L"44", L"45", L"49"}) ExpectOneCameraStreams(type);
-}
+void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 
-// A DirectShow camera (type 1): the simulated capture source registered in the build's prefix is
-// the program's only video input device; its moving chart shows through the sample grabber.
-TEST(LivePicture, DirectShowCameraStreamsThroughTheCaptureGraph) {
-    const std::wstring root = MakeScratchDir(L"e2e_dshow");
-    SeedSettings(root, false);
-    IniWrite(root, L"Camera1", L"Type", L"1");
+// One code of every camera family, each started alone. Type 67 (first-line CMOS) is not here: the
+// settings test above starts it with the same checks. Rows without the colour check show the chart
+// mirrored or in another Bayer phase than the type's default settings expect, or in grey.
+const FamilyRun kFamilyRuns[] = {
+    {"DirectShow_1", L"1"},
+    {"T2Aptina_18", L"18", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2Imx_22", L"22", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2Icx274_24", L"24"},
+    {"T2FourOutputCcd_25", L"25", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2Imx25x_28", L"28", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2FrameTimed_34", L"34", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2ImxLaterMap_35", L"35", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2FrameMemory_39", L"39", nullptr, nullptr, nullptr, 0, {false, 1500}},
+    // The small CMOS type 76 sends YUV 4:2:2; the first-line CCD type 79 has a timing generator,
+    // type 88 two-tap lines of 16-bit samples at a few frames a second.
+    {"SmallCmos_74", L"74"},
+    {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200", 0, {false}},
+    {"FirstLineCcd_79", L"79", L"2", L"640", L"480"},
+    {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, {false, 1500}},
+    // The video converters stream interlaced YUV frames: 101 through its decoder settings, 102 with
+    // fixed ones.
+    {"VideoConverter_101", L"101"},
+    {"VideoConverterFixed_102", L"102"},
+    // Nox CMOS: 44 counts its window from the sensor's far corner, 45 as the first line does, 49 is
+    // programmed with thousands of 16-bit-address writes at selection.
+    {"NoxCmosFarCorner_44", L"44"},
+    {"NoxCmos_45", L"45"},
+    {"NoxCmosLongProgramme_49", L"49"},
+    // Large Nox CMOS: 53 with its 16-bit register map; 14-megapixel 54 of the bridge generation,
+    // whose first frames come with a bad bridge status: they are dropped and the stream goes on.
+    {"NoxLargeCmos_53", L"53"},
+    {"Nox14Mp_54", L"54", nullptr, nullptr, nullptr, 3},
+    // Nox CCD: 56 loads its timing generator at selection and sends its full 1360 x 1024 frame;
+    // 61 works out its sensor window and tells the FPGA the picture size.
+    {"NoxCcd_56", L"56"},
+    {"NoxCcdSensorWindow_61", L"61"},
+    // Disk-class: CMOS 3 (direct frames after its identification word), CCD 7 (672-byte rows),
+    // dual-tap 12 and 17 (rebuilt rows), two-drive 2 (the newer of two disks' frames).
+    {"DiskCmos_3", L"3", nullptr, nullptr, nullptr, 0, {false}},
+    {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, {false, 1000}},
+    {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, {false, 1000}},
+    {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, {false, 1000}},
+    {"DiskTwoDrive_2", L"2", nullptr, nullptr, nullptr, 0, {false, 1000}},
+};
+
+class EveryFamily : public testing::TestWithParam<FamilyRun> {};
+
+}  // namespace
+
+// The program starts the family's camera from its settings file, shows a moving picture that is not
+// uniform with both rates, ends with code 0 on WM_CLOSE and keeps the camera in its settings.
+TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
+    const FamilyRun& row = GetParam();
+    const std::wstring root = MakeScratchDir((L"e2e_family_" + std::wstring(row.code)).c_str());
+    SeedSettings(root, false, row.code);
+    if (row.colour) IniWrite(root, L"Camera1", L"Color", row.colour);
+    if (row.width) IniWrite(root, L"Camera1", L"Size.EH", row.width);
+    if (row.height) IniWrite(root, L"Camera1", L"Size.EV", row.height);
     {
-        ProgramRun run(root, L"1");
+        ProgramRun run(root, row.code, -1, row.badFrames);
         std::string why;
         HWND main = run.WaitForMain(why);
         ASSERT_NE(main, nullptr) << why;
-        ExpectLivePictures(main, 1, root);
-        if (HasFatalFailure() || IsSkipped()) return;
+        ASSERT_FALSE(PictureControls(main).empty()) << "the main dialog holds no image window";
+        ExpectLivePictures(main, 1, root, row.checks);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
     }
-    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 1);
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(row.code));
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
 }
 
-// The large Nox CMOS cameras: type 53 with its 16-bit register map, type 54 of the bridge
-// generation whose first frames come with a bad bridge status: they are dropped and the stream
-// goes on.
-TEST(LivePicture, NoxLargeCmosCamerasShowAMovingColourPicture) {
-    ExpectOneCameraStreams(L"53");
-    ExpectOneCameraStreams(L"54", 3);
-}
+INSTANTIATE_TEST_SUITE_P(LivePicture, EveryFamily, testing::ValuesIn(kFamilyRuns),
+                         [](const testing::TestParamInfo<FamilyRun>& info) { return std::string(info.param.name); });
 
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
 // display threads end, and the program answers and closes as usual.
@@ -511,11 +559,9 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
-// A T2 camera (type 24, the 1600 x 1200 CCD head) streams through its adapter's capture thread
-// and frame ring, shows both rates, and survives going away.
-TEST(LivePicture, T2CameraStreamsAndSurvivesAnUnplug) {
-    ExpectOneCameraStreams(L"24");
-    if (testing::Test::HasFatalFailure()) return;
+// A T2 camera (type 24, the 1600 x 1200 CCD head; its streaming is a row of the family table)
+// survives going away: its capture thread ends and the frame ring is left alone.
+TEST(LivePicture, T2CameraSurvivesAnUnplug) {
     ExpectUnplugFreezesThePicture(L"24", 300);
 }
 
@@ -537,72 +583,6 @@ TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
         ASSERT_EQ(code, 0u) << "start " << start + 1 << (altF4 ? " (Alt+F4)" : " (WM_CLOSE)")
                             << (code == STILL_ACTIVE ? ": still running 5 s later" : "");
     }
-}
-
-// One start of the program with the settings under root and one simulated camera: its picture
-// shows, moves within waitMs and the program ends normally.
-void ExpectOneMovingPicture(const std::wstring& root, const wchar_t* type, DWORD waitMs, bool trueColours) {
-    ProgramRun run(root, type);
-    std::string why;
-    HWND main = run.WaitForMain(why);
-    ASSERT_NE(main, nullptr) << why;
-    const std::vector<HWND> pictures = PictureControls(main);
-    ASSERT_EQ(pictures.size(), 1u);
-    ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "no picture";
-    const Picture first = Capture(pictures[0]);
-    Sleep(waitMs);
-    const Picture second = Capture(pictures[0]);
-    SaveScreenshot(pictures[0], root + L"\\camera1.bmp");
-    EXPECT_GT(LevelSpread(second), 40) << "the picture is uniform";
-    EXPECT_TRUE(Moves(first, second)) << "the picture does not move";
-    if (trueColours) ExpectTrueColours(second, 1);
-    EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
-}
-
-// First-line CCD and small CMOS cameras: the type-79 timing-generator camera in colour, the
-// type-76 YUV camera and the two-tap type-88 camera with 16-bit samples each show a moving
-// picture.
-TEST(LivePicture, FirstLineCcdAndSmallCmosCamerasStream) {
-    struct Row {
-        const wchar_t* type;
-        const wchar_t* colour;
-        const wchar_t *width, *height;
-        bool trueColours;
-    };
-    const Row rows[] = {
-        {L"79", L"2", L"640", L"480", true},
-        {L"76", L"2", L"1600", L"1200", false},
-        {L"88", L"1", L"2456", L"2058", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(row.type)));
-        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_type") + row.type).c_str());
-        SeedSettings(root, false);
-        IniWrite(root, L"Camera1", L"Type", row.type);
-        IniWrite(root, L"Camera1", L"Color", row.colour);
-        IniWrite(root, L"Camera1", L"Size.EH", row.width);
-        IniWrite(root, L"Camera1", L"Size.EV", row.height);
-        // The 16-bit two-tap frames come at a few a second.
-        ExpectOneMovingPicture(root, row.type, 1500, row.trueColours);
-    }
-}
-
-// Disk-class cameras: the CMOS type 3 (direct frames after its identification word), the CCD
-// type 7 (672-byte rows), the dual-tap type 12 (rebuilt rows) and the two-disk type 2 (the newer
-// of two disks' frames) each show a moving picture.
-TEST(LivePicture, DiskClassCamerasStream) {
-    for (const wchar_t* type : {L"3", L"7", L"12", L"2"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
-        const std::wstring root = MakeScratchDir((std::wstring(L"e2e_disk") + type).c_str());
-        SeedSettings(root, false, type);
-        ExpectOneMovingPicture(root, type, 1000, false);
-    }
-}
-
-// The Nox CCD cameras: type 56 loads its timing generator at selection and sends its full
-// 1360 x 1024 frame; type 61 works out its sensor window and tells the FPGA the picture size.
-TEST(LivePicture, NoxCcdCamerasShowAMovingColourPicture) {
-    for (const wchar_t* type : {L"56", L"61"}) ExpectOneCameraStreams(type);
 }
 
 namespace {
@@ -688,6 +668,8 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
 namespace {
 
 constexpr int kLoginList1 = 1108;  // the selection dialog's list of camera 1
+constexpr int kLoginTwoCameras = 1110;
+constexpr int kLoginList2 = 1111;
 
 // The visible top-level window of a process that holds the selection dialog's camera-1 list.
 HWND WaitForSelectionDialog(DWORD pid, DWORD timeoutMs) {
@@ -743,4 +725,40 @@ TEST(LivePicture, SelectionDialogListsTheCamerasAndStartsTheChosenOne) {
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
     EXPECT_EQ(IniInt(root, L"Design", L"Login"), 1);
+}
+
+// Two families at once in two-camera mode: the selection dialog (the way to pick cameras of two
+// adapters) starts a first-line CMOS camera beside a T2 CCD camera, each in its own image window
+// with its own capture path, and the program ends cleanly.
+TEST(LivePicture, TwoFamiliesStreamSideBySide) {
+    const std::wstring root = MakeScratchDir(L"e2e_two_families");
+    SeedSettings(root, true, L"67", L"24");
+    IniWrite(root, L"Design", L"Login", L"1");
+    {
+        ProgramRun run(root, L"67,24");
+        HWND dialog = WaitForSelectionDialog(run.Pid(), kStartMs);
+        ASSERT_NE(dialog, nullptr) << "no camera selection dialog";
+        const std::vector<std::wstring> lines = ListLines(GetDlgItem(dialog, kLoginList1));
+        const auto usb2 = std::find(lines.begin(), lines.end(), L"VLM-U2-67 - Device1");
+        const auto t2 = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::wstring& line) { return line.rfind(L"USB3.0 - ", 0) == 0; });
+        ASSERT_NE(usb2, lines.end()) << "the USB 2.0 camera is not listed";
+        ASSERT_NE(t2, lines.end()) << "the T2 camera is not listed";
+        SendMessageW(GetDlgItem(dialog, kLoginList1), LB_SETCURSEL, usb2 - lines.begin(), 0);
+        SendMessageW(GetDlgItem(dialog, kLoginTwoCameras), BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kLoginTwoCameras, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, kLoginTwoCameras)));
+        SendMessageW(GetDlgItem(dialog, kLoginList2), LB_SETCURSEL, t2 - lines.begin(), 0);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+
+        std::string why;
+        HWND main = run.WaitForMain(why);
+        ASSERT_NE(main, nullptr) << why;
+        ASSERT_FALSE(PictureControls(main).empty()) << "the main dialog holds no image window";
+        ExpectLivePictures(main, 2, root);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+    EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), 67);
+    EXPECT_EQ(IniInt(root, L"Camera2", L"Type"), 24);
 }
