@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "sim/SimUsb2Brightness.h"
 #include "sim/SimUsb2Bus.h"
+#include "sim/SimUsb2NoxCcd.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ struct LiveRow {
     int exposure, exposureUp, gain, gainDown;
     Window start, changed;
     int width, height;  // the picture of the changed window
+    int sentWidth;      // the picture samples a line of the camera's frames carries for it
     int sampleStep;     // bytes from one picture sample's level to the next (YUV: 2)
     int converterFormat;  // the converter's video standard of the changed window, else -1
 };
@@ -43,15 +46,17 @@ struct LiveRow {
 // Windows the models cannot take (types 56 and 79) keep the full frame; the converter's window
 // is its video standard.
 const LiveRow kRows[] = {
-    {67, 512, 1024, 14, 7, {0, 0, 1280, 1024, 0}, {0, 0, 640, 480, 0}, 640, 480, 1, -1},
-    {74, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 1600, 1200, 1}, 800, 600, 1, -1},
-    {76, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 640, 480, 1}, 320, 240, 2, -1},
-    {79, 262, 525, 14, 7, {0, 0, 640, 480, 0}, {0, 0, 320, 240, 0}, 640, 480, 1, -1},
-    {101, 64, 128, 128, 64, {0, 0, 640, 480, 0}, {0, 0, 720, 480, 0}, 720, 480, 1, 2},
-    {45, 512, 1024, 14, 7, {0, 0, 1280, 1024, 0}, {8, 4, 640, 480, 0}, 640, 480, 1, -1},
-    {54, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 800, 600, 0}, 800, 600, 1, -1},
-    {56, 512, 1024, 14, 7, {0, 0, 1360, 1024, 0}, {0, 0, 640, 480, 0}, 1360, 1024, 1, -1},
+    {67, 512, 1024, 14, 7, {0, 0, 1280, 1024, 0}, {0, 0, 640, 480, 0}, 640, 480, 640, 1, -1},
+    {74, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 1600, 1200, 1}, 800, 600, 800, 1, -1},
+    {76, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 640, 480, 1}, 320, 240, 320, 2, -1},
+    {79, 262, 525, 14, 7, {0, 0, 640, 480, 0}, {0, 0, 320, 240, 0}, 640, 480, 640, 1, -1},
+    {101, 64, 128, 128, 64, {0, 0, 640, 480, 0}, {0, 0, 720, 480, 0}, 720, 480, 720, 1, 2},
+    {45, 512, 1024, 14, 7, {0, 0, 1280, 1024, 0}, {8, 4, 640, 480, 0}, 640, 480, 640, 1, -1},
+    {54, 512, 1024, 14, 7, {0, 0, 1600, 1200, 0}, {0, 0, 800, 600, 0}, 800, 600, 1024, 1, -1},
+    {56, 512, 1024, 14, 7, {0, 0, 1360, 1024, 0}, {0, 0, 640, 480, 0}, 1360, 1024, 1360, 1, -1},
 };
+
+void PrintTo(const LiveRow& row, std::ostream* os) { *os << "type " << row.type; }
 
 class LiveUsb2Settings : public camsettest::DialogFixture<CCameraSetDlg>,
                          public ::testing::WithParamInterface<LiveRow> {
@@ -80,6 +85,12 @@ protected:
                 if (w.bank == row.bank && w.address == address) value = w.value;
             return value;
         });
+    }
+
+    // The picture block the camera sends (the Nox CCD family keeps its own).
+    dv::sim::SimReadout SentReadout() const {
+        if (auto* ccd = dynamic_cast<dv::sim::SimUsb2NoxCcd*>(m_camera->Family())) return ccd->Readout();
+        return m_camera->Readout();
     }
 
     // The mean level of the newest picture once the camera has sent frames begun after this call.
@@ -157,6 +168,9 @@ TEST_P(LiveUsb2Settings, ExposureGainAndWindowReachTheCameraAndShowInThePicture)
     if (row.converterFormat >= 0) ASSERT_EQ(Record().SetBitMode16(0), 1);
     EXPECT_EQ(Adapter().GetPictureWidth(), row.width);
     EXPECT_EQ(Adapter().GetPictureLines(), row.height);
+    const dv::sim::SimReadout sent = SentReadout();
+    EXPECT_EQ(sent.pictureWidth, row.sentWidth);
+    EXPECT_EQ(sent.lines, row.height);
     ASSERT_EQ(Record().StartCapture(), 0);
     EXPECT_GT(NextPictureMean(), 0);
     EXPECT_EQ(Record().StopCapture(), 0);
