@@ -167,7 +167,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         streaming = m_streaming;
         timeout = m_timeout;
         format = {m_readout, m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, SixteenLocked(),
-                  m_model.twoTap, m_model.yuv};
+                  m_model.twoTap, m_model.yuv, BrightnessLocked()};
         if (streaming) {
             const DWORD period = FramePeriodMs();
             const DWORD now = CurrentClock().TimeGetTime();
@@ -192,7 +192,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     const bool cut = Take(m_faults.shortImageReads);
     const DWORD n = cut ? size / 2 : size;
     const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
-    if (!m_family || !m_family->Render(format.sixteenBit, frame, out, n))
+    if (!m_family || !m_family->Render(format.sixteenBit, frame, format.brightness, out, n))
         RenderSimFrame(format, frame, out, n);
     if (returned) *returned = n;
     return TRUE;
@@ -205,11 +205,59 @@ void SimUsb2Camera::QueueReply(SimUsb2Session& s, const SimPacket& request,
     s.replies.push_back(value);
 }
 
-// A long simulated run keeps only the most recent calls.
-void SimUsb2Camera::Record(const SimUsb2Call& call) {
+namespace {
+// A long simulated run keeps only the most recent calls and writes.
+template <class T>
+void KeepRecent(std::vector<T>& log, const T& entry) {
     constexpr size_t kKeep = 4096;
-    if (m_calls.size() >= 2 * kKeep) m_calls.erase(m_calls.begin(), m_calls.end() - kKeep);
-    m_calls.push_back(call);
+    if (log.size() >= 2 * kKeep) log.erase(log.begin(), log.end() - kKeep);
+    log.push_back(entry);
+}
+}  // namespace
+
+void SimUsb2Camera::Record(const SimUsb2Call& call) { KeepRecent(m_calls, call); }
+
+void SimUsb2Camera::LogWriteLocked(SimRegisterBank bank, int address, int value) {
+    KeepRecent(m_writes, SimRegisterWrite{bank, address, value});
+}
+
+int SimUsb2Camera::BankRegisterLocked(SimRegisterBank bank, int address) const {
+    switch (bank) {
+    case SimRegisterBank::Sensor:
+        return ReadRegisterLocked(address);
+    case SimRegisterBank::Family:
+        return m_family ? m_family->FamilyRegister(address) : 0;
+    default: {
+        const std::map<int, int>& bus = bank == SimRegisterBank::Timing ? m_timing : m_long;
+        auto it = bus.find(address);
+        return it == bus.end() ? 0 : it->second;
+    }
+    }
+}
+
+// Models without a row keep the chart as drawn.
+int SimUsb2Camera::BrightnessLocked() const {
+    const SimBrightnessRow* row = FindSimBrightnessRow(Type());
+    if (!row) return kSimNominalBrightness;
+    return SimBrightness(*row, [&](int address) { return BankRegisterLocked(row->bank, address); });
+}
+
+int SimUsb2Camera::Brightness() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return BrightnessLocked();
+}
+
+std::vector<SimRegisterWrite> SimUsb2Camera::RegisterWrites() const {
+    std::vector<SimRegisterWrite> writes;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        writes = m_writes;
+    }
+    if (m_family) {
+        const std::vector<SimRegisterWrite> own = m_family->FamilyWrites();
+        writes.insert(writes.end(), own.begin(), own.end());
+    }
+    return writes;
 }
 
 int SimUsb2Camera::ReadRegisterLocked(int address) const {
@@ -219,6 +267,7 @@ int SimUsb2Camera::ReadRegisterLocked(int address) const {
 
 // A register write may change the window the camera sends.
 void SimUsb2Camera::WriteRegisterLocked(int address, int value) {
+    LogWriteLocked(SimRegisterBank::Sensor, address, value);
     if (m_readOnly.count(address)) return;
     m_registers[address] = value;
     SimReadout readout;
@@ -240,8 +289,9 @@ void SimUsb2Camera::WriteModelRegisterLocked(const SimPacket& p) {
         if (p[1] == 16 || p[1] == 26 || p[1] == 32) {
             const DWORD word = ReadU32(&p[2]);
             const int width = p[1] - 10;
-            m_timing[static_cast<int>(word & 1023)] =
-                static_cast<int>((word >> 10) & ((1u << width) - 1));
+            const int address = static_cast<int>(word & 1023);
+            m_timing[address] = static_cast<int>((word >> 10) & ((1u << width) - 1));
+            LogWriteLocked(SimRegisterBank::Timing, address, m_timing[address]);
             return;
         }
         WriteRegisterLocked(p[1], p[2] << 8 | p[3]);
@@ -249,10 +299,12 @@ void SimUsb2Camera::WriteModelRegisterLocked(const SimPacket& p) {
     case SimRegisterLayout::Long:
         if (p[1] == 0x30 && p[2] == 0xFE) {
             m_long[p[3] | p[4] << 8] = p[5] | p[6] << 8 | p[7] << 16;
+            LogWriteLocked(SimRegisterBank::Long, p[3] | p[4] << 8, p[5] | p[6] << 8 | p[7] << 16);
             return;
         }
         if (p[1] == 0x20 && p[2] == 0xFE) {
             m_long[p[3]] = p[5];
+            LogWriteLocked(SimRegisterBank::Long, p[3], p[5]);
             return;
         }
         WriteRegisterLocked(p[1], p[2] << 8 | p[3]);
@@ -527,7 +579,7 @@ SimReadout SimUsb2Camera::Readout() const {
 SimFrameFormat SimUsb2Camera::FrameFormat(bool sixteenBit) const {
     std::lock_guard<std::mutex> hold(m_lock);
     return {m_readout,  m_model.bitDepth, m_model.bayerPhase, m_model.sampleLayout, sixteenBit,
-            m_model.twoTap, m_model.yuv};
+            m_model.twoTap, m_model.yuv, BrightnessLocked()};
 }
 
 // Called with the lock held or on a copy: the slower of the sensor and the bus.
@@ -554,6 +606,7 @@ std::vector<SimPacket> SimUsb2Camera::SentPackets() const {
 void SimUsb2Camera::ClearCalls() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_calls.clear();
+    m_writes.clear();
 }
 
 }  // namespace dv::sim

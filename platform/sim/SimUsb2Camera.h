@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sim/SimScene.h"
+#include "sim/SimUsb2Brightness.h"
 #include "sim/SimUsb2Models.h"
 
 namespace dv::sim {
@@ -71,10 +72,15 @@ public:
     // The block of lines the camera sends for a transfer byte count (command 9); false keeps
     // the readout it has.
     virtual bool ReadoutFor(DWORD transferBytes, SimReadout* readout) = 0;
-    // One frame into exactly `size` bytes; false leaves it to the common scene.
-    virtual bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) = 0;
+    // One frame into exactly `size` bytes at a brightness (1/256, see SimFrameFormat); false
+    // leaves it to the common scene.
+    virtual bool Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out,
+                        size_t size) = 0;
     // What the family's camera holds at power-up (EEPROM bytes, FPGA registers).
     virtual void PowerUp(SimUsb2Camera&) {}
+    // The family's own registers (bank Family): their value, and the writes they took in order.
+    virtual int FamilyRegister(int) const { return 0; }
+    virtual std::vector<SimRegisterWrite> FamilyWrites() const { return {}; }
 };
 
 class SimUsb2Camera {
@@ -132,6 +138,11 @@ public:
     std::vector<SimUsb2Call> Calls() const;
     std::vector<SimPacket> SentPackets() const;  // pipe 0 only, in order
     void ClearCalls();
+    // The register writes the camera took, decoded, in order (ClearCalls clears them; a long run
+    // keeps the most recent), then those its family took.
+    std::vector<SimRegisterWrite> RegisterWrites() const;
+    // The light of the next frame from the exposure and gain registers (1/256, 256 nominal).
+    int Brightness() const;
 
 private:
     static bool Take(std::atomic<int>& counter);
@@ -148,6 +159,9 @@ private:
     void WriteRegisterLocked(int address, int value);
     void WriteModelRegisterLocked(const SimPacket& p);
     bool ReadModelRegisterLocked(const SimPacket& p, SimPacket& value) const;
+    void LogWriteLocked(SimRegisterBank bank, int address, int value);
+    int BrightnessLocked() const;
+    int BankRegisterLocked(SimRegisterBank bank, int address) const;
 
     const int m_type;
     const SimUsb2Model& m_model;
@@ -181,6 +195,7 @@ private:
     bool m_paced = false;
     std::atomic<uint32_t> m_framesSent{0};
     std::vector<SimUsb2Call> m_calls;
+    std::vector<SimRegisterWrite> m_writes;
 };
 
 }  // namespace dv::sim

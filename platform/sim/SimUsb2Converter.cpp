@@ -17,6 +17,7 @@ constexpr int kDetected = 0x80;
 constexpr int kStandardCodes = 8;
 constexpr int kWhiteY = 235;
 constexpr int kNeutralChroma = 128;
+constexpr size_t kWriteLogLimit = 4096;  // the decoder is set up once; a runaway writer stops here
 
 // Power-up values of the decoder registers the adapters read (picture controls at mid-scale,
 // output format 0x40).
@@ -56,6 +57,7 @@ bool SimUsb2Converter::Command(const SimPacket& p, SimPacket& value, bool& answe
     std::lock_guard<std::mutex> hold(m_lock);
     switch (p[0]) {
     case 4:  // write register [register, value]
+        if (m_writes.size() < kWriteLogLimit) m_writes.push_back({SimRegisterBank::Family, p[1], p[2]});
         if (p[1] == kResetRegister) {
             ++m_resets;  // the decoder restarts; its registers keep their values
         } else if (!ReadOnly(p[1])) {
@@ -88,7 +90,8 @@ bool SimUsb2Converter::ReadoutFor(DWORD transferBytes, SimReadout* readout) {
 }
 
 // Row 2k of the picture lies on frame line start + k, row 2k + 1 on start + k + total - 1.
-bool SimUsb2Converter::Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) {
+bool SimUsb2Converter::Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out,
+                              size_t size) {
     int code, input;
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -107,7 +110,7 @@ bool SimUsb2Converter::Render(bool sixteenBit, uint32_t frame, unsigned char* ou
         const int line = g.fieldStart + y / 2 + (y & 1 ? g.fieldTotal - 1 : 0);
         const size_t at = static_cast<size_t>(line) * lineBytes + g.lineOffset * sampleBytes;
         if (at + width * sampleBytes > size) continue;
-        SimSceneRow(y, width, rows, frame, rgb.data());
+        SimSceneRow(y, width, rows, frame, rgb.data(), brightness);
         for (int x = 0; x < width; ++x) {
             int* c = &rgb[3 * static_cast<size_t>(x)];
             for (int k = 0; k < 3; ++k) c[k] >>= 2;  // 10-bit scene to 8-bit video
@@ -173,6 +176,11 @@ int SimUsb2Converter::Resets() const {
 int SimUsb2Converter::Input() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return InputLocked();
+}
+
+std::vector<SimRegisterWrite> SimUsb2Converter::FamilyWrites() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_writes;
 }
 
 int SimUsb2Converter::GeometryCode() const {

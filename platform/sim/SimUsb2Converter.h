@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include "sim/SimUsb2Camera.h"
 
@@ -26,7 +27,9 @@ public:
 
     bool Command(const SimPacket& p, SimPacket& value, bool& answers) override;
     bool ReadoutFor(DWORD transferBytes, SimReadout* readout) override;
-    bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) override;
+    bool Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out, size_t size) override;
+    int FamilyRegister(int address) const override { return DecoderRegister(address); }
+    std::vector<SimRegisterWrite> FamilyWrites() const override;
 
     // Test side.
     int DecoderRegister(int reg) const;
@@ -46,6 +49,7 @@ private:
     int m_forcedStatus = -1;
     int m_resets = 0;
     int m_code = -1;
+    std::vector<SimRegisterWrite> m_writes;  // decoder register writes in order
 };
 
 }  // namespace dv::sim

@@ -304,6 +304,13 @@ bool Type74Readout(const std::map<int, int>& registers, SimReadout* readout) {
 // Type 76's paged registers at power-up (page 0: read mode 0x20, exposure 9, gains).
 const SimRegisterValue kType76Registers[] = {{0x000, 0x1229, true}, {0x009, 0x01D6, false},
     {0x020, 0x0700, false}, {0x02F, 0x0020, false}};
+// Type 76 subsampled by 2 (read mode bits 2-3 set) sends 320 x 240 in lines of 364 samples from
+// sample 22, 242 lines from line 2; otherwise its whole frame.
+bool Type76Readout(const std::map<int, int>& registers, SimReadout* readout) {
+    *readout = (Reg(registers, 0x020) & 0x3C) == 0x0C ? SimReadout{364, 22, 320, 242, 2, 240}
+                                                       : SimReadout{2124, 0, 1600, 1200, 0, 1200};
+    return true;
+}
 
 // The generic camera: the adapter base's reset geometry (1280 of 1339 samples from 50, 1028 of
 // 1040 lines from line 10), 8-bit addresses with 16-bit values, plain 16-bit words of 12 bits.
@@ -415,8 +422,8 @@ const SimUsb2Model kModels[] = {
      {1600, 0, 1600, 1200, 0, 1200}, 10, kType74Registers, Count(kType74Registers),
      Type74Readout},
     {76, 8, -1, SimSampleLayout::Plain, SimRegisterLayout::Paged16,
-     {2124, 0, 1600, 1200, 0, 1200}, 10, kType76Registers, Count(kType76Registers), nullptr,
-     false, true},
+     {2124, 0, 1600, 1200, 0, 1200}, 10, kType76Registers, Count(kType76Registers),
+     Type76Readout, false, true},
     {77, 10, 1, SimSampleLayout::Plain, SimRegisterLayout::Addr8Value16,
      {506, 251, 248, 251, 1, 248}, 30, nullptr, 0, nullptr},
     // The CCD models send the frame of their full window; the mosaic phases are those the

@@ -37,10 +37,12 @@ SimReadout SimUsb2Nox46::Readout() const {
     return ReadoutLocked();
 }
 
-bool SimUsb2Nox46::Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) {
+bool SimUsb2Nox46::Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out,
+                          size_t size) {
     const SimReadout r = Readout();
     if (r.pictureWidth < 1 || r.lines < 1) return false;
-    RenderSimFrame({r, kBitDepth, kBayerPhase, SimSampleLayout::Plain, sixteenBit}, frame, out, size);
+    RenderSimFrame({r, kBitDepth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness},
+                   frame, out, size);
     return true;
 }
 

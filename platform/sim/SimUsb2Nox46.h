@@ -18,7 +18,7 @@ public:
 
     bool Command(const SimPacket& p, SimPacket& value, bool& answers) override;
     bool ReadoutFor(DWORD, SimReadout*) override { return false; }
-    bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) override;
+    bool Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out, size_t size) override;
 
     int SensorRegister(int address) const;
     int AddressReads() const;  // read-address packets seen

@@ -19,7 +19,7 @@ public:
 
     bool Command(const SimPacket& p, SimPacket& value, bool& answers) override;
     bool ReadoutFor(DWORD, SimReadout*) override { return false; }
-    bool Render(bool, uint32_t, unsigned char*, size_t) override { return false; }
+    bool Render(bool, uint32_t, int, unsigned char*, size_t) override { return false; }
 
     int BridgeRegister(int reg) const;
     int Resyncs() const { return m_resyncs.load(); }

@@ -104,11 +104,13 @@ SimReadout SimUsb2NoxCcd::Readout() const {
     return ReadoutLocked();
 }
 
-bool SimUsb2NoxCcd::Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) {
+bool SimUsb2NoxCcd::Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out,
+                           size_t size) {
     const SimReadout r = Readout();
     if (r.pictureWidth < 1 || r.lines < 1) return false;
     const int depth = m_type == 61 ? 12 : 10;
-    RenderSimFrame({r, depth, kBayerPhase, SimSampleLayout::Plain, sixteenBit}, frame, out, size);
+    RenderSimFrame({r, depth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness}, frame,
+                   out, size);
     return true;
 }
 
@@ -121,6 +123,13 @@ int SimUsb2NoxCcd::CameraRegister(int address) const {
 std::vector<SimUsb2NoxCcd::Write> SimUsb2NoxCcd::Writes() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_log;
+}
+
+std::vector<SimRegisterWrite> SimUsb2NoxCcd::FamilyWrites() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::vector<SimRegisterWrite> writes;
+    for (const Write& w : m_log) writes.push_back({SimRegisterBank::Family, w.reg, w.value});
+    return writes;
 }
 
 void SimUsb2NoxCcd::ClearWrites() {

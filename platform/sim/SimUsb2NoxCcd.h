@@ -33,8 +33,10 @@ public:
 
     bool Command(const SimPacket& p, SimPacket& value, bool& answers) override;
     bool ReadoutFor(DWORD, SimReadout*) override { return false; }
-    bool Render(bool sixteenBit, uint32_t frame, unsigned char* out, size_t size) override;
+    bool Render(bool sixteenBit, uint32_t frame, int brightness, unsigned char* out, size_t size) override;
     void PowerUp(SimUsb2Camera& camera) override;
+    int FamilyRegister(int address) const override { return CameraRegister(address); }
+    std::vector<SimRegisterWrite> FamilyWrites() const override;
 
     // The value last written to a camera register (0 when none).
     int CameraRegister(int address) const;
