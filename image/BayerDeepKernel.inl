@@ -9,7 +9,9 @@
 
 // Additions, masks and loads rather than shifts: these run on more of the processor's vector ports.
 static inline __m128i Times3(__m128i v) { return _mm_add_epi32(_mm_add_epi32(v, v), v); }
-static inline __m128i Ld(const uint16_t* row, int x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)); }
+static inline __m128i Ld(const uint16_t* row, int x) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+}
 // Samples x, x + 2, x + 4, x + 6 of a row in four 32-bit lanes.
 static inline __m128i Even(const uint16_t* row, int x) { return _mm_and_si128(Ld(row, x), _mm_set1_epi32(0xFFFF)); }
 
