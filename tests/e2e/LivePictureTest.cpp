@@ -40,8 +40,8 @@ void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* k
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());  // flush
 }
 
-// A settings file that starts type-67 cameras without the selection dialog: one, or two in
-// two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
+// A settings file that starts cameras (type 67 unless named) without the selection dialog: one,
+// or two in two-camera mode. The pictures are fitted to their windows, so the whole moving scene shows.
 void SeedSettings(const std::wstring& root, bool twoCameras, const wchar_t* type = L"67",
                   const wchar_t* secondType = L"67") {
     CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
@@ -296,16 +296,20 @@ private:
     HWND m_main = nullptr;
 };
 
-// What the live checks ask of each picture: true colours (the scene's colour bars), and how long
-// between the two captures that must differ (slow, large frames come at a few a second).
-struct LiveChecks {
-    bool trueColours = true;
-    DWORD moveWaitMs = 700;
-};
+// Waits until the control shows a picture that differs from `first` (large frames of a busy
+// machine come at a few a second); `last` keeps the latest capture.
+bool WaitForMove(HWND control, const Picture& first, DWORD timeoutMs, Picture& last) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 250) {
+        Sleep(250);
+        last = Capture(control);
+        if (Moves(first, last)) return true;
+    }
+    return false;
+}
 
-// The live checks of one running program: every picture shows and moves, panes 6 and 7 show the
-// display and camera rates.
-void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, LiveChecks checks = {}) {
+// The live checks of one running program: every picture shows and moves (in the scene's true
+// colours unless told otherwise), panes 6 and 7 show the display and camera rates.
+void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, bool trueColours = true) {
     std::vector<HWND> pictures = PictureControls(main);
     if (pictures.empty()) GTEST_SKIP() << "the main dialog holds no image window yet";
     ASSERT_EQ(pictures.size(), cameras);
@@ -313,12 +317,11 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
         HWND picture = pictures[i];
         ASSERT_TRUE(WaitForPicture(picture, 20000)) << "camera " << i + 1 << " shows no picture";
         const Picture first = Capture(picture);
-        Sleep(checks.moveWaitMs);
-        const Picture second = Capture(picture);
+        Picture second;
+        EXPECT_TRUE(WaitForMove(picture, first, 5000, second)) << "camera " << i + 1 << ": the picture does not move";
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
-        EXPECT_TRUE(Moves(first, second)) << "camera " << i + 1 << ": the picture does not move";
-        if (checks.trueColours) ExpectTrueColours(second, i + 1);
+        if (trueColours) ExpectTrueColours(second, i + 1);
     }
     SaveScreenshot(main, shotDir + L"\\main.bmp");
     HWND bar = StatusBarOf(main);
@@ -391,7 +394,7 @@ namespace {
 
 // One camera family's run: the code the program simulates, what the seeded settings file adds
 // (colour mode and size where the type's default is not the one that streams here), the frames its
-// simulated device sends bad, and what the picture checks ask.
+// simulated device sends bad, and whether the picture shows the scene's true colours.
 struct FamilyRun {
     const char* name;  // the test's name: family and code
     const wchar_t* code;
@@ -399,7 +402,7 @@ struct FamilyRun {
     const wchar_t* width = nullptr;
     const wchar_t* height = nullptr;
     int badFrames = 0;
-    LiveChecks checks = {};
+    bool trueColours = true;
 };
 
 void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
@@ -409,20 +412,20 @@ void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 // mirrored or in another Bayer phase than the type's default settings expect, or in grey.
 const FamilyRun kFamilyRuns[] = {
     {"DirectShow_1", L"1"},
-    {"T2Aptina_18", L"18", nullptr, nullptr, nullptr, 0, {false}},
-    {"T2Imx_22", L"22", nullptr, nullptr, nullptr, 0, {false}},
+    {"T2Aptina_18", L"18", nullptr, nullptr, nullptr, 0, false},
+    {"T2Imx_22", L"22", nullptr, nullptr, nullptr, 0, false},
     {"T2Icx274_24", L"24"},
-    {"T2FourOutputCcd_25", L"25", nullptr, nullptr, nullptr, 0, {false}},
-    {"T2Imx25x_28", L"28", nullptr, nullptr, nullptr, 0, {false}},
-    {"T2FrameTimed_34", L"34", nullptr, nullptr, nullptr, 0, {false}},
-    {"T2ImxLaterMap_35", L"35", nullptr, nullptr, nullptr, 0, {false}},
-    {"T2FrameMemory_39", L"39", nullptr, nullptr, nullptr, 0, {false, 1500}},
+    {"T2FourOutputCcd_25", L"25", nullptr, nullptr, nullptr, 0, false},
+    {"T2Imx25x_28", L"28", nullptr, nullptr, nullptr, 0, false},
+    {"T2FrameTimed_34", L"34", nullptr, nullptr, nullptr, 0, false},
+    {"T2ImxLaterMap_35", L"35", nullptr, nullptr, nullptr, 0, false},
+    {"T2FrameMemory_39", L"39", nullptr, nullptr, nullptr, 0, false},
     // The small CMOS type 76 sends YUV 4:2:2; the first-line CCD type 79 has a timing generator,
-    // type 88 two-tap lines of 16-bit samples at a few frames a second.
+    // type 88 two-tap lines of 16-bit samples.
     {"SmallCmos_74", L"74"},
-    {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200", 0, {false}},
+    {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200", 0, false},
     {"FirstLineCcd_79", L"79", L"2", L"640", L"480"},
-    {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, {false, 1500}},
+    {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, false},
     // The video converters stream interlaced YUV frames: 101 through its decoder settings, 102 with
     // fixed ones.
     {"VideoConverter_101", L"101"},
@@ -442,11 +445,11 @@ const FamilyRun kFamilyRuns[] = {
     {"NoxCcdSensorWindow_61", L"61"},
     // Disk-class: CMOS 3 (direct frames after its identification word), CCD 7 (672-byte rows),
     // dual-tap 12 and 17 (rebuilt rows), two-drive 2 (the newer of two disks' frames).
-    {"DiskCmos_3", L"3", nullptr, nullptr, nullptr, 0, {false}},
-    {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, {false, 1000}},
-    {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, {false, 1000}},
-    {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, {false, 1000}},
-    {"DiskTwoDrive_2", L"2", nullptr, nullptr, nullptr, 0, {false, 1000}},
+    {"DiskCmos_3", L"3", nullptr, nullptr, nullptr, 0, false},
+    {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, false},
+    {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, false},
+    {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, false},
+    {"DiskTwoDrive_2", L"2", nullptr, nullptr, nullptr, 0, false},
 };
 
 class EveryFamily : public testing::TestWithParam<FamilyRun> {};
@@ -468,7 +471,7 @@ TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
         HWND main = run.WaitForMain(why);
         ASSERT_NE(main, nullptr) << why;
         ASSERT_FALSE(PictureControls(main).empty()) << "the main dialog holds no image window";
-        ExpectLivePictures(main, 1, root, row.checks);
+        ExpectLivePictures(main, 1, root, row.trueColours);
         if (HasFatalFailure()) return;
         EXPECT_EQ(run.Close(), 0u) << "the program did not end normally on WM_CLOSE";
     }
