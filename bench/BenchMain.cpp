@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "Soak.h"
 
 #include <emmintrin.h>
 #include <windows.h>
@@ -100,7 +101,14 @@ Reference ReadFloor(size_t bytes) {
 }  // namespace bench
 
 // Usage: dravion_bench [filter]   (runs the cases whose name contains the filter)
+//        dravion_bench --soak [minutes]   (the soak run of the whole program, 30 minutes unless given)
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--soak") == 0) {
+        const int code = bench::RunSoak(argc > 2 ? std::atoi(argv[2]) : 30);
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+        return code;
+    }
     const char* filter = argc > 1 ? argv[1] : "";
     std::printf("dravion_bench: %d-bit target (pointers of %d bytes); medians, with the reference timed alternately\n",
                 static_cast<int>(8 * sizeof(void*)), static_cast<int>(sizeof(void*)));
