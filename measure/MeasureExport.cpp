@@ -89,11 +89,28 @@ int CMeasureChain::SaveToFile(const wchar_t* path, int mode, int append) {
 }
 
 namespace dv::measure {
+namespace {
+
+// A reader may hold the file for a moment (the thumbnail list opens a picture as soon as it is
+// saved, before its records are appended): a sharing violation is waited out for up to 2 s
+// before the write counts as failed.
+constexpr int kShareRetries = 40;
+constexpr DWORD kShareRetryMs = 50;
+
+HANDLE OpenExportFile(CFileData& file, const wchar_t* path, bool append) {
+    for (int attempt = 0;; ++attempt) {
+        HANDLE h = append ? file.OpenAlways(path) : file.OpenWrite(path);
+        if (h || GetLastError() != ERROR_SHARING_VIOLATION || attempt >= kShareRetries) return h;
+        Sleep(kShareRetryMs);
+    }
+}
+
+}  // namespace
 
 int WriteExportFile(const wchar_t* path, const void* data, size_t size, bool append) {
     if (!path || !*path) return 0;
     CFileData file;
-    HANDLE h = append ? file.OpenAlways(path) : file.OpenWrite(path);
+    HANDLE h = OpenExportFile(file, path, append);
     if (!h || h == INVALID_HANDLE_VALUE) return 0;
     LARGE_INTEGER before{};
     if (append && (!GetFileSizeEx(h, &before) || !SetFilePointerEx(h, before, nullptr, FILE_BEGIN))) return 0;

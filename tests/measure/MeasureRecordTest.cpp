@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FileData.h"
 #include "support/WindowHarness.h"
 #include "app/MeasureApp.h"
 #include "measure/ListFixture.h"
@@ -422,4 +424,40 @@ TEST_F(MeasureRecord, LoaderRefusesOtherKindsAndNull) {
     EXPECT_EQ(circle->LoadFromRecord(rec.data() + 4, rec.size() - 4), 1);  // the two circle kinds share a class
     EXPECT_EQ(circle->m_nKind, kKindAreaCircle);
     for (CMeasureBase* i : {line, rect, circle, area}) i->DeleteItem();
+}
+
+namespace {
+
+std::string FileBytes(const std::wstring& path) {
+    CFileData f;
+    const BYTE* data = f.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ);
+    return data ? std::string(reinterpret_cast<const char*>(data), f.m_nSize) : std::string();
+}
+
+}  // namespace
+
+// A reader that holds the picture for a moment (the thumbnail list opens a still as soon as it is
+// written) delays the appended records instead of failing the save; one that keeps it open
+// longer than the wait leaves the file as it was.
+TEST_F(MeasureRecord, AppendWaitsOutABriefReaderAndGivesUpOnAStuckOne) {
+    const std::wstring path = Path(L"held.jpg");
+    ASSERT_EQ(dv::measure::WriteExportFile(path.c_str(), "picture", 7, false), 1);
+    struct Case {
+        DWORD holdMs;
+        int expected;
+        const char* contents;
+    } const cases[] = {{300, 1, "picture+records"}, {4000, 0, "picture"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        ASSERT_EQ(dv::measure::WriteExportFile(path.c_str(), "picture", 7, false), 1);
+        HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        std::thread release([&] {
+            Sleep(c.holdMs);
+            CloseHandle(reader);
+        });
+        EXPECT_EQ(dv::measure::WriteExportFile(path.c_str(), "+records", 8, true), c.expected);
+        release.join();
+        EXPECT_EQ(FileBytes(path), c.contents);
+    }
 }
