@@ -1,7 +1,7 @@
 // How much light a simulated USB 2.0 camera's picture gets: each model's exposure and gain
-// registers (where its adapter writes them) relative to the values the program starts the camera
-// with, one row per type code. The brightness is proportional to exposure times gain, clipped so
-// that the chart never goes black or white as a whole.
+// registers (where its adapter writes them) relative to the values the camera holds once the
+// program has started it, one row per type code. The brightness is proportional to exposure
+// times gain, clipped so that the chart never goes black or white as a whole.
 #pragma once
 #include <cstdint>
 
@@ -30,8 +30,11 @@ struct SimBrightnessRow {
     SimRegisterBank bank;
     SimRegisterField exposure[2];
     SimRegisterField gain[2];
-    int nominalExposure;  // what the program's default settings write (brightness 256)
+    // The values the camera holds once the program has started it with its default settings
+    // (brightness 256).
+    int nominalExposure;
     int nominalGain;
+    int gainOffset;  // the gain factor is (gain + offset) / (nominal gain + offset)
     // Long exposures: while the mode register is set the exposure is the long register plus
     // longBase (the Nox CCD's two exposure regimes).
     SimRegisterField longMode;

@@ -4,9 +4,10 @@
 // (exactly the bytes asked, the synthetic scene paced at the camera's frame rate through the
 // injectable clock), the transfer timeout. Registers, user bytes, FPGA registers, the control
 // byte, the clock setting, the EEPROM (I2C device 0x51, two address bytes) and other I2C devices
-// (one address byte) read back what was written. Every transfer is recorded for tests, and
-// faults can be injected. The Nox line (44..66) holds one byte per FPGA register and takes its
-// sample depth from FPGA register 14.
+// (one address byte) read back what was written. Every transfer is recorded for tests, with the
+// register writes decoded, and faults can be injected. The picture gets brighter or darker with
+// the model's exposure and gain registers (SimUsb2Brightness). The Nox line (44..66) holds one
+// byte per FPGA register and takes its sample depth from FPGA register 14.
 #pragma once
 #include <windows.h>
 

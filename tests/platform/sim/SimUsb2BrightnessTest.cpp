@@ -1,8 +1,9 @@
 // The light of the simulated USB 2.0 cameras' pictures from their exposure and gain registers:
-// nominal at the program's start values, proportional to exposure times gain, clipped, the
+// nominal at the values the program starts each camera with, proportional to exposure times gain, clipped, the
 // split registers put together and the Nox CCD's long exposures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "sim/SimScene.h"
@@ -38,7 +39,7 @@ TEST(SimUsb2Brightness, FollowsExposureTimesGainWithinItsLimits) {
         EXPECT_NEAR(BrightnessOf(*row, e / 2, g), 128, 1);
         EXPECT_EQ(BrightnessOf(*row, 0, g), dv::sim::kSimBrightnessMin);
         EXPECT_EQ(dv::sim::SimBrightnessFor(*row, 8 * e, g), dv::sim::kSimBrightnessMax);
-        EXPECT_LT(BrightnessOf(*row, e, g / 2), dv::sim::kSimNominalBrightness);
+        EXPECT_GT(BrightnessOf(*row, e, g + std::max(1, g / 2)), dv::sim::kSimNominalBrightness);
     }
     EXPECT_EQ(FindSimBrightnessRow(70), nullptr);  // keeps the chart as drawn
 }
@@ -47,11 +48,12 @@ TEST(SimUsb2Brightness, FollowsExposureTimesGainWithinItsLimits) {
 TEST(SimUsb2Brightness, NoxCcdLongExposureCountsFromTheShortRegimesEnd) {
     const SimBrightnessRow& row = *FindSimBrightnessRow(56);
     std::map<int, int> registers;
-    Put(registers, row.gain, row.nominalGain);
+    Put(registers, row.gain, 4);
     registers[158] = 7;  // what the switch to the long regime leaves in the short registers
     registers[154] = 1;
-    registers[155] = 2 * row.nominalExposure - 1067;
-    EXPECT_EQ(SimBrightness(row, [&](int address) { return registers[address]; }), 512);
+    registers[155] = 5;
+    const int expected = 256 * (1067 + 5) * 4 / (row.nominalExposure * row.nominalGain);
+    EXPECT_EQ(SimBrightness(row, [&](int address) { return registers[address]; }), expected);
 }
 
 }  // namespace

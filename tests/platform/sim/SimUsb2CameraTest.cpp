@@ -383,8 +383,9 @@ TEST_F(SimModelCamera, TwoTapLinesInterleaveBothEnds) {
 // Type 76 sends YUV 4:2:2 (Y0 U Y1 V) in the picture samples of each line.
 TEST_F(SimModelCamera, YuvFramesCarryLumaAndChroma) {
     Open(76);
-    const dv::sim::SimFrameFormat f = m_camera->FrameFormat(true);
+    dv::sim::SimFrameFormat f = m_camera->FrameFormat(true);
     ASSERT_TRUE(f.yuv);
+    f.brightness = dv::sim::kSimNominalBrightness;  // the chart as drawn, whatever the exposure
     const dv::sim::SimReadout& r = f.readout;
     std::vector<unsigned char> frame(static_cast<size_t>(r.lineLength) * r.frameLines * 2);
     dv::sim::RenderSimFrame(f, 0, frame.data(), frame.size());
