@@ -2,7 +2,9 @@
 // list, and the fault counters that act on the next n matching calls.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace dv::sim {
@@ -29,6 +31,14 @@ inline bool TakeFault(std::atomic<int>& counter) {
     while (n > 0)
         if (counter.compare_exchange_weak(n, n - 1)) return true;
     return false;
+}
+
+// Appends to a log of a long simulated run that keeps only its most recent `keep` to 2 x `keep`
+// entries (the program streams for hours; tests look at what a few frames did).
+template <class T>
+void KeepRecent(std::vector<T>& log, T entry, size_t keep) {
+    if (log.size() >= 2 * keep) log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(keep));
+    log.push_back(std::move(entry));
 }
 
 }  // namespace dv::sim

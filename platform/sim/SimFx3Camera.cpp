@@ -6,10 +6,14 @@
 #include "Clock.h"
 #include "WideFormat.h"
 #include "camera/CameraModelTable.h"
+#include "sim/SimCodeList.h"
 #include "sim/SimScene.h"
 
 namespace dv::sim {
 namespace {
+
+// The request and I2C logs keep a long run's most recent entries only (tests read a few frames).
+constexpr size_t kKeepLog = 32768;
 
 // Placeholders: the simulated cameras' default window, depth and device information values.
 constexpr int kDefaultWidth = 1280;
@@ -204,7 +208,7 @@ void SimFx3Camera::Log(int session, DWORD code, const void* header, const void* 
         r.data.assign(bytes, bytes + dataBytes);
     }
     r.outSize = outSize;
-    m_requests.push_back(std::move(r));
+    KeepRecent(m_requests, std::move(r), kKeepLog);
 }
 
 BOOL SimFx3Camera::Control(int session, DWORD code, void* in, DWORD inSize, void* out,
@@ -502,7 +506,7 @@ bool SimFx3Camera::I2cWrite(uint8_t address, const uint8_t* bytes, int count) {
         if (!sensor || !sensor->Write(bytes, count)) return false;  // nobody answers there
     }
     }
-    m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+    KeepRecent(m_i2c, SimFx3I2c{address, std::vector<uint8_t>(bytes, bytes + count)}, kKeepLog);
     return true;
 }
 
@@ -556,7 +560,7 @@ bool SimFx3Camera::I2cRead(uint8_t address, uint8_t* bytes, int count) {
         sensor->Read(bytes, count);
     }
     }
-    m_i2c.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+    KeepRecent(m_i2c, SimFx3I2c{address, std::vector<uint8_t>(bytes, bytes + count)}, kKeepLog);
     return true;
 }
 

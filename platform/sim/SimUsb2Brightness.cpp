@@ -8,7 +8,7 @@ namespace dv::sim {
 namespace {
 
 using B = SimRegisterBank;
-constexpr SimRegisterField kNone{};
+constexpr SimUsb2RegisterField kNone{};
 
 // The nominal values are what each camera holds once the program has started it with its default
 // settings: power-up values, the start-up programme's and the adapter's own. A gain of 0 is the

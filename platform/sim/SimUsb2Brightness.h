@@ -19,7 +19,7 @@ struct SimRegisterWrite {
 };
 
 // Part of a value: (register & mask) << shift. No address: no part.
-struct SimRegisterField {
+struct SimUsb2RegisterField {
     int address = -1;
     int shift = 0;
     int mask = 0;
@@ -28,8 +28,8 @@ struct SimRegisterField {
 struct SimBrightnessRow {
     int type;
     SimRegisterBank bank;
-    SimRegisterField exposure[2];
-    SimRegisterField gain[2];
+    SimUsb2RegisterField exposure[2];
+    SimUsb2RegisterField gain[2];
     // The values the camera holds once the program has started it with its default settings
     // (brightness 256).
     int nominalExposure;
@@ -37,8 +37,8 @@ struct SimBrightnessRow {
     int gainOffset;  // the gain factor is (gain + offset) / (nominal gain + offset)
     // Long exposures: while the mode register is set the exposure is the long register plus
     // longBase (the Nox CCD's two exposure regimes).
-    SimRegisterField longMode;
-    SimRegisterField longExposure;
+    SimUsb2RegisterField longMode;
+    SimUsb2RegisterField longExposure;
     int longBase;
 };
 
@@ -53,9 +53,9 @@ int SimBrightnessFor(const SimBrightnessRow& row, int exposure, int gain);
 
 // A value of fields, each register read by `read(address)`.
 template <class Read>
-int SimFieldValue(const SimRegisterField (&fields)[2], Read read) {
+int SimFieldValue(const SimUsb2RegisterField (&fields)[2], Read read) {
     int value = 0;
-    for (const SimRegisterField& f : fields)
+    for (const SimUsb2RegisterField& f : fields)
         if (f.address >= 0) value += (read(f.address) & f.mask) << f.shift;
     return value;
 }
@@ -64,7 +64,7 @@ int SimFieldValue(const SimRegisterField (&fields)[2], Read read) {
 template <class Read>
 int SimBrightness(const SimBrightnessRow& row, Read read) {
     int exposure = SimFieldValue(row.exposure, read);
-    const SimRegisterField& mode = row.longMode;
+    const SimUsb2RegisterField& mode = row.longMode;
     if (mode.address >= 0 && ((read(mode.address) >> mode.shift) & mode.mask) != 0)
         exposure = (read(row.longExposure.address) & row.longExposure.mask) + row.longBase;
     return SimBrightnessFor(row, exposure, SimFieldValue(row.gain, read));

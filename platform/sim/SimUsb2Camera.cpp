@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "sim/SimCodeList.h"
 #include "sim/SimUsb2Converter.h"
 #include "sim/SimUsb2Nox46.h"
 #include "sim/SimUsb2Nox54.h"
@@ -207,18 +208,13 @@ void SimUsb2Camera::QueueReply(SimUsb2Session& s, const SimPacket& request,
 
 namespace {
 // A long simulated run keeps only the most recent calls and writes.
-template <class T>
-void KeepRecent(std::vector<T>& log, const T& entry) {
-    constexpr size_t kKeep = 4096;
-    if (log.size() >= 2 * kKeep) log.erase(log.begin(), log.end() - kKeep);
-    log.push_back(entry);
-}
+constexpr size_t kKeepCalls = 4096;
 }  // namespace
 
-void SimUsb2Camera::Record(const SimUsb2Call& call) { KeepRecent(m_calls, call); }
+void SimUsb2Camera::Record(const SimUsb2Call& call) { KeepRecent(m_calls, call, kKeepCalls); }
 
 void SimUsb2Camera::LogWriteLocked(SimRegisterBank bank, int address, int value) {
-    KeepRecent(m_writes, SimRegisterWrite{bank, address, value});
+    KeepRecent(m_writes, SimRegisterWrite{bank, address, value}, kKeepCalls);
 }
 
 int SimUsb2Camera::BankRegisterLocked(SimRegisterBank bank, int address) const {

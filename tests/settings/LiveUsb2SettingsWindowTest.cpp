@@ -76,7 +76,7 @@ protected:
     }
 
     // The value of the row's exposure or gain fields as the register log last wrote them.
-    int Logged(const dv::sim::SimRegisterField (&fields)[2]) const {
+    int Logged(const dv::sim::SimUsb2RegisterField (&fields)[2]) const {
         const dv::sim::SimBrightnessRow& row = *dv::sim::FindSimBrightnessRow(GetParam().type);
         const std::vector<SimRegisterWrite> log = m_camera->RegisterWrites();
         return dv::sim::SimFieldValue(fields, [&](int address) {

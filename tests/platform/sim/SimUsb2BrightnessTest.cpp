@@ -14,11 +14,11 @@ namespace {
 using dv::sim::FindSimBrightnessRow;
 using dv::sim::SimBrightness;
 using dv::sim::SimBrightnessRow;
-using dv::sim::SimRegisterField;
+using dv::sim::SimUsb2RegisterField;
 
 // Registers holding a value spread over the row's fields.
-void Put(std::map<int, int>& registers, const SimRegisterField (&fields)[2], int value) {
-    for (const SimRegisterField& f : fields)
+void Put(std::map<int, int>& registers, const SimUsb2RegisterField (&fields)[2], int value) {
+    for (const SimUsb2RegisterField& f : fields)
         if (f.address >= 0) registers[f.address] |= (value >> f.shift) & f.mask;
 }
 
