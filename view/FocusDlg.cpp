@@ -148,7 +148,8 @@ void CFocusDlg::OnTimer(UINT_PTR id) {
     }
     // The workers' results: the measure on the bar, and the position a sweep or search moved to.
     const int position = theApp.m_nFocusValue.load();
-    if ((theApp.m_focusSweep.running.load(std::memory_order_acquire) || theApp.m_AutoFocus.Always) && position != m_nShownPosition) {
+    const bool moving = theApp.m_focusSweep.running.load(std::memory_order_acquire) || theApp.m_AutoFocus.Always;
+    if (moving && position != m_nShownPosition) {
         m_slider.SetPos(position);
         m_nShownPosition = position;
     }
