@@ -54,27 +54,25 @@ void FindFiles(const std::wstring& dir, const wchar_t* suffix, std::vector<std::
     FindClose(h);
 }
 
-std::vector<uint8_t> LoadFile(const std::wstring& path) {
-    std::vector<uint8_t> bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(h, nullptr));
-    DWORD got = 0;
-    if (!bytes.empty()) ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(h);
-    return bytes;
-}
-
-// The video stream of an AVI file's bytes; false when they are none.
-bool ReadStream(const std::vector<uint8_t>& file, dv::sim::AviVideoStream& stream) {
+// The video stream of an AVI file; false when it is none. The file is read in place and shared
+// for deleting and renaming: the program's re-encoding thread renames it while this test looks.
+bool ReadStream(const std::wstring& path, dv::sim::AviVideoStream& stream) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {};
+    GetFileSizeEx(file, &size);
     dv::sim::AviStreamIndex index;
     const bool ok = index.Parse(
-        [&file](uint64_t offset, uint32_t size, void* out) {
-            if (offset > file.size() || size > file.size() - offset) return false;
-            std::memcpy(out, file.data() + offset, size);
-            return true;
+        [file](uint64_t offset, uint32_t bytes, void* out) {
+            LARGE_INTEGER at;
+            at.QuadPart = static_cast<LONGLONG>(offset);
+            DWORD got = 0;
+            return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, out, bytes, &got, nullptr) &&
+                   got == bytes;
         },
-        file.size());
+        static_cast<uint64_t>(size.QuadPart));
+    CloseHandle(file);
     if (!ok || index.Streams().size() != 1) return false;
     stream = index.Streams()[0];
     return true;
@@ -93,7 +91,7 @@ bool WaitForCodedRecording(const std::wstring& root, std::wstring& avi, dv::sim:
         FindFiles(root, L".avi", avis);
         FindFiles(root, L".tmp", tmps);
         if (avis.size() != 1 || !tmps.empty()) continue;
-        if (ReadStream(LoadFile(avis[0]), stream) && Compression(stream) == dv::sim::kTestCodecHandler) {
+        if (ReadStream(avis[0], stream) && Compression(stream) == dv::sim::kTestCodecHandler) {
             avi = avis[0];
             return true;
         }

@@ -82,7 +82,8 @@ bool AviVideoMediaType(const AviVideoStream& stream, AM_MEDIA_TYPE* mt) {
     std::memset(vih, 0, bytes);
     std::memcpy(reinterpret_cast<BYTE*>(vih) + headerAt, stream.format.data(), stream.format.size());
     BITMAPINFOHEADER& h = vih->bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER) > h.biSize ? sizeof(BITMAPINFOHEADER) : h.biSize;
+    // The header's own size stays within what the file gave (a colour table may follow it).
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > stream.format.size()) h.biSize = sizeof(BITMAPINFOHEADER);
     const SubtypeRow* row = UncompressedRow(h);
     if (row) h.biSizeImage = ImageBytes(h);
     vih->AvgTimePerFrame = stream.FrameTime();
