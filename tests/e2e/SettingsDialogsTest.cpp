@@ -1,8 +1,9 @@
 // The settings dialogs on a running camera, one code of every camera family: the control panel's
 // camera-settings label opens "Camera Settings" over the live picture, its image-settings label the
 // family's image dialog (the exposure and gain parts, the converter's settings, or the DirectShow
-// device's own page), a gain or exposure changed there shows in the picture's brightness, and the
-// program still ends with code 0 once the dialogs are closed.
+// device's own page), a gain or exposure changed there shows in the picture's brightness, a window
+// changed in the camera settings in the picture's shape, and the program still ends with code 0
+// once the dialogs are closed.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,6 +27,8 @@ constexpr int kGainSlider = 14031;        // gain part
 constexpr int kGainEdit = 14032;
 constexpr int kExposureSlider = 14046;    // exposure part
 constexpr int kExposureEdit = 14047;
+constexpr int kCameraSetWidth = 4504;     // camera settings: the output window's size
+constexpr int kCameraSetHeight = 4505;
 constexpr int kDevicePageGain = 1006;     // the simulated DirectShow device's page: gain (16..255, 64 default)
 constexpr DWORD kStartMs = 40000;
 constexpr DWORD kDialogMs = 15000;
@@ -199,6 +202,15 @@ void SetEditNumber(HWND edit, int value) {
     SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000, &ignored);
 }
 
+// The number an edit control of another process shows; -1 when it holds none.
+int EditNumber(HWND edit) {
+    wchar_t text[32] = {};
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(edit, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &ignored))
+        return -1;
+    return text[0] ? _wtoi(text) : -1;
+}
+
 // The gain part's row (or the exposure part's): the picture is darker at the slider's low end than
 // at its high end.
 void ExpectPartsChangeTheBrightness(HWND dialog, HWND picture) {
@@ -286,6 +298,56 @@ TEST_P(SettingsDialogs, OpenOnTheRunningCameraAndChangeThePicture) {
     }
     EXPECT_TRUE(WaitForPicture(picture, 20000)) << "no live picture after the image settings";
     EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
+}
+
+// The output window set in the camera settings reaches the running camera: OK restarts it with the
+// new window, the picture goes live again and the settings file keeps the window the camera ran with.
+TEST(SettingsDialogs, CameraSettingsChangeTheWindowOfTheRunningCamera) {
+    const DialogRun row = {"FirstLineCmos_67", L"67"};
+    const std::wstring root = MakeScratchDir(L"e2e_dialogs_window");
+    SeedSettings(root, row);
+    int width = 0, height = 0;
+    {
+        LaunchedProgram program(BinDir() + L"\\Dravion.exe", L"",
+                                {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
+        ASSERT_TRUE(program.Started());
+        HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
+        ASSERT_NE(main, nullptr) << "no main dialog";
+        PlaceAside(main);
+        HWND picture = FindControl(main, kPictureControlId);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no live picture";
+        RECT before;
+        GetWindowRect(picture, &before);
+
+        HWND cameraSet = OpenFromLabel(main, program.ProcessId(), kCameraSetLabel);
+        ASSERT_NE(cameraSet, nullptr) << "the camera settings label opened no dialog";
+        HWND widthEdit = FindControl(cameraSet, kCameraSetWidth);
+        HWND heightEdit = FindControl(cameraSet, kCameraSetHeight);
+        ASSERT_TRUE(widthEdit && heightEdit);
+        const int fullWidth = EditNumber(widthEdit), fullHeight = EditNumber(heightEdit);
+        ASSERT_GT(fullWidth, 64);
+        ASSERT_GT(fullHeight, 64);
+        // Half the width, on a step every sensor's window rules take; the picture narrows.
+        width = fullWidth / 2 & ~31;
+        height = fullHeight;
+        SetEditNumber(widthEdit, width);
+        SetEditNumber(heightEdit, height);
+        ASSERT_TRUE(CloseDialog(cameraSet, IDOK)) << "the camera settings did not take " << width << " x " << height;
+        EXPECT_TRUE(WaitForPicture(picture, 20000)) << "no live picture after the window change";
+        // The picture is laid out at the new window's shape: half as wide at the same height.
+        const LONG narrowed = (before.right - before.left) * 3 / 4;
+        RECT after{};
+        for (int i = 0; i < 50 && GetWindowRect(picture, &after) && after.right - after.left >= narrowed; ++i)
+            Sleep(100);
+        SaveScreenshot(picture, root + L"\\after.bmp");
+        EXPECT_LT(after.right - after.left, narrowed)
+            << "picture " << before.right - before.left << " wide before, " << after.right - after.left << " after";
+        EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
+    }
+    const std::wstring ini = IniPath(root);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EH", -1, ini.c_str())), width);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EV", -1, ini.c_str())), height);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, SettingsDialogs, testing::ValuesIn(kDialogRuns),
