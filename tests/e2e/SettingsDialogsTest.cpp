@@ -27,8 +27,13 @@ constexpr int kGainSlider = 14031;        // gain part
 constexpr int kGainEdit = 14032;
 constexpr int kExposureSlider = 14046;    // exposure part
 constexpr int kExposureEdit = 14047;
-constexpr int kCameraSetWidth = 4504;     // camera settings: the output window's size
+constexpr int kCameraSetSize = 4501;      // camera settings (both): the size list
+constexpr int kCameraSetX = 4502;         // camera settings: the output window
+constexpr int kCameraSetY = 4503;
+constexpr int kCameraSetWidth = 4504;
 constexpr int kCameraSetHeight = 4505;
+constexpr int kCameraSetTotalWidth = 4506;  // the sensor's full size
+constexpr int kCameraSetTotalHeight = 4507;
 constexpr int kDevicePageGain = 1006;     // the simulated DirectShow device's page: gain (16..255, 64 default)
 constexpr DWORD kStartMs = 40000;
 constexpr DWORD kDialogMs = 15000;
@@ -161,14 +166,15 @@ void MoveOffScreen(HWND dialog) {
 
 // A click on a panel label as the user makes it: the label lets the click through to the panel,
 // which runs the label's action. Posted, because the action runs a modal dialog.
-void ClickLabel(HWND label) {
+void ClickLabel(HWND label, bool right = false) {
     HWND panel = GetParent(label);
     RECT r;
     GetWindowRect(label, &r);
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ScreenToClient(panel, &centre);
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+    PostMessageW(panel, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
+                 MAKELPARAM(centre.x, centre.y));
+    PostMessageW(panel, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
 }
 
 std::set<HWND> TopLevelSet(DWORD pid) {
@@ -236,11 +242,11 @@ void ExpectPartsChangeTheBrightness(HWND dialog, HWND picture) {
 }
 
 // Runs one label's dialog: clicks the label, waits for the new dialog and returns it.
-HWND OpenFromLabel(HWND main, DWORD pid, int labelId) {
+HWND OpenFromLabel(HWND main, DWORD pid, int labelId, bool right = false) {
     HWND label = FindControl(main, labelId);
     if (!label) return nullptr;
     const std::set<HWND> before = TopLevelSet(pid);
-    ClickLabel(label);
+    ClickLabel(label, right);
     return WaitForNewDialog(pid, before, kDialogMs);
 }
 
@@ -300,13 +306,47 @@ TEST_P(SettingsDialogs, OpenOnTheRunningCameraAndChangeThePicture) {
     EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
 }
 
+namespace {
+
+// Sets the camera's output window in "Camera Settings" (opened from the panel) and confirms it with
+// OK: the camera is stopped and restarted with it. The sensor's full size is returned.
+void SetWindowInCameraSettings(HWND main, DWORD pid, int widthPercent, SIZE& full) {
+    HWND dialog = OpenFromLabel(main, pid, kCameraSetLabel);
+    ASSERT_NE(dialog, nullptr) << "the camera settings label opened no dialog";
+    HWND totalWidth = FindControl(dialog, kCameraSetTotalWidth);
+    HWND totalHeight = FindControl(dialog, kCameraSetTotalHeight);
+    ASSERT_TRUE(totalWidth && totalHeight);
+    full = {EditNumber(totalWidth), EditNumber(totalHeight)};
+    ASSERT_GT(full.cx, 64);
+    ASSERT_GT(full.cy, 64);
+    // On a step every sensor's window rules take.
+    const int width = full.cx * widthPercent / 100 & ~31;
+    const int fields[][2] = {{kCameraSetX, 0}, {kCameraSetY, 0}, {kCameraSetWidth, width}, {kCameraSetHeight, full.cy}};
+    for (const auto& field : fields) {
+        HWND edit = FindControl(dialog, field[0]);
+        ASSERT_NE(edit, nullptr) << "no window field " << field[0];
+        SetEditNumber(edit, field[1]);
+    }
+    ASSERT_TRUE(CloseDialog(dialog, IDOK)) << "the camera settings did not take " << width << " x " << full.cy;
+}
+
+LONG PictureWidth(HWND picture) {
+    RECT r{};
+    GetWindowRect(picture, &r);
+    return r.right - r.left;
+}
+
+}  // namespace
+
 // The output window set in the camera settings reaches the running camera: OK restarts it with the
-// new window, the picture goes live again and the settings file keeps the window the camera ran with.
+// new window, the picture goes live again at the window's shape and the settings file keeps the
+// window the camera ran with. The sensor's full window is set again at the end: the program keeps
+// a model's windows for later starts.
 TEST(SettingsDialogs, CameraSettingsChangeTheWindowOfTheRunningCamera) {
     const DialogRun row = {"FirstLineCmos_67", L"67"};
     const std::wstring root = MakeScratchDir(L"e2e_dialogs_window");
     SeedSettings(root, row);
-    int width = 0, height = 0;
+    SIZE full{};
     {
         LaunchedProgram program(BinDir() + L"\\Dravion.exe", L"",
                                 {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
@@ -317,37 +357,46 @@ TEST(SettingsDialogs, CameraSettingsChangeTheWindowOfTheRunningCamera) {
         HWND picture = FindControl(main, kPictureControlId);
         ASSERT_NE(picture, nullptr);
         ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no live picture";
-        RECT before;
-        GetWindowRect(picture, &before);
 
-        HWND cameraSet = OpenFromLabel(main, program.ProcessId(), kCameraSetLabel);
-        ASSERT_NE(cameraSet, nullptr) << "the camera settings label opened no dialog";
-        HWND widthEdit = FindControl(cameraSet, kCameraSetWidth);
-        HWND heightEdit = FindControl(cameraSet, kCameraSetHeight);
-        ASSERT_TRUE(widthEdit && heightEdit);
-        const int fullWidth = EditNumber(widthEdit), fullHeight = EditNumber(heightEdit);
-        ASSERT_GT(fullWidth, 64);
-        ASSERT_GT(fullHeight, 64);
-        // Half the width, on a step every sensor's window rules take; the picture narrows.
-        width = fullWidth / 2 & ~31;
-        height = fullHeight;
-        SetEditNumber(widthEdit, width);
-        SetEditNumber(heightEdit, height);
-        ASSERT_TRUE(CloseDialog(cameraSet, IDOK)) << "the camera settings did not take " << width << " x " << height;
+        // The compact popup (a right click) stays while the cursor is over it and goes once it leaves.
+        HWND label = FindControl(main, kCameraSetLabel);
+        ASSERT_NE(label, nullptr);
+        RECT labelRect;
+        GetWindowRect(label, &labelRect);
+        SetCursorPos((labelRect.left + labelRect.right) / 2, (labelRect.top + labelRect.bottom) / 2);
+        HWND popup = OpenFromLabel(main, program.ProcessId(), kCameraSetLabel, true);
+        ASSERT_NE(popup, nullptr) << "the camera settings label's right click opened no popup";
+        EXPECT_NE(FindControl(popup, kCameraSetSize), nullptr) << "the popup holds no size list";
+        SetCursorPos(0, 0);
+        EXPECT_TRUE(WaitUntilGone(popup, kDialogMs)) << "the popup stays after the cursor left";
+
+        SetWindowInCameraSettings(main, program.ProcessId(), 100, full);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no live picture at the full window";
+        Sleep(500);
+        const LONG fullWidth = PictureWidth(picture);
+
+        SetWindowInCameraSettings(main, program.ProcessId(), 50, full);
+        if (HasFatalFailure()) return;
         EXPECT_TRUE(WaitForPicture(picture, 20000)) << "no live picture after the window change";
-        // The picture is laid out at the new window's shape: half as wide at the same height.
-        const LONG narrowed = (before.right - before.left) * 3 / 4;
-        RECT after{};
-        for (int i = 0; i < 50 && GetWindowRect(picture, &after) && after.right - after.left >= narrowed; ++i)
-            Sleep(100);
-        SaveScreenshot(picture, root + L"\\after.bmp");
-        EXPECT_LT(after.right - after.left, narrowed)
-            << "picture " << before.right - before.left << " wide before, " << after.right - after.left << " after";
+        // Half as wide at the same height: the picture narrows.
+        const LONG narrowed = fullWidth * 3 / 4;
+        for (int i = 0; i < 50 && PictureWidth(picture) >= narrowed; ++i) Sleep(100);
+        SaveScreenshot(picture, root + L"\\half_width.bmp");
+        EXPECT_LT(PictureWidth(picture), narrowed) << "picture " << fullWidth << " wide at the full window";
         EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
     }
     const std::wstring ini = IniPath(root);
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EH", -1, ini.c_str())), width);
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EV", -1, ini.c_str())), height);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EH", -1, ini.c_str())), full.cx / 2 & ~31);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Camera1", L"Size.EV", -1, ini.c_str())), full.cy);
+
+    // The full window again, for later starts of this model.
+    LaunchedProgram program(BinDir() + L"\\Dravion.exe", L"",
+                            {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
+    HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
+    ASSERT_NE(main, nullptr) << "no main dialog on the second start";
+    SetWindowInCameraSettings(main, program.ProcessId(), 100, full);
+    EXPECT_EQ(program.Close(main, 30000), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, SettingsDialogs, testing::ValuesIn(kDialogRuns),
