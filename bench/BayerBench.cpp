@@ -58,8 +58,8 @@ struct Setting {
 // The vector form this processor's capability word selects for a method, as the row names it.
 std::string Form(int bits, int method) {
     if (bits == 8 && method == BAYER_METHOD_STRIPS) return "";
-    static const char* const kNames[] = {"SSE2", "SSE3", "SSSE3"};
-    const bayer::Isa isa = bayer::KernelIsa(ProcessorSimdFlags(), bits == 8 && method == BAYER_METHOD_SSE3);
+    static const char* const kNames[] = {"SSE2", "SSE3", "SSSE3", "AVX2"};
+    const bayer::Isa isa = bayer::ProcessorKernelIsa(ProcessorSimdFlags(), bits == 8 && method == BAYER_METHOD_SSE3);
     return std::string(" [") + kNames[static_cast<int>(isa)] + " form]";
 }
 

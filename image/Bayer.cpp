@@ -210,7 +210,7 @@ void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& pr
     const uint32_t word = ProcessorSimdFlags();
     const bool fast = prm.nMethod == BAYER_METHOD_SSE2 || prm.nMethod == BAYER_METHOD_SSE3;
     const bool strips = prm.nMethod != BAYER_METHOD_PLAIN;
-    const Isa fastIsa = KernelIsa(word, prm.nMethod == BAYER_METHOD_SSE3), plainIsa = KernelIsa(word, false);
+    const Isa fastIsa = ProcessorKernelIsa(word, prm.nMethod == BAYER_METHOD_SSE3), plainIsa = ProcessorKernelIsa(word, false);
     const Pass left = StripPass(dst, src, prm, false), right = StripPass(dst, src, prm, true);
     Frame frame{};
     const bool border = prm.bPostPass && BorderFrame(dst, src, prm, pass, &frame);
@@ -262,7 +262,7 @@ int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int,
         if (!bayer::ValidBits(prm.nBits)) return IMG_ERR_MODE;
         if (dst->nBitCount != 48 && dst->nBitCount != 64) return IMG_ERR_FORMAT;
         bayer::RunPlain16(bayer::MakePass(*dst, *src, prm, (1u << prm.nBits) - 1),
-                          bayer::KernelIsa(ProcessorSimdFlags(), false));
+                          bayer::ProcessorKernelIsa(ProcessorSimdFlags(), false));
         return IMG_OK;
     }
     if (src->nBitCount != 8) return IMG_ERR_FORMAT;

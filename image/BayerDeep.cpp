@@ -23,7 +23,7 @@ bool RunDeep(const Pass& p);
 
 void RunPlain16(const Pass& p, Isa isa) {
     if (p.W < 5 || p.H < 5) return;
-    const bool done = isa == Isa::Ssse3 ? ssse3::RunDeep(p) : sse2::RunDeepImpl(p);
+    const bool done = isa >= Isa::Ssse3 ? ssse3::RunDeep(p) : sse2::RunDeepImpl(p);
     if (!done) RunPlainScalar16(p);
 }
 

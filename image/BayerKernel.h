@@ -109,10 +109,14 @@ enum class Isa {
     Sse2,   // SSE2 loads and stores
     Sse3,   // SSE3's unaligned loads
     Ssse3,  // byte shuffles (`pshufb`, `palignr`) to interleave the pixels: whole 16-byte stores
+    Avx2,   // the shuffles' arithmetic on 256-bit vectors: two blocks of sixteen pixels a step
 };
 // The form the processor's capability word allows: the shuffles where it reports SSE4.2 (every
-// such processor has SSSE3), else SSE3's loads when asked for and reported, else SSE2.
-Isa KernelIsa(uint32_t simdWord, bool sse3Loads);
+// such processor has SSSE3), on 256-bit vectors when `avx2` says the processor runs them, else
+// SSE3's loads when asked for and reported, else SSE2.
+Isa KernelIsa(uint32_t simdWord, bool sse3Loads, bool avx2);
+// The form for this processor: KernelIsa with ProcessorHasAvx2().
+Isa ProcessorKernelIsa(uint32_t simdWord, bool sse3Loads);
 
 // Kernel passes over the interior of the worked area (2 <= i <= H - 3, 2 <= j <= W - 3).
 // The plain 8-bit kernel runs sixteen pixels per step where it can, with the same exact rounding.

@@ -102,6 +102,29 @@ uint32_t ProcessorSimdFlags() {
     return word;
 }
 
+namespace {
+uint64_t HardwareXgetbv() {
+    uint32_t lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+}  // namespace
+
+bool HasAvx2(CpuidFn cpuid, void* context, uint64_t (*xgetbv)()) {
+    if (cpuid(0, 0, context).eax < 7) return false;
+    const CpuidRegs leaf1 = cpuid(1, 0, context);
+    constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28;
+    if ((leaf1.ecx & (kOsXsave | kAvx)) != (kOsXsave | kAvx)) return false;
+    // XGETBV only where OSXSAVE says the system enabled it; bits 1 and 2: SSE and AVX state saved.
+    if ((xgetbv() & 6) != 6) return false;
+    return (cpuid(7, 0, context).ebx & (1u << 5)) != 0;
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = HasAvx2(HardwareCpuid, nullptr, HardwareXgetbv);
+    return has;
+}
+
 int32_t ChooseBayerMethod(const CpuCapsRecord& caps, int cameraType, int32_t gainB, int32_t gainG, int32_t gainR) {
     if (cameraType == kPlainDemosaicCameraType) return 0;
     if (gainB > 200 || gainG > 200 || gainR > 200) return 0;

@@ -73,6 +73,12 @@ uint32_t GetSimdFlags(CpuCapsRecord* record, CpuidFn cpuid, void* context);
 // The processor's word, read on first use and kept (the processor does not change while running).
 uint32_t ProcessorSimdFlags();
 
+// Whether 256-bit integer vectors (AVX2) can run here: the processor reports them and the system
+// saves the wide registers on a thread switch. Not a bit of the capability word, whose bits are
+// fixed; the kernels use it only where the word also reports SSE4.2. Read once and kept.
+bool ProcessorHasAvx2();
+bool HasAvx2(CpuidFn cpuid, void* context, uint64_t (*xgetbv)());
+
 // The camera type whose frames are always demosaiced with the plain kernel.
 inline constexpr int kPlainDemosaicCameraType = 113;
 

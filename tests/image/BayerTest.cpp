@@ -480,6 +480,7 @@ static std::vector<std::pair<bayer::Isa, const char*>> AvailableIsas() {
     std::vector<std::pair<bayer::Isa, const char*>> isas{{bayer::Isa::Sse2, "SSE2"}};
     if (ProcessorSimdFlags() & SIMD_SSE3) isas.push_back({bayer::Isa::Sse3, "SSE3"});
     if (ProcessorSimdFlags() & SIMD_SSE42) isas.push_back({bayer::Isa::Ssse3, "SSSE3"});
+    if ((ProcessorSimdFlags() & SIMD_SSE42) && ProcessorHasAvx2()) isas.push_back({bayer::Isa::Avx2, "AVX2"});
     return isas;
 }
 
@@ -605,13 +606,18 @@ TEST(Bayer, DeepSixteenBitLanesMatchScalar) {
     }
 }
 
-// The shuffles only where the word reports SSE4.2, SSE3's loads only when asked for and reported.
+// The shuffles only where the word reports SSE4.2 (on 256-bit vectors where the processor runs
+// them), SSE3's loads only when asked for and reported.
 TEST(Bayer, KernelFormFollowsCapabilityWord) {
-    struct Row { uint32_t word; bool sse3Loads; bayer::Isa expect; } rows[] = {
-        {0x00, true, bayer::Isa::Sse2},  {0x07, true, bayer::Isa::Sse2},    {0x17, false, bayer::Isa::Sse2},
-        {0x17, true, bayer::Isa::Sse3},  {0x37, false, bayer::Isa::Ssse3}, {0x37, true, bayer::Isa::Ssse3},
+    struct Row { uint32_t word; bool sse3Loads, avx2; bayer::Isa expect; } rows[] = {
+        {0x00, true, false, bayer::Isa::Sse2},   {0x07, true, false, bayer::Isa::Sse2},
+        {0x17, false, false, bayer::Isa::Sse2},  {0x17, true, false, bayer::Isa::Sse3},
+        {0x37, false, false, bayer::Isa::Ssse3}, {0x37, true, false, bayer::Isa::Ssse3},
+        {0x37, false, true, bayer::Isa::Avx2},   {0x17, true, true, bayer::Isa::Sse3},
+        {0x07, false, true, bayer::Isa::Sse2},
     };
-    for (const Row& r : rows) EXPECT_EQ(bayer::KernelIsa(r.word, r.sse3Loads), r.expect) << r.word << " " << r.sse3Loads;
+    for (const Row& r : rows)
+        EXPECT_EQ(bayer::KernelIsa(r.word, r.sse3Loads, r.avx2), r.expect) << r.word << " " << r.sse3Loads << " " << r.avx2;
 }
 
 TEST(Bayer, FastMethodsEqualPlainAtFullGain) {

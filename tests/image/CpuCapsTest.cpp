@@ -130,3 +130,28 @@ TEST(CpuCaps, ThisProcessor) {
     EXPECT_EQ(ProcessorSimdFlags(), word);
     EXPECT_EQ(CCpuInfo().m_standardLeaves.size(), static_cast<size_t>(CCpuInfo().m_nHighestLeaf) + 1);
 }
+
+// AVX2 counts only when leaf 7 reports it, leaf 1 reports AVX and OSXSAVE, and the system saves
+// both SSE and AVX state; XGETBV is not asked where OSXSAVE is missing (it would fault there).
+TEST(CpuCaps, Avx2NeedsProcessorAndSystem) {
+    constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+    static uint64_t xcr0;
+    static int xgetbvCalls;
+    auto xgetbv = []() -> uint64_t { ++xgetbvCalls; return xcr0; };
+    struct Case { uint32_t highest, ecx1, ebx7; uint64_t xcr0; bool expect, asksXgetbv; } cases[] = {
+        {7, kOsXsave | kAvx, kAvx2, 0x7, true, true},
+        {7, kOsXsave | kAvx, kAvx2, 0x3, false, true},   // the system does not save the wide registers
+        {7, kOsXsave | kAvx, 0, 0x7, false, true},       // no AVX2
+        {7, kAvx, kAvx2, 0x7, false, false},             // no OSXSAVE: XGETBV would fault
+        {6, kOsXsave | kAvx, kAvx2, 0x7, false, false},  // no leaf 7
+    };
+    for (const Case& c : cases) {
+        FakeCpu cpu("GenuineIntel", c.highest, c.ecx1 | kSse3 | kSse42, kMmx | kSse | kSse2);
+        cpu.leaves[7] = {0, c.ebx7, 0, 0};
+        xcr0 = c.xcr0;
+        xgetbvCalls = 0;
+        EXPECT_EQ(HasAvx2(FakeCpu::Answer, &cpu, xgetbv), c.expect) << c.highest << " " << c.ecx1 << " " << c.ebx7;
+        EXPECT_EQ(xgetbvCalls > 0, c.asksXgetbv) << c.highest << " " << c.ecx1;
+    }
+    EXPECT_EQ(ProcessorHasAvx2(), ProcessorHasAvx2());
+}
