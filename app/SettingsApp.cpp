@@ -1,5 +1,7 @@
 #include "app/SettingsApp.h"
 
+#include <mutex>
+
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
 
@@ -119,6 +121,13 @@ void WriteCategories(CMeasureApp& app) {
     }
 }
 
+// The "AutoFocus" options among these are read by the image windows' workers in their focus turns,
+// under the sweep's lock; a reset or a reading of the file while a camera runs writes them under it.
+void DefaultOptionRest(CMeasureApp& app) {
+    const std::lock_guard<std::mutex> hold(app.m_focusSweep.lock);
+    DefaultProfileKeys(kOptionRestKeys, &app);
+}
+
 }  // namespace
 
 void DefaultAppSettings(CMeasureApp& app) {
@@ -128,7 +137,7 @@ void DefaultAppSettings(CMeasureApp& app) {
     app.m_nThumbTimer = 10;
     DefaultProfileKeys(kZoomKeys, &app);
     app.m_szCurDir[0] = 0;
-    DefaultProfileKeys(kOptionRestKeys, &app);
+    DefaultOptionRest(app);
     DefaultProfileKeys(kDesignHeadKeys, &app);
     DefaultProfileKeys(kLoginKeys, &app);
     for (int k = 0; k < kCategoryCount; ++k) app.m_Category[k] = CategorySetting{k, 1};
@@ -156,6 +165,7 @@ void ReadThumbNailAndOption(CMeasureApp& app) {
     ImageFolder(app, folder);
     ReadProfileText(kOption, L"CurDir", folder, app.m_szCurDir, kPathChars, app.m_szIniPath);
     CreateDirectoryW(app.m_szCurDir, nullptr);
+    const std::lock_guard<std::mutex> hold(app.m_focusSweep.lock);  // see DefaultOptionRest
     ReadProfileKeys(kOptionRestKeys, &app, kOption, app.m_szIniPath);
 }
 

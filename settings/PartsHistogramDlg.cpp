@@ -64,7 +64,9 @@ int CPartsHistogramDlg::GetBinCount() const {
     return h::BinCount(camera.m_Color, camera.GetBitDepth());
 }
 
-// STANDIN: the counts carry no length yet; whoever fills them must fill `binCount` of them.
+// The record's counts carry no length: whoever points the record at them keeps `binCount` of them
+// there. Nothing in the program does while the host keeps this part hidden (it is never supported),
+// so the part draws nothing then, as for a null pointer.
 const uint32_t* CPartsHistogramDlg::Counts(int binCount) const {
     (void)binCount;
     return Camera().m_HistogramCounts;

@@ -54,6 +54,7 @@ std::atomic<int> CMultiFocusDlg::s_inside{0};
 CMultiFocusDlg::CMultiFocusDlg(CWnd* parent, std::unique_ptr<IFusionEngine> engine)
     : CDialog(IDD, parent),
       m_work(std::make_shared<MultiFocusWork>(engine ? std::move(engine) : MakeFusionEngine())),
+      m_nCommand(m_work->command),
       m_nWorkerState(m_work->workerState),
       m_dwWorkerPollMs(m_work->pollMs) {}
 
@@ -75,6 +76,8 @@ void CMultiFocusDlg::Unregister() {
     s_open.compare_exchange_strong(self, nullptr);
     CMultiFocusDlg*& app = dv::view::DefaultImageWindowApp().MultiFocusPopup();
     if (app == this) app = nullptr;
+    m_work->window = nullptr;
+    if (m_work->closed.exchange(true)) return;  // closed and waited already (the window went first)
     const DWORD start = GetTickCount();
     while (s_inside.load() > 0 && GetTickCount() - start < kInsideWaitMs) Sleep(1);
 }
@@ -85,6 +88,7 @@ BOOL CMultiFocusDlg::OnInitDialog() {
     SetTimer(kTimerButtons, kTimerButtonsMs);
     dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
     app.MultiFocusPopup() = this;
+    m_work->window = m_hWnd;
     s_open = this;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_SAVE), FALSE);
     const int camera = app.CurCamera() == 1 ? 1 : 0;
@@ -189,24 +193,27 @@ void CMultiFocusDlg::OnDestroy() {
 
 void CMultiFocusDlg::OnNewFrame(CDibImage& frame) {
     if (!m_hWnd || frame.IsEmpty()) return;
+    // The fusion of a frame can outlast the close's wait for this thread: from here on only the
+    // block, held here, is used.
+    const std::shared_ptr<MultiFocusWork> work = m_work;
     int start = kStart;
-    if (!m_nCommand.compare_exchange_strong(start, kBusy)) return;
-    TakeFrame(frame);
-    m_nCommand = kIdle;
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (!work->command.compare_exchange_strong(start, kBusy)) return;
+    TakeFrame(work, frame);
+    work->command = kIdle;
+    if (HWND window = work->window.load()) ::InvalidateRect(window, nullptr, FALSE);
 }
 
-int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
-    MultiFocusWork& w = *m_work;
+int CMultiFocusDlg::TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame) {
+    MultiFocusWork& w = *work;
     std::unique_lock<std::mutex> hold(w.lock);
     if (!w.image) {
-        auto work = std::make_unique<CDibImage>();
-        if (work->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !work->Blt(frame, nullptr, 0, 0)) return 0;
+        auto seed = std::make_unique<CDibImage>();
+        if (seed->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !seed->Blt(frame, nullptr, 0, 0)) return 0;
         GdiFlush();
-        w.image = std::move(work);
+        w.image = std::move(seed);
         w.hasImage = true;
         hold.unlock();
-        StartWorker();
+        StartWorker(work);
         return 1;
     }
     if (frame.m_nWidth != w.image->m_nWidth || frame.m_nHeight != w.image->m_nHeight) return 0;  // another size
@@ -222,22 +229,30 @@ int CMultiFocusDlg::TakeFrame(CDibImage& frame) {
     if (w.fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
         w.fusion->GetResult(kFusionBits, w.image->m_pBits) != CFusionImage::kOk)
         return 0;
-    w.workerState = kReseed;
+    // The worker re-seeds from the fused picture, unless the close has asked it to stop (or it has
+    // ended): a plain store here would take back the stop request.
+    int state = w.workerState.load();
+    while (state != kStopRequested && state != kWorkerEnded && state != kNoWorker &&
+           !w.workerState.compare_exchange_weak(state, kReseed)) {
+    }
     return 1;
 }
 
-void CMultiFocusDlg::StartWorker() {
-    MultiFocusWork& w = *m_work;
-    if (m_bWorkerStarted || w.workerState.load() == kStopRequested) return;  // one worker per block
+void CMultiFocusDlg::StartWorker(const std::shared_ptr<MultiFocusWork>& work) {
+    MultiFocusWork& w = *work;
+    if (w.closed || w.workerStarted || w.workerState.load() == kStopRequested) return;  // one worker per block
     if (!w.workerDone) w.workerDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!w.workerDone) return;
     ::ResetEvent(w.workerDone);
     w.workerState = kSeed;
     // The worker's own reference to the block, released by the worker as it ends.
-    auto* mine = new std::shared_ptr<MultiFocusWork>(m_work);
+    auto* mine = new std::shared_ptr<MultiFocusWork>(work);
     if (HANDLE thread = ::CreateThread(nullptr, 0, &CMultiFocusDlg::ThreadProc, mine, 0, nullptr)) {
         ::CloseHandle(thread);
-        m_bWorkerStarted = true;
+        // The close sets `closed`, then reads `workerStarted`; this sets one and reads the other, so
+        // at least one side sees the worker and asks it to stop.
+        w.workerStarted = true;
+        if (w.closed) RequestStop(w);
         return;
     }
     delete mine;
@@ -245,15 +260,19 @@ void CMultiFocusDlg::StartWorker() {
 }
 
 void CMultiFocusDlg::StopWorker() {
-    if (!m_bWorkerStarted.exchange(false)) return;
+    if (!m_work->workerStarted.exchange(false)) return;
     MultiFocusWork& w = *m_work;
-    int state = w.workerState.load();
-    while (state != kWorkerEnded && !w.workerState.compare_exchange_weak(state, kStopRequested)) {
-    }
+    RequestStop(w);
     // A step of the worker is one fusion of one picture. Past the bound the worker is left to end
     // on its own: it holds the block, and the stop request stays for it to see.
     if (::WaitForSingleObject(w.workerDone, m_dwWorkerWaitMs) != WAIT_OBJECT_0) return;
     w.workerState = kNoWorker;
+}
+
+void CMultiFocusDlg::RequestStop(MultiFocusWork& w) {
+    int state = w.workerState.load();
+    while (state != kWorkerEnded && !w.workerState.compare_exchange_weak(state, kStopRequested)) {
+    }
 }
 
 DWORD WINAPI CMultiFocusDlg::ThreadProc(LPVOID param) {

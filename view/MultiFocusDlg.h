@@ -5,10 +5,13 @@
 // fusion worker seeds and re-seeds the fusion from the work image; the UI thread runs the buttons,
 // the timer, the paint and the save. The command word and the worker state are atomics polled by
 // the other side: a command is claimed by one compare-exchange (1 -> 3), so of several workers only
-// one takes a frame. The work image, the fusion and the worker state live in a block the popup and
-// its worker share (MultiFocusWork), the image and the fusion under the block's lock. Closing
-// unregisters the popup and waits until no processing thread is inside FeedFrame, then waits for
-// the fusion worker at most m_dwWorkerWaitMs: a worker still fusing then ends on its own block.
+// one takes a frame. The work image, the fusion, the command and the worker state live in a block
+// the popup, its worker and a frame being fused share (MultiFocusWork), the image and the fusion
+// under the block's lock. Closing unregisters the popup, marks the block closed (no worker starts
+// after that) and waits until no processing thread is inside FeedFrame, at most 5 s: a frame still
+// fusing past that (it may wait for the block's lock behind a long fusion) finishes on the block
+// alone. Then it waits for the fusion worker at most m_dwWorkerWaitMs: a worker still fusing then
+// ends on its own block.
 #pragma once
 #include <windows.h>
 
@@ -46,6 +49,10 @@ struct MultiFocusWork {
     std::atomic<int> workerState{0};    // CMultiFocusDlg::WorkerState
     std::atomic<DWORD> pollMs{100};     // the worker's pause between looks at its state
     HANDLE workerDone = nullptr;        // set by the worker as it ends; closed with the block
+    std::atomic<int> command{0};        // CMultiFocusDlg::Command
+    std::atomic<HWND> window{nullptr};  // the popup's window while it is open, to repaint
+    std::atomic<bool> closed{false};    // the popup has closed: no worker starts (see StartWorker)
+    std::atomic<bool> workerStarted{false};  // set by the frame that seeds, read by the close
 };
 
 class CMultiFocusDlg : public CDialog {
@@ -66,20 +73,19 @@ public:
     static void FeedFrame(CDibImage& frame);
     // A claimed Start takes `frame`: the first seeds the work image and starts the worker, later
     // ones are fused into it and the worker re-seeds. Nothing while the popup has no window.
+    // After the claim it works on the shared block only: the popup may close meanwhile.
     void OnNewFrame(CDibImage& frame);
-    void StartWorker();
     // Ends the worker and waits for it; the state is 0 afterwards.
     void StopWorker();
     // The fused picture into `path` (quality 60). 1 written.
     int SaveWork(const wchar_t* path);
     bool HasWork();
 
-    std::atomic<int> m_nCommand{kIdle};
-
 private:
     std::shared_ptr<MultiFocusWork> m_work;  // before the names below, which refer into it
 
 public:
+    std::atomic<int>& m_nCommand;        // the shared block's command word
     std::atomic<int>& m_nWorkerState;    // the shared block's worker state
     std::atomic<DWORD>& m_dwWorkerPollMs;
     DWORD m_dwWorkerWaitMs = 5000;       // bound of the wait for the worker on close
@@ -95,7 +101,11 @@ protected:
     virtual int AskSavePath(wchar_t* path, size_t size);
     // The claimed Start's work on `frame` (OnNewFrame after its claim): 1 taken (the first frame
     // seeds, a later one is fused into the work image), 0 when it could not be.
-    int TakeFrame(CDibImage& frame);
+    static int TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame);
+    // Starts the block's fusion worker: none once the popup closed, and one started as it closed
+    // is asked to stop here or by the close.
+    static void StartWorker(const std::shared_ptr<MultiFocusWork>& work);
+    static void RequestStop(MultiFocusWork& work);
 
 public:
     void OnStart();
@@ -107,7 +117,6 @@ private:
     void Unregister();
     void PlaceNearCursor();
 
-    std::atomic<bool> m_bWorkerStarted{false};  // set by the frame that seeds, read by the close
     static std::atomic<CMultiFocusDlg*> s_open;
     static std::atomic<int> s_inside;  // processing threads inside FeedFrame
 };

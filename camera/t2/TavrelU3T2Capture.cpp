@@ -29,8 +29,6 @@ constexpr DWORD kResetPauseMs = 5;
 constexpr DWORD kAbortedThreadWaitMs = 30000;
 constexpr int kHeadStatusStopped = 2;
 
-bool ThreadRunning(HANDLE thread) { return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
-
 }  // namespace
 
 DWORD WINAPI CTavrelU3T2Base::T2CaptureThreadProc(void* adapter) {

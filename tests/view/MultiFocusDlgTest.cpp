@@ -199,6 +199,42 @@ TEST(MultiFocusClose, AWorkerPastTheBoundEndsOnItsOwnBlock) {
     CloseHandle(counts.releaseReset);
 }
 
+// A frame that waits to be fused behind a stuck re-seed, past the close's 5 s wait for the
+// processing threads: the popup goes, and the frame is fused on the block the popup left behind.
+TEST(MultiFocusClose, AFrameFusingPastTheCloseFinishesOnTheBlock) {
+    FakeCounts counts;
+    counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CDibImage frame;
+    ASSERT_EQ(1, frame.Create(32, 24, 24));
+    auto popup = std::make_unique<TestMultiFocusDlg>(counts);
+    popup->m_dwWorkerWaitMs = 50;
+    ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
+    popup->OnStart();
+    std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join();  // seeds
+    for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
+    popup->OnStart();
+    std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join();  // fused; the worker re-seeds and sticks
+    for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
+    ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+    popup->OnStart();
+    std::atomic<bool> fed{false};
+    std::thread late([&] {
+        CMultiFocusDlg::FeedFrame(frame);  // claims the Start, then waits for the block's lock
+        fed = true;
+    });
+    for (int i = 0; i < 2000 && popup->m_nCommand.load() != CMultiFocusDlg::kBusy; ++i) Sleep(1);
+    ASSERT_EQ(popup->m_nCommand.load(), CMultiFocusDlg::kBusy);
+    popup->DestroyWindow();
+    popup.reset();
+    EXPECT_FALSE(fed.load()) << "the frame was still waiting when the popup went";
+    SetEvent(counts.releaseReset);
+    late.join();
+    EXPECT_EQ(counts.result.load(), 2) << "the late frame was fused on the block";
+    for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+    EXPECT_TRUE(counts.destroyed.load()) << "the frame and the worker released the block";
+    CloseHandle(counts.releaseReset);
+}
+
 namespace {
 
 // A live camera whose frames move: each frame a new level in the left half, a fine checker that
