@@ -156,17 +156,28 @@ void Count8(const Rows& rows, int32_t* count) {
 constexpr int kTables24 = 4;
 using Counts24 = PartialCounts<kTables24, 768>;
 
-// Byte K of a twelve-byte step (three 32-bit words): plane K mod 3 of table K / 3.
-template <size_t K>
-inline void CountByte24(Counts24& c, const uint32_t* w) {
-    ++c.part[K / 3][256 * (K % 3) + ((w[K / 4] >> (8 * (K % 4))) & 0xFF)];
-}
+// A twelve-byte step of 24 bpp (four pixels) as three 32-bit words, held in registers: an array
+// here is stored to the stack and read back, and stores are what the counting runs short of.
+struct Step24 {
+    uint32_t w0, w1, w2;
 
+    explicit Step24(const uint8_t* p) {
+        std::memcpy(&w0, p, 4);
+        std::memcpy(&w1, p + 4, 4);
+        std::memcpy(&w2, p + 8, 4);
+    }
+    template <size_t I>
+    unsigned Byte() const {
+        const uint32_t w = I < 4 ? w0 : I < 8 ? w1 : w2;
+        return (w >> (8 * (I % 4))) & 0xFF;
+    }
+};
+
+// Byte K of a twelve-byte step: plane K mod 3 of table K / 3.
 template <size_t... K>
 inline void CountStep24(Counts24& c, const uint8_t* p, std::index_sequence<K...>) {
-    uint32_t w[3];
-    std::memcpy(w, p, sizeof w);
-    (CountByte24<K>(c, w), ...);
+    const Step24 s(p);
+    (++c.part[K / 3][256 * (K % 3) + s.Byte<K>()], ...);
 }
 
 void CountSmall24(const Rows& rows, int32_t* count) {
@@ -187,6 +198,8 @@ void CountSmall24(const Rows& rows, int32_t* count) {
 // tables, so that a run of one level does not wait on its previous increment.
 using Planes2 = PartialCounts<4, 256>;
 
+// Pixel K of a four-pixel step: its first two planes as a pair, its third into table K. Loads of
+// its own for each (whole words shifted apart measured slower here).
 template <size_t... K>
 inline void CountPairStep24(PairCounts& c, Planes2& third, const uint8_t* p, std::index_sequence<K...>) {
     ((c.Add(p + 3 * K), ++third.part[K][p[3 * K + 2]]), ...);
