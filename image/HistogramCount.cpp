@@ -81,8 +81,9 @@ void CountSmall8(const Rows& rows, int32_t* count) {
 
 // Large regions of 8 and 24 bpp count two neighbouring bytes as one pair in a table of 65536: one
 // table update for two levels instead of two, which is what bounds the loop (each update is a load
-// and a store). The table (256 KB, held in the second-level cache) is split into the two bytes'
-// counts at the end; below kPairMinPixels clearing and splitting it costs more than it saves.
+// and a store). The table (256 KB on the caller's stack, so the frame allocates nothing; it lives in
+// the second-level cache) is split into the two bytes' counts at the end; below kPairMinPixels
+// clearing and splitting it costs more than it saves.
 constexpr int64_t kPairMinPixels = int64_t{1} << 17;
 
 bool CountsPairs(const Rows& rows) { return int64_t{rows.width} * rows.height >= kPairMinPixels; }
@@ -124,7 +125,7 @@ void AddLevels(int32_t* count, size_t base, const uint32_t* levels) {
         if (levels[v]) Add(count, base + static_cast<size_t>(v), levels[v]);
 }
 
-// Pairs K of a sixteen-byte step.
+// Pair K of a sixteen-byte step.
 template <size_t... K>
 inline void CountPairStep8(PairCounts& c, const uint8_t* p, std::index_sequence<K...>) {
     (c.Add(p + 2 * K), ...);
