@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/Analysis.h"
@@ -77,12 +78,41 @@ void AddHistogram(std::vector<bench::Case>& cases, Size s, int bits) {
                      bench::ReadFloor(inBytes)});
 }
 
+// A frame of one level throughout (a saturated or capped frame), where every pixel counts into the
+// same entry: made before its row is timed and freed after.
+struct FlatFrame {
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> hist = std::vector<int32_t>(65536);
+    ImageDesc d{};
+    FlatFrame(Size s, int bits) : bytes(size_t(s.w) * s.h * (bits / 8)) {
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = bits == 16 ? (i % 2 ? 0x03 : 0xFF) : 200;  // 16 bpp: 1023
+        d = {kImageDescSize, s.w, s.h, s.w * (bits / 8), bits, bytes.data(), {0, 0, s.w, s.h}};
+    }
+};
+
+std::unique_ptr<FlatFrame> g_flat;
+
+void AddFlatHistogram(std::vector<bench::Case>& cases, Size s, int bits) {
+    const size_t inBytes = size_t(s.w) * s.h * (bits / 8);
+    bench::Case c{"ComputeHistogram, whole frame of one level", SizeText(s, bits), s.w * double(s.h) / 1e6,
+                  [s, bits] { g_flat = std::make_unique<FlatFrame>(s, bits); },
+                  [] {
+                      AnalysisParams a;
+                      a.pHistogram = g_flat->hist.data();
+                      bench::Require(ComputeHistogram(&g_flat->d, nullptr, &a, 0, 0), "ComputeHistogram");
+                  },
+                  bench::ReadFloor(inBytes)};
+    c.teardown = [] { g_flat.reset(); };
+    cases.push_back(std::move(c));
+}
+
 }  // namespace
 
 DV_BENCH {
     for (Size s : {k5Mp, k20Mp}) {
         for (int bits : {8, 16, 24}) AddHistogram(cases, s, bits);
     }
+    for (int bits : {8, 16, 24}) AddFlatHistogram(cases, k5Mp, bits);
     const Size s = k5Mp;
     const double mp = s.w * double(s.h) / 1e6;
     const size_t greyBytes = size_t(s.w) * s.h;

@@ -31,18 +31,6 @@ inline void Add(int32_t* count, size_t i, uint32_t n) {
 using Word = uintptr_t;
 constexpr int kWordBytes = static_cast<int>(sizeof(Word));
 
-inline Word LoadWord(const uint8_t* p) {
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 // Partial tables of one count per level: consecutive pixels go to different tables, so a run of
 // one level does not wait on the store of its previous increment. Added up at the end.
 template <int Tables, int Bins>
@@ -79,7 +67,7 @@ inline void CountStep8(Counts8& c, const uint8_t* p, std::index_sequence<K...>) 
     (CountByte8<K>(c, w), ...);
 }
 
-void Count8(const Rows& rows, int32_t* count) {
+void CountSmall8(const Rows& rows, int32_t* count) {
     Counts8 c;
     c.Clear(0, 256);
     const uint8_t* row = rows.first;
@@ -91,24 +79,109 @@ void Count8(const Rows& rows, int32_t* count) {
     c.AddInto(count, 256);
 }
 
+// Large regions of 8 and 24 bpp count two neighbouring bytes as one pair in a table of 65536: one
+// table update for two levels instead of two, which is what bounds the loop (each update is a load
+// and a store). The table (256 KB on the caller's stack, so the frame allocates nothing; it lives in
+// the second-level cache) is split into the two bytes' counts at the end; below kPairMinPixels
+// clearing and splitting it costs more than it saves.
+constexpr int64_t kPairMinPixels = int64_t{1} << 17;
+
+bool CountsPairs(const Rows& rows) { return int64_t{rows.width} * rows.height >= kPairMinPixels; }
+
+inline unsigned Sample16(const uint8_t* p) {
+    uint16_t s;
+    std::memcpy(&s, p, 2);
+    return s;
+}
+
+struct PairCounts {
+    alignas(64) uint32_t pair[65536];  // entry: first byte + 256 * second byte
+
+    void Clear() { std::memset(pair, 0, sizeof pair); }
+    void Add(const uint8_t* p) { ++pair[Sample16(p)]; }
+
+    // Adds the first bytes' counts into first[256] and the second bytes' into second[256]. Sums wrap
+    // as the counts do: every count is a number modulo 2^32.
+    void Split(uint32_t* first, uint32_t* second) const {
+        for (int hi = 0; hi < 256; ++hi) {
+            const __m128i* row = reinterpret_cast<const __m128i*>(pair + 256 * hi);
+            __m128i* lo = reinterpret_cast<__m128i*>(first);  // 16-byte aligned by its owner
+            __m128i sum = _mm_setzero_si128();
+            for (int i = 0; i < 64; ++i) {
+                const __m128i v = _mm_load_si128(row + i);
+                _mm_store_si128(lo + i, _mm_add_epi32(_mm_load_si128(lo + i), v));
+                sum = _mm_add_epi32(sum, v);
+            }
+            sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+            sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+            second[hi] += static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+        }
+    }
+};
+
+// Adds a level table's counts into the caller's array at `base`; levels no pixel reached are not written.
+void AddLevels(int32_t* count, size_t base, const uint32_t* levels) {
+    for (int v = 0; v < 256; ++v)
+        if (levels[v]) Add(count, base + static_cast<size_t>(v), levels[v]);
+}
+
+// Pair K of a sixteen-byte step.
+template <size_t... K>
+inline void CountPairStep8(PairCounts& c, const uint8_t* p, std::index_sequence<K...>) {
+    (c.Add(p + 2 * K), ...);
+}
+
+void CountPairs8(const Rows& rows, int32_t* count) {
+    PairCounts c;
+    c.Clear();
+    alignas(16) uint32_t levels[256] = {};
+    const uint8_t* row = rows.first;
+    for (int y = 0; y < rows.height; ++y, row += rows.stride) {
+        int x = 0;
+        for (; x + 16 <= rows.width; x += 16) CountPairStep8(c, row + x, std::make_index_sequence<8>{});
+        for (; x + 2 <= rows.width; x += 2) c.Add(row + x);
+        if (x < rows.width) ++levels[row[x]];
+    }
+    c.Split(levels, levels);
+    AddLevels(count, 0, levels);
+}
+
+void Count8(const Rows& rows, int32_t* count) {
+    if (CountsPairs(rows))
+        CountPairs8(rows, count);
+    else
+        CountSmall8(rows, count);
+}
+
 // 24 bpp: four pixels a step, each into a table of its own.
 constexpr int kTables24 = 4;
 using Counts24 = PartialCounts<kTables24, 768>;
 
-// Byte K of a twelve-byte step (three 32-bit words): plane K mod 3 of table K / 3.
-template <size_t K>
-inline void CountByte24(Counts24& c, const uint32_t* w) {
-    ++c.part[K / 3][256 * (K % 3) + ((w[K / 4] >> (8 * (K % 4))) & 0xFF)];
-}
+// A twelve-byte step of 24 bpp (four pixels) as three 32-bit words, held in registers: an array
+// here is stored to the stack and read back, and stores are what the counting runs short of.
+struct Step24 {
+    uint32_t w0, w1, w2;
 
+    explicit Step24(const uint8_t* p) {
+        std::memcpy(&w0, p, 4);
+        std::memcpy(&w1, p + 4, 4);
+        std::memcpy(&w2, p + 8, 4);
+    }
+    template <size_t I>
+    unsigned Byte() const {
+        const uint32_t w = I < 4 ? w0 : I < 8 ? w1 : w2;
+        return (w >> (8 * (I % 4))) & 0xFF;
+    }
+};
+
+// Byte K of a twelve-byte step: plane K mod 3 of table K / 3.
 template <size_t... K>
 inline void CountStep24(Counts24& c, const uint8_t* p, std::index_sequence<K...>) {
-    uint32_t w[3];
-    std::memcpy(w, p, sizeof w);
-    (CountByte24<K>(c, w), ...);
+    const Step24 s(p);
+    (++c.part[K / 3][256 * (K % 3) + s.Byte<K>()], ...);
 }
 
-void Count24(const Rows& rows, int32_t* count) {
+void CountSmall24(const Rows& rows, int32_t* count) {
     Counts24 c;
     c.Clear(0, 768);
     const uint8_t* row = rows.first;
@@ -120,6 +193,47 @@ void Count24(const Rows& rows, int32_t* count) {
             for (int b = 0; b < 3; ++b) ++c.part[0][256 * b + px[b]];
     }
     c.AddInto(count, 768);
+}
+
+// Large 24 bpp regions: planes 0 and 1 of a pixel as one pair, plane 2 into one of four partial
+// tables, so that a run of one level does not wait on its previous increment.
+using Planes2 = PartialCounts<4, 256>;
+
+// Pixel K of a four-pixel step: its first two planes as a pair, its third into table K. Loads of
+// its own for each (whole words shifted apart measured slower here).
+template <size_t... K>
+inline void CountPairStep24(PairCounts& c, Planes2& third, const uint8_t* p, std::index_sequence<K...>) {
+    ((c.Add(p + 3 * K), ++third.part[K][p[3 * K + 2]]), ...);
+}
+
+void CountPairs24(const Rows& rows, int32_t* count) {
+    PairCounts c;
+    c.Clear();
+    Planes2 third;
+    third.Clear(0, 256);
+    const uint8_t* row = rows.first;
+    for (int y = 0; y < rows.height; ++y, row += rows.stride) {
+        const uint8_t* px = row;
+        int x = 0;
+        for (; x + 4 <= rows.width; x += 4, px += 12) CountPairStep24(c, third, px, std::make_index_sequence<4>{});
+        for (; x < rows.width; ++x, px += 3) {
+            c.Add(px);
+            ++third.part[0][px[2]];
+        }
+    }
+    alignas(16) uint32_t first[256] = {};
+    uint32_t second[256] = {};
+    c.Split(first, second);
+    AddLevels(count, 0, first);
+    AddLevels(count, 256, second);
+    third.AddInto(count + 512, 256);
+}
+
+void Count24(const Rows& rows, int32_t* count) {
+    if (CountsPairs(rows))
+        CountPairs24(rows, count);
+    else
+        CountSmall24(rows, count);
 }
 
 // 16 bpp: rows whose levels all fall below kBins16 (up to 12 significant bits, the common
@@ -146,28 +260,15 @@ unsigned RowOr16(const uint8_t* row, int width) {
     return bits;
 }
 
-inline unsigned Sample16(const uint8_t* p) {
-    uint16_t s;
-    std::memcpy(&s, p, 2);
-    return s;
-}
-
-// Two levels of a 32-bit word of shifted samples, into tables t and t + 1.
-inline void CountPair16(Counts16& c, int t, uint32_t w) {
-    ++c.part[t][w & 0xFFFF];
-    ++c.part[t + 1][w >> 16];
+// Eight samples a step, each read on its own (a load that widens the sample), into tables K mod 4.
+template <size_t... K>
+inline void CountStep16(Counts16& c, const uint8_t* p, int shift, std::index_sequence<K...>) {
+    (++c.part[K % kTables16][Sample16(p + 2 * K) >> shift], ...);
 }
 
 void CountRowPartial16(Counts16& c, const uint8_t* row, int width, int shift) {
-    const __m128i sh = _mm_cvtsi32_si128(shift);  // 16 and more give 0, as the shift of a sample does
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m128i v = _mm_srl_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x)), sh);
-        CountPair16(c, 0, static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
-        CountPair16(c, 2, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4))));
-        CountPair16(c, 0, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
-        CountPair16(c, 2, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 12))));
-    }
+    for (; x + 8 <= width; x += 8) CountStep16(c, row + 2 * x, shift, std::make_index_sequence<8>{});
     for (; x < width; ++x) ++c.part[x % kTables16][Sample16(row + 2 * x) >> shift];
 }
 

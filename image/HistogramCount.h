@@ -3,7 +3,8 @@
 // into plane k of 256). Counts wrap as 32-bit unsigned numbers; the array is never cleared.
 //
 // CountHistogramPlain is the reference, one pixel at a time; CountHistogram gives the same counts
-// faster (partial tables, whole-word loads) and is what the per-frame path calls.
+// faster (partial tables; for large 8 and 24 bpp regions, pairs of bytes counted together) and is
+// what the per-frame path calls.
 #pragma once
 #include <cstdint>
 

@@ -17,6 +17,7 @@ enum class Levels {
     Below4096, // 16 bpp: up to 12 significant bits
     AtLimit,   // 16 bpp: 4095 and 4096, either side of the partial tables' reach
     MixedRows, // 16 bpp: rows of 10-bit samples between rows of full 16-bit ones
+    One,       // a single level throughout, as in a saturated frame
 };
 
 // A picture with padded rows whose pad bytes hold 0xEE (a level that shows when counted), top-down
@@ -51,6 +52,7 @@ void Fill(PaddedPicture& p, Levels levels, std::mt19937& rng) {
             case Levels::Below4096: v = pick(0, 4095); break;
             case Levels::AtLimit: v = pick(4095, 4096); break;
             case Levels::MixedRows: v = wideRow ? pick(0, 0xFFFF) : pick(0, 1023); break;
+            case Levels::One: v = 0xA7A7; break;
             }
             if (bytesPerPixel == 2) {
                 const uint16_t s = static_cast<uint16_t>(v);
@@ -149,5 +151,37 @@ TEST(HistogramCount, EntryShiftsMsbAlignedSamplesByTheirBits) {
         ASSERT_EQ(ComputeHistogram(&p.d, nullptr, &a, 0, 0), IMG_OK);
         CountHistogramPlain(&p.d, shift, plain.data());
         ASSERT_EQ(viaEntry, plain) << bits << " bits";
+    }
+}
+
+// Regions large enough for the pair table of 8 and 24 bpp: odd widths and odd left edges (pairs
+// that start on an odd byte, a last pixel left over), padded and bottom-up rows, a single level
+// throughout; the caller's counts sit just below the 32-bit wrap.
+TEST(HistogramCount, LargeRegionsMatchPlainCount) {
+    struct Shape {
+        int w, h, pad;
+        bool bottomUp;
+        RECT roi;
+    };
+    const Shape shapes[] = {
+        {1001, 263, 0, false, {0, 0, 1001, 263}},
+        {1024, 300, 3, true, {1, 2, 1022, 299}},
+        {777, 400, 16, false, {5, 0, 771, 400}},
+    };
+    const DepthCase cases[] = {{8, 0, Levels::Any}, {8, 0, Levels::Runs}, {8, 0, Levels::One},
+                               {24, 0, Levels::Any}, {24, 0, Levels::Runs}, {24, 0, Levels::One}};
+    std::mt19937 rng(11);
+    for (const DepthCase& dc : cases) {
+        for (const Shape& s : shapes) {
+            PaddedPicture p(s.w, s.h, dc.bpp, s.pad, s.bottomUp);
+            Fill(p, dc.levels, rng);
+            p.d.rcRoi = s.roi;
+            std::vector<int32_t> fast(Bins(dc.bpp, dc.shift) + 16);
+            for (size_t i = 0; i < fast.size(); ++i) fast[i] = i % 3 ? -2 - static_cast<int32_t>(i % 11) : 0x7FFFFFF0;
+            std::vector<int32_t> plain = fast;
+            CountHistogram(&p.d, dc.shift, fast.data());
+            CountHistogramPlain(&p.d, dc.shift, plain.data());
+            ASSERT_EQ(fast, plain) << dc.bpp << " bpp, " << s.w << "x" << s.h << ", stride " << p.d.nStride;
+        }
     }
 }
