@@ -233,6 +233,15 @@ inline Vec LaneBefore(Vec cur, Vec prev) { return _mm_or_si128(_mm_slli_si128(cu
 inline Vec LaneAfter(Vec cur, Vec next) { return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14)); }
 #endif
 
+// Unsigned 16-bit minimum with the top value (SSSE3 has no `pminuw`: a saturating subtraction).
+inline Vec ClampTop(Vec v, Vec top) {
+#if DV_BAYER_AVX2
+    return _mm256_min_epu16(v, top);
+#else
+    return DV_OP(sub_epi16)(v, DV_OP(subs_epu16)(v, top));
+#endif
+}
+
 // The lanes' constants: gain factors up to 4,096 (times 32 in the short form), the top value and
 // the high half of a product from which the result is past the top (2^(bits - 5)).
 struct NarrowLanes {
@@ -245,8 +254,7 @@ struct NarrowLanes {
 template <bool Short>
 inline Vec ScaleNarrow(Vec sum, Vec g, const NarrowLanes& k) {
     if (Short) {
-        const Vec v = DV_OP(mulhi_epu16)(sum, g);
-        return DV_OP(sub_epi16)(v, DV_OP(subs_epu16)(v, k.top));
+        return ClampTop(DV_OP(mulhi_epu16)(sum, g), k.top);
     }
     const Vec lo = DV_OP(mullo_epi16)(sum, g);
     const Vec hi = DV_OP(min_epi16)(DV_OP(mulhi_epu16)(sum, g), k.hiLimit);  // below 4,096: a signed minimum will do
@@ -256,14 +264,19 @@ inline Vec ScaleNarrow(Vec sum, Vec g, const NarrowLanes& k) {
 // Truncated mean of two samples without overflow, clamped to the top.
 inline Vec GreenMean(Vec a, Vec b, Vec top) {
     const Vec mean = DV_OP(sub_epi16)(DV_OP(avg_epu16)(a, b), DV_SI(and)(DV_SI(xor)(a, b), DV_OP(set1_epi16)(1)));
-    return DV_OP(sub_epi16)(mean, DV_OP(subs_epu16)(mean, top));
+    return ClampTop(mean, top);
 }
 
 inline bool AnySaturated(Vec a, Vec b, Vec c, Vec d) {
     const Vec full = DV_OP(set1_epi16)(-1);
+#if DV_BAYER_AVX2
+    const Vec top = _mm256_max_epu16(_mm256_max_epu16(a, b), _mm256_max_epu16(c, d));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, full)) != 0;
+#else
     const Vec any = DV_SI(or)(DV_SI(or)(DV_OP(cmpeq_epi16)(a, full), DV_OP(cmpeq_epi16)(b, full)),
                               DV_SI(or)(DV_OP(cmpeq_epi16)(c, full), DV_OP(cmpeq_epi16)(d, full)));
     return DV_OP(movemask_epi8)(any) != 0;
+#endif
 }
 
 // Sixteen pixels from the even-column and odd-column lanes of blue, green and red.
@@ -290,20 +303,39 @@ inline Vec Shuffled(Vec v, int k, int source) {
     return DV_OP(shuffle_epi8)(v, Const(_mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles48.m[k][source]))));
 }
 
-// Eight pixels of three samples in pixel order, as three whole 16-byte stores (per half, the
-// high half's `Apart` bytes further).
+// Eight pixels (in each half) of three samples in pixel order: three 16-byte vectors.
+inline void Pixels48(Vec b, Vec g, Vec r, Vec* v) {
+    const Vec lo = DV_OP(unpacklo_epi16)(b, g), hi = DV_OP(unpackhi_epi16)(b, g);
+    v[0] = DV_SI(or)(Shuffled(lo, 0, 0), Shuffled(r, 0, 2));
+    v[1] = DV_SI(or)(DV_SI(or)(Shuffled(lo, 1, 0), Shuffled(hi, 1, 1)), Shuffled(r, 1, 2));
+    v[2] = DV_SI(or)(Shuffled(hi, 2, 1), Shuffled(r, 2, 2));
+}
+
+// The same as three whole 16-byte stores (per half, the high half's `Apart` bytes further).
 template <int Apart>
 static inline void StoreEight48(uint8_t* out, Vec b, Vec g, Vec r) {
-    const Vec lo = DV_OP(unpacklo_epi16)(b, g), hi = DV_OP(unpackhi_epi16)(b, g);
-    St<Apart>(out, DV_SI(or)(Shuffled(lo, 0, 0), Shuffled(r, 0, 2)));
-    St<Apart>(out + 16, DV_SI(or)(DV_SI(or)(Shuffled(lo, 1, 0), Shuffled(hi, 1, 1)), Shuffled(r, 1, 2)));
-    St<Apart>(out + 32, DV_SI(or)(Shuffled(hi, 2, 1), Shuffled(r, 2, 2)));
+    Vec v[3];
+    Pixels48(b, g, r, v);
+    for (int k = 0; k < 3; ++k) St<Apart>(out + 16 * k, v[k]);
 }
 #endif
 
 template <int OutBytes>
 inline void StoreSixteen(uint8_t* out, Vec be, Vec bo, Vec ge, Vec go, Vec re, Vec ro) {
-#if DV_BAYER_SHUFFLE
+#if DV_BAYER_AVX2
+    // Each 16-byte vector's halves lie 96 bytes apart: pairs of them make whole 32-byte stores.
+    if (OutBytes == 6) {
+        Vec v[6];
+        Pixels48(DV_OP(unpacklo_epi16)(be, bo), DV_OP(unpacklo_epi16)(ge, go), DV_OP(unpacklo_epi16)(re, ro), v);
+        Pixels48(DV_OP(unpackhi_epi16)(be, bo), DV_OP(unpackhi_epi16)(ge, go), DV_OP(unpackhi_epi16)(re, ro), v + 3);
+        for (int k = 0; k < 3; ++k) {
+            __m256i* at = reinterpret_cast<__m256i*>(out + 32 * k);
+            _mm256_storeu_si256(at, _mm256_permute2x128_si256(v[2 * k], v[2 * k + 1], 0x20));
+            _mm256_storeu_si256(at + 3, _mm256_permute2x128_si256(v[2 * k], v[2 * k + 1], 0x31));
+        }
+        return;
+    }
+#elif DV_BAYER_SHUFFLE
     if (OutBytes == 6) {
         StoreEight48<96>(out, DV_OP(unpacklo_epi16)(be, bo), DV_OP(unpacklo_epi16)(ge, go), DV_OP(unpacklo_epi16)(re, ro));
         StoreEight48<96>(out + 48, DV_OP(unpackhi_epi16)(be, bo), DV_OP(unpackhi_epi16)(ge, go),
