@@ -66,19 +66,29 @@ static inline Vec Times3(Vec v) { return DV_OP(add_epi32)(DV_OP(add_epi32)(v, v)
 // Samples x, x + 2, x + 4, x + 6 of a row in four 32-bit lanes (of each eight-pixel block).
 static inline Vec Even(const uint16_t* row, int x) { return DV_SI(and)(Ld<8>(row, x), DV_OP(set1_epi32)(0xFFFF)); }
 
-// (S * g) >> 11 per 32-bit lane; S < 2^20 and g <= 4,096 keep the product within 32 bits.
+// (S * g) >> 11 per 32-bit lane; S < 2^20 and g <= 4,096 keep the product within 32 bits (so
+// AVX2's low-half product is the whole of it).
 static inline Vec Scale(Vec sum, Vec g) {
+#if DV_BAYER_AVX2
+    return _mm256_srli_epi32(_mm256_mullo_epi32(sum, g), 11);
+#else
     const Vec p02 = DV_OP(srli_epi64)(DV_OP(mul_epu32)(sum, g), 11);
     const Vec p13 = DV_OP(srli_epi64)(DV_OP(mul_epu32)(DV_OP(srli_epi64)(sum, 32), g), 11);
     return DV_SI(or)(p02, DV_OP(slli_epi64)(p13, 32));
+#endif
 }
 
-// Two vectors of four 32-bit values, clamped to the top value and packed to 16-bit lanes. The
-// values are biased by 32,768 so that the signed saturation of the pack clamps at 65,535.
-static inline Vec Pack(Vec a, Vec b, Vec topBiased) {
+// Two vectors of four 32-bit values, clamped to the top value and packed to 16-bit lanes. In the
+// 128-bit forms the values are biased by 32,768 so that the signed saturation of the pack clamps
+// at 65,535 (`topPacked` the top so biased); AVX2 has the unsigned pack and minimum.
+static inline Vec Pack(Vec a, Vec b, Vec topPacked) {
+#if DV_BAYER_AVX2
+    return _mm256_min_epu16(_mm256_packus_epi32(a, b), topPacked);
+#else
     const Vec bias32 = DV_OP(set1_epi32)(32768);
     const Vec p = DV_OP(packs_epi32)(DV_OP(sub_epi32)(a, bias32), DV_OP(sub_epi32)(b, bias32));
-    return DV_OP(add_epi16)(DV_OP(min_epi16)(p, topBiased), DV_OP(set1_epi16)(-32768));
+    return DV_OP(add_epi16)(DV_OP(min_epi16)(p, topPacked), DV_OP(set1_epi16)(-32768));
+#endif
 }
 
 #if !DV_BAYER_SHUFFLE
@@ -109,6 +119,7 @@ static inline void Store64(uint8_t* out, Vec e01, Vec e23, Vec o01, Vec o23) {
 }
 
 #if DV_BAYER_SHUFFLE
+inline void Pixels48(Vec b, Vec g, Vec r, Vec* v);
 template <int Apart>
 static inline void StoreEight48(uint8_t* out, Vec b, Vec g, Vec r);
 #endif
@@ -117,6 +128,19 @@ static inline void StoreEight48(uint8_t* out, Vec b, Vec g, Vec r);
 // even-column values and then four odd-column ones; a block's high half `LanePx` pixels on.
 template <int OutBytes, int LanePx>
 static inline void StoreEight(uint8_t* out, Vec b, Vec g, Vec r) {
+#if DV_BAYER_AVX2
+    // Two blocks of 48 bytes: the halves of the three vectors in address order as 32-byte stores.
+    if (OutBytes == 6 && LanePx == 8) {
+        const Vec order = Const(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+        Vec v[3];
+        Pixels48(_mm256_shuffle_epi8(b, order), _mm256_shuffle_epi8(g, order), _mm256_shuffle_epi8(r, order), v);
+        __m256i* at = reinterpret_cast<__m256i*>(out);
+        _mm256_storeu_si256(at, _mm256_permute2x128_si256(v[0], v[1], 0x20));
+        _mm256_storeu_si256(at + 1, _mm256_blend_epi32(v[0], v[2], 0x0F));
+        _mm256_storeu_si256(at + 2, _mm256_permute2x128_si256(v[1], v[2], 0x31));
+        return;
+    }
+#endif
 #if DV_BAYER_SHUFFLE
     if (OutBytes == 6) {
         const Vec order = Const(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
@@ -142,7 +166,7 @@ static inline void StoreEight(uint8_t* out, Vec b, Vec g, Vec r) {
 // `count` steps of eight pixels a block of one output row from source column x0; as in the 8-bit
 // vector kernel, X is the colour on the block's even columns and Y the one on its odd columns.
 template <int P, int QE, int OutBytes>
-void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, Vec gB, Vec gR, Vec topBiased) {
+void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, Vec gB, Vec gR, Vec topPacked) {
     const uint16_t* x3 = P != QE ? rw.z : rw.m1;
     const uint16_t* x1 = P != QE ? rw.m2 : rw.p1;
     const uint16_t* y3 = P != QE ? rw.m1 : rw.z;
@@ -173,9 +197,9 @@ void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, Vec gB, 
         ge = DV_OP(srli_epi32)(ge, 1);
         go = DV_OP(srli_epi32)(go, 1);
         // 16-bit lanes: four even-column values, then four odd-column ones.
-        const Vec b = QE == 1 ? Pack(xe, xo, topBiased) : Pack(ye, yo, topBiased);
-        const Vec r = QE == 1 ? Pack(ye, yo, topBiased) : Pack(xe, xo, topBiased);
-        StoreEight<OutBytes, 8>(out, b, Pack(ge, go, topBiased), r);
+        const Vec b = QE == 1 ? Pack(xe, xo, topPacked) : Pack(ye, yo, topPacked);
+        const Vec r = QE == 1 ? Pack(ye, yo, topPacked) : Pack(xe, xo, topPacked);
+        StoreEight<OutBytes, 8>(out, b, Pack(ge, go, topPacked), r);
     }
 }
 
@@ -419,7 +443,7 @@ void DeepRows(const Pass& p) {
     };
     const Vec gB = DV_OP(set1_epi32)(static_cast<int>(p.gainB));
     const Vec gR = DV_OP(set1_epi32)(static_cast<int>(p.gainR));
-    const Vec topBiased = DV_OP(set1_epi16)(static_cast<short>(static_cast<int>(p.top) - 32768));
+    const Vec topPacked = DV_OP(set1_epi16)(static_cast<short>(static_cast<int>(p.top) - (kLanes == 2 ? 0 : 32768)));
     constexpr int kStep = 8 * kLanes;
     const int interior = p.W - 4;
     const int full = interior / kStep;
@@ -430,10 +454,10 @@ void DeepRows(const Pass& p) {
         const int r = p.SrcRow(i);
         const Rows4<uint16_t> rw{p.SrcRowPtr<uint16_t>(r - 2), p.SrcRowPtr<uint16_t>(r - 1),
                                  p.SrcRowPtr<uint16_t>(r), p.SrcRowPtr<uint16_t>(r + 1)};
-        kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), gB, gR, topBiased);
+        kBlocks[P][qe](rw, p.L + 2, full, p.DstPixel<uint8_t>(i, 2), gB, gR, topPacked);
         if (tail)
             kBlocks[P][qeLast](rw, p.L + p.W - 2 - kStep, 1, p.DstPixel<uint8_t>(i, p.W - 2 - kStep), gB, gR,
-                               topBiased);
+                               topPacked);
     }
 }
 
