@@ -120,6 +120,9 @@ static inline void Store64(uint8_t* out, Vec e01, Vec e23, Vec o01, Vec o23) {
 
 #if DV_BAYER_SHUFFLE
 inline void Pixels48(Vec b, Vec g, Vec r, Vec* v);
+#if DV_BAYER_AVX2
+inline void Pixels48EvenOdd(Vec b, Vec g, Vec r, Vec* v);
+#endif
 template <int Apart>
 static inline void StoreEight48(uint8_t* out, Vec b, Vec g, Vec r);
 #endif
@@ -131,9 +134,8 @@ static inline void StoreEight(uint8_t* out, Vec b, Vec g, Vec r) {
 #if DV_BAYER_AVX2
     // Two blocks of 48 bytes: the halves of the three vectors in address order as 32-byte stores.
     if (OutBytes == 6 && LanePx == 8) {
-        const Vec order = Const(_mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
         Vec v[3];
-        Pixels48(_mm256_shuffle_epi8(b, order), _mm256_shuffle_epi8(g, order), _mm256_shuffle_epi8(r, order), v);
+        Pixels48EvenOdd(b, g, r, v);
         __m256i* at = reinterpret_cast<__m256i*>(out);
         _mm256_storeu_si256(at, _mm256_permute2x128_si256(v[0], v[1], 0x20));
         _mm256_storeu_si256(at + 1, _mm256_blend_epi32(v[0], v[2], 0x0F));
@@ -335,6 +337,38 @@ inline void Pixels48(Vec b, Vec g, Vec r, Vec* v) {
     v[2] = DV_SI(or)(Shuffled(hi, 2, 1), Shuffled(r, 2, 2));
 }
 
+#if DV_BAYER_AVX2
+// Byte shuffles from the eight samples of one colour (four even-column pixels, then four odd
+// ones) to the words where the three colours' shuffled vectors, blended, give the three 16-byte
+// vectors of eight 48-bit pixels: word t of output vector k takes colour (8 k + t) % 3.
+struct Spread48 {
+    alignas(16) int8_t m[3][16];  // colour, byte
+};
+constexpr Spread48 MakeSpread48() {
+    Spread48 s{};
+    for (int word = 0; word < 24; ++word) {
+        const int pixel = word / 3, colour = word % 3, t = word % 8;
+        const int from = pixel % 2 == 0 ? pixel / 2 : 4 + pixel / 2;
+        s.m[colour][2 * t] = int8_t(2 * from);
+        s.m[colour][2 * t + 1] = int8_t(2 * from + 1);
+    }
+    return s;
+}
+constexpr Spread48 kSpread48 = MakeSpread48();
+
+inline Vec Spread(Vec v, int colour) {
+    return _mm256_shuffle_epi8(v, Const(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpread48.m[colour]))));
+}
+
+// Three shuffles and six word blends (green words of vector k: 0x92, 0x24, 0x49; red: 0x24, 0x49, 0x92).
+inline void Pixels48EvenOdd(Vec b, Vec g, Vec r, Vec* v) {
+    const Vec bs = Spread(b, 0), gs = Spread(g, 1), rs = Spread(r, 2);
+    v[0] = _mm256_blend_epi16(_mm256_blend_epi16(bs, gs, 0x92), rs, 0x24);
+    v[1] = _mm256_blend_epi16(_mm256_blend_epi16(bs, gs, 0x24), rs, 0x49);
+    v[2] = _mm256_blend_epi16(_mm256_blend_epi16(bs, gs, 0x49), rs, 0x92);
+}
+#endif
+
 // The same as three whole 16-byte stores (per half, the high half's `Apart` bytes further).
 template <int Apart>
 static inline void StoreEight48(uint8_t* out, Vec b, Vec g, Vec r) {
@@ -350,8 +384,9 @@ inline void StoreSixteen(uint8_t* out, Vec be, Vec bo, Vec ge, Vec go, Vec re, V
     // Each 16-byte vector's halves lie 96 bytes apart: pairs of them make whole 32-byte stores.
     if (OutBytes == 6) {
         Vec v[6];
-        Pixels48(DV_OP(unpacklo_epi16)(be, bo), DV_OP(unpacklo_epi16)(ge, go), DV_OP(unpacklo_epi16)(re, ro), v);
-        Pixels48(DV_OP(unpackhi_epi16)(be, bo), DV_OP(unpackhi_epi16)(ge, go), DV_OP(unpackhi_epi16)(re, ro), v + 3);
+        Pixels48EvenOdd(_mm256_unpacklo_epi64(be, bo), _mm256_unpacklo_epi64(ge, go), _mm256_unpacklo_epi64(re, ro), v);
+        Pixels48EvenOdd(_mm256_unpackhi_epi64(be, bo), _mm256_unpackhi_epi64(ge, go), _mm256_unpackhi_epi64(re, ro),
+                        v + 3);
         for (int k = 0; k < 3; ++k) {
             __m256i* at = reinterpret_cast<__m256i*>(out + 32 * k);
             _mm256_storeu_si256(at, _mm256_permute2x128_si256(v[2 * k], v[2 * k + 1], 0x20));
