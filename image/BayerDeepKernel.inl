@@ -216,7 +216,20 @@ void Blocks(const Rows4<uint16_t>& rw, int x0, int count, uint8_t* out, Vec gB, 
 struct Split {
     Vec e, o;
 };
-#if DV_BAYER_SHUFFLE
+#if DV_BAYER_AVX2
+// The low and the high halves of 32-bit lanes, packed: fewer byte shuffles than sorting.
+inline Vec EvensOf(Vec a, Vec b) {
+    const Vec low = _mm256_set1_epi32(0xFFFF);
+    return _mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+}
+inline Vec OddsOf(Vec a, Vec b) { return _mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16)); }
+inline Split Deinterleave(const uint16_t* row, int x) {
+    const Vec a = Ld<16>(row, x), b = Ld<16>(row, x + 8);
+    return {EvensOf(a, b), OddsOf(a, b)};
+}
+inline Vec Evens(const uint16_t* row, int x) { return EvensOf(Ld<16>(row, x), Ld<16>(row, x + 8)); }
+inline Vec Odds(const uint16_t* row, int x) { return OddsOf(Ld<16>(row, x), Ld<16>(row, x + 8)); }
+#elif DV_BAYER_SHUFFLE
 // Each half's even samples to its low eight bytes, odd ones to its high eight.
 inline Vec Sorted(const uint16_t* row, int x) {
     return DV_OP(shuffle_epi8)(Ld<16>(row, x),
