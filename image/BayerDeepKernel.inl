@@ -29,14 +29,10 @@ static inline Vec Const(__m128i c) {
     return c;
 #endif
 }
-// Eight samples from column x in each half; the high half's are `Stride` columns further (the
-// width of a block).
-template <int Stride>
+// The samples from column x: eight, or sixteen in the 256-bit form.
 static inline Vec Ld(const uint16_t* row, int x) {
 #if DV_BAYER_AVX2
-    if (Stride == 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + Stride)), 1);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
 #else
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
 #endif
@@ -63,8 +59,9 @@ static inline Vec LdOut(const uint8_t* out) {
 
 // Additions, masks and loads rather than shifts: these run on more of the processor's vector ports.
 static inline Vec Times3(Vec v) { return DV_OP(add_epi32)(DV_OP(add_epi32)(v, v), v); }
-// Samples x, x + 2, x + 4, x + 6 of a row in four 32-bit lanes (of each eight-pixel block).
-static inline Vec Even(const uint16_t* row, int x) { return DV_SI(and)(Ld<8>(row, x), DV_OP(set1_epi32)(0xFFFF)); }
+// Samples x, x + 2, x + 4, x + 6 of a row in four 32-bit lanes (in each half, the high half's
+// eight columns further: the next block).
+static inline Vec Even(const uint16_t* row, int x) { return DV_SI(and)(Ld(row, x), DV_OP(set1_epi32)(0xFFFF)); }
 
 // (S * g) >> 11 per 32-bit lane; S < 2^20 and g <= 4,096 keep the product within 32 bits (so
 // AVX2's low-half product is the whole of it).
@@ -218,21 +215,24 @@ struct Split {
 };
 #if DV_BAYER_AVX2
 // The low and the high halves of 32-bit lanes, packed: fewer byte shuffles than sorting.
+// From two whole 32-sample loads the packs give the quarters in the order 0, 2, 1, 3.
 inline Vec EvensOf(Vec a, Vec b) {
     const Vec low = _mm256_set1_epi32(0xFFFF);
-    return _mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low));
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low)), 0xD8);
 }
-inline Vec OddsOf(Vec a, Vec b) { return _mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16)); }
+inline Vec OddsOf(Vec a, Vec b) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(_mm256_srli_epi32(a, 16), _mm256_srli_epi32(b, 16)), 0xD8);
+}
 inline Split Deinterleave(const uint16_t* row, int x) {
-    const Vec a = Ld<16>(row, x), b = Ld<16>(row, x + 8);
+    const Vec a = Ld(row, x), b = Ld(row, x + 16);
     return {EvensOf(a, b), OddsOf(a, b)};
 }
-inline Vec Evens(const uint16_t* row, int x) { return EvensOf(Ld<16>(row, x), Ld<16>(row, x + 8)); }
-inline Vec Odds(const uint16_t* row, int x) { return OddsOf(Ld<16>(row, x), Ld<16>(row, x + 8)); }
+inline Vec Evens(const uint16_t* row, int x) { return EvensOf(Ld(row, x), Ld(row, x + 16)); }
+inline Vec Odds(const uint16_t* row, int x) { return OddsOf(Ld(row, x), Ld(row, x + 16)); }
 #elif DV_BAYER_SHUFFLE
 // Each half's even samples to its low eight bytes, odd ones to its high eight.
 inline Vec Sorted(const uint16_t* row, int x) {
-    return DV_OP(shuffle_epi8)(Ld<16>(row, x),
+    return DV_OP(shuffle_epi8)(Ld(row, x),
                                Const(_mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15)));
 }
 inline Split Deinterleave(const uint16_t* row, int x) {
@@ -244,13 +244,13 @@ inline Vec Odds(const uint16_t* row, int x) { return DV_OP(unpackhi_epi64)(Sorte
 #else
 // Sign-extended halves pack back to their own sixteen bits.
 inline Split Deinterleave(const uint16_t* row, int x) {
-    const __m128i a = Ld<16>(row, x), b = Ld<16>(row, x + 8);
+    const __m128i a = Ld(row, x), b = Ld(row, x + 8);
     return {_mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)),
             _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16))};
 }
 inline __m128i Evens(const uint16_t* row, int x) { return Deinterleave(row, x).e; }
 inline __m128i Odds(const uint16_t* row, int x) {
-    return _mm_packs_epi32(_mm_srai_epi32(Ld<16>(row, x), 16), _mm_srai_epi32(Ld<16>(row, x + 8), 16));
+    return _mm_packs_epi32(_mm_srai_epi32(Ld(row, x), 16), _mm_srai_epi32(Ld(row, x + 8), 16));
 }
 #endif
 
