@@ -1,7 +1,7 @@
 // The 16-bit demosaicing kernels on 256-bit vectors: two blocks a step, one per 128-bit half, with
-// the 128-bit form (same file, SSSE3 shuffles in VEX encoding) for what is left of a row narrower
-// than a step and for blocks with a sample past the top. The caller runs them only where the
-// processor and system run AVX2.
+// the 128-bit form (same file, SSSE3 shuffles in VEX encoding) for interiors narrower than a step
+// and for blocks with a sample past the top; a row's last step overlaps the one before. The caller
+// runs them only where the processor and system run AVX2.
 #include <immintrin.h>
 
 #include <algorithm>
