@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <random>
@@ -604,6 +605,77 @@ TEST(Bayer, DeepSixteenBitLanesMatchScalar) {
                                       << " gains " << p.nGainB << " " << p.nGainR;
         }
     }
+}
+
+// A 16-bit mosaic with rows of exactly its width, placed against an inaccessible page: its last
+// byte just before one (or its first byte just after one), so that a kernel reading past the
+// image faults.
+class GuardedMosaic {
+public:
+    GuardedMosaic(int w, int h, bool atEnd) {
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        page_ = si.dwPageSize;
+        const size_t bytes = static_cast<size_t>(w) * 2 * h;
+        const size_t span = (bytes + page_ - 1) / page_ * page_;
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, span + 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(base_, page_, PAGE_NOACCESS, &old);
+        VirtualProtect(base_ + page_ + span, page_, PAGE_NOACCESS, &old);
+        uint8_t* bits = atEnd ? base_ + page_ + span - bytes : base_ + page_;
+        d = {kImageDescSize, w, h, 2 * w, 16, bits, {0, 0, w, h}};
+    }
+    ~GuardedMosaic() { VirtualFree(base_, 0, MEM_RELEASE); }
+    GuardedMosaic(const GuardedMosaic&) = delete;
+    GuardedMosaic& operator=(const GuardedMosaic&) = delete;
+    void Fill(std::mt19937& rng, int top) {
+        std::uniform_int_distribution<int> v(0, top);
+        for (int y = 0; y < d.nHeight; ++y)
+            for (int x = 0; x < d.nWidth; ++x) {
+                const uint16_t s = static_cast<uint16_t>(v(rng));
+                std::memcpy(d.pBits + static_cast<size_t>(y) * d.nStride + 2 * x, &s, 2);
+            }
+    }
+    ImageDesc d{};
+
+private:
+    uint8_t* base_ = nullptr;
+    size_t page_ = 0;
+};
+
+// Regions against either edge of the image, at widths around one and two steps of every vector
+// form (sixteen and thirty-two pixels in 16-bit lanes, eight and sixteen in 32-bit lanes) and
+// with a partial last step: the vector forms read nothing outside the image and match the scalar form.
+TEST(Bayer, DeepKernelsStayInsideTheImage) {
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const int kInteriors[] = {8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97};
+    static const int kBits[] = {10, 12, 13, 14, 16};
+    for (const int interior : kInteriors)
+        for (int round = 0; round < 6; ++round) {
+            const bool atEnd = round % 2 == 0;
+            const int margin = pick(0, 3), w = interior + 4 + margin, h = pick(5, 8);
+            GuardedMosaic src(w, h, atEnd);
+            BayerParams p = Params(pick(0, 3), 0, pick(0, 1));
+            p.nBits = kBits[pick(0, 4)];
+            src.Fill(rng, (1 << p.nBits) - 1);
+            // The region touches the image's right edge (its left one when the mosaic starts at the page).
+            src.d.rcRoi = atEnd ? RECT{margin, 0, w, h} : RECT{0, 0, w - margin, h};
+            const uint32_t top = (1u << p.nBits) - 1;
+            const int bits = pick(0, 1) ? 48 : 64;
+            Img a(w, h, bits, 0x3C);
+            a.d.rcRoi = src.d.rcRoi;
+            Img b = a;
+            b.d.pBits = b.buf.data();
+            bayer::RunPlainScalar16(bayer::MakePass(a.d, src.d, p, top));
+            for (const auto& [isa, what] : AvailableIsas()) {
+                Img vec = b;
+                vec.d.pBits = vec.buf.data();
+                bayer::RunPlain16(bayer::MakePass(vec.d, src.d, p, top), isa);
+                ASSERT_EQ(vec.buf, a.buf) << what << ", interior " << interior << " of " << w << " bits " << p.nBits
+                                          << (atEnd ? " at the end" : " at the start");
+            }
+        }
 }
 
 // The shuffles only where the word reports SSE4.2 (on 256-bit vectors where the processor runs
