@@ -199,35 +199,57 @@ static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge,
 }
 
 #if DV_BAYER_AVX2
+// The shuffles above repeated for both 128-bit lanes, as whole 32-byte operands.
+template <int OutBytes>
+struct WidePixelShuffles {
+    alignas(32) int8_t m[OutBytes][3][32];
+};
+template <int OutBytes>
+static constexpr WidePixelShuffles<OutBytes> MakeWidePixelShuffles() {
+    WidePixelShuffles<OutBytes> w{};
+    for (int k = 0; k < OutBytes; ++k)
+        for (int c = 0; c < 3; ++c)
+            for (int t = 0; t < 32; ++t) w.m[k][c][t] = kPixelShuffles<OutBytes>.m[k][c][t % 16];
+    return w;
+}
+template <int OutBytes>
+static constexpr WidePixelShuffles<OutBytes> kWidePixelShuffles = MakeWidePixelShuffles<OutBytes>();
+
+// Output vector k of both lanes from the three planes; spelt out (no arrays or loops) so that
+// the planes stay in registers.
+template <int OutBytes, int K>
+static inline __m256i MixPlanes(__m256i b, __m256i g, __m256i r) {
+    const auto& t = kWidePixelShuffles<OutBytes>.m[K];
+    const __m256i vb = _mm256_shuffle_epi8(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(t[0])));
+    const __m256i vg = _mm256_shuffle_epi8(g, _mm256_load_si256(reinterpret_cast<const __m256i*>(t[1])));
+    const __m256i vr = _mm256_shuffle_epi8(r, _mm256_load_si256(reinterpret_cast<const __m256i*>(t[2])));
+    return _mm256_or_si256(_mm256_or_si256(vb, vg), vr);
+}
+
 // Two blocks of sixteen pixels, block n in the low lanes and block n + 1 in the high ones: each
 // lane is shuffled as above, then the lanes are put in memory order for whole 32-byte stores.
 template <int OutBytes>
 static inline void StorePixels(uint8_t* out, __m256i be, __m256i bo, __m256i ge, __m256i go, __m256i re, __m256i ro) {
-    const __m256i plane[3] = {_mm256_packus_epi16(be, bo), _mm256_packus_epi16(ge, go), _mm256_packus_epi16(re, ro)};
-    const auto& sh = kPixelShuffles<OutBytes>.m;
-    __m256i v[OutBytes];
-#pragma GCC unroll 4
-    for (int k = 0; k < OutBytes; ++k) {
-        __m256i w = _mm256_setzero_si256();
-        for (int c = 0; c < 3; ++c) {
-            const __m256i table = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(sh[k][c])));
-            w = _mm256_or_si256(w, _mm256_shuffle_epi8(plane[c], table));
-        }
-        v[k] = w;
-    }
-    // Lane h of v[k] holds bytes 16 k .. 16 k + 15 of block n + h.
+    const __m256i b = _mm256_packus_epi16(be, bo), g = _mm256_packus_epi16(ge, go), r = _mm256_packus_epi16(re, ro);
+    // Lane h of vK holds bytes 16 K .. 16 K + 15 of block n + h.
+    const __m256i v0 = MixPlanes<OutBytes, 0>(b, g, r), v1 = MixPlanes<OutBytes, 1>(b, g, r);
+    const __m256i v2 = MixPlanes<OutBytes, 2>(b, g, r);
     __m256i* at = reinterpret_cast<__m256i*>(out);
     if constexpr (OutBytes == 3) {
-        _mm256_storeu_si256(at, _mm256_permute2x128_si256(v[0], v[1], 0x20));
-        _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(v[2], v[0], 0x30));
-        _mm256_storeu_si256(at + 2, _mm256_permute2x128_si256(v[1], v[2], 0x31));
+        _mm256_storeu_si256(at, _mm256_permute2x128_si256(v0, v1, 0x20));
+        _mm256_storeu_si256(at + 1, _mm256_permute2x128_si256(v2, v0, 0x30));
+        _mm256_storeu_si256(at + 2, _mm256_permute2x128_si256(v1, v2, 0x31));
     } else {
         // A fourth byte keeps its value.
+        const __m256i v3 = MixPlanes<OutBytes, 3>(b, g, r);
         const __m256i keep = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-        const __m256i px[4] = {_mm256_permute2x128_si256(v[0], v[1], 0x20), _mm256_permute2x128_si256(v[2], v[3], 0x20),
-                               _mm256_permute2x128_si256(v[0], v[1], 0x31), _mm256_permute2x128_si256(v[2], v[3], 0x31)};
-        for (int m = 0; m < 4; ++m)
-            _mm256_storeu_si256(at + m, _mm256_or_si256(px[m], _mm256_and_si256(_mm256_loadu_si256(at + m), keep)));
+        auto put = [&](__m256i* to, __m256i px) {
+            _mm256_storeu_si256(to, _mm256_or_si256(px, _mm256_and_si256(_mm256_loadu_si256(to), keep)));
+        };
+        put(at, _mm256_permute2x128_si256(v0, v1, 0x20));
+        put(at + 1, _mm256_permute2x128_si256(v2, v3, 0x20));
+        put(at + 2, _mm256_permute2x128_si256(v0, v1, 0x31));
+        put(at + 3, _mm256_permute2x128_si256(v2, v3, 0x31));
     }
 }
 #endif
