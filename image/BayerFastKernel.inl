@@ -119,24 +119,27 @@ template <int B> static inline Vec<B> RowSum(const uint8_t* rowNear, const uint8
 #endif
 }
 
-// The three roundings a block can apply to its sums.
+// The roundings a block can apply to its sums.
 enum Rounding {
     kFastNarrow,  // methods 1, 2: ((S >> 4) * g) >> 7 with g <= 257, the product fits 16 bits
     kFastWide,    // the same for g up to 65,535: a non-zero high half of the product means past 255
     kExact,       // method 0: (S * g) >> 11 for g up to 65,535, from both halves of the product
     kExactShort,  // the same for g up to 32,767: the high half of (16 S) * (2 g) alone
+    kExactNarrow, // the same for g up to 2,047: the high half of S * (32 g) alone, at most 4,078
 };
 
 // The gain factor as the lanes hold it: the narrow rounding multiplies by 32 g (see Scale).
 template <int B, Rounding R>
 static inline Vec<B> GainLanes(uint32_t g) {
-    return Splat16<B>(static_cast<int>(R == kFastNarrow ? g << 5 : R == kExactShort ? g << 1 : g));
+    return Splat16<B>(static_cast<int>(R == kFastNarrow || R == kExactNarrow ? g << 5 : R == kExactShort ? g << 1 : g));
 }
 
 // Results of at most 511 (the stores' byte packing, or the SSE2 stores' minimum, clamps them to 255).
 template <Rounding R, int B>
 static inline Vec<B> Scale(Vec<B> sum, Vec<B> g) {
     using V = Vec<B>;
+    // (S * g) >> 11 = (S * 32 g) >> 16, with 32 g <= 65,504 in the lane.
+    if (R == kExactNarrow) return MulHiU16(sum, g);
     if (R == kExactShort) {
         // (S * g) >> 11 = (16 S * 2 g) >> 16 with 16 S <= 65,280; an unsigned minimum keeps it to 255.
         const V v = MulHiU16(Slli16<4>(sum), g);
@@ -393,8 +396,22 @@ static void RowBlocks(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int 
     if (n % 16) kBlocks[P][Q ^ ((end - x) & 1)](rw, end - 16, 1, outEnd - 16 * OutBytes, gB, gR);
 }
 
-// The exact rounding's form for two gain factors of at most 65,535.
-static inline bool ShortExact(uint32_t gainB, uint32_t gainR) { return gainB <= 32767 && gainR <= 32767; }
+// A rounding and pixel size as a type, for calling the templates chosen at run time.
+template <Rounding R, int OutBytes>
+struct Form {
+    static constexpr Rounding kRounding = R;
+    static constexpr int kBytes = OutBytes;
+};
+
+// Calls fn(Form<...>{}) with the exact rounding's form for two gain factors of at most 65,535.
+template <class Fn>
+static inline auto WithExactRounding(uint32_t gainB, uint32_t gainR, int outBytes, Fn fn) {
+    const uint32_t g = std::max(gainB, gainR);
+    const bool three = outBytes == 3;
+    if (g <= 2047) return three ? fn(Form<kExactNarrow, 3>{}) : fn(Form<kExactNarrow, 4>{});
+    if (g <= 32767) return three ? fn(Form<kExactShort, 3>{}) : fn(Form<kExactShort, 4>{});
+    return three ? fn(Form<kExact, 3>{}) : fn(Form<kExact, 4>{});
+}
 
 template <Rounding R, int OutBytes>
 static void VectorRows(const bayer::Pass& p) {
@@ -439,11 +456,9 @@ static void RunFastImpl(const bayer::Pass& p) {
 [[maybe_unused]] static bool ExactRowImpl(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out,
                                           int outBytes, uint32_t gainB, uint32_t gainR) {
     if (n < 16 || gainB > 65535 || gainR > 65535) return false;
-    const bool shortForm = ShortExact(gainB, gainR);
-    if (outBytes == 3)
-        (shortForm ? RowBlocks<kExactShort, 3> : RowBlocks<kExact, 3>)(rw, P, Q, x, n, out, gainB, gainR);
-    else
-        (shortForm ? RowBlocks<kExactShort, 4> : RowBlocks<kExact, 4>)(rw, P, Q, x, n, out, gainB, gainR);
+    WithExactRounding(gainB, gainR, outBytes, [&](auto form) {
+        RowBlocks<form.kRounding, form.kBytes>(rw, P, Q, x, n, out, gainB, gainR);
+    });
     return true;
 }
 
@@ -481,14 +496,10 @@ static bool NarrowExactRows(const bayer::Pass& p) {
 // narrower than a block with no room for one in the source, or a gain factor past 16 bits).
 [[maybe_unused]] static bool RunExactImpl(const bayer::Pass& p) {
     if (p.W < 5 || p.H < 5 || p.gainB > 65535 || p.gainR > 65535) return false;
-    const bool shortForm = ShortExact(p.gainB, p.gainR);
-    if (p.W - 4 < 16) {
-        if (p.dstPixelBytes == 3) return shortForm ? NarrowExactRows<kExactShort, 3>(p) : NarrowExactRows<kExact, 3>(p);
-        return shortForm ? NarrowExactRows<kExactShort, 4>(p) : NarrowExactRows<kExact, 4>(p);
-    }
-    if (shortForm)
-        VectorRows<kExactShort>(p);
-    else
-        VectorRows<kExact>(p);
-    return true;
+    const bool narrow = p.W - 4 < 16;
+    return WithExactRounding(p.gainB, p.gainR, p.dstPixelBytes, [&](auto form) {
+        if (narrow) return NarrowExactRows<form.kRounding, form.kBytes>(p);
+        VectorRows<form.kRounding, form.kBytes>(p);
+        return true;
+    });
 }

@@ -739,3 +739,30 @@ TEST(Bayer, VectorKernelsStayInsideTheImages) {
                 }
             }
 }
+
+// The exact rounding's vector forms switch at gain factors 2,047 / 2,048 and 32,767 / 32,768 and
+// stop past 65,535: on both sides of each, with the largest sums and random ones, every vector
+// form gives the scalar form's bytes.
+TEST(Bayer, ExactRoundingFormsMatchScalarAtTheirLimits) {
+    std::mt19937 rng(21);
+    static const uint32_t kFactors[] = {0, 1, 128, 2047, 2048, 16383, 16384, 32767, 32768, 65535, 65536};
+    for (int w : {37, 100})
+        for (int fill = 0; fill < 2; ++fill) {
+            Img src(w, 8, 8, 255);
+            if (fill) FillRandom(src, rng, 255);
+            for (uint32_t gB : kFactors)
+                for (uint32_t gR : {kFactors[3], kFactors[4], gB}) {
+                    Img scalar(w, 8, 24, 0x3C);
+                    bayer::Pass ps = bayer::MakePass(scalar.d, src.d, Params(), 255);
+                    ps.gainB = gB, ps.gainR = gR;
+                    bayer::RunPlainScalar8(ps);
+                    for (const auto& [isa, what] : AvailableIsas()) {
+                        Img vec(w, 8, 24, 0x3C);
+                        bayer::Pass pv = bayer::MakePass(vec.d, src.d, Params(), 255);
+                        pv.gainB = gB, pv.gainR = gR;
+                        bayer::RunPlain8(pv, isa);
+                        ASSERT_EQ(vec.buf, scalar.buf) << what << " factors " << gB << " " << gR << " width " << w;
+                    }
+                }
+        }
+}
