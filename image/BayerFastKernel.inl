@@ -11,7 +11,7 @@
 // Their 3:1 row sums V are formed per column, then the 3:1 column sums S across the columns of
 // the colour; S <= 4,080 fits a lane. The row sums beside a block are those of the blocks before
 // and after it, moved by one lane, so each block forms two row sums of its own instead of five.
-// A 256-bit vector holds two such blocks side by side and steps 32 pixels.
+// A 256-bit vector holds two such blocks side by side and steps 32 pixels; it forms all five.
 
 #ifndef DV_BAYER_AVX2
 #define DV_BAYER_AVX2 0
@@ -91,17 +91,6 @@ static inline __m128i LaneAfter(__m128i cur, __m128i next) {
     return _mm_or_si128(_mm_srli_si128(cur, 2), _mm_slli_si128(next, 14));
 #endif
 }
-
-#if DV_BAYER_AVX2
-// The same across the two blocks of a 256-bit vector: the block each 128-bit lane borrows from
-// (the one before or after it) is brought into that lane first.
-static inline __m256i LaneBefore(__m256i cur, __m256i prev) {
-    return _mm256_alignr_epi8(cur, _mm256_permute2x128_si256(prev, cur, 0x21), 14);
-}
-static inline __m256i LaneAfter(__m256i cur, __m256i next) {
-    return _mm256_alignr_epi8(_mm256_permute2x128_si256(cur, next, 0x21), cur, 2);
-}
-#endif
 
 // 3:1 row sums of the columns x, x + 2, ....
 template <int B> static inline Vec<B> RowSum(const uint8_t* rowNear, const uint8_t* rowFar, int x) {
@@ -308,11 +297,45 @@ static inline void StorePixels(uint8_t* out, __m128i be, __m128i bo, __m128i ge,
 }
 #endif
 
-// `count` blocks of one output row, the first at source column x0; P is the row parity, QE the
-// column parity of the blocks' even columns.
+// 3:1 row sums of a block: X at its even columns x0 + 2k and at x0 - 2 + 2k, x0 + 2 + 2k beside
+// them; Y at its odd columns x0 + 1 + 2k and at x0 - 1 + 2k.
+template <int B>
+struct BlockSums {
+    Vec<B> x0, xm, xp, y0, ym;
+};
+
+// One step's pixels from its row sums and the two rows that hold the green samples.
+template <int B, int P, int QE, Rounding R, int OutBytes>
+static inline void Block(const uint8_t* z, const uint8_t* m1, int x0, uint8_t* out, const BlockSums<B>& s, Vec<B> gX,
+                         Vec<B> gY) {
+    using V = Vec<B>;
+    const V vx03 = Times3(s.x0);
+    const V xe = Scale<R, B>(Add16(vx03, s.xm), gX);
+    const V xo = Scale<R, B>(Add16(vx03, s.xp), gX);
+    const V ye = Scale<R, B>(Add16(Times3(s.ym), s.y0), gY);
+    const V yo = Scale<R, B>(Add16(Times3(s.y0), s.ym), gY);
+    // Green: the two green samples of the window, truncated mean.
+    V ge, go;
+    if (P == QE) {
+        const V z0 = Even<B>(z, x0);
+        ge = Add16(z0, Even<B>(m1, x0 - 1));
+        go = Add16(z0, Even<B>(m1, x0 + 1));
+    } else {
+        const V m0 = Even<B>(m1, x0);
+        ge = Add16(Even<B>(z, x0 - 1), m0);
+        go = Add16(Even<B>(z, x0 + 1), m0);
+    }
+    ge = Srli16<1>(ge);
+    go = Srli16<1>(go);
+    const V be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
+    const V re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
+    StorePixels<OutBytes>(out, be, bo, ge, go, re, ro);
+}
+
+// `count` steps of one output row (blocks, or pairs of blocks on 256-bit vectors), the first at
+// source column x0; P is the row parity, QE the column parity of the blocks' even columns.
 template <int B, int P, int QE, Rounding R, int OutBytes>
 static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* out, Vec<B> gB, Vec<B> gR) {
-    using V = Vec<B>;
     constexpr int kStep = B;  // pixels per step: a block of sixteen per 128-bit lane
     // X on rows (r, r-2) when P != QE, else on (r-1, r+1); Y on the other pair.
     // Row pointers in locals: the stores could otherwise alias the struct and force reloads.
@@ -322,46 +345,34 @@ static void Blocks(const bayer::Rows4<uint8_t>& rw, int x0, int count, uint8_t* 
     const uint8_t* x1 = P != QE ? rw.m2 : rw.p1;
     const uint8_t* y3 = P != QE ? rw.m1 : rw.z;
     const uint8_t* y1 = P != QE ? rw.p1 : rw.m2;
-    const V gX = QE == 1 ? gB : gR;
-    const V gY = QE == 1 ? gR : gB;
-    // X row sums at the even columns x0 + 2k, and x0 - 2 + 2k, x0 + 2 + 2k beside them; Y row sums
-    // at the odd columns x0 + 1 + 2k and x0 - 1 + 2k. The sums of the next block are formed one
-    // step ahead, so the ones right of a block come from them (the last block reads its own).
-    V vx0 = RowSum<B>(x3, x1, x0), vy0 = RowSum<B>(y3, y1, x0 + 1);
-    V vxm = RowSum<B>(x3, x1, x0 - 2), vym = RowSum<B>(y3, y1, x0 - 1);
-    for (int n = 0; n < count; ++n, x0 += kStep, out += kStep * OutBytes) {
-        const bool last = n + 1 == count;
-        V vxNext = vx0, vyNext = vy0, vxp;
-        if (last) {
-            vxp = RowSum<B>(x3, x1, x0 + 2);
-        } else {
-            vxNext = RowSum<B>(x3, x1, x0 + kStep);
-            vyNext = RowSum<B>(y3, y1, x0 + kStep + 1);
-            vxp = LaneAfter(vx0, vxNext);
+    const Vec<B> gX = QE == 1 ? gB : gR;
+    const Vec<B> gY = QE == 1 ? gR : gB;
+    if constexpr (B == 32) {
+        // Moving sums across the 128-bit lanes costs two shuffles each, on the ports the pixel
+        // shuffles already keep busy: the sums beside a pair are formed from loads instead.
+        for (int n = 0; n < count; ++n, x0 += kStep, out += kStep * OutBytes) {
+            const BlockSums<B> s{RowSum<B>(x3, x1, x0), RowSum<B>(x3, x1, x0 - 2), RowSum<B>(x3, x1, x0 + 2),
+                                 RowSum<B>(y3, y1, x0 + 1), RowSum<B>(y3, y1, x0 - 1)};
+            Block<B, P, QE, R, OutBytes>(z, m1, x0, out, s, gX, gY);
         }
-        const V vx03 = Times3(vx0);
-        const V xe = Scale<R, B>(Add16(vx03, vxm), gX);
-        const V xo = Scale<R, B>(Add16(vx03, vxp), gX);
-        const V ye = Scale<R, B>(Add16(Times3(vym), vy0), gY);
-        const V yo = Scale<R, B>(Add16(Times3(vy0), vym), gY);
-        // Green: the two green samples of the window, truncated mean.
-        V ge, go;
-        if (P == QE) {
-            const V z0 = Even<B>(z, x0);
-            ge = Add16(z0, Even<B>(m1, x0 - 1));
-            go = Add16(z0, Even<B>(m1, x0 + 1));
-        } else {
-            const V m0 = Even<B>(m1, x0);
-            ge = Add16(Even<B>(z, x0 - 1), m0);
-            go = Add16(Even<B>(z, x0 + 1), m0);
+    } else {
+        // The sums of the next block are formed one step ahead, so the ones right of a block come
+        // from them (the last block reads its own), and those left of it from the block before.
+        BlockSums<B> s{RowSum<B>(x3, x1, x0), RowSum<B>(x3, x1, x0 - 2), {}, RowSum<B>(y3, y1, x0 + 1),
+                       RowSum<B>(y3, y1, x0 - 1)};
+        for (int n = 0; n < count; ++n, x0 += kStep, out += kStep * OutBytes) {
+            Vec<B> vxNext = s.x0, vyNext = s.y0;
+            if (n + 1 == count) {
+                s.xp = RowSum<B>(x3, x1, x0 + 2);
+            } else {
+                vxNext = RowSum<B>(x3, x1, x0 + kStep);
+                vyNext = RowSum<B>(y3, y1, x0 + kStep + 1);
+                s.xp = LaneAfter(s.x0, vxNext);
+            }
+            Block<B, P, QE, R, OutBytes>(z, m1, x0, out, s, gX, gY);
+            s.xm = LaneBefore(vxNext, s.x0), s.ym = LaneBefore(vyNext, s.y0);
+            s.x0 = vxNext, s.y0 = vyNext;
         }
-        ge = Srli16<1>(ge);
-        go = Srli16<1>(go);
-        const V be = QE == 1 ? xe : ye, bo = QE == 1 ? xo : yo;
-        const V re = QE == 1 ? ye : xe, ro = QE == 1 ? yo : xo;
-        StorePixels<OutBytes>(out, be, bo, ge, go, re, ro);
-        vxm = LaneBefore(vxNext, vx0), vym = LaneBefore(vyNext, vy0);
-        vx0 = vxNext, vy0 = vyNext;
     }
 }
 
