@@ -1,6 +1,7 @@
 // The 8-bit demosaicing kernels on 256-bit vectors: two blocks of sixteen pixels per step with
 // SSSE3's shuffles in each 128-bit lane, single blocks for what is left of a row. The caller runs
-// them only where the processor and system run AVX2.
+// them only where the processor and system run AVX2. They serve both targets: with the eight
+// vector registers of 32-bit code they still run well ahead of the 128-bit kernels.
 #include <immintrin.h>
 
 #include <algorithm>
