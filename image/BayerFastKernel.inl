@@ -117,13 +117,13 @@ enum Rounding {
     kExactNarrow, // the same for g up to 2,047: the high half of S * (32 g) alone, at most 4,078
 };
 
-// The gain factor as the lanes hold it: the narrow rounding multiplies by 32 g (see Scale).
+// The gain factor as the lanes hold it: the narrow roundings multiply by 32 g (see Scale).
 template <int B, Rounding R>
 static inline Vec<B> GainLanes(uint32_t g) {
     return Splat16<B>(static_cast<int>(R == kFastNarrow || R == kExactNarrow ? g << 5 : R == kExactShort ? g << 1 : g));
 }
 
-// Results of at most 511 (the stores' byte packing, or the SSE2 stores' minimum, clamps them to 255).
+// Results of at most 4,078 (the stores' byte packing, or the SSE2 stores' minimum, clamps them to 255).
 template <Rounding R, int B>
 static inline Vec<B> Scale(Vec<B> sum, Vec<B> g) {
     using V = Vec<B>;
@@ -396,8 +396,7 @@ static void RowBlocks(const bayer::Rows4<uint8_t>& rw, int P, int Q, int x, int 
     uint8_t* const outEnd = out + n * OutBytes;
 #if DV_BAYER_AVX2
     if (const int pairs = n / 32) {
-        kBlocksOf<32, R, OutBytes>[P][Q](rw, x, pairs, out, GainLanes<32, R>(gainB),
-                                              GainLanes<32, R>(gainR));
+        kBlocksOf<32, R, OutBytes>[P][Q](rw, x, pairs, out, GainLanes<32, R>(gainB), GainLanes<32, R>(gainR));
         x += 32 * pairs, out += 32 * pairs * OutBytes, n -= 32 * pairs;  // Q stays: an even step
     }
 #endif
