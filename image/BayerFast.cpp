@@ -27,6 +27,12 @@ bool RunExact(const Pass& p);
 bool ExactRow(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
               uint32_t gR);
 }  // namespace ssse3
+namespace avx2 {
+void RunFast(const Pass& p);
+bool RunExact(const Pass& p);
+bool ExactRow(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
+              uint32_t gR);
+}  // namespace avx2
 
 Isa KernelIsa(uint32_t simdWord, bool sse3Loads, bool avx2) {
     if (simdWord & SIMD_SSE42) return avx2 ? Isa::Avx2 : Isa::Ssse3;
@@ -39,20 +45,23 @@ Isa ProcessorKernelIsa(uint32_t simdWord, bool sse3Loads) {
 }
 
 void RunPlain8(const Pass& p, Isa isa) {
-    const bool done = isa >= Isa::Ssse3 ? ssse3::RunExact(p) : sse2::RunExactImpl(p);
+    const bool done = isa == Isa::Avx2    ? avx2::RunExact(p)
+                      : isa >= Isa::Ssse3 ? ssse3::RunExact(p)
+                                          : sse2::RunExactImpl(p);
     if (!done) RunPlainScalar8(p);
 }
 
 bool ExactRow8(const Rows4<uint8_t>& rw, int P, int Q, int x, int n, uint8_t* out, int outBytes, uint32_t gB,
                uint32_t gR, Isa isa) {
+    if (isa == Isa::Avx2) return avx2::ExactRow(rw, P, Q, x, n, out, outBytes, gB, gR);
     return isa >= Isa::Ssse3 ? ssse3::ExactRow(rw, P, Q, x, n, out, outBytes, gB, gR)
                              : sse2::ExactRowImpl(rw, P, Q, x, n, out, outBytes, gB, gR);
 }
 
 void RunFast8(const Pass& p, Isa isa) {
     switch (isa) {
-        case Isa::Ssse3:
-        case Isa::Avx2: ssse3::RunFast(p); break;
+        case Isa::Avx2: avx2::RunFast(p); break;
+        case Isa::Ssse3: ssse3::RunFast(p); break;
         case Isa::Sse3: sse3::RunFast(p); break;
         default: sse2::RunFastImpl(p); break;
     }

@@ -48,6 +48,8 @@ struct Pass {
         const char* row = reinterpret_cast<const char*>(SrcRowPtr<S>(memRow) + L);
         const intptr_t bytes = static_cast<intptr_t>(W) * static_cast<intptr_t>(sizeof(S));
         for (intptr_t at = 0; at < bytes; at += 64) _mm_prefetch(row + at, _MM_HINT_T0);
+        // The steps above start mid-line: the row's last bytes may lie one line past the last step.
+        _mm_prefetch(row + bytes - 1, _MM_HINT_T0);
     }
     template <class S> const S* SrcRowPtr(int memRow) const {
         return reinterpret_cast<const S*>(src + memRow * srcStride);

@@ -719,3 +719,122 @@ TEST(Bayer, TinyAreasWriteNothingUnsafe) {
                 EXPECT_EQ(dst.At(0, 0)[1], filled ? 90 : 0x44) << w << "x" << h;
             }
 }
+
+namespace {
+
+// Bytes that end right before a page the process may not touch: a read or write one byte past
+// their end faults.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t size) {
+        SYSTEM_INFO si{};
+        GetSystemInfo(&si);
+        const size_t page = si.dwPageSize, pages = (size + page - 1) / page;
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        if (base_ && VirtualProtect(base_ + pages * page, page, PAGE_NOACCESS, &old)) data_ = base_ + pages * page - size;
+    }
+    ~GuardedBytes() {
+        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    uint8_t* data() const { return data_; }
+
+private:
+    uint8_t* base_ = nullptr;
+    uint8_t* data_ = nullptr;
+};
+
+// A copy of an image with rows packed end to end (stride = row bytes) in guarded bytes.
+struct GuardedImg {
+    GuardedBytes bytes;
+    ImageDesc d;
+    explicit GuardedImg(const Img& m)
+        : bytes(static_cast<size_t>(m.d.nWidth) * m.Bytes() * m.d.nHeight), d(m.d) {
+        d.nStride = m.d.nWidth * m.Bytes();
+        d.pBits = bytes.data();
+        for (int y = 0; y < d.nHeight; ++y)
+            std::memcpy(d.pBits + static_cast<size_t>(y) * d.nStride, m.buf.data() + static_cast<size_t>(y) * m.d.nStride,
+                        d.nStride);
+    }
+    bool SameAs(const Img& m) const {
+        for (int y = 0; y < d.nHeight; ++y)
+            if (std::memcmp(d.pBits + static_cast<size_t>(y) * d.nStride, m.buf.data() + static_cast<size_t>(y) * m.d.nStride,
+                            d.nStride) != 0)
+                return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+// Regions reaching the source's last column and row, in images that end where the process's
+// memory does: widths where one, two or three blocks of sixteen fit, with and without a part
+// block after them. Every vector form must read and write only inside the two images and give
+// the scalar form's bytes; the whole entry (strips, border pass) likewise, against the reference.
+TEST(Bayer, VectorKernelsStayInsideTheImages) {
+    std::mt19937 rng(8);
+    for (int w : {20, 21, 22, 35, 36, 37, 38, 51, 52, 53, 54, 67, 68, 69, 70, 99, 100, 101})
+        for (int left : {0, 1, 3})
+            for (int bits : {24, 32}) {
+                const int h = 9;
+                Img src(w, h, 8), base(w, h, bits, 0x5A);
+                FillRandom(src, rng, 255);
+                src.d.rcRoi = base.d.rcRoi = RECT{left, 1, w, h};
+                GuardedImg gsrc(src);
+                ASSERT_NE(gsrc.d.pBits, nullptr);
+                for (int flip = 0; flip < 2; ++flip) {
+                    BayerParams p = Params(static_cast<int>(rng() % 4), 1, flip);
+                    p.nGainB = 130, p.nGainR = 160;
+                    Img fastRef = base, plainRef = base;
+                    fastRef.d.pBits = fastRef.buf.data(), plainRef.d.pBits = plainRef.buf.data();
+                    bayer::RunFastScalar8(bayer::MakePass(fastRef.d, src.d, p, 255));
+                    bayer::RunPlainScalar8(bayer::MakePass(plainRef.d, src.d, p, 255));
+                    for (const auto& [isa, what] : AvailableIsas()) {
+                        GuardedImg fast(base), plain(base);
+                        bayer::RunFast8(bayer::MakePass(fast.d, gsrc.d, p, 255), isa);
+                        bayer::RunPlain8(bayer::MakePass(plain.d, gsrc.d, p, 255), isa);
+                        EXPECT_TRUE(fast.SameAs(fastRef)) << what << " " << w << " from " << left << " flip " << flip;
+                        EXPECT_TRUE(plain.SameAs(plainRef)) << what << " plain " << w << " from " << left << " flip " << flip;
+                    }
+                    for (int method = 0; method <= 3; ++method) {
+                        p.nMethod = method, p.bPostPass = 1;
+                        Img expect = base;
+                        expect.d.pBits = expect.buf.data();
+                        RefDemosaic(expect, src, p);
+                        GuardedImg dst(base);
+                        ASSERT_EQ(DemosaicBayer(&dst.d, &gsrc.d, &p, 0, 0), IMG_OK);
+                        EXPECT_TRUE(dst.SameAs(expect)) << "method " << method << " " << w << " from " << left << " flip "
+                                                        << flip;
+                    }
+                }
+            }
+}
+
+// The exact rounding's vector forms switch at gain factors 2,047 / 2,048 and 32,767 / 32,768 and
+// stop past 65,535: on both sides of each, with the largest sums and random ones, every vector
+// form gives the scalar form's bytes.
+TEST(Bayer, ExactRoundingFormsMatchScalarAtTheirLimits) {
+    std::mt19937 rng(21);
+    static const uint32_t kFactors[] = {0, 1, 128, 2047, 2048, 16383, 16384, 32767, 32768, 65535, 65536};
+    for (int w : {37, 100})
+        for (int fill = 0; fill < 2; ++fill) {
+            Img src(w, 8, 8, 255);
+            if (fill) FillRandom(src, rng, 255);
+            for (uint32_t gB : kFactors)
+                for (uint32_t gR : {kFactors[3], kFactors[4], gB}) {
+                    Img scalar(w, 8, 24, 0x3C);
+                    bayer::Pass ps = bayer::MakePass(scalar.d, src.d, Params(), 255);
+                    ps.gainB = gB, ps.gainR = gR;
+                    bayer::RunPlainScalar8(ps);
+                    for (const auto& [isa, what] : AvailableIsas()) {
+                        Img vec(w, 8, 24, 0x3C);
+                        bayer::Pass pv = bayer::MakePass(vec.d, src.d, Params(), 255);
+                        pv.gainB = gB, pv.gainR = gR;
+                        bayer::RunPlain8(pv, isa);
+                        ASSERT_EQ(vec.buf, scalar.buf) << what << " factors " << gB << " " << gR << " width " << w;
+                    }
+                }
+        }
+}
