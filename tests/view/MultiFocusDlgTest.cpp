@@ -169,24 +169,43 @@ TEST_F(MultiFocusTest, ClosingDuringAReseedWaitsForTheWorker) {
     EXPECT_EQ(counts.result.load(), 1);
 }
 
+namespace {
+
+// A popup whose worker is stuck re-seeding (its Reset waits for `counts.releaseReset`): seeded by a
+// first frame, then a second Start fused and the re-seed begun. The close waits 50 ms for the worker.
+struct StuckReseed : ::testing::Test {
+    void SetUp() override {
+        counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_EQ(1, frame.Create(32, 24, 24));
+        popup = std::make_unique<TestMultiFocusDlg>(counts);
+        popup->m_dwWorkerWaitMs = 50;
+        ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
+        popup->OnStart();
+        Offer();  // seeds
+        for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
+        popup->OnStart();
+        Offer();  // fused; the worker re-seeds and sticks
+        for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
+        ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+    }
+    void TearDown() override {
+        SetEvent(counts.releaseReset);
+        popup.reset();
+        for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+        CloseHandle(counts.releaseReset);
+    }
+    void Offer() { std::thread([this] { CMultiFocusDlg::FeedFrame(frame); }).join(); }
+
+    FakeCounts counts;
+    CDibImage frame;
+    std::unique_ptr<TestMultiFocusDlg> popup;
+};
+
+}  // namespace
+
 // A worker that fuses past the bound of the close: the close returns, the popup goes, and the
 // worker finishes on the block it shares and releases it.
-TEST(MultiFocusClose, AWorkerPastTheBoundEndsOnItsOwnBlock) {
-    FakeCounts counts;
-    counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CDibImage frame;
-    ASSERT_EQ(1, frame.Create(32, 24, 24));
-    auto popup = std::make_unique<TestMultiFocusDlg>(counts);
-    popup->m_dwWorkerWaitMs = 50;
-    ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
-    auto offer = [&] { std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join(); };
-    popup->OnStart();
-    offer();
-    for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
-    popup->OnStart();
-    offer();
-    for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
-    ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+TEST_F(StuckReseed, AWorkerPastTheBoundEndsOnItsOwnBlock) {
     popup->DestroyWindow();
     EXPECT_FALSE(counts.resetDone.load()) << "the close waited past its bound";
     popup.reset();
@@ -196,26 +215,11 @@ TEST(MultiFocusClose, AWorkerPastTheBoundEndsOnItsOwnBlock) {
     EXPECT_TRUE(counts.resetDone.load());
     EXPECT_TRUE(counts.destroyed.load()) << "the worker ended and released the block";
     EXPECT_EQ(theApp.m_pMultiFocusDlg, nullptr);
-    CloseHandle(counts.releaseReset);
 }
 
-// A frame that waits to be fused behind a stuck re-seed, past the close's 5 s wait for the
+// A frame that waits to be fused behind the stuck re-seed, past the close's 5 s wait for the
 // processing threads: the popup goes, and the frame is fused on the block the popup left behind.
-TEST(MultiFocusClose, AFrameFusingPastTheCloseFinishesOnTheBlock) {
-    FakeCounts counts;
-    counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CDibImage frame;
-    ASSERT_EQ(1, frame.Create(32, 24, 24));
-    auto popup = std::make_unique<TestMultiFocusDlg>(counts);
-    popup->m_dwWorkerWaitMs = 50;
-    ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
-    popup->OnStart();
-    std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join();  // seeds
-    for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
-    popup->OnStart();
-    std::thread([&] { CMultiFocusDlg::FeedFrame(frame); }).join();  // fused; the worker re-seeds and sticks
-    for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
-    ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+TEST_F(StuckReseed, AFrameFusingPastTheCloseFinishesOnTheBlock) {
     popup->OnStart();
     std::atomic<bool> fed{false};
     std::thread late([&] {
@@ -232,7 +236,6 @@ TEST(MultiFocusClose, AFrameFusingPastTheCloseFinishesOnTheBlock) {
     EXPECT_EQ(counts.result.load(), 2) << "the late frame was fused on the block";
     for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
     EXPECT_TRUE(counts.destroyed.load()) << "the frame and the worker released the block";
-    CloseHandle(counts.releaseReset);
 }
 
 namespace {
