@@ -102,6 +102,7 @@ protected:
     // The claimed Start's work on `frame` (OnNewFrame after its claim): 1 taken (the first frame
     // seeds, a later one is fused into the work image), 0 when it could not be.
     static int TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame);
+    int TakeFrame(CDibImage& frame) { return TakeFrame(m_work, frame); }
     // Starts the block's fusion worker: none once the popup closed, and one started as it closed
     // is asked to stop here or by the close.
     static void StartWorker(const std::shared_ptr<MultiFocusWork>& work);
