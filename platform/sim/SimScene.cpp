@@ -125,9 +125,12 @@ void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
         for (int x = 0; x + 1 < r.pictureWidth; x += 2) {
             if (at + 2 * x + 4 > size) return;
             double luma[2], u = 0, v = 0;
+            // A mirrored readout sends the far row / column first.
+            const int sy = r.mirrorV ? r.lines - 1 - y : y;
             for (int i = 0; i < 2; ++i) {
                 int rgb[3];
-                ChartColour(x + i, y, r.pictureWidth, r.lines, shapes, rgb);
+                const int sx = r.mirrorH ? r.pictureWidth - 1 - (x + i) : x + i;
+                ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
                 ApplySimBrightness(rgb, f.brightness);
                 const double red = rgb[0] / 4.0, green = rgb[1] / 4.0, blue = rgb[2] / 4.0;
                 luma[i] = 0.299 * red + 0.587 * green + 0.114 * blue;
