@@ -409,7 +409,7 @@ void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 
 // One code of every camera family, each started alone. Type 67 (first-line CMOS) is not here: the
 // settings test above starts it with the same checks. Rows without the colour check show the chart
-// mirrored or in another Bayer phase than the type's default settings expect, or in grey.
+// in grey: their simulated sensors are monochrome, or the row streams 16-bit monochrome (88).
 const FamilyRun kFamilyRuns[] = {
     {"DirectShow_1", L"1"},
     {"T2Aptina_18", L"18"},
