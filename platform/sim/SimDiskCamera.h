@@ -137,6 +137,8 @@ private:
     SimDiskLayout m_layout = SimDiskLayout::Rows;
     int m_rowBytes = 0;      // PaddedRows: bytes per row in the image area
     int m_bayerPhase = -1;   // -1 monochrome
+    int m_mirrorRegister = 0;  // the register whose bits 15 and 14 mirror the readout (0: none)
+    bool m_bottomUp = false;   // the sensor sends its last row first
     int m_width = 0, m_height = 0;
     DWORD m_periodMs = 33;
     bool m_numbered = false;  // the frame number in the first byte of each frame

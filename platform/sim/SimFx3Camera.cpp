@@ -7,6 +7,7 @@
 #include "WideFormat.h"
 #include "camera/CameraModelTable.h"
 #include "sim/SimCodeList.h"
+#include "sim/SimFx3Readout.h"
 #include "sim/SimScene.h"
 
 namespace dv::sim {
@@ -119,9 +120,6 @@ std::wstring PathOf(uint16_t productId, int serial) {
     return path;
 }
 
-// Line-sensor types and unknown ids send monochrome frames; the others a colour mosaic.
-int BayerPhaseOf(int type) { return (type >= 38 && type <= 41) || type == 0 ? -1 : 0; }
-
 void PutLe(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -139,7 +137,7 @@ SimFx3Camera::SimFx3Camera(int type, uint16_t productId, int serial)
     : m_type(type),
       m_productId(productId),
       m_path(PathOf(productId, serial)),
-      m_bayerPhase(BayerPhaseOf(type)),
+      m_readout(SimFx3ReadoutOf(type)),
       m_eeprom(kEepromBytes, 0xFF),
       m_width(kDefaultWidth),
       m_height(kDefaultHeight),
@@ -816,13 +814,17 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
     out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
     uint8_t* at = out->data();
-    // The scene a row at a time: its shapes are placed once per row, not once per pixel.
+    // The scene a row at a time: its shapes are placed once per row, not once per pixel. Rows and
+    // columns go out in the head's readout order; the mosaic belongs to the upright picture.
     std::vector<int> row(static_cast<size_t>(m_width) * 3);
     const int brightness = BrightnessLocked();
     for (int y = 0; y < m_height; ++y) {
-        SimSceneRow(y, m_width, m_height, counter, row.data(), brightness);
+        const int uy = m_readout.reversedRows ? m_height - 1 - y : y;
+        SimSceneRow(uy, m_width, m_height, counter, row.data(), brightness);
         for (int x = 0; x < m_width; ++x) {
-            const int sample = SimMosaicSample(x, y, &row[static_cast<size_t>(x) * 3], m_bayerPhase, m_bits);
+            const int ux = m_readout.mirroredColumns ? m_width - 1 - x : x;
+            const int sample =
+                SimMosaicSample(ux, uy, &row[static_cast<size_t>(ux) * 3], m_readout.bayerPhase, m_bits);
             PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);
             at += bytesPerSample;
         }

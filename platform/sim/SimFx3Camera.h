@@ -26,6 +26,7 @@
 #include "Fx3DriverIo.h"
 #include "sim/SimFx3Bridge.h"
 #include "sim/SimFx3Devices.h"
+#include "sim/SimFx3Readout.h"
 #include "sim/SimImxSensor.h"
 #include "sim/SimLight.h"
 
@@ -151,7 +152,7 @@ public:
     int Width() const;
     int Height() const;
     int BitDepth() const;
-    int BayerPhase() const { return m_bayerPhase; }
+    int BayerPhase() const { return m_readout.bayerPhase; }
     DWORD FrameBytes() const;
     uint32_t FramesSent() const { return m_framesSent.load(); }
     std::array<uint8_t, 64> DeviceInfo() const;
@@ -239,7 +240,7 @@ private:
     const int m_type;
     const uint16_t m_productId;
     const std::wstring m_path;
-    const int m_bayerPhase;
+    const SimFx3Readout m_readout;
     std::atomic<bool> m_plugged{true};
     SimFx3Faults m_faults;
 

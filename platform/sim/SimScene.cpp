@@ -113,6 +113,18 @@ int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth
 
 namespace {
 
+// The low 8 bits of the sum of a line's first `count` samples, as the sample after them.
+void PutCheckSample(unsigned char* line, int count, bool sixteen) {
+    unsigned sum = 0;
+    for (int i = 0; i < count; ++i) sum += SampleAt(line, i, sixteen);
+    if (sixteen) {
+        line[2 * count] = static_cast<unsigned char>(sum & 0xFF);
+        line[2 * count + 1] = 0;
+    } else {
+        line[count] = static_cast<unsigned char>(sum & 0xFF);
+    }
+}
+
 unsigned char Byte8(double v) { return static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)); }
 
 // The picture as YUV 4:2:2 in the picture samples of each line, two bytes a pixel: Y0 U Y1 V
@@ -125,9 +137,12 @@ void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
         for (int x = 0; x + 1 < r.pictureWidth; x += 2) {
             if (at + 2 * x + 4 > size) return;
             double luma[2], u = 0, v = 0;
+            // A mirrored readout sends the far row / column first.
+            const int sy = r.mirrorV ? r.lines - 1 - y : y;
             for (int i = 0; i < 2; ++i) {
                 int rgb[3];
-                ChartColour(x + i, y, r.pictureWidth, r.lines, shapes, rgb);
+                const int sx = r.mirrorH ? r.pictureWidth - 1 - (x + i) : x + i;
+                ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
                 ApplySimBrightness(rgb, f.brightness);
                 const double red = rgb[0] / 4.0, green = rgb[1] / 4.0, blue = rgb[2] / 4.0;
                 luma[i] = 0.299 * red + 0.587 * green + 0.114 * blue;
@@ -154,18 +169,26 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
     const size_t lineBytes = static_cast<size_t>(r.lineLength) * bytesPerSample;
     if (lineBytes == 0) return;
     const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
-    std::vector<unsigned char> line(lineBytes);
-    const int checked = std::min(r.lineOffset + r.pictureWidth, r.lineLength);
+    // The camera streams its lines without a gap: a picture (and its check sample) that runs past
+    // the line length goes on into the next line's blanking, which the next line carries. A
+    // picture that ends exactly at the line's end has no check sample.
+    const int checked = r.lineOffset + r.pictureWidth;
+    const bool hasCheck = checked != r.lineLength;
+    const size_t spanBytes =
+        hasCheck ? std::max(lineBytes, static_cast<size_t>(checked + 1) * bytesPerSample) : lineBytes;
+    std::vector<unsigned char> line(spanBytes);
+    std::vector<unsigned char> carry;
     for (int y = 0; y < r.frameLines; ++y) {
         const size_t at = static_cast<size_t>(y) * lineBytes;
         if (at >= size) break;
         std::fill(line.begin(), line.end(), 0);
+        std::copy(carry.begin(), carry.end(), line.begin());
         const int row = y - r.firstLine;
         if (row >= 0 && row < r.lines) {
             // A mirrored readout sends the window's far row / column first: the scene point
             // and the sensor site of a sample both come from the mirrored position.
             const int sy = r.mirrorV ? r.lines - 1 - row : row;
-            for (int x = 0; x < r.pictureWidth && r.lineOffset + x < r.lineLength; ++x) {
+            for (int x = 0; x < r.pictureWidth; ++x) {
                 int column = x;  // two taps: the near half from the left, the far from the right
                 if (f.twoTap) column = x % 2 == 0 ? x / 2 : r.pictureWidth - 1 - x / 2;
                 const int sx = r.mirrorH ? r.pictureWidth - 1 - column : column;
@@ -180,17 +203,9 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
         }
         if (y == 0 && static_cast<size_t>(r.lineOffset) * bytesPerSample >= 4)
             for (int b = 0; b < 4; ++b) line[b] = static_cast<unsigned char>(frame >> (8 * b));
-        if (checked < r.lineLength) {
-            unsigned sum = 0;
-            for (int i = 0; i < checked; ++i) sum += SampleAt(line.data(), i, f.sixteenBit);
-            if (f.sixteenBit) {
-                line[2 * checked] = static_cast<unsigned char>(sum & 0xFF);
-                line[2 * checked + 1] = 0;
-            } else {
-                line[checked] = static_cast<unsigned char>(sum & 0xFF);
-            }
-        }
-        std::memcpy(out + at, line.data(), std::min(lineBytes, size - at));
+        if (hasCheck) PutCheckSample(line.data(), checked, f.sixteenBit);
+        std::memcpy(out + at, line.data(), std::min(spanBytes, size - at));
+        carry.assign(line.begin() + lineBytes, line.end());
     }
 }
 

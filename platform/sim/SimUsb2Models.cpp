@@ -305,10 +305,14 @@ bool Type74Readout(const std::map<int, int>& registers, SimReadout* readout) {
 const SimRegisterValue kType76Registers[] = {{0x000, 0x1229, true}, {0x009, 0x01D6, false},
     {0x020, 0x0700, false}, {0x02F, 0x0020, false}};
 // Type 76 subsampled by 2 (read mode bits 2-3 set) sends 320 x 240 in lines of 364 samples from
-// sample 22, 242 lines from line 2; otherwise its whole frame.
+// sample 22, 242 lines from line 2; otherwise its whole frame. Read mode bit 0 reads the rows
+// bottom to top, bit 1 the columns right to left.
 bool Type76Readout(const std::map<int, int>& registers, SimReadout* readout) {
-    *readout = (Reg(registers, 0x020) & 0x3C) == 0x0C ? SimReadout{364, 22, 320, 242, 2, 240}
-                                                       : SimReadout{2124, 0, 1600, 1200, 0, 1200};
+    const int mode = Reg(registers, 0x020);
+    *readout = (mode & 0x3C) == 0x0C ? SimReadout{364, 22, 320, 242, 2, 240}
+                                     : SimReadout{2124, 0, 1600, 1200, 0, 1200};
+    readout->mirrorV = (mode & 1) != 0;
+    readout->mirrorH = (mode & 2) != 0;
     return true;
 }
 

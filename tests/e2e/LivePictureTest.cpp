@@ -409,21 +409,21 @@ void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 
 // One code of every camera family, each started alone. Type 67 (first-line CMOS) is not here: the
 // settings test above starts it with the same checks. Rows without the colour check show the chart
-// mirrored or in another Bayer phase than the type's default settings expect, or in grey.
+// in grey: their simulated sensors are monochrome, or the row streams 16-bit monochrome (88).
 const FamilyRun kFamilyRuns[] = {
     {"DirectShow_1", L"1"},
-    {"T2Aptina_18", L"18", nullptr, nullptr, nullptr, 0, false},
-    {"T2Imx_22", L"22", nullptr, nullptr, nullptr, 0, false},
+    {"T2Aptina_18", L"18"},
+    {"T2Imx_22", L"22"},
     {"T2Icx274_24", L"24"},
-    {"T2FourOutputCcd_25", L"25", nullptr, nullptr, nullptr, 0, false},
-    {"T2Imx25x_28", L"28", nullptr, nullptr, nullptr, 0, false},
-    {"T2FrameTimed_34", L"34", nullptr, nullptr, nullptr, 0, false},
-    {"T2ImxLaterMap_35", L"35", nullptr, nullptr, nullptr, 0, false},
+    {"T2FourOutputCcd_25", L"25"},
+    {"T2Imx25x_28", L"28"},
+    {"T2FrameTimed_34", L"34"},
+    {"T2ImxLaterMap_35", L"35"},
     {"T2FrameMemory_39", L"39", nullptr, nullptr, nullptr, 0, false},
     // The small CMOS type 76 sends YUV 4:2:2; the first-line CCD type 79 has a timing generator,
     // type 88 two-tap lines of 16-bit samples.
     {"SmallCmos_74", L"74"},
-    {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200", 0, false},
+    {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200"},
     {"FirstLineCcd_79", L"79", L"2", L"640", L"480"},
     {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, false},
     // The video converters stream interlaced YUV frames: 101 through its decoder settings, 102 with
@@ -445,11 +445,11 @@ const FamilyRun kFamilyRuns[] = {
     {"NoxCcdSensorWindow_61", L"61"},
     // Disk-class: CMOS 3 (direct frames after its identification word), CCD 7 (672-byte rows),
     // dual-tap 12 and 17 (rebuilt rows), two-drive 2 (the newer of two disks' frames).
-    {"DiskCmos_3", L"3", nullptr, nullptr, nullptr, 0, false},
+    {"DiskCmos_3", L"3"},
     {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, false},
     {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, false},
     {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, false},
-    {"DiskTwoDrive_2", L"2", nullptr, nullptr, nullptr, 0, false},
+    {"DiskTwoDrive_2", L"2"},
 };
 
 class EveryFamily : public testing::TestWithParam<FamilyRun> {};

@@ -228,9 +228,10 @@ TEST_F(SmallCmos, Type76CopiesTheRawYuvPicture) {
     const int w = m->GetPictureWidth();
     std::vector<unsigned char> out(static_cast<size_t>(w) * m->GetPictureLines() * 2);
     ASSERT_EQ(m->GetLastImage(out.data(), 1, 0, 1), 0);
-    // The chart's top band holds colour bars: some chroma far from neutral.
+    // The chart's top band holds colour bars: some chroma far from neutral. The start-up sets both
+    // mirror bits of the read mode, so the sensor sends that band last.
     bool coloured = false;
-    const unsigned char* row = out.data() + static_cast<size_t>(w) * 2 * 20;
+    const unsigned char* row = out.data() + static_cast<size_t>(w) * 2 * (m->GetPictureLines() - 1 - 20);
     for (int x = 0; x < w && !coloured; ++x) coloured = std::abs(row[2 * x + 1] - 128) > 30;
     EXPECT_TRUE(coloured);
     // Rows that would reach past the slot come out 0.
