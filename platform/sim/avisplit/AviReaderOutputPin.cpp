@@ -261,9 +261,13 @@ HRESULT AviReaderOutputPin::StartThread() {
 void AviReaderOutputPin::EndThread() {
     if (!m_thread) return;
     SetEvent(m_stopEvent);
-    if (WaitForSingleObject(m_thread, kThreadEndWaitMs) != WAIT_OBJECT_0 && m_allocator) {
-        m_allocator->Decommit();  // a thread waiting for a sample gives up
+    if (WaitForSingleObject(m_thread, kThreadEndWaitMs) != WAIT_OBJECT_0) {
+        // The thread waits downstream (a paused renderer holds a delivery until it runs, stops or
+        // flushes) or for a sample: a flush gives the delivery back, a decommit the wait for a sample.
+        FlushPeer(true);
+        if (m_allocator) m_allocator->Decommit();
         WaitForSingleObject(m_thread, INFINITE);
+        FlushPeer(false);
     }
     CloseHandle(m_thread);
     m_thread = nullptr;
