@@ -261,13 +261,9 @@ HRESULT AviReaderOutputPin::StartThread() {
 void AviReaderOutputPin::EndThread() {
     if (!m_thread) return;
     SetEvent(m_stopEvent);
-    if (WaitForSingleObject(m_thread, kThreadEndWaitMs) != WAIT_OBJECT_0) {
-        // The thread waits downstream (a paused renderer holds a delivery until it runs, stops or
-        // flushes) or for a sample: a flush gives the delivery back, a decommit the wait for a sample.
-        FlushPeer(true);
-        if (m_allocator) m_allocator->Decommit();
+    if (WaitForSingleObject(m_thread, kThreadEndWaitMs) != WAIT_OBJECT_0 && m_allocator) {
+        m_allocator->Decommit();  // a thread waiting for a sample gives up
         WaitForSingleObject(m_thread, INFINITE);
-        FlushPeer(false);
     }
     CloseHandle(m_thread);
     m_thread = nullptr;
@@ -371,14 +367,14 @@ STDMETHODIMP AviReaderOutputPin::GetDuration(LONGLONG* duration) {
 
 STDMETHODIMP AviReaderOutputPin::GetStopPosition(LONGLONG* stop) {
     if (!stop) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
+    const std::lock_guard<std::mutex> hold(m_positionLock);
     *stop = m_stop;
     return S_OK;
 }
 
 STDMETHODIMP AviReaderOutputPin::GetCurrentPosition(LONGLONG* current) {
     if (!current) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
+    const std::lock_guard<std::mutex> hold(m_positionLock);
     *current = m_start;
     return S_OK;
 }
@@ -416,15 +412,18 @@ STDMETHODIMP AviReaderOutputPin::SetPositions(LONGLONG* current, DWORD currentFl
         EndThread();
         m_connection.peer->EndFlush();
     }
-    m_start = start;
-    m_stop = end;
+    {
+        const std::lock_guard<std::mutex> hold(m_positionLock);
+        m_start = start;
+        m_stop = end;
+    }
     if ((currentFlags & AM_SEEKING_ReturnTime) && current) *current = m_start;
     if ((stopFlags & AM_SEEKING_ReturnTime) && stop) *stop = m_stop;
     return sending ? StartThread() : S_OK;
 }
 
 STDMETHODIMP AviReaderOutputPin::GetPositions(LONGLONG* current, LONGLONG* stop) {
-    ScopedCriticalSection lock(m_filter->Lock());
+    const std::lock_guard<std::mutex> hold(m_positionLock);
     if (current) *current = m_start;
     if (stop) *stop = m_stop;
     return S_OK;

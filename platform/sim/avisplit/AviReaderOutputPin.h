@@ -9,6 +9,8 @@
 #include <strmif.h>
 #include <vfwmsgs.h>
 
+#include <mutex>
+
 #include "sim/AviStreamIndex.h"
 #include "sim/dshow/SimCom.h"
 #include "sim/dshow/SimPin.h"
@@ -99,8 +101,12 @@ private:
     // Set under the filter's lock before a thread starts and read by that thread only.
     SimPtr<IAsyncReader> m_reader;
     SimPtr<IMediaEventSink> m_events;
+    // Written under the filter's lock while no thread sends, and under `m_positionLock`, which the
+    // position queries take alone: downstream asks for them from the sending thread (at the end of
+    // the stream) while a stop may hold the filter's lock and wait for that thread.
     LONGLONG m_start = 0;
     LONGLONG m_stop = 0;  // the stream's duration until a seek sets another
+    mutable std::mutex m_positionLock;
     HANDLE m_thread = nullptr;
     HANDLE m_stopEvent = nullptr;  // set to end the thread
 };
