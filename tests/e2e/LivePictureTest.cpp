@@ -65,15 +65,6 @@ std::vector<std::wstring> Environment(const std::wstring& root, const wchar_t* c
     return env;
 }
 
-std::vector<HWND> Descendants(HWND parent) {
-    std::vector<HWND> found;
-    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // The visible picture controls of the image windows, left to right (top to bottom).
 std::vector<HWND> PictureControls(HWND main) {
     std::vector<HWND> pictures;
@@ -227,18 +218,6 @@ int ThreadCount(DWORD pid) {
         n += entry.th32OwnerProcessID == pid;
     CloseHandle(snap);
     return n;
-}
-
-// Window tests of other executables run at the same time and put their windows at the screen's
-// top left: the program's main window goes to the bottom right, above the others, so the screen
-// captures see its own pictures.
-void PlaceAside(HWND main) {
-    RECT r;
-    if (!GetWindowRect(main, &r)) return;
-    const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(r.right - r.left));
-    const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(r.bottom - r.top));
-    SetWindowPos(main, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(300);  // the move repaints the window
 }
 
 bool StartFailed(DWORD pid) {

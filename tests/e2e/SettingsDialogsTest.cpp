@@ -88,15 +88,6 @@ void SeedSettings(const std::wstring& root, const DialogRun& row) {
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini.c_str());  // flush
 }
 
-std::vector<HWND> Descendants(HWND parent) {
-    std::vector<HWND> found;
-    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 // The first visible descendant with control id `id`, or nullptr.
 HWND FindControl(HWND top, int id) {
     for (HWND h : Descendants(top))
@@ -143,16 +134,6 @@ double WaitForLevel(HWND picture, DWORD timeoutMs, Pred reached) {
         level = MeanLevel(picture);
     }
     return level;
-}
-
-// The main dialog goes to the bottom right of the screen, above the windows of other window tests.
-void PlaceAside(HWND main) {
-    RECT r;
-    if (!GetWindowRect(main, &r)) return;
-    const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(r.right - r.left));
-    const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(r.bottom - r.top));
-    SetWindowPos(main, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    Sleep(300);
 }
 
 // A dialog is moved off the screen, so that the picture's screen captures show the picture only.

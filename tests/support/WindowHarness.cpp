@@ -1,5 +1,6 @@
 #include "support/WindowHarness.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace testing_support {
@@ -105,6 +106,24 @@ std::vector<HWND> TopLevelWindowsOf(DWORD pid) {
         return TRUE;
     }, reinterpret_cast<LPARAM>(&ctx));
     return ctx.found;
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void PlaceAside(HWND main) {
+    RECT r;
+    if (!GetWindowRect(main, &r)) return;
+    const int x = std::max(0, GetSystemMetrics(SM_CXSCREEN) - static_cast<int>(r.right - r.left));
+    const int y = std::max(0, GetSystemMetrics(SM_CYSCREEN) - static_cast<int>(r.bottom - r.top));
+    SetWindowPos(main, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(300);  // the move repaints the window
 }
 
 std::wstring WindowText(HWND hwnd) {

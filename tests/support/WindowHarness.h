@@ -39,6 +39,12 @@ private:
 };
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid);
+// Every child window below `parent`, at any depth.
+std::vector<HWND> Descendants(HWND parent);
+// Window tests of other executables run at the same time and put their windows at the screen's
+// top left: a program's main window goes to the bottom right, above the others, so that screen
+// captures see its own pictures.
+void PlaceAside(HWND main);
 std::wstring WindowText(HWND hwnd);
 // Captures the window's screen area into a 24-bit BMP file; false when it could not.
 bool SaveScreenshot(HWND hwnd, const std::wstring& bmpPath);
