@@ -1,4 +1,4 @@
-// The enumerators the simulated source hands out: its pins, and a pin's media types.
+// The enumerators the simulated filters hand out: their pins, and a pin's media types.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
@@ -32,10 +32,12 @@ private:
     size_t m_position;
 };
 
+// Copies of a fixed list of media types.
 class SimEnumMediaTypes final : public IEnumMediaTypes {
 public:
-    explicit SimEnumMediaTypes(std::vector<SimVideoFormat> formats, size_t position = 0)
-        : m_formats(std::move(formats)), m_position(position) {}
+    // Keeps its own copy of each type; null when out of memory.
+    static SimEnumMediaTypes* Create(const AM_MEDIA_TYPE* types, size_t count, size_t position = 0);
+    ~SimEnumMediaTypes();
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
     STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
@@ -46,10 +48,12 @@ public:
     STDMETHODIMP Clone(IEnumMediaTypes** out) override;
 
 private:
+    SimEnumMediaTypes() = default;
+
     SimServerUse m_use;
     std::atomic<ULONG> m_refs{0};
-    std::vector<SimVideoFormat> m_formats;
-    size_t m_position;
+    std::vector<AM_MEDIA_TYPE> m_types;
+    size_t m_position = 0;
 };
 
 }  // namespace dv::sim
