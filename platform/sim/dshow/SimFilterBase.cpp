@@ -2,8 +2,6 @@
 
 #include <vfwmsgs.h>
 
-#include <new>
-
 #include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimPin.h"
 #include "view/ScopedCriticalSection.h"
@@ -95,7 +93,7 @@ STDMETHODIMP SimFilterBase::EnumPins(IEnumPins** out) {
     ScopedCriticalSection lock(m_lock);
     std::vector<IPin*> pins;
     for (SimPinBase* pin : Pins()) pins.push_back(static_cast<IPin*>(pin));
-    auto* e = new (std::nothrow) SimEnumPins(std::move(pins));
+    SimEnumPins* e = SimEnumPins::Create(pins.data(), pins.size());
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumPins*>(e), reinterpret_cast<void**>(out));
 }
