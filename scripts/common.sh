@@ -90,64 +90,48 @@ ensure_wineprefix() {
     wine_server -w
     echo "$WINEPREFIX_VERSION" >"$marker"
   fi
-  register_sim_capture
-  register_test_codec
-  register_avi_reader
+  register_build_dll "$SIM_CAPTURE_VERSION" DravionSimCapture simcapture register_by_regsvr32
+  register_build_dll "$TEST_CODEC_VERSION" DravionTestCodec testcodec register_as_vidc_driver
+  register_build_dll "$AVI_READER_VERSION" DravionAviReader avireader register_by_regsvr32
 }
 
-# The simulated DirectShow capture source (DravionSimCapture.dll, built beside the program) is
-# registered in the prefix by its own DllRegisterServer, run by this target's regsvr32: its
-# classes, and the filter in the video input device category. The marker holds the server's path
-# and the registration's version (raise SIM_CAPTURE_VERSION when the registration changes), so a
-# prefix made anew or another build folder registers it again.
+# The project's own Windows modules that the prefix needs, each registered once per version and
+# path: `register_build_dll VERSION TARGET MARKER HOW` builds $BUILD/TARGET.dll when missing, runs
+# `HOW <its Windows path>` and records "VERSION path" in $WINEPREFIX/.dravion-MARKER (raise a
+# module's version when its registration changes), so a prefix made anew or another build folder
+# registers it again.
+register_build_dll() {
+  local version=$1 target=$2 marker="$WINEPREFIX/.dravion-$3" how=$4
+  local dll="$BUILD/$target.dll"
+  local want="$version $dll"
+  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
+  [ -f "$dll" ] || cmake --build "$BUILD" --target "$target" >/dev/null
+  if ! "$how" "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
+    echo "[wine] registering $dll failed" >&2
+    return 1
+  fi
+  wine_server -w
+  echo "$want" >"$marker"
+}
+
+# A COM server registers itself: its DllRegisterServer, run by this target's regsvr32.
+register_by_regsvr32() { wine_run regsvr32 /s "$1"; }
+
+# A Video for Windows codec driver is the value "vidc.DVLS" of the prefix's Drivers32 key, which
+# names the driver by its path.
+register_as_vidc_driver() {
+  wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' /v vidc.DVLS /t REG_SZ /d "$1" /f
+}
+
+# The simulated DirectShow capture source (DravionSimCapture.dll): its classes, and the filter in
+# the video input device category.
 SIM_CAPTURE_VERSION=1
-register_sim_capture() {
-  local dll="$BUILD/DravionSimCapture.dll" marker="$WINEPREFIX/.dravion-simcapture"
-  local want="$SIM_CAPTURE_VERSION $dll"
-  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
-  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionSimCapture >/dev/null
-  if ! wine_run regsvr32 /s "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
-    echo "[wine] registering $dll failed" >&2
-    return 1
-  fi
-  wine_server -w
-  echo "$want" >"$marker"
-}
-
-# The lossless test compressor (DravionTestCodec.dll, built beside the program) is a Video for
-# Windows codec driver: registered as the value "vidc.DVLS" of the prefix's Drivers32 key, which
-# names the driver by its path. The marker holds the path and the registration's version.
+# The lossless test compressor (DravionTestCodec.dll).
 TEST_CODEC_VERSION=1
-register_test_codec() {
-  local dll="$BUILD/DravionTestCodec.dll" marker="$WINEPREFIX/.dravion-testcodec"
-  local want="$TEST_CODEC_VERSION $dll"
-  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
-  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionTestCodec >/dev/null
-  if ! wine_run reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Drivers32' \
-      /v vidc.DVLS /t REG_SZ /d "Z:${dll//\//\\}" /f </dev/null >/dev/null 2>&1; then
-    echo "[wine] registering $dll failed" >&2
-    return 1
-  fi
-  wine_server -w
-  echo "$want" >"$marker"
-}
-
-# The AVI reader (DravionAviReader.dll, built beside the program) stands in for the platform's AVI
-# splitter, which under this Wine needs GStreamer plugins the host may lack: its DllRegisterServer,
-# run by this target's regsvr32, registers it as a filter with a merit above that splitter's.
+# The AVI reader (DravionAviReader.dll) stands in for the platform's AVI splitter, which under this
+# Wine needs GStreamer plugins the host may lack: registered as a filter with a merit above that
+# splitter's.
 AVI_READER_VERSION=2
-register_avi_reader() {
-  local dll="$BUILD/DravionAviReader.dll" marker="$WINEPREFIX/.dravion-avireader"
-  local want="$AVI_READER_VERSION $dll"
-  [ "$(cat "$marker" 2>/dev/null)" = "$want" ] && [ -f "$dll" ] && return
-  [ -f "$dll" ] || cmake --build "$BUILD" --target DravionAviReader >/dev/null
-  if ! wine_run regsvr32 /s "Z:${dll//\//\\}" </dev/null >/dev/null 2>&1; then
-    echo "[wine] registering $dll failed" >&2
-    return 1
-  fi
-  wine_server -w
-  echo "$want" >"$marker"
-}
 
 XVFB_PID=""
 # Starts a private Xvfb display unless one is given and usable.

@@ -54,7 +54,7 @@ struct Codec {
     HIC hic;
 };
 
-const char kNotRegistered[] = "the test compressor is not registered in this prefix (scripts/common.sh register_test_codec)";
+const char kNotRegistered[] = "the test compressor is not registered in this prefix (scripts/common.sh register_build_dll)";
 
 }  // namespace
 
@@ -244,7 +244,7 @@ struct ComScope {
 
 const char kNoStreamWriter[] =
     "the File Writer takes no IStream on its input pin, which the AVI multiplexer writes through: the project's "
-    "DravionAviReader.dll is not registered in this prefix (scripts/common.sh register_avi_reader)";
+    "DravionAviReader.dll is not registered in this prefix (scripts/common.sh register_build_dll)";
 
 }  // namespace
 

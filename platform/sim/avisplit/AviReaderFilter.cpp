@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "sim/avisplit/AviMediaTypeEnum.h"
 #include "sim/avisplit/AviReaderIds.h"
 #include "sim/avisplit/AviReaderOutputPin.h"
 #include "sim/dshow/SimCaptureEnums.h"
@@ -31,40 +30,15 @@ AM_MEDIA_TYPE AviStreamType() {
 
 // ===================== Input pin =====================
 
-STDMETHODIMP AviReaderInputPin::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) return SimHandOut(static_cast<IPin*>(this), out);
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) AviReaderInputPin::AddRef() { return static_cast<IBaseFilter*>(m_filter)->AddRef(); }
-STDMETHODIMP_(ULONG) AviReaderInputPin::Release() { return static_cast<IBaseFilter*>(m_filter)->Release(); }
+AviReaderInputPin::AviReaderInputPin(AviReaderFilter* filter)
+    : SimPinBase(filter, PINDIR_INPUT, kInputName), m_filter(filter) {}
 
 STDMETHODIMP AviReaderInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
     if (!connector || !mt) return E_POINTER;
     return m_filter->ConnectInput(connector, mt);
 }
 
-STDMETHODIMP AviReaderInputPin::Disconnect() {
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!IsConnected()) return S_FALSE;
-    m_filter->DisconnectInput();
-    return S_OK;
-}
-
-STDMETHODIMP AviReaderInputPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
-
-STDMETHODIMP AviReaderInputPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    return m_connection.MediaType(m_filter->Lock(), out);
-}
-
-STDMETHODIMP AviReaderInputPin::QueryPinInfo(PIN_INFO* out) { return SimPinInfo(m_filter, PINDIR_INPUT, kInputName, out); }
-
-STDMETHODIMP AviReaderInputPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_INPUT, out); }
-
-STDMETHODIMP AviReaderInputPin::QueryId(LPWSTR* out) { return SimCopyText(kInputName, out); }
+void AviReaderInputPin::DropConnectionLocked() { m_filter->DisconnectInput(); }
 
 STDMETHODIMP AviReaderInputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
@@ -74,7 +48,7 @@ STDMETHODIMP AviReaderInputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 STDMETHODIMP AviReaderInputPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
     const AM_MEDIA_TYPE type = AviStreamType();
-    AviMediaTypeEnum* e = AviMediaTypeEnum::Create(&type, 1);
+    SimEnumMediaTypes* e = SimEnumMediaTypes::Create(&type, 1);
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(out));
 }
@@ -91,7 +65,7 @@ STDMETHODIMP AviReaderInputPin::EndFlush() {
 
 // ===================== Filter =====================
 
-AviReaderFilter::AviReaderFilter() { m_input = std::make_unique<AviReaderInputPin>(this); }
+AviReaderFilter::AviReaderFilter() : SimFilterBase(kClsidAviReader) { m_input = std::make_unique<AviReaderInputPin>(this); }
 
 AviReaderFilter::~AviReaderFilter() {
     for (auto& pin : m_outputs) pin->Deactivate();
@@ -99,21 +73,6 @@ AviReaderFilter::~AviReaderFilter() {
     m_retired.clear();
     m_input.reset();
     m_reader.Reset();
-}
-
-STDMETHODIMP AviReaderFilter::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IMediaFilter) ||
-        IsEqualIID(iid, IID_IBaseFilter))
-        return SimHandOut(static_cast<IBaseFilter*>(this), out);
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP AviReaderFilter::GetClassID(CLSID* out) {
-    if (!out) return E_POINTER;
-    *out = kClsidAviReader;
-    return S_OK;
 }
 
 HRESULT AviReaderFilter::ConnectInput(IPin* connector, const AM_MEDIA_TYPE* mt) {
@@ -188,36 +147,10 @@ STDMETHODIMP AviReaderFilter::Pause() {
     return S_OK;
 }
 
-STDMETHODIMP AviReaderFilter::Run(REFERENCE_TIME) {
-    ScopedCriticalSection lock(m_lock);
-    if (m_state == State_Stopped) {
-        const HRESULT hr = Pause();
-        if (FAILED(hr)) return hr;
-    }
-    m_state = State_Running;
-    return S_OK;
+std::vector<SimPinBase*> AviReaderFilter::Pins() {
+    std::vector<SimPinBase*> pins{m_input.get()};
+    for (auto& pin : m_outputs) pins.push_back(pin.get());
+    return pins;
 }
-
-STDMETHODIMP AviReaderFilter::EnumPins(IEnumPins** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    std::vector<IPin*> pins{static_cast<IPin*>(m_input.get())};
-    for (auto& pin : m_outputs) pins.push_back(static_cast<IPin*>(pin.get()));
-    auto* e = new (std::nothrow) SimEnumPins(std::move(pins));
-    if (!e) return E_OUTOFMEMORY;
-    return SimHandOut(static_cast<IEnumPins*>(e), reinterpret_cast<void**>(out));
-}
-
-STDMETHODIMP AviReaderFilter::FindPin(LPCWSTR id, IPin** out) {
-    if (!id || !out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    *out = nullptr;
-    if (lstrcmpW(id, kInputName) == 0) return SimHandOut(static_cast<IPin*>(m_input.get()), reinterpret_cast<void**>(out));
-    for (auto& pin : m_outputs)
-        if (lstrcmpW(pin->Name(), id) == 0) return SimHandOut(static_cast<IPin*>(pin.get()), reinterpret_cast<void**>(out));
-    return VFW_E_NOT_FOUND;
-}
-
-STDMETHODIMP AviReaderFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }
 
 }  // namespace dv::sim

@@ -21,37 +21,25 @@ namespace dv::sim {
 class AviReaderFilter;
 class AviReaderOutputPin;
 
-class AviReaderInputPin final : public IPin {
+class AviReaderInputPin final : public SimPinBase {
 public:
-    explicit AviReaderInputPin(AviReaderFilter* filter) : m_filter(filter) {}
+    explicit AviReaderInputPin(AviReaderFilter* filter);
 
-    // IUnknown: references count on the filter.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     // IPin
-    STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }  // an input pin
     STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) override;
-    STDMETHODIMP Disconnect() override;
-    STDMETHODIMP ConnectedTo(IPin** out) override;
-    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* out) override;
-    STDMETHODIMP QueryPinInfo(PIN_INFO* out) override;
-    STDMETHODIMP QueryDirection(PIN_DIRECTION* out) override;
-    STDMETHODIMP QueryId(LPWSTR* out) override;
     STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** out) override;
-    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
     STDMETHODIMP EndOfStream() override { return S_OK; }  // pulled: the reader sends nothing
     STDMETHODIMP BeginFlush() override;
     STDMETHODIMP EndFlush() override;
-    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-    bool IsConnected() const { return m_connection.peer.Get() != nullptr; }
     SimPinConnection& Connection() { return m_connection; }
+
+protected:
+    void DropConnectionLocked() override;
 
 private:
     AviReaderFilter* m_filter;
-    SimPinConnection m_connection;
 };
 
 // State changes and connections hold the filter's lock; the sending threads never take it.
@@ -60,17 +48,9 @@ public:
     AviReaderFilter();
     ~AviReaderFilter();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    // IPersist
-    STDMETHODIMP GetClassID(CLSID* out) override;
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
-    STDMETHODIMP Run(REFERENCE_TIME start) override;
-    // IBaseFilter
-    STDMETHODIMP EnumPins(IEnumPins** out) override;
-    STDMETHODIMP FindPin(LPCWSTR id, IPin** out) override;
-    STDMETHODIMP QueryVendorInfo(LPWSTR* out) override;
 
     // The input pin's connection: reads the file's index and makes the output pins.
     HRESULT ConnectInput(IPin* connector, const AM_MEDIA_TYPE* mt);
@@ -78,6 +58,9 @@ public:
     void DisconnectInput();
     // A flush from upstream goes on to every connected output pin's peer.
     void FlushOutputs(bool begin);
+
+protected:
+    std::vector<SimPinBase*> Pins() override;
 
 private:
     SimPtr<IAsyncReader> m_reader;

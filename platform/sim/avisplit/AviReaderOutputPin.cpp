@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "sim/avisplit/AviMediaTypeEnum.h"
 #include "sim/avisplit/AviReaderFilter.h"
+#include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimCaptureFormats.h"
 #include "view/ScopedCriticalSection.h"
 #include "WideFormat.h"
@@ -57,14 +57,6 @@ DWORD ImageBytes(const BITMAPINFOHEADER& h) {
     return bytes > UINT32_MAX ? 0 : static_cast<DWORD>(bytes);
 }
 
-// A media type asked for in Connect: GUID_NULL fields match anything.
-bool Fits(const AM_MEDIA_TYPE* wanted, const AM_MEDIA_TYPE& offered) {
-    if (!wanted) return true;
-    auto field = [](const GUID& w, const GUID& o) { return IsEqualGUID(w, GUID_NULL) || IsEqualGUID(w, o); };
-    return field(wanted->majortype, offered.majortype) && field(wanted->subtype, offered.subtype) &&
-           field(wanted->formattype, offered.formattype);
-}
-
 bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
     return IsEqualGUID(a.majortype, b.majortype) && IsEqualGUID(a.subtype, b.subtype) &&
            IsEqualGUID(a.formattype, b.formattype) && a.cbFormat == b.cbFormat &&
@@ -101,7 +93,7 @@ bool AviVideoMediaType(const AviVideoStream& stream, AM_MEDIA_TYPE* mt) {
 }
 
 AviReaderOutputPin::AviReaderOutputPin(AviReaderFilter* filter, const AviVideoStream& stream)
-    : m_filter(filter), m_stream(stream), m_frameTime(stream.FrameTime()) {
+    : SimPinWith(filter, PINDIR_OUTPUT, nullptr), m_filter(filter), m_stream(stream), m_frameTime(stream.FrameTime()) {
     dv::FormatWide(m_name, L"Stream %02u", stream.streamNumber);
     m_stop = Duration();
     m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -114,16 +106,10 @@ AviReaderOutputPin::~AviReaderOutputPin() {
     if (m_stopEvent) CloseHandle(m_stopEvent);
 }
 
-STDMETHODIMP AviReaderOutputPin::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) return SimHandOut(static_cast<IPin*>(this), out);
+HRESULT AviReaderOutputPin::QueryPinInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_IMediaSeeking)) return SimHandOut(static_cast<IMediaSeeking*>(this), out);
     return E_NOINTERFACE;
 }
-
-STDMETHODIMP_(ULONG) AviReaderOutputPin::AddRef() { return static_cast<IBaseFilter*>(m_filter)->AddRef(); }
-STDMETHODIMP_(ULONG) AviReaderOutputPin::Release() { return static_cast<IBaseFilter*>(m_filter)->Release(); }
 
 // --- Connection ---
 
@@ -135,7 +121,7 @@ STDMETHODIMP AviReaderOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt
     AM_MEDIA_TYPE offered;
     if (!AviVideoMediaType(m_stream, &offered)) return E_OUTOFMEMORY;
     HRESULT hr = VFW_E_NO_ACCEPTABLE_TYPES;
-    if (Fits(mt, offered)) hr = receiver->ReceiveConnection(this, &offered);
+    if (SimTypeFits(mt, offered)) hr = receiver->ReceiveConnection(this, &offered);
     if (FAILED(hr)) {
         SimClearMediaType(&offered);
         return hr;
@@ -179,14 +165,10 @@ HRESULT AviReaderOutputPin::DecideAllocator(IMemInputPin* input) {
     return S_OK;
 }
 
-STDMETHODIMP AviReaderOutputPin::Disconnect() {
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!IsConnected()) return S_FALSE;
+void AviReaderOutputPin::DropConnectionLocked() {
     m_connection.Clear();
     m_input.Reset();
     m_allocator.Reset();
-    return S_OK;
 }
 
 void AviReaderOutputPin::DropConnection() {
@@ -202,18 +184,6 @@ void AviReaderOutputPin::FlushPeer(bool begin) {
     else m_connection.peer->EndFlush();
 }
 
-STDMETHODIMP AviReaderOutputPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
-
-STDMETHODIMP AviReaderOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    return m_connection.MediaType(m_filter->Lock(), out);
-}
-
-STDMETHODIMP AviReaderOutputPin::QueryPinInfo(PIN_INFO* out) { return SimPinInfo(m_filter, PINDIR_OUTPUT, m_name, out); }
-
-STDMETHODIMP AviReaderOutputPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_OUTPUT, out); }
-
-STDMETHODIMP AviReaderOutputPin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
-
 STDMETHODIMP AviReaderOutputPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
     AM_MEDIA_TYPE offered;
@@ -227,7 +197,7 @@ STDMETHODIMP AviReaderOutputPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
     AM_MEDIA_TYPE offered;
     if (!AviVideoMediaType(m_stream, &offered)) return E_OUTOFMEMORY;
-    AviMediaTypeEnum* e = AviMediaTypeEnum::Create(&offered, 1);
+    SimEnumMediaTypes* e = SimEnumMediaTypes::Create(&offered, 1);
     SimClearMediaType(&offered);
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(out));

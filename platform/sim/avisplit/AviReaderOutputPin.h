@@ -24,31 +24,15 @@ class AviReaderFilter;
 // False when out of memory.
 bool AviVideoMediaType(const AviVideoStream& stream, AM_MEDIA_TYPE* mt);
 
-class AviReaderOutputPin final : public IPin, public IMediaSeeking {
+class AviReaderOutputPin final : public SimPinWith<IMediaSeeking> {
 public:
     AviReaderOutputPin(AviReaderFilter* filter, const AviVideoStream& stream);
     ~AviReaderOutputPin();
 
-    // IUnknown: references count on the filter.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     // IPin
     STDMETHODIMP Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) override;
-    STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
-    STDMETHODIMP Disconnect() override;
-    STDMETHODIMP ConnectedTo(IPin** out) override;
-    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* out) override;
-    STDMETHODIMP QueryPinInfo(PIN_INFO* out) override;
-    STDMETHODIMP QueryDirection(PIN_DIRECTION* out) override;
-    STDMETHODIMP QueryId(LPWSTR* out) override;
     STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** out) override;
-    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP EndOfStream() override { return E_UNEXPECTED; }
-    STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
     // IMediaSeeking: media time only, rate 1
     STDMETHODIMP GetCapabilities(DWORD* caps) override;
     STDMETHODIMP CheckCapabilities(DWORD* caps) override;
@@ -69,8 +53,6 @@ public:
     STDMETHODIMP GetRate(double* rate) override;
     STDMETHODIMP GetPreroll(LONGLONG* preroll) override;
 
-    const wchar_t* Name() const { return m_name; }
-    bool IsConnected() const { return m_connection.peer.Get() != nullptr; }
     // Filter state changes (the filter's lock held).
     HRESULT Activate(IAsyncReader* reader);  // stopped -> paused: commits the allocator, starts sending
     void Deactivate();                       // -> stopped: ends the thread, decommits the allocator
@@ -78,6 +60,10 @@ public:
     void DropConnection();
     // A flush from upstream, passed to the connected peer.
     void FlushPeer(bool begin);
+
+protected:
+    HRESULT QueryPinInterface(REFIID iid, void** out) override;
+    void DropConnectionLocked() override;
 
 private:
     HRESULT TryConnect(IPin* receiver);
@@ -94,8 +80,6 @@ private:
     AviReaderFilter* m_filter;
     const AviVideoStream m_stream;  // its own copy: a new connection of the input parses anew
     const LONGLONG m_frameTime;
-    wchar_t m_name[16] = {};
-    SimPinConnection m_connection;
     SimPtr<IMemInputPin> m_input;
     SimPtr<IMemAllocator> m_allocator;
     // Set under the filter's lock before a thread starts and read by that thread only.

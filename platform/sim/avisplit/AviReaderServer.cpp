@@ -18,10 +18,8 @@
 namespace dv::sim {
 namespace {
 
-const SimClassEntry kReader = {&kClsidAviReader, kAviReaderName,
-                               [](REFIID iid, void** out) { return SimCreateObject<AviReaderFilter>(iid, out); }};
 const SimClassEntry kClasses[] = {
-    kReader,
+    {&kClsidAviReader, kAviReaderName, [](REFIID iid, void** out) { return SimCreateObject<AviReaderFilter>(iid, out); }},
     {&CLSID_FileWriter, kStreamFileWriterName,
      [](REFIID iid, void** out) { return SimCreateObject<StreamFileWriter>(iid, out); }},
 };
@@ -94,32 +92,24 @@ HRESULT RegisterFilter(bool add) {
     return SimMapFilter(kClsidAviReader, kAviReaderName, CLSID_LegacyAmFilterCategory, nullptr, &filter);
 }
 
-}  // namespace
-
-}  // namespace dv::sim
-
-using namespace dv::sim;
-
-extern "C" {
-
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return SimGetClassObject(kClasses, std::size(kClasses), clsid, iid, out);
-}
-
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
-    SimComScope com;
-    HRESULT hr = SimRegisterClasses(SimModule(), &kReader, 1);
-    if (SUCCEEDED(hr)) hr = TakeOverFileWriter();
+// The File Writer is taken over beside the reader's filter registration, and given back with it.
+HRESULT RegisterMore(bool add) {
+    if (!add) {
+        RegisterFilter(false);
+        GiveBackFileWriter();
+        return S_OK;
+    }
+    const HRESULT hr = TakeOverFileWriter();
     if (FAILED(hr)) return hr;
     return RegisterFilter(true);
 }
 
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    SimComScope com;
-    RegisterFilter(false);
-    SimUnregisterClasses(&kReader, 1);
-    GiveBackFileWriter();
-    return S_OK;
+}  // namespace
+
+// Only the reader is written under "CLSID\": the File Writer's class keeps its key (TakeOverFileWriter).
+const SimServerTable& SimServer() {
+    static const SimServerTable server = {kClasses, std::size(kClasses), 1, RegisterMore};
+    return server;
 }
 
-}  // extern "C"
+}  // namespace dv::sim

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "sim/avisplit/AviMediaTypeEnum.h"
 #include "sim/dshow/SimCaptureEnums.h"
 #include "sim/dshow/SimCaptureFormats.h"
 #include "view/ScopedCriticalSection.h"
@@ -27,49 +26,24 @@ bool WriteAll(HANDLE file, const void* data, ULONG size, ULONG* written) {
 
 // ===================== Input pin =====================
 
-STDMETHODIMP StreamFileWriterPin::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) return SimHandOut(static_cast<IPin*>(this), out);
+StreamFileWriterPin::StreamFileWriterPin(StreamFileWriter* filter)
+    : SimPinWith(filter, PINDIR_INPUT, kPinName), m_filter(filter) {}
+
+HRESULT StreamFileWriterPin::QueryPinInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_IMemInputPin)) return SimHandOut(static_cast<IMemInputPin*>(this), out);
     if (IsEqualIID(iid, IID_IStream) || IsEqualIID(iid, IID_ISequentialStream))
         return SimHandOut(static_cast<IStream*>(this), out);
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) StreamFileWriterPin::AddRef() { return static_cast<IBaseFilter*>(m_filter)->AddRef(); }
-STDMETHODIMP_(ULONG) StreamFileWriterPin::Release() { return static_cast<IBaseFilter*>(m_filter)->Release(); }
-
 STDMETHODIMP StreamFileWriterPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) {
     if (!connector || !mt) return E_POINTER;
     ScopedCriticalSection lock(m_filter->Lock());
-    if (m_connection.peer) return VFW_E_ALREADY_CONNECTED;
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     if (QueryAccept(mt) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     return m_connection.Set(connector, *mt) ? S_OK : E_OUTOFMEMORY;
 }
-
-STDMETHODIMP StreamFileWriterPin::Disconnect() {
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!m_connection.peer) return S_FALSE;
-    m_connection.Clear();
-    return S_OK;
-}
-
-STDMETHODIMP StreamFileWriterPin::ConnectedTo(IPin** out) { return m_connection.ConnectedTo(m_filter->Lock(), out); }
-
-STDMETHODIMP StreamFileWriterPin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    return m_connection.MediaType(m_filter->Lock(), out);
-}
-
-STDMETHODIMP StreamFileWriterPin::QueryPinInfo(PIN_INFO* out) {
-    return SimPinInfo(static_cast<IBaseFilter*>(m_filter), PINDIR_INPUT, kPinName, out);
-}
-
-STDMETHODIMP StreamFileWriterPin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_INPUT, out); }
-
-STDMETHODIMP StreamFileWriterPin::QueryId(LPWSTR* out) { return SimCopyText(kPinName, out); }
 
 // A byte stream once a file is named (before, anything, as the platform's writer takes).
 STDMETHODIMP StreamFileWriterPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
@@ -79,7 +53,7 @@ STDMETHODIMP StreamFileWriterPin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 
 STDMETHODIMP StreamFileWriterPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
-    AviMediaTypeEnum* e = AviMediaTypeEnum::Create(nullptr, 0);
+    SimEnumMediaTypes* e = SimEnumMediaTypes::Create(nullptr, 0);
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(out));
 }
@@ -181,25 +155,16 @@ STDMETHODIMP StreamFileWriterPin::Stat(STATSTG* stat, DWORD) {
 
 // ===================== Filter =====================
 
+StreamFileWriter::StreamFileWriter() : SimFilterWith(CLSID_FileWriter) {}
+
 StreamFileWriter::~StreamFileWriter() {
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
 }
 
-STDMETHODIMP StreamFileWriter::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IMediaFilter) ||
-        IsEqualIID(iid, IID_IBaseFilter))
-        return SimHandOut(static_cast<IBaseFilter*>(this), out);
+HRESULT StreamFileWriter::QueryFilterInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_IFileSinkFilter)) return SimHandOut(static_cast<IFileSinkFilter*>(this), out);
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return SimHandOut(static_cast<IAMFilterMiscFlags*>(this), out);
     return E_NOINTERFACE;
-}
-
-STDMETHODIMP StreamFileWriter::GetClassID(CLSID* out) {
-    if (!out) return E_POINTER;
-    *out = CLSID_FileWriter;
-    return S_OK;
 }
 
 HANDLE StreamFileWriter::File() {
@@ -231,30 +196,6 @@ STDMETHODIMP StreamFileWriter::Pause() {
         return HRESULT_FROM_WIN32(GetLastError());
     m_state = State_Paused;
     return S_OK;
-}
-
-STDMETHODIMP StreamFileWriter::Run(REFERENCE_TIME) {
-    ScopedCriticalSection lock(m_lock);
-    if (m_state == State_Stopped) {
-        const HRESULT hr = Pause();
-        if (FAILED(hr)) return hr;
-    }
-    m_state = State_Running;
-    return S_OK;
-}
-
-STDMETHODIMP StreamFileWriter::EnumPins(IEnumPins** out) {
-    if (!out) return E_POINTER;
-    auto* e = new (std::nothrow) SimEnumPins({static_cast<IPin*>(&m_pin)});
-    if (!e) return E_OUTOFMEMORY;
-    return SimHandOut(static_cast<IEnumPins*>(e), reinterpret_cast<void**>(out));
-}
-
-STDMETHODIMP StreamFileWriter::FindPin(LPCWSTR id, IPin** out) {
-    if (!id || !out) return E_POINTER;
-    *out = nullptr;
-    if (lstrcmpW(id, kPinName) != 0) return VFW_E_NOT_FOUND;
-    return SimHandOut(static_cast<IPin*>(&m_pin), reinterpret_cast<void**>(out));
 }
 
 STDMETHODIMP StreamFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) {

@@ -22,30 +22,17 @@ namespace dv::sim {
 
 class StreamFileWriter;
 
-class StreamFileWriterPin final : public IPin, public IMemInputPin, public IStream {
+class StreamFileWriterPin final : public SimPinWith<IMemInputPin, IStream> {
 public:
-    explicit StreamFileWriterPin(StreamFileWriter* filter) : m_filter(filter) {}
+    explicit StreamFileWriterPin(StreamFileWriter* filter);
 
-    // IUnknown: references count on the filter.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     // IPin
-    STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }  // an input pin
     STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* mt) override;
-    STDMETHODIMP Disconnect() override;
-    STDMETHODIMP ConnectedTo(IPin** out) override;
-    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* out) override;
-    STDMETHODIMP QueryPinInfo(PIN_INFO* out) override;
-    STDMETHODIMP QueryDirection(PIN_DIRECTION* out) override;
-    STDMETHODIMP QueryId(LPWSTR* out) override;
     STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** out) override;
-    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
     STDMETHODIMP EndOfStream() override;
     STDMETHODIMP BeginFlush() override { return S_OK; }
     STDMETHODIMP EndFlush() override { return S_OK; }
-    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
     // IMemInputPin
     STDMETHODIMP GetAllocator(IMemAllocator** out) override;
     STDMETHODIMP NotifyAllocator(IMemAllocator*, BOOL) override { return S_OK; }
@@ -66,29 +53,23 @@ public:
     STDMETHODIMP Stat(STATSTG* stat, DWORD flags) override;
     STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
+protected:
+    HRESULT QueryPinInterface(REFIID iid, void** out) override;
+
 private:
     StreamFileWriter* m_filter;
-    SimPinConnection m_connection;
 };
 
 // The filter's lock guards the state, the file and its position.
-class StreamFileWriter final : public SimFilterBase, public IFileSinkFilter, public IAMFilterMiscFlags {
+class StreamFileWriter final : public SimFilterWith<IFileSinkFilter, IAMFilterMiscFlags> {
 public:
-    StreamFileWriter() = default;
+    StreamFileWriter();
     ~StreamFileWriter();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return SimFilterBase::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return SimFilterBase::Release(); }
-    // IPersist
-    STDMETHODIMP GetClassID(CLSID* out) override;
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
-    STDMETHODIMP Run(REFERENCE_TIME) override;
     // IBaseFilter
-    STDMETHODIMP EnumPins(IEnumPins** out) override;
-    STDMETHODIMP FindPin(LPCWSTR id, IPin** out) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
     // IFileSinkFilter
     STDMETHODIMP SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* mt) override;
@@ -101,6 +82,10 @@ public:
     // The file, made on first use; INVALID_HANDLE_VALUE when it cannot be.
     HANDLE File();
     void NotifyComplete();
+
+protected:
+    HRESULT QueryFilterInterface(REFIID iid, void** out) override;
+    std::vector<SimPinBase*> Pins() override { return {&m_pin}; }
 
 private:
     std::wstring m_path;

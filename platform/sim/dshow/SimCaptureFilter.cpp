@@ -49,20 +49,12 @@ HRESULT OnePage(const CLSID& page, CAUUID* pages) {
     return S_OK;
 }
 
-// A media type asked for in Connect: GUID_NULL fields match anything.
-bool Matches(const AM_MEDIA_TYPE* wanted, const AM_MEDIA_TYPE& offered) {
-    if (!wanted) return true;
-    auto field = [](const GUID& w, const GUID& o) { return IsEqualGUID(w, GUID_NULL) || IsEqualGUID(w, o); };
-    return field(wanted->majortype, offered.majortype) && field(wanted->subtype, offered.subtype) &&
-           field(wanted->formattype, offered.formattype);
-}
-
 }  // namespace
 
 // ===================== Pin =====================
 
 SimCapturePin::SimCapturePin(SimCaptureFilter* filter, const wchar_t* name, const GUID& category)
-    : m_filter(filter), m_name(name), m_category(category), m_format(SimDefaultFormat()) {
+    : SimPinWith(filter, PINDIR_OUTPUT, name), m_filter(filter), m_category(category), m_format(SimDefaultFormat()) {
     m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -72,18 +64,12 @@ SimCapturePin::~SimCapturePin() {
     if (m_stop) CloseHandle(m_stop);
 }
 
-STDMETHODIMP SimCapturePin::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPin)) return SimHandOut(static_cast<IPin*>(this), out);
+HRESULT SimCapturePin::QueryPinInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_IAMStreamConfig)) return SimHandOut(static_cast<IAMStreamConfig*>(this), out);
     if (IsEqualIID(iid, IID_IKsPropertySet)) return SimHandOut(static_cast<IKsPropertySet*>(this), out);
     if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) return SimHandOut(static_cast<ISpecifyPropertyPages*>(this), out);
     return E_NOINTERFACE;
 }
-
-STDMETHODIMP_(ULONG) SimCapturePin::AddRef() { return static_cast<IBaseFilter*>(m_filter)->AddRef(); }
-STDMETHODIMP_(ULONG) SimCapturePin::Release() { return static_cast<IBaseFilter*>(m_filter)->Release(); }
 
 std::vector<SimVideoFormat> SimCapturePin::OfferedFormats() const {
     if (m_formatSet) return {m_format};
@@ -95,7 +81,7 @@ std::vector<SimVideoFormat> SimCapturePin::OfferedFormats() const {
 STDMETHODIMP SimCapturePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
     if (!receiver) return E_POINTER;
     ScopedCriticalSection lock(m_filter->Lock());
-    if (m_peer) return VFW_E_ALREADY_CONNECTED;
+    if (IsConnected()) return VFW_E_ALREADY_CONNECTED;
     if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
     // A fully given type is tried alone; otherwise every offered format that fits it.
     if (mt && !IsEqualGUID(mt->formattype, GUID_NULL) && mt->pbFormat) {
@@ -107,7 +93,7 @@ STDMETHODIMP SimCapturePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
     for (const SimVideoFormat& f : OfferedFormats()) {
         AM_MEDIA_TYPE offered;
         if (!SimFillMediaType(f, &offered)) return E_OUTOFMEMORY;
-        const bool fits = Matches(mt, offered);
+        const bool fits = SimTypeFits(mt, offered);
         SimClearMediaType(&offered);
         if (!fits) continue;
         last = TryConnect(receiver, f);
@@ -127,15 +113,15 @@ HRESULT SimCapturePin::TryConnect(IPin* receiver, const SimVideoFormat& format) 
     SimPtr<IMemInputPin> input;
     hr = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(input.Out()));
     if (SUCCEEDED(hr)) hr = DecideAllocator(input.Get(), format);
+    if (SUCCEEDED(hr) && !m_connection.Set(receiver, mt)) hr = E_OUTOFMEMORY;
+    SimClearMediaType(&mt);
     if (FAILED(hr)) {
         receiver->Disconnect();
-        SimClearMediaType(&mt);
+        m_allocator.Reset();
         return hr;
     }
-    m_peer = SimPtr<IPin>(receiver);
     m_input = input;
     m_connected = format;
-    m_mt = mt;
     return S_OK;
 }
 
@@ -164,46 +150,10 @@ HRESULT SimCapturePin::DecideAllocator(IMemInputPin* input, const SimVideoFormat
 }
 
 void SimCapturePin::ClearConnection() {
-    m_peer.Reset();
+    m_connection.Clear();
     m_input.Reset();
     m_allocator.Reset();
-    SimClearMediaType(&m_mt);
-    m_mt = {};
 }
-
-STDMETHODIMP SimCapturePin::Disconnect() {
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (m_filter->State() != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (!m_peer) return S_FALSE;
-    ClearConnection();
-    return S_OK;
-}
-
-STDMETHODIMP SimCapturePin::ConnectedTo(IPin** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    *out = nullptr;
-    if (!m_peer) return VFW_E_NOT_CONNECTED;
-    return SimHandOut(m_peer.Get(), reinterpret_cast<void**>(out));
-}
-
-STDMETHODIMP SimCapturePin::ConnectionMediaType(AM_MEDIA_TYPE* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_filter->Lock());
-    if (!m_peer) {
-        std::memset(out, 0, sizeof(*out));
-        return VFW_E_NOT_CONNECTED;
-    }
-    return SimCopyMediaType(out, m_mt) ? S_OK : E_OUTOFMEMORY;
-}
-
-STDMETHODIMP SimCapturePin::QueryPinInfo(PIN_INFO* out) {
-    return SimPinInfo(static_cast<IBaseFilter*>(m_filter), PINDIR_OUTPUT, m_name, out);
-}
-
-STDMETHODIMP SimCapturePin::QueryDirection(PIN_DIRECTION* out) { return SimPinDirection(PINDIR_OUTPUT, out); }
-
-STDMETHODIMP SimCapturePin::QueryId(LPWSTR* out) { return SimCopyText(m_name, out); }
 
 STDMETHODIMP SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
     if (!mt) return E_POINTER;
@@ -214,7 +164,12 @@ STDMETHODIMP SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 STDMETHODIMP SimCapturePin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
     ScopedCriticalSection lock(m_filter->Lock());
-    auto* e = new (std::nothrow) SimEnumMediaTypes(OfferedFormats());
+    const std::vector<SimVideoFormat> formats = OfferedFormats();
+    std::vector<AM_MEDIA_TYPE> types(formats.size());
+    bool filled = true;
+    for (size_t i = 0; i < formats.size() && filled; ++i) filled = SimFillMediaType(formats[i], &types[i]);
+    SimEnumMediaTypes* e = filled ? SimEnumMediaTypes::Create(types.data(), types.size()) : nullptr;
+    for (AM_MEDIA_TYPE& mt : types) SimClearMediaType(&mt);
     if (!e) return E_OUTOFMEMORY;
     return SimHandOut(static_cast<IEnumMediaTypes*>(e), reinterpret_cast<void**>(out));
 }
@@ -350,9 +305,7 @@ void SimCapturePin::Stream() {
 
 // ===================== Filter =====================
 
-SimCaptureFilter::SimCaptureFilter() : m_refuseRun(SwitchOn("refuse")) {
-    InitializeCriticalSection(&m_lock);
-    InitializeCriticalSection(&m_clockLock);
+SimCaptureFilter::SimCaptureFilter() : SimFilterWith(kClsidSimCapture), m_refuseRun(SwitchOn("refuse")) {
     m_pins.push_back(std::make_unique<SimCapturePin>(this, L"Capture", PIN_CATEGORY_CAPTURE));
     if (SwitchOn("preview")) m_pins.push_back(std::make_unique<SimCapturePin>(this, L"Preview", PIN_CATEGORY_PREVIEW));
 }
@@ -360,35 +313,15 @@ SimCaptureFilter::SimCaptureFilter() : m_refuseRun(SwitchOn("refuse")) {
 SimCaptureFilter::~SimCaptureFilter() {
     for (auto& pin : m_pins) pin->Deactivate();
     m_pins.clear();
-    if (m_clock) m_clock->Release();
-    DeleteCriticalSection(&m_clockLock);
-    DeleteCriticalSection(&m_lock);
 }
 
-STDMETHODIMP SimCaptureFilter::QueryInterface(REFIID iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IMediaFilter) ||
-        IsEqualIID(iid, IID_IBaseFilter))
-        return SimHandOut(static_cast<IBaseFilter*>(this), out);
+HRESULT SimCaptureFilter::QueryFilterInterface(REFIID iid, void** out) {
     if (IsEqualIID(iid, IID_ISpecifyPropertyPages)) return SimHandOut(static_cast<ISpecifyPropertyPages*>(this), out);
     if (IsEqualIID(iid, IID_IAMFilterMiscFlags)) return SimHandOut(static_cast<IAMFilterMiscFlags*>(this), out);
     if (IsEqualIID(iid, kIidSimCaptureControl)) return SimHandOut(static_cast<ISimCaptureControl*>(this), out);
     if (IsEqualIID(iid, IID_IAMVideoProcAmp)) return SimHandOut(static_cast<IAMVideoProcAmp*>(&m_procAmp), out);
     if (IsEqualIID(iid, IID_IAMCameraControl)) return SimHandOut(static_cast<IAMCameraControl*>(&m_cameraControl), out);
     return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) SimCaptureFilter::Release() {
-    const ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-}
-
-STDMETHODIMP SimCaptureFilter::GetClassID(CLSID* out) {
-    if (!out) return E_POINTER;
-    *out = kClsidSimCapture;
-    return S_OK;
 }
 
 STDMETHODIMP SimCaptureFilter::Stop() {
@@ -401,10 +334,6 @@ STDMETHODIMP SimCaptureFilter::Stop() {
 
 STDMETHODIMP SimCaptureFilter::Pause() {
     ScopedCriticalSection lock(m_lock);
-    return PauseLocked();
-}
-
-HRESULT SimCaptureFilter::PauseLocked() {
     if (m_state == State_Running) {
         for (auto& pin : m_pins) pin->StopStreaming();
     } else if (m_state == State_Stopped) {
@@ -417,27 +346,22 @@ HRESULT SimCaptureFilter::PauseLocked() {
     return S_OK;
 }
 
-// The whole change under the lock: a stop from another thread comes before or after it, never
-// in the middle (a filter left streaming in a stopped graph would send into disconnected pins).
 STDMETHODIMP SimCaptureFilter::Run(REFERENCE_TIME start) {
-    ScopedCriticalSection lock(m_lock);
-    if (m_refuseRun) {  // the switch: a device that will not stream
-        m_runRefused = true;
-        return E_FAIL;
-    }
-    if (m_state == State_Stopped) {
-        const HRESULT hr = PauseLocked();
-        if (FAILED(hr)) return hr;
-    }
     {
-        ScopedCriticalSection clock(m_clockLock);
-        m_start = start;
+        ScopedCriticalSection lock(m_lock);
+        if (m_refuseRun) {  // the switch: a device that will not stream
+            m_runRefused = true;
+            return E_FAIL;
+        }
     }
+    return SimFilterWith::Run(start);
+}
+
+HRESULT SimCaptureFilter::StartRunning() {
     for (auto& pin : m_pins) {
         const HRESULT hr = pin->StartStreaming();
         if (FAILED(hr)) return hr;
     }
-    m_state = State_Running;
     return S_OK;
 }
 
@@ -449,63 +373,11 @@ STDMETHODIMP SimCaptureFilter::GetState(DWORD, FILTER_STATE* out) {
     return m_state == State_Paused ? VFW_S_CANT_CUE : S_OK;  // a live source sends nothing paused
 }
 
-STDMETHODIMP SimCaptureFilter::SetSyncSource(IReferenceClock* clock) {
-    ScopedCriticalSection lock(m_clockLock);
-    if (clock) clock->AddRef();
-    if (m_clock) m_clock->Release();
-    m_clock = clock;
-    return S_OK;
+std::vector<SimPinBase*> SimCaptureFilter::Pins() {
+    std::vector<SimPinBase*> pins;
+    for (auto& pin : m_pins) pins.push_back(pin.get());
+    return pins;
 }
-
-STDMETHODIMP SimCaptureFilter::GetSyncSource(IReferenceClock** out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_clockLock);
-    *out = m_clock;
-    if (m_clock) m_clock->AddRef();
-    return S_OK;
-}
-
-bool SimCaptureFilter::StreamTime(REFERENCE_TIME* now) {
-    ScopedCriticalSection lock(m_clockLock);
-    if (!m_clock || FAILED(m_clock->GetTime(now))) return false;
-    *now -= m_start;
-    return true;
-}
-
-STDMETHODIMP SimCaptureFilter::EnumPins(IEnumPins** out) {
-    if (!out) return E_POINTER;
-    std::vector<IPin*> pins;
-    for (auto& pin : m_pins) pins.push_back(static_cast<IPin*>(pin.get()));
-    auto* e = new (std::nothrow) SimEnumPins(std::move(pins));
-    if (!e) return E_OUTOFMEMORY;
-    return SimHandOut(static_cast<IEnumPins*>(e), reinterpret_cast<void**>(out));
-}
-
-STDMETHODIMP SimCaptureFilter::FindPin(LPCWSTR id, IPin** out) {
-    if (!id || !out) return E_POINTER;
-    *out = nullptr;
-    for (auto& pin : m_pins)
-        if (lstrcmpW(pin->Name(), id) == 0) return SimHandOut(static_cast<IPin*>(pin.get()), reinterpret_cast<void**>(out));
-    return VFW_E_NOT_FOUND;
-}
-
-STDMETHODIMP SimCaptureFilter::QueryFilterInfo(FILTER_INFO* out) {
-    if (!out) return E_POINTER;
-    ScopedCriticalSection lock(m_lock);
-    lstrcpynW(out->achName, m_graphName, MAX_FILTER_NAME);
-    out->pGraph = m_graph;
-    if (m_graph) m_graph->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP SimCaptureFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-    ScopedCriticalSection lock(m_lock);
-    m_graph = graph;
-    lstrcpynW(m_graphName, name ? name : L"", MAX_FILTER_NAME);
-    return S_OK;
-}
-
-STDMETHODIMP SimCaptureFilter::QueryVendorInfo(LPWSTR* out) { return SimCopyText(L"Dravion simulation", out); }
 
 STDMETHODIMP SimCaptureFilter::GetPages(CAUUID* pages) { return OnePage(kClsidSimDevicePage, pages); }
 

@@ -14,7 +14,9 @@
 #include "sim/dshow/SimChart.h"
 #include "sim/dshow/SimCom.h"
 #include "sim/dshow/SimCaptureFormats.h"
+#include "sim/dshow/SimFilterBase.h"
 #include "sim/dshow/SimPictureControls.h"
+#include "sim/dshow/SimPin.h"
 
 namespace dv::sim {
 
@@ -33,31 +35,15 @@ struct ISimCaptureControl : IUnknown {
 
 class SimCaptureFilter;
 
-class SimCapturePin final : public IPin, public IAMStreamConfig, public IKsPropertySet, public ISpecifyPropertyPages {
+class SimCapturePin final : public SimPinWith<IAMStreamConfig, IKsPropertySet, ISpecifyPropertyPages> {
 public:
     SimCapturePin(SimCaptureFilter* filter, const wchar_t* name, const GUID& category);
     ~SimCapturePin();
 
-    // IUnknown: references count on the filter.
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     // IPin
     STDMETHODIMP Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) override;
-    STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
-    STDMETHODIMP Disconnect() override;
-    STDMETHODIMP ConnectedTo(IPin** out) override;
-    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* out) override;
-    STDMETHODIMP QueryPinInfo(PIN_INFO* out) override;
-    STDMETHODIMP QueryDirection(PIN_DIRECTION* out) override;
-    STDMETHODIMP QueryId(LPWSTR* out) override;
     STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** out) override;
-    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-    STDMETHODIMP EndOfStream() override { return E_UNEXPECTED; }
-    STDMETHODIMP BeginFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP EndFlush() override { return E_UNEXPECTED; }
-    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
     // IAMStreamConfig
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP GetFormat(AM_MEDIA_TYPE** out) override;
@@ -70,13 +56,15 @@ public:
     // ISpecifyPropertyPages: the format page
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
-    const wchar_t* Name() const { return m_name; }
-    bool IsConnected() const { return m_peer.Get() != nullptr; }
     // Filter state changes (the filter's lock held).
     HRESULT Activate();      // stopped -> paused: commits the allocator
     HRESULT StartStreaming();  // paused -> running
     void StopStreaming();      // running -> paused: ends the thread within a bounded wait
     void Deactivate();         // -> stopped: decommits the allocator
+
+protected:
+    HRESULT QueryPinInterface(REFIID iid, void** out) override;
+    void DropConnectionLocked() override { ClearConnection(); }
 
 private:
     HRESULT TryConnect(IPin* receiver, const SimVideoFormat& format);
@@ -87,45 +75,30 @@ private:
     void Stream();
 
     SimCaptureFilter* m_filter;
-    const wchar_t* m_name;
     GUID m_category;
     SimVideoFormat m_format;         // what SetFormat chose (the capability list's first at start)
     bool m_formatSet = false;        // SetFormat was called: only that format is offered
-    SimPtr<IPin> m_peer;
     SimPtr<IMemInputPin> m_input;
     SimPtr<IMemAllocator> m_allocator;
     SimVideoFormat m_connected;      // format of the connection, read by the streaming thread
-    AM_MEDIA_TYPE m_mt = {};
     HANDLE m_thread = nullptr;
     HANDLE m_stop = nullptr;         // set to end the streaming thread
     SimChart m_chart;
     uint32_t m_frame = 0;
 };
 
-class SimCaptureFilter final : public IBaseFilter, public ISpecifyPropertyPages, public IAMFilterMiscFlags,
-                               public ISimCaptureControl {
+// Its clock has a lock of its own (SimFilterBase), so streaming threads never wait on the filter's.
+class SimCaptureFilter final
+    : public SimFilterWith<ISpecifyPropertyPages, IAMFilterMiscFlags, ISimCaptureControl> {
 public:
     SimCaptureFilter();
     ~SimCaptureFilter();
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override;
-    // IPersist
-    STDMETHODIMP GetClassID(CLSID* out) override;
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
     STDMETHODIMP GetState(DWORD ms, FILTER_STATE* out) override;
-    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-    STDMETHODIMP GetSyncSource(IReferenceClock** out) override;
-    // IBaseFilter
-    STDMETHODIMP EnumPins(IEnumPins** out) override;
-    STDMETHODIMP FindPin(LPCWSTR id, IPin** out) override;
-    STDMETHODIMP QueryFilterInfo(FILTER_INFO* out) override;
-    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-    STDMETHODIMP QueryVendorInfo(LPWSTR* out) override;
     // ISpecifyPropertyPages: the device page
     STDMETHODIMP GetPages(CAUUID* pages) override;
     // IAMFilterMiscFlags
@@ -136,26 +109,16 @@ public:
     void STDMETHODCALLTYPE SetMoving(BOOL on) override { m_moving.store(on != 0); }
 
     // For the pins.
-    CRITICAL_SECTION& Lock() { return m_lock; }
-    FILTER_STATE State() const { return m_state; }
     bool Moving() const { return m_moving.load(); }
     int Brightness() const { return m_controls.Brightness(); }
     void CountFrame() { ++m_framesSent; }
-    // Stream time now (false when the graph gave no clock).
-    bool StreamTime(REFERENCE_TIME* now);
+
+protected:
+    HRESULT QueryFilterInterface(REFIID iid, void** out) override;
+    HRESULT StartRunning() override;
+    std::vector<SimPinBase*> Pins() override;
 
 private:
-    HRESULT PauseLocked();
-
-    SimServerUse m_use;
-    std::atomic<ULONG> m_refs{0};
-    CRITICAL_SECTION m_lock;
-    CRITICAL_SECTION m_clockLock;  // the clock alone, so streaming threads never wait on m_lock
-    FILTER_STATE m_state = State_Stopped;
-    IFilterGraph* m_graph = nullptr;  // not held: the graph holds the filter
-    wchar_t m_graphName[128] = {};
-    IReferenceClock* m_clock = nullptr;
-    REFERENCE_TIME m_start = 0;
     bool m_refuseRun = false;
     bool m_runRefused = false;  // a run was refused: the state is an error until a stop
     std::vector<std::unique_ptr<SimCapturePin>> m_pins;

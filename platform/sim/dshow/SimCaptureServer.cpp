@@ -44,28 +44,9 @@ HRESULT RegisterInCategory(bool add) {
 
 }  // namespace
 
+const SimServerTable& SimServer() {
+    static const SimServerTable server = {kClasses, std::size(kClasses), std::size(kClasses), RegisterInCategory};
+    return server;
+}
+
 }  // namespace dv::sim
-
-using namespace dv::sim;
-
-extern "C" {
-
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    return SimGetClassObject(kClasses, std::size(kClasses), clsid, iid, out);
-}
-
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
-    SimComScope com;
-    const HRESULT hr = SimRegisterClasses(SimModule(), kClasses, std::size(kClasses));
-    if (FAILED(hr)) return hr;
-    return RegisterInCategory(true);
-}
-
-__declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
-    SimComScope com;
-    RegisterInCategory(false);
-    SimUnregisterClasses(kClasses, std::size(kClasses));
-    return S_OK;
-}
-
-}  // extern "C"

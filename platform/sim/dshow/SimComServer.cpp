@@ -133,6 +133,27 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return TRUE;
 }
 
+__declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+    const dv::sim::SimServerTable& server = dv::sim::SimServer();
+    return dv::sim::SimGetClassObject(server.classes, server.count, clsid, iid, out);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
+    dv::sim::SimComScope com;
+    const dv::sim::SimServerTable& server = dv::sim::SimServer();
+    const HRESULT hr = dv::sim::SimRegisterClasses(dv::sim::SimModule(), server.classes, server.registeredCount);
+    if (FAILED(hr)) return hr;
+    return server.registerMore(true);
+}
+
+__declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
+    dv::sim::SimComScope com;
+    const dv::sim::SimServerTable& server = dv::sim::SimServer();
+    server.registerMore(false);
+    dv::sim::SimUnregisterClasses(server.classes, server.registeredCount);
+    return S_OK;
+}
+
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() {
     return dv::sim::SimServerUsers().load() == 0 ? S_OK : S_FALSE;
 }

@@ -1,6 +1,7 @@
 // What the simulation's in-process COM servers (the capture source, the AVI reader) share: their
 // table of classes, a class factory over it, the registration of those classes, and the module's
-// entry point and lifetime (DllMain, DllCanUnloadNow, SimModule, SimServerUsers).
+// entry point, exports and lifetime (DllMain, DllGetClassObject, DllRegisterServer,
+// DllUnregisterServer, DllCanUnloadNow, SimModule, SimServerUsers).
 #pragma once
 #include <windows.h>
 #include <unknwn.h>
@@ -29,6 +30,19 @@ HRESULT SimCreateObject(REFIID iid, void** out, Args... args) {
     object->Release();
     return hr;
 }
+
+// What one module serves: the classes DllGetClassObject hands out, the first `registeredCount` of
+// which DllRegisterServer writes under "CLSID\", and the module's further registration (added after
+// those classes, taken away before them).
+struct SimServerTable {
+    const SimClassEntry* classes;
+    size_t count;
+    size_t registeredCount;
+    HRESULT (*registerMore)(bool add);
+};
+
+// The module's own table: each server defines it.
+const SimServerTable& SimServer();
 
 // DllGetClassObject over a table of classes.
 HRESULT SimGetClassObject(const SimClassEntry* entries, size_t count, REFCLSID clsid, REFIID iid, void** out);

@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(graph->AddSourceFilter(path.c_str(), L"Source", &source.p)));
         ASSERT_TRUE(SUCCEEDED(CoCreateInstance(dv::sim::kClsidAviReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                                reader.Out())))
-            << "the AVI reader is not registered in this prefix (scripts/common.sh register_avi_reader)";
+            << "the AVI reader is not registered in this prefix (scripts/common.sh register_build_dll)";
         ASSERT_TRUE(SUCCEEDED(CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                                renderer.Out())));
         ASSERT_TRUE(SUCCEEDED(graph->AddFilter(reader.p, L"Reader")));
