@@ -313,6 +313,11 @@ protected:
     void CopyRows(uint8_t* destination, const uint8_t* slot, bool reverseRows, bool mirror) const;
     void CopyRows31E0(uint8_t* destination, const uint8_t* slot) const;
     int RowBytes() const;
+    // The slot of the newest frame when the write index reads `written`.
+    int NewestSlot(int written) const;
+    // CopyFrame's copy and outputs of one given slot (the capacity already checked).
+    void CopySlot(int slot, void* destination, int* counter, int* word28, int* word32, int* word40,
+                  int* word44, int bottomUp) const;
 
     // The record of the adapter, in the order of the camera's own.
     CPirelda* m_pController = nullptr;

@@ -208,10 +208,10 @@ void CTavrelU3T2Base::CopyRows31E0(uint8_t* destination, const uint8_t* slot) co
     }
 }
 
-int CTavrelU3T2Base::CopyFrame(void* destination, int capacity, int* counter, int* word28, int* word32,
-                               int* word40, int* word44, int firstSlot, int bottomUp) {
-    if (capacity < m_nFrameSize) return 0;
-    const int slot = firstSlot ? 0 : (m_nWriteIndex.load() + m_nRingSize - 1) % m_nRingSize;
+int CTavrelU3T2Base::NewestSlot(int written) const { return (written + m_nRingSize - 1) % m_nRingSize; }
+
+void CTavrelU3T2Base::CopySlot(int slot, void* destination, int* counter, int* word28, int* word32,
+                               int* word40, int* word44, int bottomUp) const {
     const uint8_t* source = m_pRing[slot];
     if (destination && source && m_nFrameSize > 0) {
         auto* target = static_cast<uint8_t*>(destination);
@@ -233,6 +233,13 @@ int CTavrelU3T2Base::CopyFrame(void* destination, int capacity, int* counter, in
     if (word32) *word32 = m_nRingWord32[slot];
     if (word40) *word40 = m_nRingWord40[slot];
     if (word44) *word44 = m_nRingWord44[slot];
+}
+
+int CTavrelU3T2Base::CopyFrame(void* destination, int capacity, int* counter, int* word28, int* word32,
+                               int* word40, int* word44, int firstSlot, int bottomUp) {
+    if (capacity < m_nFrameSize) return 0;
+    CopySlot(firstSlot ? 0 : NewestSlot(m_nWriteIndex.load()), destination, counter, word28, word32, word40,
+             word44, bottomUp);
     return 1;
 }
 
@@ -242,17 +249,20 @@ int CTavrelU3T2Base::CopyLatestFrame(void* destination, int, int, int, int botto
     return 0;
 }
 
+// A fetch reads the write index once: the slot it copies and the read index it leaves both come
+// from that reading, so a frame the capture thread publishes during the copy stays new.
 int CTavrelU3T2Base::FetchFrame(void* destination, int, int, int, int bottomUp) {
-    CopyFrame(destination, m_nFrameSize, nullptr, nullptr, nullptr, nullptr, nullptr, 0, bottomUp);
-    m_nReadIndex = m_nWriteIndex.load();
+    const int written = m_nWriteIndex.load();
+    CopySlot(NewestSlot(written), destination, nullptr, nullptr, nullptr, nullptr, nullptr, bottomUp);
+    m_nReadIndex = written;
     return 0;
 }
 
 int CTavrelU3T2Base::FetchFrameInfo(void* destination, uint64_t* headerQword, int* headerByte,
                                     int firstSlot) {
     const int written = m_nWriteIndex.load();
-    CopyFrame(destination, m_nFrameSize, nullptr, nullptr, nullptr, nullptr, nullptr, firstSlot, 1);
-    const int slot = firstSlot ? 0 : (written + m_nRingSize - 1) % m_nRingSize;
+    const int slot = firstSlot ? 0 : NewestSlot(written);
+    CopySlot(slot, destination, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
     if (headerQword) *headerQword = m_nRingHeaderQword[slot];
     if (headerByte) *headerByte = m_nRingHeaderByte[slot];
     m_nReadIndex = written;
@@ -261,7 +271,8 @@ int CTavrelU3T2Base::FetchFrameInfo(void* destination, uint64_t* headerQword, in
 
 int CTavrelU3T2Base::FetchFrameEx(void* destination, int* counter, int* word28, int* word32,
                                   int* word40, int* word44, int, int, int, int bottomUp) {
-    CopyFrame(destination, m_nFrameSize, counter, word28, word32, word40, word44, 0, bottomUp);
-    m_nReadIndex = m_nWriteIndex.load();
+    const int written = m_nWriteIndex.load();
+    CopySlot(NewestSlot(written), destination, counter, word28, word32, word40, word44, bottomUp);
+    m_nReadIndex = written;
     return 0;
 }

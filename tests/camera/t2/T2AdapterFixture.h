@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -29,6 +31,9 @@ struct FakeHeadState {
     std::string serialWritten;
     const T2HeadRow* row = nullptr;
     int variant = 0;
+    // Run once when the adapter's copy of a product id 0x31E0 frame asks for the firmware
+    // information, after it chose the slot: what happens while a copy runs.
+    std::function<void()> duringCopy;
 
     bool Called(const std::string& call) const {
         for (const std::string& c : calls)
@@ -79,6 +84,10 @@ public:
     int GetDefectCorrection(uint8_t* level) override {
         if (level) *level = m_s.defectLevel;
         return 1;
+    }
+    int HasFirmwareInfo(int useGiven, int version) override {
+        if (m_s.duringCopy) std::exchange(m_s.duringCopy, nullptr)();
+        return CSensorCommon::HasFirmwareInfo(useGiven, version);
     }
     int SetDefectCorrection(int level) override { return Log("SetDefectCorrection " + std::to_string(level), 1); }
     int ReadSerialLine(char* destination, int size) override {

@@ -3,6 +3,7 @@
 // camera after lost headers and frames.
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 #include "T2AdapterFixture.h"
@@ -151,6 +152,34 @@ TEST_F(CaptureTest, Pid31E0CopiesRowsLastFirstAndRepeatsTheSecondToLastRow) {
     EXPECT_EQ(row(picture, 1), row(frame, kFrameHeight - 2));
     EXPECT_EQ(row(picture, 2), row(frame, kFrameHeight - 3));
     EXPECT_EQ(row(picture, kFrameHeight - 1), row(frame, 0));
+}
+
+// A fetch marks as read only the frame it copied: one the capture thread publishes while the copy
+// runs is reported by the next wait and fetched next.
+TEST_F(CaptureTest, AFrameArrivingDuringAFetchStaysNew) {
+    auto camera = Opened(0x31E0);  // its copy asks the head, which lets a frame land meanwhile
+    camera->SetWindow(kFrameWidth, kFrameHeight);
+    using Fetch = void (*)(TestAdapter&, uint8_t*);
+    const std::pair<const char*, Fetch> fetches[] = {
+        {"FetchFrame", [](TestAdapter& a, uint8_t* p) { a.FetchFrame(p, 0, 0, 0, 1); }},
+        {"FetchFrameEx",
+         [](TestAdapter& a, uint8_t* p) { a.FetchFrameEx(p, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1); }},
+        {"FetchFrameInfo", [](TestAdapter& a, uint8_t* p) { a.FetchFrameInfo(p, nullptr, nullptr, 0); }},
+    };
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight);
+    int frames = 0;
+    for (const auto& [name, fetch] : fetches) {
+        CaptureOne();
+        m_head.duringCopy = [this] { CaptureOne(); };
+        fetch(m_adapter, picture.data());
+        frames += 2;
+        ASSERT_FALSE(m_head.duringCopy) << name << ": the copy asked the head";
+        EXPECT_EQ(m_adapter.WaitFrame(0), 3) << name << ": the frame that came during the copy is new";
+        int counter = -1;
+        m_adapter.FetchFrameEx(picture.data(), &counter, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1);
+        EXPECT_EQ(counter, frames) << name;
+        EXPECT_EQ(m_adapter.WaitFrame(0), 2) << name;
+    }
 }
 
 TEST_F(CaptureTest, CountedCaptureReportsOnlyANewFrame) {
