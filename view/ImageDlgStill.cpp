@@ -144,8 +144,9 @@ int CImageDlg::WriteShownArea(const wchar_t* path, const CDibImage& image, int q
         ImageDesc dst, src;
         grey.Describe(&dst, nullptr);
         image.Describe(&src, nullptr);
+        // The still save has already turned a 16-bit picture upright: flipping it again here
+        // would draw it upside down under the overlays.
         FlipParams f = kFlipDefaults;
-        f.bFlipV = NeedsSoftwareFlip();
         f.nBits = bits;
         f.bTake8Msb = lsb;
         ConvertToDisplay(&dst, &src, &f, 0, 0);

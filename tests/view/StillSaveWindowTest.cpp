@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "image/DisplayConvert.h"
+#include "image/FlipParams.h"
 #include "image/PictureFile.h"
 #include "res/ids_view.h"
 #include "support/WindowHarness.h"
@@ -186,6 +188,57 @@ TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
         EXPECT_EQ(p[2], 200) << at.x << "," << at.y;
         EXPECT_EQ(p[0], 10) << at.x << "," << at.y;
     }
+    window.DestroyWindow();
+    ResetCameraRecord(theApp.m_Camera[0]);
+}
+
+// A 16-bit picture of a camera mirrored in software: the shown area keeps the picture as the
+// window shows it (the worker's display conversion turns it upright), not upside down.
+TEST(StillSaveWindow, ShownAreaOfAMirroredSixteenBitPictureKeepsItsOrientation) {
+    ResetCameraRecord(theApp.m_Camera[0]);
+    CCameraUnit& unit = theApp.m_Camera[0];
+    unit.m_Type = 67;  // mirrored by the window, not by the camera
+    unit.m_Color = 1;
+    unit.m_MirrorV = 1;
+    RecordingCamera cam;
+    FailingApp app;
+    app.folder = testing_support::MakeScratchDir(L"still_area_deep") + L"\\";
+    app.save.Auto = 1;
+    app.save.AutoMode = 1;
+    app.save.FileType[1] = 1;
+    app.save.SaveArea = 1;
+    wcscpy(app.save.Base, L"deep");
+    CImageDlg::s_nStillNumber = 0;
+    TestImageDlg window;
+    window.SetCameraOps(&cam);
+    window.SetApp(&app);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    ASSERT_NE(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, window.m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr),
+              nullptr);
+    const int bits = unit.GetBitDepth();
+    CDibImage& deep = window.m_ringProcessed[0];
+    ASSERT_EQ(deep.Create(64, 48, 16), 1);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint16_t*>(deep.Row(y))[x] = static_cast<uint16_t>(y < 24 ? (1 << bits) - 1 : 0);
+    // The shown picture, made as the worker makes it.
+    CDibImage& shown = window.m_ringDisplay[0];
+    ASSERT_EQ(shown.Create(64, 48, 8), 1);
+    ImageDesc dst, src;
+    shown.Describe(&dst, nullptr);
+    deep.Describe(&src, nullptr);
+    FlipParams f = kFlipDefaults;
+    f.bFlipV = 1;
+    f.nBits = bits;
+    ConvertToDisplay(&dst, &src, &f, 0, 0);
+    ASSERT_NE(shown.Row(2)[10], shown.Row(45)[10]);
+
+    EXPECT_EQ(window.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile((app.folder + L"deep0001.bmp").c_str(), back, 8), 1);
+    ASSERT_EQ(back.m_nHeight, 48);
+    for (int y : {2, 45}) EXPECT_EQ(back.Row(y)[3 * 10], shown.Row(y)[10]) << "row " << y;
     window.DestroyWindow();
     ResetCameraRecord(theApp.m_Camera[0]);
 }
