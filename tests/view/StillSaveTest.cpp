@@ -134,6 +134,30 @@ TEST_F(StillSave, RunningNumbersSharedAndNeverOverAFile) {
     EXPECT_TRUE(dlg.failures.empty());
 }
 
+// "Process the visible area only" set while the camera gives grey frames: the frame is not run
+// through the processing a second time before it is saved (grey frames are processed in place,
+// so a second pass would turn a software-mirrored picture upside down).
+TEST_F(StillSave, GreyFrameIsSavedAsShownWithTheAreaSettingOn) {
+    Unit().m_Color = 0;
+    Unit().m_BayerArea = 1;
+    Unit().m_MirrorV = 1;  // type 67 mirrors in software
+    CDibImage& shown = dlg.m_ringDisplay[0];
+    ASSERT_EQ(shown.Create(16, 8, 8), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) shown.Row(y)[x] = static_cast<BYTE>(y * 30 + x);
+    EXPECT_EQ(dlg.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile(In(L"img0001.bmp").c_str(), back, 8), 1);
+    ASSERT_EQ(back.m_nHeight, 8);
+    for (int y : {0, 7}) {
+        const BYTE* row = back.Row(y);
+        const BYTE v = static_cast<BYTE>(y * 30 + 3);
+        // Grey or grey RGB, whichever the file keeps.
+        EXPECT_EQ(back.m_nBpp == 8 ? row[3] : row[3 * 3], v) << "row " << y;
+        EXPECT_EQ(shown.Row(y)[3], v) << "row " << y;
+    }
+}
+
 TEST_F(StillSave, TimeStampNameToTheMillisecond) {
     app.save.AutoMode = 0;
     app.save.FileType[0] = 2;
