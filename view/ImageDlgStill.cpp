@@ -24,6 +24,7 @@ std::atomic<int64_t> CImageDlg::s_nDisplaySaveStamp{-1};
 namespace {
 
 constexpr int kMeasureRecords = 3;
+constexpr int kColourMosaic = 2;  // colour mode whose display image is rebuilt from its mosaic
 
 bool OnThreadOf(HWND window) { return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
@@ -41,7 +42,9 @@ int CImageDlg::SaveStill(int forceAuto) {
     const bool live = cam.m_DisplayMode != 0;
     if (live) PauseThreads();
     const int slot = m_nDisplaySlot.load();
-    if (cam.m_BayerArea) {
+    // Only a colour frame is made anew from its mosaic: grey frames are processed in place, and a
+    // second pass would flip and adjust the picture being saved twice.
+    if (cam.m_BayerArea && cam.m_Color == kColourMosaic) {
         m_bFrameDone = 0;
         ProcessFrame(slot);
     }
@@ -144,8 +147,9 @@ int CImageDlg::WriteShownArea(const wchar_t* path, const CDibImage& image, int q
         ImageDesc dst, src;
         grey.Describe(&dst, nullptr);
         image.Describe(&src, nullptr);
+        // The still save has already turned a 16-bit picture upright: flipping it again here
+        // would draw it upside down under the overlays.
         FlipParams f = kFlipDefaults;
-        f.bFlipV = NeedsSoftwareFlip();
         f.nBits = bits;
         f.bTake8Msb = lsb;
         ConvertToDisplay(&dst, &src, &f, 0, 0);

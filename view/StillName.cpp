@@ -8,6 +8,14 @@ namespace {
 constexpr int kMaxTries = 100000;
 
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// A ".mes" file under the picture's name belongs to another picture of that name (another file
+// type, or one deleted since): a new picture would have its records appended to it, and loading
+// either picture would bring the other's items.
+bool MesSiblingExists(const wchar_t* picture) {
+    wchar_t mes[MAX_PATH * 2];
+    return MesPathOf(picture, mes, MAX_PATH * 2) && Exists(mes);
+}
 }  // namespace
 
 const wchar_t* StillExtension(int fileType) {
@@ -31,7 +39,7 @@ int MakeStillPath(wchar_t* out, size_t size, const wchar_t* folder, int autoMode
                        : dv::FormatWide(out, size, L"%s%s_%d%s", folder, stamp, k + 1, ext);
         }
         if (n < 0) return 0;
-        if (!Exists(out)) return 1;
+        if (!Exists(out) && !MesSiblingExists(out)) return 1;
     }
     return 0;
 }

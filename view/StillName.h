@@ -14,8 +14,9 @@ const wchar_t* StillExtension(int fileType);
 
 // The path of the next still in `folder`: with `autoMode`, "%s%04d%s" of `base`, the running
 // number (taken from `number` and advanced) and the extension; else the time stamp
-// "%4d%02d%02d%02d%02d%02d%03d%s" of `now`. A name whose file exists is passed over: the next
-// number, or the stamp with "_2", "_3", ... before the extension. 0 when the path does not fit.
+// "%4d%02d%02d%02d%02d%02d%03d%s" of `now`. A name whose file (or whose ".mes" file) exists is
+// passed over: the next number, or the stamp with "_2", "_3", ... before the extension. 0 when
+// the path does not fit.
 int MakeStillPath(wchar_t* out, size_t size, const wchar_t* folder, int autoMode, const wchar_t* base, int fileType,
                   std::atomic<int>& number, const SYSTEMTIME& now);
 

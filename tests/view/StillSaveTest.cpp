@@ -134,6 +134,67 @@ TEST_F(StillSave, RunningNumbersSharedAndNeverOverAFile) {
     EXPECT_TRUE(dlg.failures.empty());
 }
 
+// A ".mes" file left by another picture of the same name (another file type, or a picture since
+// deleted) is not taken over: the new picture gets a name of its own, the old records stay whole.
+TEST_F(StillSave, NamesPassOverAnotherPicturesMeasurementFile) {
+    AddCrossLine();
+    app.save.Measure = 1;
+    app.save.MeasureMode = 2;
+    app.save.FileType[0] = 4;
+    struct Case {
+        int autoMode;
+        const wchar_t* taken;  // the ".mes" file already there
+        const wchar_t* picture;
+        const wchar_t* records;
+    };
+    const Case cases[] = {
+        {1, L"img0001.mes", L"img0002.png", L"img0002.mes"},
+        {0, L"20240131235959123.mes", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoMode);
+        ClearFolder();
+        CImageDlg::s_nStillNumber = 0;
+        app.save.AutoMode = c.autoMode;
+        HANDLE h = CreateFileW(In(c.taken).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD put = 0;
+        WriteFile(h, "keep", 4, &put, nullptr);
+        CloseHandle(h);
+        EXPECT_EQ(dlg.SaveStill(), 1);
+        EXPECT_TRUE(Exists(In(c.picture)));
+        EXPECT_TRUE(Exists(In(c.records)));
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        ASSERT_TRUE(GetFileAttributesExW(In(c.taken).c_str(), GetFileExInfoStandard, &a));
+        EXPECT_EQ(a.nFileSizeLow, 4u);
+    }
+    EXPECT_TRUE(dlg.failures.empty());
+}
+
+// "Process the visible area only" set while the camera gives grey frames: the frame is not run
+// through the processing a second time before it is saved (grey frames are processed in place,
+// so a second pass would turn a software-mirrored picture upside down).
+TEST_F(StillSave, GreyFrameIsSavedAsShownWithTheAreaSettingOn) {
+    Unit().m_Color = 0;
+    Unit().m_BayerArea = 1;
+    Unit().m_MirrorV = 1;  // type 67 mirrors in software
+    CDibImage& shown = dlg.m_ringDisplay[0];
+    ASSERT_EQ(shown.Create(16, 8, 8), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) shown.Row(y)[x] = static_cast<BYTE>(y * 30 + x);
+    EXPECT_EQ(dlg.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile(In(L"img0001.bmp").c_str(), back, 8), 1);
+    ASSERT_EQ(back.m_nHeight, 8);
+    for (int y : {0, 7}) {
+        const BYTE* row = back.Row(y);
+        const BYTE v = static_cast<BYTE>(y * 30 + 3);
+        // Grey or grey RGB, whichever the file keeps.
+        EXPECT_EQ(back.m_nBpp == 8 ? row[3] : row[3 * 3], v) << "row " << y;
+        EXPECT_EQ(shown.Row(y)[3], v) << "row " << y;
+    }
+}
+
 TEST_F(StillSave, TimeStampNameToTheMillisecond) {
     app.save.AutoMode = 0;
     app.save.FileType[0] = 2;

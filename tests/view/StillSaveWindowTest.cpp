@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "image/DisplayConvert.h"
+#include "image/FlipParams.h"
 #include "image/PictureFile.h"
 #include "res/ids_view.h"
 #include "support/WindowHarness.h"
@@ -55,6 +57,37 @@ public:
     std::wstring folder;
     SaveSettingsBlock& Save() override { return save; }
     const wchar_t* StillFolder() override { return folder.c_str(); }
+};
+
+// An image window of camera 0 that saves the shown area silently under running numbers of `base`
+// into a scratch folder, its picture control at `control`. The camera record is set up by the test.
+struct ShownAreaWindow {
+    RecordingCamera cam;
+    FailingApp app;
+    TestImageDlg window;
+
+    bool Open(const wchar_t* scratch, const wchar_t* base, RECT control) {
+        app.folder = testing_support::MakeScratchDir(scratch) + L"\\";
+        app.save.Auto = 1;
+        app.save.AutoMode = 1;
+        app.save.FileType[0] = 1;
+        app.save.FileType[1] = 1;
+        app.save.SaveArea = 1;
+        wcscpy(app.save.Base, base);
+        CImageDlg::s_nStillNumber = 0;
+        window.SetCameraOps(&cam);
+        window.SetApp(&app);
+        if (!window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr))
+            return false;
+        return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, control.left, control.top,
+                               control.right - control.left, control.bottom - control.top, window.m_hWnd,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr,
+                               nullptr) != nullptr;
+    }
+    ~ShownAreaWindow() {
+        window.DestroyWindow();
+        ResetCameraRecord(theApp.m_Camera[0]);
+    }
 };
 
 }  // namespace
@@ -150,24 +183,11 @@ TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
     ResetCameraRecord(theApp.m_Camera[0]);
     theApp.m_Camera[0].m_Type = 67;
     theApp.m_Camera[0].m_Color = 2;
-    RecordingCamera cam;
-    FailingApp app;
-    app.folder = testing_support::MakeScratchDir(L"still_area") + L"\\";
-    app.save.Auto = 1;
-    app.save.AutoMode = 1;
-    app.save.FileType[0] = 1;
-    app.save.SaveArea = 1;
-    app.save.Measure = 1;  // does not apply to the shown area
-    wcscpy(app.save.Base, L"area");
-    CImageDlg::s_nStillNumber = 0;
-    TestImageDlg window;
-    window.SetCameraOps(&cam);
-    window.SetApp(&app);
-    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    ShownAreaWindow shown;
     // The control away from the window's corner, the frame's shape.
-    ASSERT_NE(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 30, 20, 128, 96, window.m_hWnd,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr),
-              nullptr);
+    ASSERT_TRUE(shown.Open(L"still_area", L"area", RECT{30, 20, 158, 116}));
+    shown.app.save.Measure = 1;  // does not apply to the shown area
+    TestImageDlg& window = shown.window;
     CDibImage& frame = window.m_ringDisplay[0];
     ASSERT_EQ(frame.Create(64, 48, 24), 1);
     for (int y = 0; y < 48; ++y)
@@ -177,7 +197,7 @@ TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
         }
     EXPECT_EQ(window.SaveStill(), 1);
     CDibImage back;
-    ASSERT_EQ(LoadImageFile((app.folder + L"area0001.bmp").c_str(), back, 8), 1);
+    ASSERT_EQ(LoadImageFile((shown.app.folder + L"area0001.bmp").c_str(), back, 8), 1);
     EXPECT_EQ(back.m_nWidth, 128);
     EXPECT_EQ(back.m_nHeight, 96);
     EXPECT_EQ(back.m_nBpp, 24);
@@ -186,6 +206,40 @@ TEST(StillSaveWindow, ShownAreaSavedAsThePictureControlShowsIt) {
         EXPECT_EQ(p[2], 200) << at.x << "," << at.y;
         EXPECT_EQ(p[0], 10) << at.x << "," << at.y;
     }
-    window.DestroyWindow();
+}
+
+// A 16-bit picture of a camera mirrored in software: the shown area keeps the picture as the
+// window shows it (the worker's display conversion turns it upright), not upside down.
+TEST(StillSaveWindow, ShownAreaOfAMirroredSixteenBitPictureKeepsItsOrientation) {
     ResetCameraRecord(theApp.m_Camera[0]);
+    CCameraUnit& unit = theApp.m_Camera[0];
+    unit.m_Type = 67;  // mirrored by the window, not by the camera
+    unit.m_Color = 1;
+    unit.m_MirrorV = 1;
+    ShownAreaWindow area;
+    ASSERT_TRUE(area.Open(L"still_area_deep", L"deep", RECT{0, 0, 64, 48}));
+    TestImageDlg& window = area.window;
+    const int bits = unit.GetBitDepth();
+    CDibImage& deep = window.m_ringProcessed[0];
+    ASSERT_EQ(deep.Create(64, 48, 16), 1);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            reinterpret_cast<uint16_t*>(deep.Row(y))[x] = static_cast<uint16_t>(y < 24 ? (1 << bits) - 1 : 0);
+    // The shown picture, made as the worker makes it.
+    CDibImage& shown = window.m_ringDisplay[0];
+    ASSERT_EQ(shown.Create(64, 48, 8), 1);
+    ImageDesc dst, src;
+    shown.Describe(&dst, nullptr);
+    deep.Describe(&src, nullptr);
+    FlipParams f = kFlipDefaults;
+    f.bFlipV = 1;
+    f.nBits = bits;
+    ConvertToDisplay(&dst, &src, &f, 0, 0);
+    ASSERT_NE(shown.Row(2)[10], shown.Row(45)[10]);
+
+    EXPECT_EQ(window.SaveStill(), 1);
+    CDibImage back;
+    ASSERT_EQ(LoadImageFile((area.app.folder + L"deep0001.bmp").c_str(), back, 8), 1);
+    ASSERT_EQ(back.m_nHeight, 48);
+    for (int y : {2, 45}) EXPECT_EQ(back.Row(y)[3 * 10], shown.Row(y)[10]) << "row " << y;
 }
