@@ -531,3 +531,31 @@ TEST_F(SettingsFile, PictureFolderIsCreatedOneLevelOnly) {
     // A settings reset reads the file again: the calibration chain is rebuilt, not doubled.
     EXPECT_EQ(theApp.m_scaleChain.m_nCount, 1);
 }
+
+// What the settings dialogs store survives the end of the program and the next start: the binning
+// modes of the subsampling list among them.
+TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
+    using Field = int& (*)();
+    struct Case { const char* what; Field field; int value; };
+    const Case cases[] = {
+        {"subsampling 1/8", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 3},
+        {"2x2 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 17},
+        {"4x4 binning, camera 2", []() -> int& { return theApp.m_Camera[1].m_SubSample; }, 18},
+        {"8x8 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        theApp.LoadSettings();
+        c.field() = c.value;
+        theApp.SaveSettings();
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(c.field(), c.value);
+    }
+    // A code no list offers keeps the value the program had.
+    WriteText(Ini(), "[Camera1]\nSubSample=10\n");
+    Reset();
+    theApp.LoadSettings();
+    EXPECT_EQ(theApp.m_Camera[0].m_SubSample, 0);
+}
