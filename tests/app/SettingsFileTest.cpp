@@ -278,7 +278,7 @@ TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
         "AIArea.b=0.25junk\nGamma=0\nBrightness=2147483647\n"
         "[Analog1]\nExposureEx=inf\nGlobalGain=99999999999999999999\n"
         "[Option]\nShowPos=12\nSaveDir=" + path + "\nSave.FilterIndex=0\nSave.FileType[0]=9\nSave.JpegRate=1000\n"
-        "AutoSave.Timer=0\nSave.Base=" + path + "\n"
+        "AutoSave.Timer=-5\nSave.Base=" + path + "\n"
         "[Design]\nSelect=7\nCategory.Number3=42\nCategory.Show3=-1\n"
         "[Measure]\nlfFaceName=" + face + "\nm_Grid.Interval=0\nm_Target.Unit=9\nListCount=-5\nLineSize=100000\n"
         "[Scale]\nm_ScaleCount=2000000000\nm_Scale.Select=-2\n"
@@ -533,7 +533,7 @@ TEST_F(SettingsFile, PictureFolderIsCreatedOneLevelOnly) {
 }
 
 // What the settings dialogs store survives the end of the program and the next start: the binning
-// modes of the subsampling list among them.
+// modes of the subsampling list and the intervals of 0 of the options pages among them.
 TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
     using Field = int& (*)();
     struct Case { const char* what; Field field; int value; };
@@ -542,6 +542,8 @@ TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
         {"2x2 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 17},
         {"4x4 binning, camera 2", []() -> int& { return theApp.m_Camera[1].m_SubSample; }, 18},
         {"8x8 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 19},
+        {"interval save at 0 s", []() -> int& { return theApp.m_AutoSave.Timer; }, 0},
+        {"slide show at 0 s", []() -> int& { return theApp.m_Show.Timer; }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
