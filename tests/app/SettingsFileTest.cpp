@@ -4,17 +4,20 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "app/MeasureApp.h"
 #include "app/SettingsMeasure.h"
+#include "measure/MeasureItemsLock.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -560,4 +563,28 @@ TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
     Reset();
     theApp.LoadSettings();
     EXPECT_EQ(theApp.m_Camera[0].m_SubSample, 0);
+}
+
+// A settings reset reads the file while the cameras run: the calibration chain changes only under
+// the items' lock, which the display threads hold while they walk it.
+TEST_F(SettingsFile, ReadingTheCalibrationEntriesWaitsForTheItemsLock) {
+    theApp.LoadSettings();
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    wcscpy(theApp.m_scaleChain.m_pHead->Name, L"Walked");
+    std::atomic<bool> done{false};
+    std::thread reader;
+    {
+        ScopedMeasureItemsLock display;  // a display thread walking the chain
+        reader = std::thread([&] {
+            ReadMeasureSections(theApp);
+            done = true;
+        });
+        Sleep(500);
+        EXPECT_FALSE(done.load());
+        EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Walked") << "rebuilt while a display thread walked it";
+    }
+    reader.join();
+    EXPECT_TRUE(done.load());
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Default");
 }
