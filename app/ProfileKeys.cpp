@@ -13,6 +13,7 @@ namespace {
 constexpr int kValueChars = 64;
 
 bool InRange(const ProfileKey& key, double v) {
+    if (key.accepts) return key.accepts(v);
     return key.lo > key.hi || (v >= key.lo && v <= key.hi);
 }
 

@@ -26,11 +26,16 @@ struct ProfileKey {
     const wchar_t* defText = L"";    // default of Text keys
     int chars = 0;                   // Text: the field's size in characters
     double lo = 1, hi = 0;           // accepted range of read values; lo > hi accepts any
+    bool (*accepts)(double v) = nullptr;  // in place of the range, for values that are not one interval
 };
 
 // Rows with a range, for values used as indexes, sizes, counts or divisors.
 constexpr ProfileKey RangedKey(const wchar_t* name, KeyKind kind, FieldOf field, double def, double lo, double hi) {
     return ProfileKey{name, kind, field, def, L"", 0, lo, hi};
+}
+// Rows whose accepted values are a set the range cannot state (codes with gaps).
+constexpr ProfileKey CheckedKey(const wchar_t* name, KeyKind kind, FieldOf field, double def, bool (*accepts)(double)) {
+    return ProfileKey{name, kind, field, def, L"", 0, 1, 0, accepts};
 }
 constexpr ProfileKey TextKey(const wchar_t* name, FieldOf field, int chars, const wchar_t* def = L"") {
     return ProfileKey{name, KeyKind::Text, field, 0, def, chars};

@@ -49,9 +49,10 @@ const ProfileKey kOptionRestKeys[] = {
     RangedKey(L"Save.FileType[1]", K::Int, APP(m_Save.FileType[1]), 3, 1, 4),
     RangedKey(L"Save.JpegRate", K::Int, APP(m_Save.JpegRate), 50, 0, 100),
     {L"Save.SaveArea", K::Int, APP(m_Save.SaveArea), 0},
-    RangedKey(L"AutoSave.Timer", K::Int, APP(m_AutoSave.Timer), 1000, 1, kMaxMs),
+    // The save and slide-show intervals may be 0: the options pages store 0 for an interval of 0.
+    RangedKey(L"AutoSave.Timer", K::Int, APP(m_AutoSave.Timer), 1000, 0, kMaxMs),
     {L"AutoSave.ReDraw", K::Int, APP(m_AutoSave.ReDraw), 1},
-    RangedKey(L"Show.Timer", K::Int, APP(m_Show.Timer), 300, 1, kMaxMs),
+    RangedKey(L"Show.Timer", K::Int, APP(m_Show.Timer), 300, 0, kMaxMs),
     RangedKey(L"Show.Skip", K::Int, APP(m_Show.Skip), 10, 0, 1000000),
     {L"Show.Controller", K::Int, APP(m_Show.Controller), 0},
     {L"Show.Measure", K::Int, APP(m_Show.Measure), 0},

@@ -12,6 +12,10 @@ namespace {
 #define CAM(member) PROFILE_FIELD(CCameraUnit, member)
 using K = KeyKind;
 
+// The subsampling modes the camera settings offer: 0 full, 1 to 3 the subsampling steps, 17 to 19
+// the binning steps of the T2 heads.
+bool IsSubsampleMode(double v) { return (v >= 0 && v <= 3) || (v >= 17 && v <= 19); }
+
 // Section "Camera<n>". "Device" is defaulted to the record's index by the code.
 const ProfileKey kCameraKeys[] = {
     RangedKey(L"Type", K::Int, CAM(m_SettingType), 0, 0, kCameraTypeCount - 1),
@@ -21,7 +25,7 @@ const ProfileKey kCameraKeys[] = {
     RangedKey(L"Size.EH", K::Int, CAM(m_SizeEH), 640, 1, 32768),
     RangedKey(L"Size.EV", K::Int, CAM(m_SizeEV), 480, 1, 32768),
     RangedKey(L"Color", K::Int, CAM(m_Color), -1, -1, 2),
-    RangedKey(L"SubSample", K::Int, CAM(m_SubSample), 0, 0, 3),
+    CheckedKey(L"SubSample", K::Int, CAM(m_SubSample), 0, IsSubsampleMode),
     RangedKey(L"Timer", K::Int, CAM(m_Timer), 10, 0, 60000),
     {L"Clock", K::Int, CAM(m_Clock), 0},
 };

@@ -134,6 +134,7 @@ SCALEPARAM DefaultScaleEntry(int id) {
 // negative index) becomes the current calibration of the default-style prototype. An empty chain
 // leaves the current calibration as it is.
 void ApplyCurrentCalibration(CMeasureApp& app) {
+    ScopedMeasureItemsLock lock;  // the walk moves the cursor the display threads start from
     CScaleChain& chain = app.m_scaleChain;
     if (!chain.ToFirst()) return;
     for (int i = 0; i < app.m_Scale.Select && chain.m_pCur->m_pNext; ++i) chain.m_pCur = chain.m_pCur->m_pNext;
@@ -154,19 +155,25 @@ void ReadScaleSection(CMeasureApp& app) {
     if (count > kMaxScaleEntries) count = 0;
     ReadProfileKeys(kScaleHeadKeys, &app, kScale, ini);
 
-    CScaleChain& chain = app.m_scaleChain;
-    chain.RemoveAll();
+    // The entries are read into a chain of their own and exchanged under the items' lock: the
+    // display threads walk the calibration chain under it, also while a settings reset reads the file.
+    CScaleChain fresh;
     for (int k = 0; k < count; ++k) {
-        SCALEPARAM e = DefaultScaleEntry(NewScaleId(chain));
+        SCALEPARAM e = DefaultScaleEntry(NewScaleId(fresh));
         ReadProfileKeys(kScaleEntryKeys, &e, kScale, ini, k);
-        chain.AddCopy(e);
+        fresh.AddCopy(e);
     }
     if (count == 0) {
-        SCALEPARAM e = DefaultScaleEntry(NewScaleId(chain));
+        SCALEPARAM e = DefaultScaleEntry(NewScaleId(fresh));
         wcscpy(e.Name, L"Default");
         e.Scale.Save = 0;
-        chain.AddCopy(e);
+        fresh.AddCopy(e);
     }
+    ScopedMeasureItemsLock lock;
+    CScaleChain& chain = app.m_scaleChain;
+    chain.RemoveAll();
+    if (fresh.ToFirst())
+        for (const SCALEPARAM* e = fresh.m_pCur; e; e = e->m_pNext) chain.AddCopy(*e);
     ApplyCurrentCalibration(app);
 }
 

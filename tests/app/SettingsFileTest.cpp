@@ -4,17 +4,20 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "app/MeasureApp.h"
 #include "app/SettingsMeasure.h"
+#include "measure/MeasureItemsLock.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -278,7 +281,7 @@ TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
         "AIArea.b=0.25junk\nGamma=0\nBrightness=2147483647\n"
         "[Analog1]\nExposureEx=inf\nGlobalGain=99999999999999999999\n"
         "[Option]\nShowPos=12\nSaveDir=" + path + "\nSave.FilterIndex=0\nSave.FileType[0]=9\nSave.JpegRate=1000\n"
-        "AutoSave.Timer=0\nSave.Base=" + path + "\n"
+        "AutoSave.Timer=-5\nSave.Base=" + path + "\n"
         "[Design]\nSelect=7\nCategory.Number3=42\nCategory.Show3=-1\n"
         "[Measure]\nlfFaceName=" + face + "\nm_Grid.Interval=0\nm_Target.Unit=9\nListCount=-5\nLineSize=100000\n"
         "[Scale]\nm_ScaleCount=2000000000\nm_Scale.Select=-2\n"
@@ -530,4 +533,58 @@ TEST_F(SettingsFile, PictureFolderIsCreatedOneLevelOnly) {
     EXPECT_TRUE(PathIsDirectoryW(shallow.c_str()));
     // A settings reset reads the file again: the calibration chain is rebuilt, not doubled.
     EXPECT_EQ(theApp.m_scaleChain.m_nCount, 1);
+}
+
+// What the settings dialogs store survives the end of the program and the next start: the binning
+// modes of the subsampling list and the intervals of 0 of the options pages among them.
+TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
+    using Field = int& (*)();
+    struct Case { const char* what; Field field; int value; };
+    const Case cases[] = {
+        {"subsampling 1/8", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 3},
+        {"2x2 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 17},
+        {"4x4 binning, camera 2", []() -> int& { return theApp.m_Camera[1].m_SubSample; }, 18},
+        {"8x8 binning", []() -> int& { return theApp.m_Camera[0].m_SubSample; }, 19},
+        {"interval save at 0 s", []() -> int& { return theApp.m_AutoSave.Timer; }, 0},
+        {"slide show at 0 s", []() -> int& { return theApp.m_Show.Timer; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        theApp.LoadSettings();
+        c.field() = c.value;
+        theApp.SaveSettings();
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(c.field(), c.value);
+    }
+    // A code no list offers keeps the value the program had.
+    WriteText(Ini(), "[Camera1]\nSubSample=10\n");
+    Reset();
+    theApp.LoadSettings();
+    EXPECT_EQ(theApp.m_Camera[0].m_SubSample, 0);
+}
+
+// A settings reset reads the file while the cameras run: the calibration chain changes only under
+// the items' lock, which the display threads hold while they walk it.
+TEST_F(SettingsFile, ReadingTheCalibrationEntriesWaitsForTheItemsLock) {
+    theApp.LoadSettings();
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    wcscpy(theApp.m_scaleChain.m_pHead->Name, L"Walked");
+    std::atomic<bool> done{false};
+    std::thread reader;
+    {
+        ScopedMeasureItemsLock display;  // a display thread walking the chain
+        reader = std::thread([&] {
+            ReadMeasureSections(theApp);
+            done = true;
+        });
+        Sleep(500);
+        EXPECT_FALSE(done.load());
+        EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Walked") << "rebuilt while a display thread walked it";
+    }
+    reader.join();
+    EXPECT_TRUE(done.load());
+    ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+    EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Default");
 }
