@@ -242,13 +242,15 @@ void CImageDlg::DisplayLoop() {
         const DWORD now = dv::view::PipelineClock().TimeGetTime();
         const int pause = Camera().m_Timer;
         if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));
-        const uint64_t processed = m_nProcessedCount.load();
+        // The count first, then the slot: the workers store the slot first, so the slot read
+        // holds this frame or a newer one.
+        const uint64_t processed = m_nProcessedCount.load(std::memory_order_acquire);
         if (processed <= lastShown) {
             dv::view::PipelineSleep(1);
             continue;
         }
         lastShown = processed;
-        DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load()]);
+        DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load(std::memory_order_acquire)]);
         RecordFrame();
         IntervalSave(s_nDisplaySaveStamp);
         CountDisplayedFrame(now, true);

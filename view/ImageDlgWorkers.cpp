@@ -154,7 +154,7 @@ void CImageDlg::WorkerLoop(int k) {
         }
         ProcessFrame(n);
         busy = 0;
-        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot);
+        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot, m_publishLock);
         m_nProcessFrames.fetch_add(1);
         if (k != 0) continue;
         const DWORD now = Now();
