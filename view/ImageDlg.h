@@ -128,7 +128,8 @@ public:
     // Count and slot of the newest filled slot as one word (dv::view::PackNewestFrame): the
     // capture thread publishes both at once and the workers claim frames from it alone.
     std::atomic<uint64_t> m_nNewestFrame{0};
-    // Per slot: the frame count it holds (0 while filled) and whether a worker processes it.
+    // Per slot: the frame count it holds (0 while filled) and how many threads process it (a
+    // worker, or the display thread for the navigator's copy).
     std::atomic<uint64_t> m_nSlotFrame[kRingSlots] = {};
     std::atomic<int> m_nSlotBusy[kRingSlots] = {};
     std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick
