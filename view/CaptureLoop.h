@@ -57,7 +57,7 @@ struct CaptureShared {
     // counter and the write slot; the workers read only this. Null: not published.
     std::atomic<uint64_t>* newestFrame = nullptr;
     // Per slot (ringSize of them): the frame count the slot holds (0 while it is written), and
-    // whether a worker processes it now. The capture thread never fills a slot a worker holds,
+    // how many threads process it now (0: none). The capture thread never fills a slot a worker holds,
     // and a worker processes a slot only while it still holds the frame it claimed. Null: not kept.
     std::atomic<uint64_t>* slotFrames = nullptr;
     std::atomic<int>* slotBusy = nullptr;

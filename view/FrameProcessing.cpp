@@ -355,14 +355,12 @@ bool ClaimFrame(int k, int workers, uint64_t frameCount, int slot, uint64_t& cla
     return true;
 }
 
-void PublishProcessed(uint64_t claim, int slot, std::atomic<uint64_t>& processedCount, std::atomic<int>& displaySlot) {
-    uint64_t shown = processedCount.load();
-    while (claim > shown) {
-        if (processedCount.compare_exchange_weak(shown, claim)) {
-            displaySlot.store(slot);
-            return;
-        }
-    }
+void PublishProcessed(uint64_t claim, int slot, std::atomic<uint64_t>& processedCount, std::atomic<int>& displaySlot,
+                      std::mutex& lock) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (claim <= processedCount.load(std::memory_order_relaxed)) return;
+    displaySlot.store(slot, std::memory_order_release);
+    processedCount.store(claim, std::memory_order_release);
 }
 
 int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {

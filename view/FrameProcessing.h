@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -119,5 +120,8 @@ inline int NewestSlot(int writeSlot, int ringSize) { return writeSlot <= 0 ? rin
 // than its claim, and only a slot of its own (slot modulo workers). On true the claim moves on.
 bool ClaimFrame(int k, int workers, uint64_t frameCount, int slot, uint64_t& claim);
 
-// A finished frame becomes the one shown when it is newer than the newest shown so far.
-void PublishProcessed(uint64_t claim, int slot, std::atomic<uint64_t>& processedCount, std::atomic<int>& displaySlot);
+// A finished frame becomes the one shown when it is newer than the newest shown so far. Workers
+// finish frames at once: `lock` keeps slot and count a pair, the slot stored before the count
+// (release), so a reader that takes the count and then the slot always gets that frame or a newer one.
+void PublishProcessed(uint64_t claim, int slot, std::atomic<uint64_t>& processedCount, std::atomic<int>& displaySlot,
+                      std::mutex& lock);

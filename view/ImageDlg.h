@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,10 +122,14 @@ public:
     std::atomic<uint64_t> m_nProcessedCount{0};  // frame count of the newest finished frame
     std::atomic<int> m_nWriteSlot{0};            // the slot the capture thread fills next
     std::atomic<int> m_nDisplaySlot{0};          // slot of the newest processed frame
+    // Held by a worker while it stores m_nDisplaySlot and then m_nProcessedCount, so the two stay
+    // a pair: a reader takes the count first, then the slot.
+    std::mutex m_publishLock;
     // Count and slot of the newest filled slot as one word (dv::view::PackNewestFrame): the
     // capture thread publishes both at once and the workers claim frames from it alone.
     std::atomic<uint64_t> m_nNewestFrame{0};
-    // Per slot: the frame count it holds (0 while filled) and whether a worker processes it.
+    // Per slot: the frame count it holds (0 while filled) and how many threads process it (a
+    // worker, or the display thread for the navigator's copy).
     std::atomic<uint64_t> m_nSlotFrame[kRingSlots] = {};
     std::atomic<int> m_nSlotBusy[kRingSlots] = {};
     std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick

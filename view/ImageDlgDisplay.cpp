@@ -211,13 +211,21 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
     m_nDisplayFrames = 0;
     m_dwDisplayFpsStart = now;
     if (App().PrimaryView() != this) return;
-    const int slot = m_nDisplaySlot.load();
+    const int slot = m_nDisplaySlot.load(std::memory_order_acquire);
     if (reprocess && Camera().m_BayerArea && Camera().m_Color == kColourMosaic) {
         // The navigator shows the whole frame: process it whole once a second. Only colour
         // frames, whose display image is made anew from the mosaic: grey frames are processed in
-        // place, and a second pass would flip and adjust them twice.
-        m_bFrameDone = 0;
-        ProcessFrame(slot);
+        // place, and a second pass would flip and adjust them twice. The slot is held as a worker
+        // holds it, and only while it still has a finished frame: one the capture thread is
+        // refilling, or whose new frame a worker has yet to finish, is left alone this second.
+        std::atomic<int>& busy = m_nSlotBusy[slot];
+        busy.fetch_add(1);
+        const uint64_t held = m_nSlotFrame[slot].load();
+        if (held != 0 && held <= m_nProcessedCount.load()) {
+            m_bFrameDone = 0;
+            ProcessFrame(slot);
+        }
+        busy.fetch_sub(1);
     }
     CopyToNavigator(m_ringDisplay[slot]);
 }
@@ -242,13 +250,15 @@ void CImageDlg::DisplayLoop() {
         const DWORD now = dv::view::PipelineClock().TimeGetTime();
         const int pause = Camera().m_Timer;
         if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));
-        const uint64_t processed = m_nProcessedCount.load();
+        // The count first, then the slot: the workers store the slot first, so the slot read
+        // holds this frame or a newer one.
+        const uint64_t processed = m_nProcessedCount.load(std::memory_order_acquire);
         if (processed <= lastShown) {
             dv::view::PipelineSleep(1);
             continue;
         }
         lastShown = processed;
-        DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load()]);
+        DrawFrame(dc, m_ringDisplay[m_nDisplaySlot.load(std::memory_order_acquire)]);
         RecordFrame();
         IntervalSave(s_nDisplaySaveStamp);
         CountDisplayedFrame(now, true);

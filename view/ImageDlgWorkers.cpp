@@ -146,15 +146,16 @@ void CImageDlg::WorkerLoop(int k) {
         claim = mine;
         // Hold the slot, then make sure it still holds the claimed frame: a slot the capture
         // thread refilled meanwhile is a newer frame, taken at its own turn.
+        // Counted, not set: the display thread may hold the slot too, for the navigator's copy.
         std::atomic<int>& busy = m_nSlotBusy[n];
-        busy = 1;
+        busy.fetch_add(1);
         if (m_nSlotFrame[n].load() != mine) {
-            busy = 0;
+            busy.fetch_sub(1);
             continue;
         }
         ProcessFrame(n);
-        busy = 0;
-        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot);
+        busy.fetch_sub(1);
+        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot, m_publishLock);
         m_nProcessFrames.fetch_add(1);
         if (k != 0) continue;
         const DWORD now = Now();

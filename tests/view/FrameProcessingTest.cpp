@@ -3,9 +3,12 @@
 // phase, tone tables, level line, quadrant flips, column repair, white-balance requests).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera/CameraUnit.h"
@@ -433,12 +436,53 @@ TEST(WorkerClaim, AWorkerThatWakesAfterTwoFramesTakesOnlyTheNewest) {
 TEST(WorkerClaim, OnlyANewerFrameBecomesTheOneShown) {
     std::atomic<uint64_t> processed{0};
     std::atomic<int> shown{0};
-    PublishProcessed(9, 8, processed, shown);
+    std::mutex lock;
+    PublishProcessed(9, 8, processed, shown, lock);
     EXPECT_EQ(processed.load(), 9u);
     EXPECT_EQ(shown.load(), 8);
-    PublishProcessed(8, 7, processed, shown);  // a slower worker finishing an older frame
+    PublishProcessed(8, 7, processed, shown, lock);  // a slower worker finishing an older frame
     EXPECT_EQ(processed.load(), 9u);
     EXPECT_EQ(shown.load(), 8);
+}
+
+// Workers finishing frames at once, and the display thread reading the frame count and then the
+// shown slot, as it does before it draws: the slot it reads must never hold a frame older than
+// the count it marks as drawn (it would draw the old frame and skip the new one for good).
+TEST(WorkerClaim, TheShownSlotIsNeverOlderThanTheCountReadBeforeIt) {
+    constexpr int kSlots = 18;
+    constexpr int kWriters = 4;
+    constexpr uint64_t kFrames = 200000;
+    std::atomic<uint64_t> processed{0};
+    std::atomic<int> shown{0};
+    std::atomic<uint64_t> slotFrame[kSlots] = {};  // the newest frame each slot holds
+    std::atomic<uint64_t> next{1};
+    std::atomic<bool> done{false};
+    std::mutex lock;
+    auto worker = [&] {
+        for (uint64_t c = next.fetch_add(1); c <= kFrames; c = next.fetch_add(1)) {
+            const int s = static_cast<int>(c % kSlots);
+            uint64_t held = slotFrame[s].load();
+            while (held < c && !slotFrame[s].compare_exchange_weak(held, c)) {
+            }
+            PublishProcessed(c, s, processed, shown, lock);
+        }
+    };
+    uint64_t stale = 0;
+    std::thread display([&] {
+        while (!done.load()) {
+            const uint64_t count = processed.load(std::memory_order_acquire);
+            const int slot = shown.load(std::memory_order_acquire);
+            if (slotFrame[slot].load() < count) ++stale;
+        }
+    });
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWriters; ++i) workers.emplace_back(worker);
+    for (auto& t : workers) t.join();
+    done = true;
+    display.join();
+    EXPECT_EQ(stale, 0u);
+    EXPECT_EQ(processed.load(), kFrames);
+    EXPECT_EQ(shown.load(), static_cast<int>(kFrames % kSlots));
 }
 
 // --- Rules ---

@@ -210,6 +210,7 @@ TEST_F(WorkerTest, OnceASecondOnlyColourFramesAreProcessedAgainForTheNavigator) 
         theApp.m_pPrimaryView = &dlg;
         dlg.m_bFrameDone = 1;
         dlg.m_nDisplaySlot = slot;
+        dlg.m_nSlotFrame[slot] = 1;  // the shown slot holds a finished frame
         dlg.m_nProcessedCount = 0;
         dlg.m_nDisplayFrames = 0;
         dlg.m_dDisplayFps = 0.0;
@@ -228,6 +229,54 @@ TEST_F(WorkerTest, OnceASecondOnlyColourFramesAreProcessedAgainForTheNavigator) 
         bool changed = false;
         for (size_t i = 0; i < shown.BufferSize(); ++i) changed = changed || shown.m_pBits[i] != 10;
         EXPECT_EQ(changed, c.reprocessed) << "colour mode " << c.colour;
+    }
+    Unit().m_BayerArea = 0;
+}
+
+// The once-a-second processing of the whole shown frame holds its slot as a worker does: a slot
+// the capture thread is refilling (its frame 0) or whose newer frame no worker has finished yet is
+// left alone that second; a slot holding the finished frame is processed, and given back after.
+TEST_F(WorkerTest, TheNavigatorsProcessingLeavesASlotThatIsBeingRefilled) {
+    struct Case {
+        uint64_t slotFrame;  // the frame the shown slot holds when the rate window ends
+        bool reprocessed;
+    };
+    const uint64_t unfinished = uint64_t(1) << 40;  // newer than any frame the workers finish here
+    const Case cases[] = {{1, true}, {0, false}, {unfinished, false}};
+    const int slot = 2;
+    Unit().m_Color = 2;
+    Unit().m_BayerArea = 1;
+    theApp.m_pPrimaryView = &dlg;
+    for (const Case& c : cases) {
+        CDibImage& shown = dlg.m_ringDisplay[slot];
+        shown.CreateBuffer(16, 8, 24);
+        std::memset(shown.m_pBits, 10, shown.BufferSize());
+        CDibImage& mosaic = dlg.m_ringProcessed[slot];
+        mosaic.CreateBuffer(16, 8, 8);
+        std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        dlg.m_nSlotFrame[slot] = c.slotFrame;
+        dlg.m_nSlotBusy[slot] = 0;
+        dlg.m_bFrameDone = 1;
+        dlg.m_nDisplaySlot = slot;
+        dlg.m_nProcessedCount = 0;
+        dlg.m_nDisplayFrames = 0;
+        dlg.m_dDisplayFps = 0.0;
+        dlg.m_dwDisplayFpsStart = timeGetTime() - 5000;  // the rate window is over at the first frame
+        dlg.m_dwHeartbeat = 1;
+        dlg.m_nRunState[kRunStateDisplay] = kRunGo;
+        std::thread display([&] { dlg.DisplayLoop(); });
+        // Workers finish frames in the slot until the display thread has drawn one.
+        const bool counted = WaitFor([&] {
+            dlg.m_nProcessedCount.fetch_add(1);
+            return dlg.m_dDisplayFps.load() > 0.0;
+        });
+        dlg.m_nRunState[kRunStateDisplay] = kRunEnd;
+        display.join();
+        ASSERT_TRUE(counted) << c.slotFrame;
+        bool changed = false;
+        for (size_t i = 0; i < shown.BufferSize(); ++i) changed = changed || shown.m_pBits[i] != 10;
+        EXPECT_EQ(changed, c.reprocessed) << "slot holding frame " << c.slotFrame;
+        EXPECT_EQ(dlg.m_nSlotBusy[slot].load(), 0) << "the slot is given back";
     }
     Unit().m_BayerArea = 0;
 }
