@@ -219,15 +219,52 @@ void CMeasureApp::LoadSettings() {
     ReadMeasureSections(*this);
 }
 
+namespace {
+
+// The settings file's copy that a save writes ("<file>.tmp"); false when the name does not fit.
+bool StagedIniPath(const wchar_t* file, wchar_t (&staged)[512]) {
+    if (std::wcslen(file) + 4 >= 512) return false;
+    FormatText(staged, L"%s.tmp", file);
+    return true;
+}
+
+// Starts the copy from the file as it is, so keys the save does not write stay; no file yet gives
+// an empty copy. False when the copy could not be made.
+bool StartStagedCopy(const wchar_t* file, const wchar_t* staged) {
+    DeleteFileW(staged);
+    if (CopyFileW(file, staged, FALSE)) return true;
+    return GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+// Each key written rewrites the whole file: the keys go to a copy that replaces the file once all
+// are written, so a save cut short (a crash, a full disk) leaves the previous settings whole.
 void CMeasureApp::SaveSettings() {
-    for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
-    WriteOptionHead(*this);
     if (m_bCodecSet) {
         wchar_t codecPath[512];
         FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
         CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     }
     AVIFileExit();
+    wchar_t file[512], staged[512];
+    std::wcscpy(file, m_szIniPath);
+    if (!StagedIniPath(file, staged) || !StartStagedCopy(file, staged)) {
+        WriteSettingsFile();
+        return;
+    }
+    std::wcscpy(m_szIniPath, staged);
+    WriteSettingsFile();
+    std::wcscpy(m_szIniPath, file);
+    if (MoveFileExW(staged, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+    // The file could not be replaced (held open elsewhere): it is written in place as before.
+    DeleteFileW(staged);
+    WriteSettingsFile();
+}
+
+void CMeasureApp::WriteSettingsFile() {
+    for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
+    WriteOptionHead(*this);
     WriteThumbNailAndOption(*this);
     WriteDesign(*this);
     WriteTwoCamMode(*this);

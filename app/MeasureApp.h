@@ -67,6 +67,8 @@ public:
     void InitDefaultSettings();
     void LoadSettings();
     void SaveSettings();
+    // Every section of the settings file, written to the file `m_szIniPath` names.
+    void WriteSettingsFile();
     int InitCameras();
     // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
     // 1 when at least one device was opened, else 0.

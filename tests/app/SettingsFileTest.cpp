@@ -272,6 +272,28 @@ TEST_F(SettingsFile, MissingKeysKeepTheValueTheProgramHad) {
     EXPECT_STREQ(text, L"-1");
 }
 
+// The save writes a copy of the file and puts it in place at the end, so a save cut short leaves
+// the previous file whole: keys it does not write stay, and no copy is left behind. A file held
+// open so that it cannot be replaced is written in place instead.
+TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
+    for (const bool heldOpen : {false, true}) {
+        SCOPED_TRACE(heldOpen ? "file held open" : "file free");
+        WriteText(Ini(), "[Elsewhere]\r\nKept=7\r\n[Filter1]\r\nGamma=80\r\n");
+        theApp.LoadSettings();
+        theApp.m_Camera[0].m_Gamma = heldOpen ? 140 : 130;
+        HANDLE hold = INVALID_HANDLE_VALUE;
+        if (heldOpen)
+            hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+        theApp.SaveSettings();
+        if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), heldOpen ? 140u : 130u);
+        EXPECT_EQ(GetFileAttributesW((Ini() + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_STREQ(theApp.m_szIniPath, Ini().c_str());
+    }
+}
+
 TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
     std::string face(500, 'F');
     std::string path(2000, 'p');
