@@ -375,10 +375,13 @@ void CImageFileList::CreateThumbnailBuffer(CDibImage& thumb, const CDibImage& pi
 void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage picture;
     if (!LoadImageFile(entry.m_szPath, picture, 10)) {
+        ScopedCriticalSection hold(m_lock);
         entry.m_bLoaded = 1;
         return;
     }
-    entry.m_bHasMeasure = HasMeasureData(entry.m_szPath);
+    // Kept aside until the thumbnail is ready: the pane reads the entry under the lock and must
+    // see the flag, the thumbnail and the loaded state change together.
+    const int hasMeasure = HasMeasureData(entry.m_szPath);
     CDibImage thumb;
     CreateThumbnailBuffer(thumb, picture);
     const CDibImage* source = &picture;
@@ -390,6 +393,7 @@ void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     if (source->m_nBpp == 8) thumb.ProcessResize(ResizeNearestGrayToRgb, source, nullptr, nullptr);
     else thumb.ProcessResize(ResizeNearestRgb, source, nullptr, nullptr);
     ScopedCriticalSection hold(m_lock);
+    entry.m_bHasMeasure = hasMeasure;
     entry.m_thumb.Swap(thumb);
     entry.m_bLoaded = 1;
     WriteCacheEntry(&entry);

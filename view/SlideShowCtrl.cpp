@@ -3,6 +3,8 @@
 #include "app/AppMessages.h"
 #include "res/ids_view.h"
 
+CSlideShowCtrl* g_pSlideShowCtrl = nullptr;
+
 namespace {
 
 // The buttons left to right and the message each posts.
@@ -27,6 +29,7 @@ UINT CSlideShowCtrl::MessageOf(int id) {
 
 BOOL CSlideShowCtrl::OnInitDialog() {
     CDialog::OnInitDialog();
+    g_pSlideShowCtrl = this;
     for (int i = 0; i < kButtonCount; ++i) {
         Button& b = m_pButtons[i];
         b.id = kButtonTable[i].id;
@@ -45,6 +48,7 @@ void CSlideShowCtrl::OnDestroy() {
             ::SetWindowLongPtrW(b.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(b.previous));
         b.hwnd = nullptr;
     }
+    if (g_pSlideShowCtrl == this) g_pSlideShowCtrl = nullptr;
     CDialog::OnDestroy();
 }
 
@@ -58,7 +62,10 @@ BOOL CSlideShowCtrl::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK CSlideShowCtrl::SlideShowButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* bar = dynamic_cast<CSlideShowCtrl*>(CWnd::FromHandlePermanent(::GetParent(hwnd)));
+    // Through the global; a button of another bar (two image windows) through its parent.
+    CSlideShowCtrl* bar = g_pSlideShowCtrl;
+    if (!bar || bar->m_hWnd != ::GetParent(hwnd))
+        bar = dynamic_cast<CSlideShowCtrl*>(CWnd::FromHandlePermanent(::GetParent(hwnd)));
     WNDPROC previous = nullptr;
     for (int i = 0; bar && i < kButtonCount; ++i)
         if (bar->m_pButtons[i].hwnd == hwnd) previous = bar->m_pButtons[i].previous;

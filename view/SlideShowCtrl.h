@@ -37,3 +37,6 @@ private:
 
     HWND m_hNotify;
 };
+
+// The open bar, none while no bar is open.
+extern CSlideShowCtrl* g_pSlideShowCtrl;

@@ -14,6 +14,7 @@
 #include "view/ScopedCriticalSection.h"
 
 HANDLE g_hThumbBuilderDone = nullptr;
+CThumbnailDlg* g_pThumbnailDlg = nullptr;
 
 namespace {
 
@@ -42,7 +43,7 @@ bool EndWithSeparator(wchar_t* folder, size_t cap) {
 
 }  // namespace
 
-CThumbnailDlg::CThumbnailDlg(CWnd* parent) : CDialog(IDD_THUMBNAIL, parent) {}
+CThumbnailDlg::CThumbnailDlg(CWnd* parent) : CDialog(IDD_THUMBNAIL, parent) { g_pThumbnailDlg = this; }
 
 CThumbnailDlg::~CThumbnailDlg() {
     // A builder that outlived the destroy's wait still uses this object: wait for it here.
@@ -52,6 +53,7 @@ CThumbnailDlg::~CThumbnailDlg() {
         g_hThumbBuilderDone = nullptr;
     }
     if (m_hFont) DeleteObject(m_hFont);
+    if (g_pThumbnailDlg == this) g_pThumbnailDlg = nullptr;
 }
 
 bool CThumbnailDlg::CreateChild(CWnd* parent) {
@@ -118,7 +120,10 @@ void CThumbnailDlg::OnDestroy() {
 }
 
 LRESULT CALLBACK CThumbnailDlg::ThumbnailButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* pane = dynamic_cast<CThumbnailDlg*>(CWnd::FromHandlePermanent(::GetParent(hwnd)));
+    // Through the global; a button of another pane (one made before it) through its parent.
+    CThumbnailDlg* pane = g_pThumbnailDlg;
+    if (!pane || pane->m_hWnd != ::GetParent(hwnd))
+        pane = dynamic_cast<CThumbnailDlg*>(CWnd::FromHandlePermanent(::GetParent(hwnd)));
     WNDPROC previous = nullptr;
     int k = -1;
     for (int i = 0; pane && i < kButtons; ++i)

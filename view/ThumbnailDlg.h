@@ -128,3 +128,6 @@ private:
     bool m_bBuilderAbandoned = false;  // the destroy's wait ran out: the destructor waits on
     wchar_t m_szStatus[256] = {};      // the status text sent last (the main window copies it)
 };
+
+// The pane, set by its constructor; the buttons' subclass procedure finds the pane through it.
+extern CThumbnailDlg* g_pThumbnailDlg;

@@ -3,8 +3,10 @@
 // heads, names that share a signature, and damaged files that are deleted and made again.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/DibImage.h"
@@ -380,6 +382,44 @@ TEST_F(ImageFileListTest, MeasureTrailersAreNoticedInBothForms) {
     const std::vector<uint8_t> bytes = ReadBytes(cache);
     std::memcpy(&h, bytes.data() + 33, sizeof(h));
     EXPECT_EQ(1u, h.hasMeasure);
+}
+
+// The pane reads an entry under the list's lock while the builder makes its thumbnail: it must
+// never see the measurement flag of a picture whose thumbnail is not there yet. A large 16-bit
+// picture keeps the builder busy between reading the trailer and finishing the thumbnail.
+TEST_F(ImageFileListTest, BuilderPublishesTheMeasureFlagWithTheThumbnail) {
+    CDibImage deep;
+    ASSERT_EQ(1, deep.CreateBuffer(2400, 1800, 16));
+    for (int y = 0; y < 1800; ++y)
+        for (int x = 0; x < 2400; ++x) reinterpret_cast<uint16_t*>(deep.Row(y))[x] = static_cast<uint16_t>((x + y) & 1023);
+    const std::wstring path = folder + L"measured.tif";
+    ASSERT_EQ(1, SaveImageFile(path.c_str(), deep, 90, 10, 1));
+    deep.Destroy();
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    for (char c : std::string("_MES1200")) bytes.push_back(static_cast<uint8_t>(c));
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    WriteBytes(path, bytes);
+
+    CImageFileList list;
+    list.ResetCache(cache.c_str());
+    list.AddFile(path.c_str());
+    list.RebuildIndex();
+    std::atomic<bool> done{false};
+    std::thread builder([&] {
+        list.BuildNextThumbnail(0);
+        done = true;
+    });
+    bool torn = false;
+    while (!done) {
+        EnterCriticalSection(&list.Lock());
+        const ImageFileInfo* e = list.GetAt(0);
+        if (e->m_bHasMeasure && (e->m_thumb.IsEmpty() || !e->m_bLoaded)) torn = true;
+        LeaveCriticalSection(&list.Lock());
+    }
+    builder.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(1, list.GetAt(0)->m_bHasMeasure);
+    EXPECT_FALSE(list.GetAt(0)->m_thumb.IsEmpty());
 }
 
 TEST_F(ImageFileListTest, UnreadablePicturesCountAsLoadedWithoutThumbnail) {

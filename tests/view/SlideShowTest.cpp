@@ -188,6 +188,7 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
     ASSERT_NE(dlg.m_pSlideShowCtrl, nullptr);
     HWND bar = dlg.m_pSlideShowCtrl->m_hWnd;
     ASSERT_TRUE(IsWindowVisible(bar));
+    EXPECT_EQ(g_pSlideShowCtrl, dlg.m_pSlideShowCtrl);
     RECT window, placed;
     dlg.GetWindowRect(&window);
     GetWindowRect(bar, &placed);
@@ -233,5 +234,6 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
 
     dlg.StopSlideShow();
     EXPECT_EQ(dlg.m_pSlideShowCtrl, nullptr);
+    EXPECT_EQ(g_pSlideShowCtrl, nullptr);
     EXPECT_FALSE(IsWindow(bar));
 }

@@ -180,6 +180,7 @@ TEST_F(ThumbnailPane, DoubleClickOpensTheFileAndHoverTellsWhatAClickDoes) {
     EXPECT_EQ(main.Last(WM_APP_SET_STATUS_TEXT)->text, L"左クリック : 画像選択　ダブルクリック : 画像読み込み");
     pane.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(32 + 3 * (kThumbW + 8) + 5, 40));  // an empty box
     EXPECT_EQ(main.Last(WM_APP_SET_STATUS_TEXT)->text, L"ここにサムネイルが表示されます");
+    EXPECT_EQ(g_pThumbnailDlg, &pane);  // the buttons find their pane through it
     ::SendMessageW(::GetDlgItem(pane.m_hWnd, IDC_THUMB_DEL), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     EXPECT_EQ(main.Last(WM_APP_SET_STATUS_TEXT)->text, L"左クリック : 選択ファイルを削除します");
 }
