@@ -55,6 +55,11 @@ constexpr RecordLayout kLayouts[] = {
 static_assert(std::size(kLayouts) == kMeasureKindCount);
 
 constexpr size_t kPoint = 16, kInt = 4, kDouble = 8;
+// The arrays are copied element by element into fields of these widths, and the text whole:
+// a wider element or text buffer would shift every field after it, or read past the payload.
+static_assert(sizeof(DPOINT) == kPoint && sizeof(double) == kDouble && sizeof(int) == kInt);
+static_assert(sizeof(wchar_t) == 2, "texts in a record are UTF-16");
+static_assert(sizeof(CDrawText::m_szText) == kRecordTextUnits * sizeof(wchar_t));
 
 constexpr long long Length(const RecordLayout& l, long long n) {
     return kInt + (l.hasCount ? kInt : 0) + kPoint * l.points.Of(n) + (l.hasUnit ? kInt + kDouble * l.values.Of(n) : 0) +

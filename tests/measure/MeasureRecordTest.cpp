@@ -406,7 +406,9 @@ TEST_F(MeasureRecord, HostileBlocksAreRefusedWholeOrRecordByRecord) {
         w.m_chain.Add(MakeItem(kKindCrossLine, 1));  // the item there before
         EXPECT_EQ(dv::measure::LoadMeasureFile(w, path.c_str(), nullptr, 0), c.found);
         EXPECT_EQ(w.m_chain.m_nCount, c.items);
-        if (c.found && w.m_chain.ToFirst()) EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kKindAreaRect);
+        if (c.found && w.m_chain.ToFirst()) {
+            EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kKindAreaRect);
+        }
     }
 }
 
