@@ -1,6 +1,7 @@
 #include "image/PictureFile.h"
 
 #include <cwchar>
+#include <string>
 
 #include "image/BitDepthConvert.h"
 #include "image/DibImage.h"
@@ -117,10 +118,12 @@ int LoadImageFile(const wchar_t* path, CDibImage& img, int bits) {
     return 0;
 }
 
-int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bits, int lsbAligned) {
-    if (!path || img.IsEmpty()) return 0;
+namespace {
+
+// Writes `img` by `rule` to `path`.
+int SaveByRule(SaveAs rule, const wchar_t* path, const CDibImage& img, int quality, int bits, int lsbAligned) {
     CDibImage temp;
-    switch (SaveRuleFor(FormatOf(path), img.m_nBpp)) {
+    switch (rule) {
         case SaveAs::Refuse: return 0;
         case SaveAs::Bmp: return img.SaveBmpFile(path);
         case SaveAs::BmpShifted:
@@ -143,4 +146,37 @@ int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bi
         case SaveAs::Tiff: return SaveTiffFile(path, img, bits, lsbAligned);
     }
     return 0;
+}
+
+// A new, empty file in the folder of `path` (same volume, so it can replace `path`); false when
+// the folder takes none.
+bool MakeFileBeside(const wchar_t* path, std::wstring* out) {
+    std::wstring folder(path);
+    const size_t cut = folder.find_last_of(L"\\/:");
+    folder = cut == std::wstring::npos ? std::wstring(L".") : folder.substr(0, cut + 1);
+    wchar_t name[MAX_PATH];
+    if (!GetTempFileNameW(folder.c_str(), L"dv", 0, name)) return false;
+    *out = name;
+    return true;
+}
+
+}  // namespace
+
+int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bits, int lsbAligned) {
+    if (!path || img.IsEmpty()) return 0;
+    const SaveAs rule = SaveRuleFor(FormatOf(path), img.m_nBpp);
+    if (rule == SaveAs::Refuse) return 0;
+    // A picture that is already there is replaced only by a complete new one: the new picture is
+    // written beside it first, so a failed save leaves the old one as it was.
+    std::wstring fresh;
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES || !MakeFileBeside(path, &fresh))
+        return SaveByRule(rule, path, img, quality, bits, lsbAligned);
+    if (!SaveByRule(rule, fresh.c_str(), img, quality, bits, lsbAligned)) {
+        DeleteFileW(fresh.c_str());
+        return 0;
+    }
+    if (MoveFileExW(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return 1;
+    // Another reader holds the old picture without letting it be replaced: written over in place.
+    DeleteFileW(fresh.c_str());
+    return SaveByRule(rule, path, img, quality, bits, lsbAligned);
 }

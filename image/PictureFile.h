@@ -21,6 +21,7 @@ class CDibImage;
 int LoadImageFile(const wchar_t* path, CDibImage& img, int bits);
 // By extension and the image's bits per pixel (8, 16, 24, 32, 48, 64; other depths are refused).
 // Deep images are converted into temporary images first; the caller's image is never changed.
+// A picture already under the name is replaced only by a complete new one.
 int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bits, int lsbAligned);
 
 // Grey JPEGs load as 8-bit with the grey table, colour ones as 24-bit B, G, R. A file whose data

@@ -947,6 +947,53 @@ TEST(PictureFile, SavesIntoAMissingFolderFail) {
     }
 }
 
+namespace {
+
+// Names of the files in `dir`.
+std::vector<std::wstring> FilesIn(const std::wstring& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return names;
+}
+
+}  // namespace
+
+// Saving over a picture that is there: a save the codec gives up on half way (pictures too wide
+// for the format) leaves the old picture whole and no stray file; a save that works replaces it.
+TEST(PictureFile, AFailedSaveOverAPictureKeepsIt) {
+    struct Case { const wchar_t* name; int width, bpp; } cases[] = {
+        {L"wide.jpg", 70000, 24},   // past the JPEG size limit, found once the file is open
+        {L"wide.png", 1000001, 8},  // past libpng's width limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::wstring dir = MakeScratchDir(L"pic_overwrite");
+        const std::wstring path = dir + L"\\" + c.name;
+        ASSERT_EQ(SaveImageFile(path.c_str(), MakePicture(c.bpp), 90, 10, 1), 1);
+        const std::vector<BYTE> before = ReadBytes(path);
+
+        CDibImage wide;
+        ASSERT_EQ(wide.Create(c.width, 1, c.bpp), 1);
+        EXPECT_EQ(SaveImageFile(path.c_str(), wide, 90, 10, 1), 0);
+        EXPECT_EQ(ReadBytes(path), before) << "the old picture was lost";
+        EXPECT_EQ(FilesIn(dir), std::vector<std::wstring>{c.name});
+
+        const CDibImage small = MakePicture(c.bpp, 16, 8);
+        ASSERT_EQ(SaveImageFile(path.c_str(), small, 90, 10, 1), 1);
+        CDibImage back;
+        ASSERT_EQ(LoadImageFile(path.c_str(), back, 10), 1);
+        EXPECT_EQ(back.m_nWidth, 16);
+        EXPECT_EQ(back.m_nHeight, 8);
+        EXPECT_EQ(FilesIn(dir), std::vector<std::wstring>{c.name});
+    }
+}
+
 TEST(PictureFile, PngLoadsAndSavesOnTwoThreadsAtOnce) {
     std::wstring dir = MakeScratchDir(L"pic_threads");
     CDibImage source = MakePicture(24);
