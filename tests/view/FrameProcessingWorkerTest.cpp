@@ -57,6 +57,34 @@ protected:
         return false;
     }
 
+    // Runs the display thread over the shown `slot` until its first rate window has ended (workers
+    // finishing frames meanwhile), then stops it; false when the window never ended.
+    bool RunDisplayOverOneRateWindow(int slot) {
+        dlg.m_bFrameDone = 1;
+        dlg.m_nDisplaySlot = slot;
+        dlg.m_nProcessedCount = 0;
+        dlg.m_nDisplayFrames = 0;
+        dlg.m_dDisplayFps = 0.0;
+        dlg.m_dwDisplayFpsStart = timeGetTime() - 5000;  // the rate window is over at the first frame
+        dlg.m_dwHeartbeat = 1;
+        dlg.m_nRunState[kRunStateDisplay] = kRunGo;
+        std::thread display([&] { dlg.DisplayLoop(); });
+        // Workers finish frames in the slot until the display thread has drawn one.
+        const bool counted = WaitFor([&] {
+            dlg.m_nProcessedCount.fetch_add(1);
+            return dlg.m_dDisplayFps.load() > 0.0;
+        });
+        dlg.m_nRunState[kRunStateDisplay] = kRunEnd;
+        display.join();
+        return counted;
+    }
+    // Whether any byte of `image` differs from `fill`.
+    static bool ChangedFrom(const CDibImage& image, uint8_t fill) {
+        for (size_t i = 0; i < image.BufferSize(); ++i)
+            if (image.m_pBits[i] != fill) return true;
+        return false;
+    }
+
     uint8_t savedLut[256];
 };
 
@@ -208,27 +236,9 @@ TEST_F(WorkerTest, OnceASecondOnlyColourFramesAreProcessedAgainForTheNavigator) 
             std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
         }
         theApp.m_pPrimaryView = &dlg;
-        dlg.m_bFrameDone = 1;
-        dlg.m_nDisplaySlot = slot;
         dlg.m_nSlotFrame[slot] = 1;  // the shown slot holds a finished frame
-        dlg.m_nProcessedCount = 0;
-        dlg.m_nDisplayFrames = 0;
-        dlg.m_dDisplayFps = 0.0;
-        dlg.m_dwDisplayFpsStart = timeGetTime() - 5000;  // the rate window is over at the first frame
-        dlg.m_dwHeartbeat = 1;
-        dlg.m_nRunState[kRunStateDisplay] = kRunGo;
-        std::thread display([&] { dlg.DisplayLoop(); });
-        // Workers finish frames in the slot until the display thread has drawn one.
-        const bool counted = WaitFor([&] {
-            dlg.m_nProcessedCount.fetch_add(1);
-            return dlg.m_dDisplayFps.load() > 0.0;
-        });
-        dlg.m_nRunState[kRunStateDisplay] = kRunEnd;
-        display.join();
-        ASSERT_TRUE(counted) << c.colour;
-        bool changed = false;
-        for (size_t i = 0; i < shown.BufferSize(); ++i) changed = changed || shown.m_pBits[i] != 10;
-        EXPECT_EQ(changed, c.reprocessed) << "colour mode " << c.colour;
+        ASSERT_TRUE(RunDisplayOverOneRateWindow(slot)) << c.colour;
+        EXPECT_EQ(ChangedFrom(shown, 10), c.reprocessed) << "colour mode " << c.colour;
     }
     Unit().m_BayerArea = 0;
 }
@@ -256,26 +266,8 @@ TEST_F(WorkerTest, TheNavigatorsProcessingLeavesASlotThatIsBeingRefilled) {
         std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
         dlg.m_nSlotFrame[slot] = c.slotFrame;
         dlg.m_nSlotBusy[slot] = 0;
-        dlg.m_bFrameDone = 1;
-        dlg.m_nDisplaySlot = slot;
-        dlg.m_nProcessedCount = 0;
-        dlg.m_nDisplayFrames = 0;
-        dlg.m_dDisplayFps = 0.0;
-        dlg.m_dwDisplayFpsStart = timeGetTime() - 5000;  // the rate window is over at the first frame
-        dlg.m_dwHeartbeat = 1;
-        dlg.m_nRunState[kRunStateDisplay] = kRunGo;
-        std::thread display([&] { dlg.DisplayLoop(); });
-        // Workers finish frames in the slot until the display thread has drawn one.
-        const bool counted = WaitFor([&] {
-            dlg.m_nProcessedCount.fetch_add(1);
-            return dlg.m_dDisplayFps.load() > 0.0;
-        });
-        dlg.m_nRunState[kRunStateDisplay] = kRunEnd;
-        display.join();
-        ASSERT_TRUE(counted) << c.slotFrame;
-        bool changed = false;
-        for (size_t i = 0; i < shown.BufferSize(); ++i) changed = changed || shown.m_pBits[i] != 10;
-        EXPECT_EQ(changed, c.reprocessed) << "slot holding frame " << c.slotFrame;
+        ASSERT_TRUE(RunDisplayOverOneRateWindow(slot)) << c.slotFrame;
+        EXPECT_EQ(ChangedFrom(shown, 10), c.reprocessed) << "slot holding frame " << c.slotFrame;
         EXPECT_EQ(dlg.m_nSlotBusy[slot].load(), 0) << "the slot is given back";
     }
     Unit().m_BayerArea = 0;

@@ -64,23 +64,14 @@ private:
     std::thread m_thread;
 };
 
-std::vector<HWND> Children(HWND parent) {
-    std::vector<HWND> found;
-    EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(child);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 bool HasChildText(HWND parent, const std::wstring& text) {
-    for (HWND h : Children(parent))
+    for (HWND h : Descendants(parent))
         if (WindowText(h) == text) return true;
     return false;
 }
 
 HWND ChildWithId(HWND parent, int id) {
-    for (HWND h : Children(parent))
+    for (HWND h : Descendants(parent))
         if (GetDlgCtrlID(h) == id) return h;
     return nullptr;
 }
