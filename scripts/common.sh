@@ -50,17 +50,30 @@ require_runnable_target() {
 ensure_setup() {
   if [ -f "$DEPS/.done" ] && command -v "$TRIPLE-g++-posix" >/dev/null && [ -x "$WINE_LOADER" ] \
      && [ -x "$WINE_SERVER" ] && command -v Xvfb >/dev/null && command -v ninja >/dev/null \
-     && command -v ffprobe >/dev/null; then
+     && command -v ffprobe >/dev/null && command -v ccache >/dev/null; then
     return
   fi
   "$ROOT/scripts/setup"
 }
 
+# A compiler cache beside the dependency cache, shared by every clone and build folder of this
+# machine (paths inside the clone are made relative, so another clone's objects serve).
+use_compiler_cache() {
+  command -v ccache >/dev/null || return 1
+  export CCACHE_DIR=${CCACHE_DIR:-$CACHE/ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
+  mkdir -p "$CCACHE_DIR" 2>/dev/null || return 1
+  ccache -M 10G >/dev/null 2>&1 || true
+}
+
 configure_and_build() {
   if [ ! -f "$BUILD/build.ninja" ]; then
+    local launcher=()
+    use_compiler_cache && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$ARCH.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DDRAVION_DEPS="$DEPS" -DDRAVION_WINELOADER="$WINE_LOADER" \
-      -DDRAVION_WINESERVER="$WINE_SERVER" >/dev/null
+      -DDRAVION_WINESERVER="$WINE_SERVER" "${launcher[@]}" >/dev/null
+  else
+    use_compiler_cache || true
   fi
   cmake --build "$BUILD" -j "$(nproc)" "$@"
 }
