@@ -1,8 +1,9 @@
 // The control panel's label actions and result lists as a real window: recording openers in place
-// of the dialogs, a recording parent in place of the main dialog, and the camera records of the
-// application object. Covers the label table per click, zoom, auto iris, the line profile,
+// of the dialogs (and the program's own opener table where a test says so), a recording parent in
+// place of the main dialog, and the camera records of the application object. Covers the label
+// table per click, the opener table's rows, zoom, auto iris, the line profile with its windows,
 // starting and cancelling items, a picker renaming its label (screenshot), restore on Cancel, the
-// deletes and the exports' bytes.
+// DirectShow format page on the simulated source, the deletes and the exports' bytes.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <uuids.h>
@@ -164,6 +165,19 @@ protected:
         return item;
     }
     int Rows(CListCtrl& list) const { return list.GetItemCount(); }
+    // Every counter row names an item of the chain (here none is left), and the counter export
+    // has nothing to write.
+    void ExpectNoCounterRowOfAGoneItem() {
+        const HWND counts = panel_->m_counterList.m_hWnd;
+        for (int r = 0; r < Rows(panel_->m_counterList); ++r)
+            EXPECT_NE(theApp.m_workspace.m_chain.GetById(dv::measure::ListRowParam(counts, r)), nullptr)
+                << "row " << r << " names no item";
+        EXPECT_EQ(Rows(panel_->m_counterList), 0);
+        promptedFilter_ = 0;
+        savePath_ = scratch_ + L"\\counts.csv";
+        panel_->RunLabelAction(30, 0);
+        EXPECT_EQ(promptedFilter_, 0u) << "nothing left to export";
+    }
 
     struct {
         HINSTANCE exe;
@@ -790,10 +804,7 @@ TEST_F(ControlDlgActions, DeleteAsksWhenNothingIsSelected) {
     panel_->RunLabelAction(25, 0);
     EXPECT_EQ(ws.m_chain.m_nCount, 0) << "drawings and counts go too";
     EXPECT_EQ(Rows(panel_->m_resultList), 0);
-    EXPECT_EQ(Rows(panel_->m_counterList), 0) << "no row of a counting item that is gone";
-    savePath_ = scratch_ + L"\\counts_after_delete.csv";
-    panel_->RunLabelAction(30, 0);
-    EXPECT_EQ(promptedFilter_, 0u) << "nothing left to export";
+    ExpectNoCounterRowOfAGoneItem();
 }
 
 // Loading a measurement file (as the image window does) replaces the chain: the counter list
@@ -812,12 +823,7 @@ TEST_F(ControlDlgActions, MeasurementFileLoadLeavesNoOrphanCounterRows) {
     ASSERT_EQ(dv::measure::LoadMeasureFile(ws, mes.c_str(), ws.m_hResultList, 0), 1);
     EXPECT_EQ(ws.m_chain.m_nCount, 1);
     EXPECT_EQ(Rows(panel_->m_resultList), 1);
-    for (int r = 0; r < Rows(panel_->m_counterList); ++r)
-        EXPECT_NE(ws.m_chain.GetById(dv::measure::ListRowParam(counts, r)), nullptr) << "row " << r << " names no item";
-    EXPECT_EQ(Rows(panel_->m_counterList), 0);
-    savePath_ = scratch_ + L"\\counts_after_load.csv";
-    panel_->RunLabelAction(30, 0);
-    EXPECT_EQ(promptedFilter_, 0u) << "nothing left to export";
+    ExpectNoCounterRowOfAGoneItem();
 }
 
 TEST_F(ControlDlgActions, CounterDeleteTakesOnlyCountingItems) {
