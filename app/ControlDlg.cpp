@@ -240,6 +240,7 @@ void CControlDlg::SetUpResultLists() {
         AddColumns(m_counterList, kCounterColumns, std::size(kCounterColumns));
         SetGroupListHeight(m_pGroups[kGroupCounter], FitListHeight(m_counterList, theApp.m_counter.m_nListCount), gap);
         theApp.m_counter.m_pResultList = &m_counterList;
+        theApp.m_workspace.m_hCounterList = m_counterList.m_hWnd;
     }
 }
 
@@ -249,6 +250,7 @@ void CControlDlg::OnDestroy() {
     UnhookHeaders();
     if (theApp.m_workspace.m_hResultList == m_resultList.m_hWnd) theApp.m_workspace.m_hResultList = nullptr;
     if (theApp.m_counter.m_pResultList == &m_counterList) theApp.m_counter.m_pResultList = nullptr;
+    if (theApp.m_workspace.m_hCounterList == m_counterList.m_hWnd) theApp.m_workspace.m_hCounterList = nullptr;
     m_pItems.reset();
     m_nItems = 0;
     m_pHeaders.reset();

@@ -95,8 +95,14 @@ public:
     void OnSaveItem(int action);
     void OnOptionsItem(int action);
     void OnCameraSetItem(int action);
-    // The image settings of the current camera, with the settings restored on Cancel.
+    // The image settings of the current camera (OpenImageSettings with the action as its mode).
     void OnFilterSetItem(int action);
+    // Opens the image settings of the current camera: mode 0 the device's own pages (DirectShow),
+    // the converter's dialog (types 101, 102) or the image-settings host; mode 1 the image filter
+    // dialog (DirectShow) or the compact gain popup. The record's settings words are copied before
+    // and put back on Cancel; for the host and the popup the gain block too, with the mirrors,
+    // gains and exposure applied again. The panel is repainted afterwards.
+    void OpenImageSettings(int mode);
     void OnMonitorSetItem(int action);
     void OnBinaryItem(int action);
     void OnAutoIrisItem(int action);
@@ -204,8 +210,6 @@ private:
     static CCameraUnit& CurrentCamera();
     // Opens a dialog through the hooks; the panel repaints after it unless `repaint` is false.
     INT_PTR OpenDialog(dv::app::PanelDialog dialog, bool repaint = true);
-    // A modal image settings dialog with the current camera's settings restored on Cancel.
-    void RunImageSettings(dv::app::PanelDialog dialog, bool fullRestore);
     void StartPickedItem(PickerType type);
     void RunPicker(PickerType type);
     // m_Save's FilterIndex from the current camera's colour.

@@ -10,7 +10,9 @@
 #include "app/MeasureApp.h"
 #include "platform/WideFormat.h"
 #include "res/ids_panel.h"
+#include "settings/CameraSetDlg.h"
 #include "view/FrameAnalysis.h"
+#include "view/ProfileWindows.h"
 
 using namespace dv::app;
 
@@ -57,6 +59,9 @@ constexpr LabelAction kLabelActions[kPanelItemCount] = {
 constexpr int kLinkScale = 2;
 constexpr int kLinkBinary = 6;
 constexpr int kLinkAI = 7;
+
+// Line profile modes: a new line being placed; 2 is a finished line being dragged.
+constexpr int kProfilePlacing = 1;
 
 constexpr int kPaneAutoIris = 5;
 constexpr int kPaneZoom = 10;
@@ -145,35 +150,51 @@ void CControlDlg::OnOptionsItem(int action) {
 void CControlDlg::OnCameraSetItem(int action) {
     if (action == 0) OpenDialog(PanelDialog::CameraSet);
     if (action != 1) return;
-    if (CurrentCamera().m_Type == 1) OpenDialog(PanelDialog::DShowFormatPage);
-    else OpenDialog(PanelDialog::CameraSetS, false);
-}
-
-void CControlDlg::RunImageSettings(PanelDialog dialog, bool fullRestore) {
-    CCameraUnit& camera = CurrentCamera();
-    ImageSettingsSnapshot snapshot;
-    TakeImageSettings(camera, camera, camera, fullRestore, snapshot);
-    if (OpenDialog(dialog) == IDCANCEL) RestoreImageSettings(camera, snapshot);
-}
-
-void CControlDlg::OnFilterSetItem(int action) {
-    const int type = CurrentCamera().m_Type;
-    if (action == 1) {
-        if (type == 1) RunImageSettings(PanelDialog::ImageSet, false);
-        else RunImageSettings(PanelDialog::ImageSetS, true);
+    if (CurrentCamera().m_Type != 1) {
+        OpenDialog(PanelDialog::CameraSetS, false);
         return;
     }
-    if (action != 0) return;
-    if (type == 1) {
+    if (OpenDialog(PanelDialog::DShowFormatPage) == kPanelDialogMissing) return;
+    // The page sets the format on the device only: the record decides the size of every start,
+    // and a running picture is started again in the new size (a new display slot with it).
+    CCameraUnit& camera = CurrentCamera();
+    if (!KeepCaptureFormat(camera) || camera.m_DisplayMode == 0) return;
+    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_RESTART_CAMERA, 0, 0);
+}
+
+namespace {
+
+// Which image settings dialog a click opens for a camera type, and whether Cancel also puts the
+// gain block back and applies it (the full restore).
+struct ImageSettingsChoice {
+    PanelDialog dialog;
+    bool fullRestore;
+};
+
+ImageSettingsChoice ImageSettingsFor(int mode, int type) {
+    if (mode == 1) return type == 1 ? ImageSettingsChoice{PanelDialog::ImageSet, false} : ImageSettingsChoice{PanelDialog::ImageSetS, true};
+    if (type == 101 || type == 102) return {PanelDialog::ImageSetCnv, false};
+    return {PanelDialog::ImageSetVisibleLight, true};
+}
+
+}  // namespace
+
+void CControlDlg::OpenImageSettings(int mode) {
+    if (mode != 0 && mode != 1) return;
+    CCameraUnit& camera = CurrentCamera();
+    if (mode == 0 && camera.m_Type == 1) {  // the device's own pages, nothing to restore
         theApp.m_bDShowPropertyPage = 1;
         OpenDialog(PanelDialog::DShowDevicePages);
         theApp.m_bDShowPropertyPage = 0;
-    } else if (type == 101 || type == 102) {
-        RunImageSettings(PanelDialog::ImageSetCnv, false);
-    } else {
-        RunImageSettings(PanelDialog::ImageSetVisibleLight, true);
+        return;
     }
+    const ImageSettingsChoice choice = ImageSettingsFor(mode, camera.m_Type);
+    ImageSettingsSnapshot snapshot;
+    TakeImageSettings(camera, camera, camera, choice.fullRestore, snapshot);
+    if (OpenDialog(choice.dialog) == IDCANCEL) RestoreImageSettings(camera, snapshot);
 }
+
+void CControlDlg::OnFilterSetItem(int action) { OpenImageSettings(action); }
 
 void CControlDlg::OnMonitorSetItem(int action) {
     if (action == 1) Invalidate(FALSE);
@@ -235,12 +256,18 @@ void CControlDlg::OnToneCurveItem(int action) {
 }
 
 // A profile record has its own lock (its critical section); the list changes under the exclusive
-// list lock, so no image window's worker samples a record while it goes.
+// list lock, so no image window's worker samples a record while it goes. Only a line being placed
+// is taken back: in the dragging mode the last record is a finished line whose window draws it.
+// A record's window goes before the record, as when the user closes it.
 void CControlDlg::OnProfileItem(int action) {
     if (action != 0) return;
+    std::unique_ptr<LineProfileRecord> taken;
     ::AcquireSRWLockExclusive(&theApp.m_profilesLock);
-    if (theApp.m_nProfileMode) {
-        if (!theApp.m_profiles.empty()) theApp.m_profiles.pop_back();
+    if (theApp.m_nProfileMode == kProfilePlacing) {
+        if (!theApp.m_profiles.empty()) {
+            taken = std::move(theApp.m_profiles.back());
+            theApp.m_profiles.pop_back();
+        }
         theApp.m_nProfileMode = 0;
         theApp.m_nProfileSel = -1;
         theApp.m_nProfileDragPt = -1;
@@ -248,11 +275,13 @@ void CControlDlg::OnProfileItem(int action) {
         auto record = std::make_unique<LineProfileRecord>();
         record->x1 = record->y1 = record->x2 = record->y2 = -1;
         theApp.m_profiles.push_back(std::move(record));
-        theApp.m_nProfileMode = 1;
+        theApp.m_nProfileMode = kProfilePlacing;
         theApp.m_nProfileSel = static_cast<int>(theApp.m_profiles.size()) - 1;
         theApp.m_nProfileDragPt = 0;
     }
     ::ReleaseSRWLockExclusive(&theApp.m_profilesLock);
+    if (taken && taken->pDlg) dv::view::DefaultProfileWindows().Close(*taken, &theApp.m_Profile);
+    taken.reset();
     Invalidate(FALSE);
 }
 

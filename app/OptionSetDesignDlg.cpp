@@ -122,7 +122,10 @@ void COptionSetDesignDlg::OnResetSettings() {
     question += LoadText(IDS_RESET_CALIBRATION);
     if (AskReset(question) != IDYES) return;
     const bool reset = ResetApplicationSettings(theApp, now);
+    m_bSettingsReset = m_bSettingsReset || reset;
     ShowResetMessage(LoadText(reset ? IDS_RESET_DONE : IDS_RESET_FAILED));
+    if (!reset) return;
+    if (auto* host = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)))) host->EndDialog(IDCANCEL);
 }
 
 // ---- two-camera page -----------------------------------------------------------------------

@@ -12,8 +12,11 @@ public:
     // Moves the selected group one line up or down; nothing at the ends.
     void OnMoveUp();
     void OnMoveDown();
-    // Backs the settings up, deletes them and takes the defaults, after asking.
+    // Backs the settings up, deletes them and takes the defaults, after asking. After a reset the
+    // options dialog ends as cancelled: every page still shows the values it loaded, and OK would
+    // write them back over the defaults.
     void OnResetSettings();
+    bool m_bSettingsReset = false;
 
     static constexpr int kLanguageSlots = 10;
     HINSTANCE m_hLanguageModules[kLanguageSlots] = {};

@@ -122,6 +122,11 @@ void COptionSetDlg::OnTreeSelChanged() {
 }
 
 void COptionSetDlg::OnOK() {
+    // After a settings reset the pages hold the values from before it: nothing is applied.
+    if (m_pageDesign.m_bSettingsReset) {
+        EndDialog(IDCANCEL);
+        return;
+    }
     if (m_pageSave.m_hWnd && !m_pageSave.Validate()) return;  // the dialog stays open
     COptionPage* pages[] = {&m_pageSave, &m_pageThumbnail, &m_pageSlideShow, &m_pageDesign, &m_page2Cam};
     for (COptionPage* page : pages)

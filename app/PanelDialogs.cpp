@@ -129,7 +129,8 @@ INT_PTR OpenMeasureSet(CControlDlg& panel) {
 }  // namespace
 
 // Rows without an opener are the dialogs still to come; their labels do nothing visible until then.
-const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
+// Row i is the row of dialog i (checked below): the table is read by position.
+constexpr PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::ScaleSet, &OpenPopup<CScaleSetDlg>, "CScaleSetDlg"},
     {PanelDialog::WBSet, &OpenPopup<CWBSetDlg>, "CWBSetDlg"},
     {PanelDialog::SaveSet, &OpenPopup<CSaveSetDlg>, "CSaveSetDlg"},
@@ -140,8 +141,8 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::DShowDevicePages, &OpenDevicePages, "device property pages"},
     {PanelDialog::ImageSetCnv, &OpenConverterImageSettings, "CImageSetDlgCnv"},
     {PanelDialog::ImageSetVisibleLight, &OpenVisibleLight, "CImageSetDlgVisibleLight"},
-    {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSet, &OpenImageFilter, "CImageSetDlg"},
+    {PanelDialog::ImageSetS, &OpenPopup<CImageSetDlgS>, "CImageSetDlgS"},
     {PanelDialog::ImageSetVGA, &OpenPopup<CImageSetDlgVGA>, "CImageSetDlgVGA"},
     {PanelDialog::ImageSetVGA2, &OpenPopup<CImageSetDlgVGA2>, "CImageSetDlgVGA2"},
     {PanelDialog::Binary, &OpenPopup<CBinaryDlg>, "CBinaryDlg"},
@@ -160,9 +161,19 @@ const PanelOpenerRow kPanelOpeners[kPanelDialogCount] = {
     {PanelDialog::CounterSet, &OpenCounter, "CCounterSetDlg"},
 };
 
+namespace {
+constexpr bool RowsInDialogOrder() {
+    for (int i = 0; i < kPanelDialogCount; ++i)
+        if (static_cast<int>(kPanelOpeners[i].dialog) != i) return false;
+    return true;
+}
+static_assert(RowsInDialogOrder(), "each opener row sits at the position of its dialog");
+}  // namespace
+
 INT_PTR OpenPanelDialog(CControlDlg& panel, PanelDialog dialog) {
     const int i = static_cast<int>(dialog);
-    if (i < 0 || i >= kPanelDialogCount || !kPanelOpeners[i].open) return kPanelDialogMissing;
+    if (i < 0 || i >= kPanelDialogCount || kPanelOpeners[i].dialog != dialog || !kPanelOpeners[i].open)
+        return kPanelDialogMissing;
     return kPanelOpeners[i].open(panel);
 }
 

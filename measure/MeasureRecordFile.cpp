@@ -114,6 +114,7 @@ int LoadMeasureFile(CMeasureWorkspace& ws, const wchar_t* path, HWND list, int s
     }
     ws.m_chain.RemoveAll();
     DeleteAllListRows(list);
+    ws.EmptyCounterList();  // the counting items went with the chain
     ForEachRecord(records, [&](const uint8_t* payload, size_t length) {
         CreateItemFromRecord(ws, payload, length, list, showXY);
     });

@@ -45,8 +45,8 @@ void ForEachRecord(const std::vector<uint8_t>& records, F each) {
 // skipped (0).
 int CreateItemFromRecord(CMeasureWorkspace& ws, const void* payload, size_t length, HWND list, int showXY);
 
-// The measurement data of a file: when it ends with a whole record block, the chain and `list`
-// are emptied and the block's items made (CreateItemFromRecord). 1 when a block was found; 0
+// The measurement data of a file: when it ends with a whole record block, the chain, `list` and
+// the workspace's counter list are emptied and the block's items made (CreateItemFromRecord). 1 when a block was found; 0
 // leaves the chain as it was.
 int LoadMeasureFile(CMeasureWorkspace& ws, const wchar_t* path, HWND list, int showXY);
 

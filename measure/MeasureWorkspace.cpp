@@ -57,8 +57,8 @@ int CMeasureWorkspace::DeleteItemById(int id) {
 int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
     ScopedMeasureItemsLock lock;
     if (all) {
-        // Every item goes, the drawing and counting items too; the list is emptied. The rows of
-        // the counter list stay as they are.
+        // Every item goes, the drawing and counting items too; the list is emptied, and so is the
+        // counter list, whose rows name counting items.
         const int deleted = m_chain.m_nCount;
         if (m_nMode == 2) {  // the item being edited is one of them
             m_pNew = nullptr;
@@ -66,6 +66,7 @@ int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
         }
         m_chain.RemoveAll();
         dv::measure::DeleteAllListRows(list);
+        EmptyCounterList();
         return deleted;
     }
     std::vector<int> ids;  // the items of the selected rows, each once, in list order
@@ -84,6 +85,10 @@ int CMeasureWorkspace::DeleteListRows(HWND list, bool all) {
     }
     RenumberList(list);
     return deleted;
+}
+
+void CMeasureWorkspace::EmptyCounterList() {
+    if (m_hCounterList) dv::measure::DeleteAllListRows(m_hCounterList);
 }
 
 void CMeasureWorkspace::RenumberList(HWND list) {

@@ -52,10 +52,13 @@ public:
     // The delete of a result list. Selected rows: their items lose those rows and go unless a
     // perpendicular or polyline keeps more than two points; then the list is renumbered. All
     // rows (the user confirmed deleting all items): the chain is emptied completely, drawing and
-    // counting items included, and the list with it. Returns the items deleted.
+    // counting items included, and the list with it, and the counter list too (its rows would
+    // name items that are gone). Returns the items deleted.
     int DeleteListRows(HWND list, bool all);
     // Row numbers 1, 2, ... down the list, stored in each item's row numbers as well.
     void RenumberList(HWND list);
+    // Deletes every row of the counter list: for when the chain has been emptied.
+    void EmptyCounterList();
 
     // A new item read from a measurement record: the style and units per pixel of m_proto, then
     // the record (LoadFromRecord), then the chain, with rows in `list` when it is not null. An
@@ -73,6 +76,7 @@ public:
     CMeasureBase* m_pNew = nullptr;   // item being drawn (mode 1) or edited (mode 2)
     CMeasureChain m_chain;
     HWND m_hResultList = nullptr;
+    HWND m_hCounterList = nullptr;    // the rows of the counting items
     CMeasureBase m_protoCross;        // style of cross lines
     int m_bCrossShowPos = 0;          // cross lines print their coordinates ("CrossPosFlg")
     double m_dLastLength = 0.0;       // last picked length, area and angle

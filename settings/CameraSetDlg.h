@@ -118,6 +118,11 @@ int SaveOutputSizes(CCameraUnit& camera, const OutputSizeEntry* entries, int cou
 int ReadOutputSizes(HKEY model, OutputSizeEntry* entries);
 // The entry of a model opened for the first time: its default size, at 8, 8 for types 19 and 21.
 OutputSizeEntry DefaultOutputSize(const CCameraUnit& camera);
+// The format a DirectShow device holds after its format page into the record (output size at
+// 0, 0 and subtype) and into the model's stored size list (the device's formats, that one
+// selected), so that the next start and the next program start capture in it. 1 when the record
+// changed; 0 for another type, no device or the format the record holds already.
+int KeepCaptureFormat(CCameraUnit& camera);
 
 // Which devices a device list offers: the dialog's (every family) or the compact popup's (no T2,
 // no disk-class USB 3.0 types 2 to 4, no types 112 and 113).

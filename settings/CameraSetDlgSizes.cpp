@@ -1,6 +1,7 @@
 // The size lists of the camera settings dialog: per camera model in the registry, fixed for four
 // types, and the DirectShow device's own formats.
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "app/MeasureApp.h"
@@ -187,6 +188,35 @@ int ReadOutputSizes(HKEY model, OutputSizeEntry* entries) {
 }
 
 const wchar_t* OutputSizeModelKey(int type) { return ModelKeyOfType(type); }
+
+int KeepCaptureFormat(CCameraUnit& camera) {
+    const CCapture* capture = camera.m_Type == kCameraTypeDirectShow ? camera.m_pCapture : nullptr;
+    if (!capture) return 0;
+    const int width = capture->GetWidth(), height = capture->GetHeight();
+    const GUID subtype = capture->GetSubType();
+    if (width <= 0 || height == 0) return 0;
+    const int rows = std::abs(height);  // a top-down format reports its height negative
+    if (camera.m_SizeEH == width && camera.m_SizeEV == rows && camera.m_SizeEHS == 0 && camera.m_SizeEVS == 0 &&
+        IsEqualGUID(camera.m_SubType, subtype))
+        return 0;
+    camera.m_SizeEHS = 0;
+    camera.m_SizeEVS = 0;
+    camera.m_SizeEH = width;
+    camera.m_SizeEV = rows;
+    camera.m_SubType = subtype;
+
+    std::vector<OutputSizeEntry> entries;
+    int selection = -1;
+    const int count = std::min(capture->GetFormatCount(), kMaxOutputSizes);
+    for (int i = 0; i < count; ++i) {
+        const CaptureFormat& f = capture->GetFormatEntry(i);
+        if (f.width == 0 && f.height == 0) break;
+        entries.push_back({f.width, f.height, 0, 0});
+        if (selection < 0 && f.width == width && f.height == height && IsEqualGUID(f.subtype, subtype)) selection = i;
+    }
+    if (selection >= 0) SaveOutputSizes(camera, entries.data(), static_cast<int>(entries.size()), selection);
+    return 1;
+}
 
 OutputSizeEntry DefaultOutputSize(const CCameraUnit& camera) {
     const int start = camera.m_Type == 19 || camera.m_Type == 21 ? 8 : 0;

@@ -1,16 +1,21 @@
 // The control panel's label actions and result lists as a real window: recording openers in place
-// of the dialogs, a recording parent in place of the main dialog, and the camera records of the
-// application object. Covers the label table per click, zoom, auto iris, the line profile,
+// of the dialogs (and the program's own opener table where a test says so), a recording parent in
+// place of the main dialog, and the camera records of the application object. Covers the label
+// table per click, the opener table's rows, zoom, auto iris, the line profile with its windows,
 // starting and cancelling items, a picker renaming its label (screenshot), restore on Cancel, the
-// deletes and the exports' bytes.
+// DirectShow format page on the simulated source, the deletes and the exports' bytes.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <uuids.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,9 +23,16 @@
 #include "app/ControlDlg.h"
 #include "app/MeasureApp.h"
 #include "measure/MeasureKinds.h"
+#include "measure/MeasureRecordFile.h"
 #include "measure/ResultList.h"
 #include "res/ids_panel.h"
+#include "res/ids_view.h"
+#include "settings/CameraSetDlg.h"
+#include "settings/ModelRegistry.h"
 #include "support/WindowHarness.h"
+#include "tests/view/ImageDlgFixture.h"
+#include "view/ProfileDlg.h"
+#include "view/ProfileWindows.h"
 
 using namespace dv::app;
 
@@ -153,6 +165,19 @@ protected:
         return item;
     }
     int Rows(CListCtrl& list) const { return list.GetItemCount(); }
+    // Every counter row names an item of the chain (here none is left), and the counter export
+    // has nothing to write.
+    void ExpectNoCounterRowOfAGoneItem() {
+        const HWND counts = panel_->m_counterList.m_hWnd;
+        for (int r = 0; r < Rows(panel_->m_counterList); ++r)
+            EXPECT_NE(theApp.m_workspace.m_chain.GetById(dv::measure::ListRowParam(counts, r)), nullptr)
+                << "row " << r << " names no item";
+        EXPECT_EQ(Rows(panel_->m_counterList), 0);
+        promptedFilter_ = 0;
+        savePath_ = scratch_ + L"\\counts.csv";
+        panel_->RunLabelAction(30, 0);
+        EXPECT_EQ(promptedFilter_, 0u) << "nothing left to export";
+    }
 
     struct {
         HINSTANCE exe;
@@ -235,6 +260,218 @@ TEST_F(ControlDlgActions, EachLabelAndClickOpensItsDialog) {
         }
     }
     theApp.m_workspace.DiscardNewItem();
+}
+
+namespace {
+
+// HKCU\Software\DravionTests\<name>, empty, as the root of the model keys while it lives.
+class ScratchModelKeys {
+public:
+    explicit ScratchModelKeys(const wchar_t* name) : m_path(std::wstring(L"Software\\DravionTests\\") + name) {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_root, nullptr);
+        m_scope = std::make_unique<ScopedModelRegistryRoot>(m_root);
+    }
+    ~ScratchModelKeys() {
+        m_scope.reset();
+        if (m_root) ::RegCloseKey(m_root);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+    }
+    bool Ready() const { return m_root != nullptr; }
+    int Dword(const wchar_t* key, const wchar_t* value) const {
+        DWORD v = 0, size = sizeof(v);
+        if (::RegGetValueW(m_root, key, value, RRF_RT_REG_DWORD, nullptr, &v, &size) != ERROR_SUCCESS) return -1;
+        return static_cast<int>(v);
+    }
+
+private:
+    std::wstring m_path;
+    HKEY m_root = nullptr;
+    std::unique_ptr<ScopedModelRegistryRoot> m_scope;
+};
+
+// Plays the user on a modal dialog of thread `ui`: waits (bounded) for a visible top-level window
+// of the thread that `match` accepts, then runs `act` on it. Joined by the destructor.
+class UserOnThread {
+public:
+    template <class Match, class Act>
+    UserOnThread(DWORD ui, Match match, Act act)
+        : m_thread([=, this] {
+              for (int i = 0; i < 3000; ++i, Sleep(10)) {
+                  for (HWND h : testing_support::TopLevelWindowsOf(::GetCurrentProcessId())) {
+                      if (::GetWindowThreadProcessId(h, nullptr) != ui || !::IsWindowVisible(h) || !match(h)) continue;
+                      act(h);
+                      m_acted = true;
+                      return;
+                  }
+              }
+          }) {}
+    ~UserOnThread() { Join(); }
+    bool Join() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_acted.load();
+    }
+
+private:
+    std::atomic<bool> m_acted{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// The program's opener table: every row at the position of its dialog, naming that dialog.
+TEST(PanelOpeners, EveryRowIsTheRowOfItsDialog) {
+    const struct {
+        PanelDialog dialog;
+        const char* name;
+    } expected[] = {
+        {PanelDialog::ScaleSet, "CScaleSetDlg"},
+        {PanelDialog::WBSet, "CWBSetDlg"},
+        {PanelDialog::SaveSet, "CSaveSetDlg"},
+        {PanelDialog::OptionSet, "COptionSetDlg"},
+        {PanelDialog::CameraSet, "CCameraSetDlg"},
+        {PanelDialog::CameraSetS, "CCameraSetDlgS"},
+        {PanelDialog::DShowFormatPage, "format property page"},
+        {PanelDialog::DShowDevicePages, "device property pages"},
+        {PanelDialog::ImageSetCnv, "CImageSetDlgCnv"},
+        {PanelDialog::ImageSetVisibleLight, "CImageSetDlgVisibleLight"},
+        {PanelDialog::ImageSet, "CImageSetDlg"},
+        {PanelDialog::ImageSetS, "CImageSetDlgS"},
+        {PanelDialog::ImageSetVGA, "CImageSetDlgVGA"},
+        {PanelDialog::ImageSetVGA2, "CImageSetDlgVGA2"},
+        {PanelDialog::Binary, "CBinaryDlg"},
+        {PanelDialog::AutoIrisSet, "CAutoIrisSetDlg"},
+        {PanelDialog::Focus, "CFocusDlg"},
+        {PanelDialog::Histogram, "CHistogramDlg"},
+        {PanelDialog::MultiFocus, "CMultiFocusDlg"},
+        {PanelDialog::ToneCurve, "CToneCurveDlg"},
+        {PanelDialog::Rec, "CRecDlg"},
+        {PanelDialog::LengthSelect, "CLengthSelectDlg"},
+        {PanelDialog::AreaSelect, "CAreaSelectDlg"},
+        {PanelDialog::AngleSelect, "CAngleSelectDlg"},
+        {PanelDialog::LineSelect, "CLineSelectDlg"},
+        {PanelDialog::MeasureSet, "CMeasureSetDlg"},
+        {PanelDialog::CalibSet, "CCalibSetDlg"},
+        {PanelDialog::CounterSet, "CCounterSetDlg"},
+    };
+    ASSERT_EQ(std::size(expected), static_cast<size_t>(kPanelDialogCount));
+    for (const auto& e : expected) {
+        const PanelOpenerRow& row = kPanelOpeners[static_cast<int>(e.dialog)];
+        EXPECT_EQ(row.dialog, e.dialog) << e.name;
+        EXPECT_STREQ(row.name, e.name);
+        EXPECT_NE(row.open, nullptr) << e.name;
+    }
+}
+
+// A right click on the filter label through the program's own openers: the image filter dialog
+// (template 116) for a DirectShow camera, the compact gain popup (117) for the others.
+TEST_F(ControlDlgActions, FilterRightClickOpensTheDialogOfTheCameraType) {
+    panel_->m_dialogs.open = dv::app::DefaultPanelDialogHooks(*panel_).open;
+    ScratchModelKeys models(L"PanelOpeners");  // whatever the dialogs store stays in a scratch key
+    ASSERT_TRUE(models.Ready());
+    AfxSetResourceHandle(program_);
+    const struct {
+        int type;
+        UINT expected;
+    } cases[] = {{1, 116}, {67, 117}};
+    auto templateOf = [](HWND h) -> UINT {
+        auto* dlg = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(h));
+        return dlg ? dlg->m_nIDHelp : 0;
+    };
+    for (const auto& c : cases) {
+        theApp.m_Camera[0].m_Type = c.type;
+        std::atomic<UINT> seen{0};
+        UserOnThread user(::GetCurrentThreadId(), [&](HWND h) { return templateOf(h) != 0; },
+                          [&](HWND h) {
+                              seen = templateOf(h);
+                              ::PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
+                          });
+        panel_->RunLabelAction(8, 1);
+        EXPECT_TRUE(user.Join()) << "no dialog for camera type " << c.type;
+        EXPECT_EQ(seen.load(), c.expected) << "camera type " << c.type;
+    }
+    AfxSetResourceHandle(nullptr);
+}
+
+// The format page of a DirectShow camera from a right click on the camera label, on the simulated
+// source: the size picked there reaches the camera record and the model's size list, a live
+// picture is started again, and the next start captures into a display slot of that size, also
+// when the page was used while the camera stood still.
+TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
+    constexpr int kFormatList = 1004;  // the simulated source's format list box
+    ScratchModelKeys models(L"PanelFormatPage");
+    ASSERT_TRUE(models.Ready());
+    CCameraUnit& unit = theApp.m_Camera[0];
+    ResetCameraRecord(unit);
+    ASSERT_EQ(unit.CreateCamera(1), 1);
+    ASSERT_NE(unit.m_pCapture, nullptr);
+    unit.m_Color = 2;
+    unit.m_SizeEH = 640;
+    unit.m_SizeEV = 480;
+    unit.m_DisplayMode = 1;
+    TestImageDlg window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 300, 0, 360, 280, nullptr, nullptr));
+    ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, 320, 240, window.m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr);
+    ASSERT_EQ(window.StartCapture(), 1);
+    ASSERT_TRUE(unit.m_pCapture->IsRunning());
+    panel_->m_dialogs.open = dv::app::DefaultPanelDialogHooks(*panel_).open;
+
+    // Picks line `line` of the page's format list as a click does, and confirms.
+    auto pickOnThePage = [this](int line) {
+        auto hasList = [](HWND h) {
+            for (HWND c : testing_support::Descendants(h))
+                if (::GetDlgCtrlID(c) == kFormatList) return true;
+            return false;
+        };
+        UserOnThread user(::GetCurrentThreadId(), hasList, [line](HWND frame) {
+            for (HWND list : testing_support::Descendants(frame)) {
+                if (::GetDlgCtrlID(list) != kFormatList) continue;
+                ::SendMessageW(list, LB_SETCURSEL, line, 0);
+                ::SendMessageW(::GetParent(list), WM_COMMAND, MAKEWPARAM(kFormatList, LBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(list));
+            }
+            ::PostMessageW(frame, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        panel_->RunLabelAction(7, 1);
+        return user.Join();
+    };
+    auto slot = [&window]() -> const CDibImage& { return window.m_ringDisplay[window.m_nDisplaySlot.load()]; };
+    const wchar_t* modelKey = OutputSizeModelKey(1);
+    ASSERT_NE(modelKey, nullptr);
+
+    // Live: 800 x 600 (line 2).
+    parent_->messages.clear();
+    ASSERT_TRUE(pickOnThePage(2)) << "no format page";
+    EXPECT_EQ(unit.m_SizeEH, 800);
+    EXPECT_EQ(unit.m_SizeEV, 600);
+    EXPECT_TRUE(IsEqualGUID(unit.m_SubType, MEDIASUBTYPE_RGB24));
+    EXPECT_EQ(models.Dword(modelKey, L"Size"), 2) << "the next program start takes the same entry";
+    EXPECT_TRUE(parent_->Has(WM_APP_RESTART_CAMERA)) << "a live picture starts again in the new size";
+    ASSERT_EQ(window.StartCapture(), 1);  // what the main dialog does for that message
+    EXPECT_EQ(unit.m_pCapture->GetWidth(), 800);
+    EXPECT_EQ(slot().m_nWidth, 800);
+    EXPECT_EQ(slot().m_nHeight, 600);
+
+    // Still: 1280 x 720 (line 3), then live again.
+    window.StopCapture();
+    unit.m_DisplayMode = 0;
+    parent_->messages.clear();
+    ASSERT_TRUE(pickOnThePage(3)) << "no format page";
+    EXPECT_EQ(unit.m_SizeEH, 1280);
+    EXPECT_EQ(unit.m_SizeEV, 720);
+    EXPECT_FALSE(parent_->Has(WM_APP_RESTART_CAMERA)) << "a still camera stays still";
+    unit.m_DisplayMode = 1;
+    ASSERT_EQ(window.StartCapture(), 1);
+    EXPECT_EQ(unit.m_pCapture->GetWidth(), 1280);
+    EXPECT_EQ(slot().m_nWidth, 1280);
+    EXPECT_EQ(slot().m_nHeight, 720);
+
+    window.StopCapture();
+    if (theApp.m_pPrimaryView == &window) theApp.m_pPrimaryView = nullptr;
+    window.DestroyWindow();
+    unit.DestroyAdapter();
+    ResetCameraRecord(unit);
 }
 
 TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
@@ -364,6 +601,69 @@ TEST_F(ControlDlgActions, LineProfileOnThenOff) {
     EXPECT_EQ(theApp.m_nProfileMode, 0);
     EXPECT_EQ(theApp.m_nProfileSel, -1);
     EXPECT_EQ(theApp.m_nProfileDragPt, -1);
+}
+
+// The profile label over the three profile modes, with and without a finished line's window: only
+// a line being placed is taken back, and no window is left drawing a record that has gone.
+TEST_F(ControlDlgActions, ProfileLabelTakesBackOnlyALineBeingPlaced) {
+    AfxSetResourceHandle(program_);  // the profile window's template
+    dv::view::IProfileWindows& windows = dv::view::DefaultProfileWindows();
+    auto addLine = [this, &windows](bool window) {
+        auto record = std::make_unique<LineProfileRecord>();
+        record->x1 = record->y1 = 10;
+        record->x2 = record->y2 = 50;
+        if (window) windows.Open(parent_.get(), *record, nullptr, theApp.m_Profile);
+        const HWND hwnd = record->pDlg ? record->pDlg->m_hWnd : nullptr;
+        theApp.m_profiles.push_back(std::move(record));
+        return hwnd;
+    };
+    auto heldByAListedRecord = [](HWND hwnd) {
+        for (const auto& r : theApp.m_profiles)
+            if (r && r->pDlg && r->pDlg->m_hWnd == hwnd) return true;
+        return false;
+    };
+    const struct {
+        const char* name;
+        int mode;           // before the click
+        bool window;        // the finished line has its window open
+        bool placingAfter;  // mode 1: a new record is being placed on top of the finished line
+        size_t recordsAfter;
+        int modeAfter;
+    } cases[] = {
+        {"off", 0, false, false, 2, 1},
+        {"off, window open", 0, true, false, 2, 1},
+        {"placing", 1, false, true, 1, 0},
+        {"placing, window open", 1, true, true, 1, 0},
+        {"dragging", 2, false, false, 2, 1},
+        {"dragging, window open", 2, true, false, 2, 1},
+        {"placing over a line whose window is open", 1, true, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND window = addLine(c.window);
+        ASSERT_EQ(window != nullptr, c.window) << "the profile window did not open";
+        if (c.placingAfter) theApp.m_profiles.push_back(std::make_unique<LineProfileRecord>());
+        theApp.m_nProfileMode = c.mode;
+        theApp.m_nProfileSel = static_cast<int>(theApp.m_profiles.size()) - 1;
+        theApp.m_nProfileDragPt = c.mode == 2 ? 1 : 0;
+
+        panel_->RunLabelAction(16, 0);
+        Pump();
+        EXPECT_EQ(theApp.m_profiles.size(), c.recordsAfter);
+        EXPECT_EQ(theApp.m_nProfileMode, c.modeAfter);
+        if (window) {
+            EXPECT_TRUE(!::IsWindow(window) || heldByAListedRecord(window)) << "a window draws a freed record";
+            if (c.recordsAfter == 0) {
+                EXPECT_FALSE(::IsWindow(window)) << "its record went: the window goes too";
+            }
+        }
+
+        for (auto& r : theApp.m_profiles)
+            if (r && r->pDlg) windows.Close(*r, nullptr);
+        theApp.m_profiles.clear();
+        theApp.m_nProfileMode = 0;
+    }
+    AfxSetResourceHandle(nullptr);
 }
 
 TEST_F(ControlDlgActions, MeasurementLabelsStartCancelAndSwitch) {
@@ -504,7 +804,26 @@ TEST_F(ControlDlgActions, DeleteAsksWhenNothingIsSelected) {
     panel_->RunLabelAction(25, 0);
     EXPECT_EQ(ws.m_chain.m_nCount, 0) << "drawings and counts go too";
     EXPECT_EQ(Rows(panel_->m_resultList), 0);
-    EXPECT_EQ(Rows(panel_->m_counterList), 2) << "the counter rows stay";
+    ExpectNoCounterRowOfAGoneItem();
+}
+
+// Loading a measurement file (as the image window does) replaces the chain: the counter list
+// keeps no row of the counting items that went, and its export has none.
+TEST_F(ControlDlgActions, MeasurementFileLoadLeavesNoOrphanCounterRows) {
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    const HWND counts = panel_->m_counterList.m_hWnd;
+    Join(kKindLengthLine, 2, panel_->m_resultList.m_hWnd);
+    const std::wstring mes = scratch_ + L"\\load.mes";
+    ::DeleteFileW(mes.c_str());
+    ASSERT_TRUE(ws.m_chain.SaveToFile(mes.c_str(), 3, 1));
+    Join(kKindCountPoints, 2, counts);
+    Join(kKindCountPoints, 3, counts);
+    ASSERT_EQ(Rows(panel_->m_counterList), 2);
+
+    ASSERT_EQ(dv::measure::LoadMeasureFile(ws, mes.c_str(), ws.m_hResultList, 0), 1);
+    EXPECT_EQ(ws.m_chain.m_nCount, 1);
+    EXPECT_EQ(Rows(panel_->m_resultList), 1);
+    ExpectNoCounterRowOfAGoneItem();
 }
 
 TEST_F(ControlDlgActions, CounterDeleteTakesOnlyCountingItems) {

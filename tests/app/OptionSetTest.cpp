@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/MeasureApp.h"
 #include "app/OptionSetDlg.h"
@@ -455,6 +458,99 @@ TEST_F(SettingsReset, BacksUpDeletesAndTakesTheDefaults) {
     EXPECT_EQ(ReadAll(Path(L"Dravion_261210_143005.ini")), "[Design]\r\nMenuLR=1\r\n");
     EXPECT_EQ(ReadAll(Path(L"Dravion_261210_143005_2.ini")), "[Design]\r\nMenuLR=1\r\nsecond\r\n");
     page.DestroyWindow();
+}
+
+// The visible dialog windows of a thread: the options dialog and the message boxes over it.
+std::vector<HWND> DialogsOf(DWORD thread) {
+    std::vector<HWND> found;
+    EnumThreadWindows(thread, [](HWND h, LPARAM lp) WINAPI -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(h, cls, 16);
+        if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Waits (bounded) for a visible dialog of `thread` that `match` accepts.
+template <class Match>
+HWND WaitForDialog(DWORD thread, Match match) {
+    for (int i = 0; i < 3000; ++i, Sleep(10))
+        for (HWND h : DialogsOf(thread))
+            if (match(h)) return h;
+    return nullptr;
+}
+
+// The reset inside the running options dialog, answered Yes, then OK: what the reset wrote stays,
+// in memory and in the file the program writes when it ends.
+TEST_F(SettingsReset, OkAfterAResetInTheDialogKeepsTheDefaults) {
+    theApp.m_Design.MenuLR = theApp.m_Design.TNTB = theApp.m_Design.TNPriority = 1;
+    theApp.m_Design.Login = 0;
+    for (int k = 0; k < kCategoryCount; ++k) theApp.m_Category[k].number = kCategoryCount - 1 - k;
+    for (int& flag : theApp.m_TwoCamMode) flag = 1;
+    theApp.m_Save.JpegRate = 33;
+    theApp.m_Save.Measure = 0;
+    theApp.m_AutoSave.Timer = 4300;
+    theApp.m_ThumbNail.TNTime = 77;
+    theApp.m_Show.Skip = 9;
+
+    const DWORD ui = GetCurrentThreadId();
+    std::atomic<int> steps{0};
+    std::thread user([&] {
+        const HWND options = WaitForDialog(ui, [](HWND h) { return ::GetDlgItem(h, IDC_OPTION_TREE) != nullptr; });
+        if (!options) return;
+        HWND page = nullptr;
+        for (HWND h : Descendants(options))
+            if (::GetDlgCtrlID(h) == IDC_DESIGN_RESET) page = ::GetParent(h);
+        if (!page) return;
+        ::PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DESIGN_RESET, BN_CLICKED), 0);
+        const HWND question = WaitForDialog(ui, [&](HWND h) { return h != options && ::GetDlgItem(h, IDYES); });
+        if (!question) return;
+        ::PostMessageW(question, WM_COMMAND, IDYES, 0);
+        ++steps;
+        const HWND done = WaitForDialog(ui, [&](HWND h) { return h != options && h != question && ::GetDlgItem(h, IDOK); });
+        if (!done) return;
+        ::PostMessageW(done, WM_COMMAND, IDOK, 0);
+        ++steps;
+        // Then OK, when the dialog is still there to take it.
+        for (int i = 0; i < 100 && ::IsWindow(options); ++i) Sleep(10);
+        if (::IsWindow(options)) ::PostMessageW(options, WM_COMMAND, IDOK, 0);
+        ++steps;
+    });
+    COptionSetDlg dlg(nullptr);
+    const INT_PTR result = dlg.DoModal();
+    user.join();
+    ASSERT_EQ(steps.load(), 3) << "the reset's question or message did not show";
+    EXPECT_EQ(result, IDCANCEL) << "after a reset the pages apply nothing";
+
+    theApp.SaveSettings();  // as the program does when it ends
+    const wchar_t* ini = theApp.m_szIniPath;
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+        int held;  // in memory
+        int expected;
+    } keys[] = {
+        {L"Design", L"MenuLR", theApp.m_Design.MenuLR, 0},
+        {L"Design", L"TNTB", theApp.m_Design.TNTB, 0},
+        {L"Design", L"TNPriority", theApp.m_Design.TNPriority, 0},
+        {L"Design", L"Login", theApp.m_Design.Login, 1},
+        {L"Design", L"Category.Number1", theApp.m_Category[0].number, 0},
+        {L"Design", L"Category.Number7", theApp.m_Category[6].number, 6},
+        {L"2CamMode", L"Run", theApp.m_TwoCamMode[0], 0},
+        {L"2CamMode", L"Scale", theApp.m_TwoCamMode[2], 0},
+        {L"2CamMode", L"Measure", theApp.m_TwoCamMode[8], 0},
+        {L"Option", L"Save.JpegRate", theApp.m_Save.JpegRate, 50},
+        {L"Option", L"Save.Measure", theApp.m_Save.Measure, 1},
+        {L"Option", L"AutoSave.Timer", theApp.m_AutoSave.Timer, 1000},
+        {L"ThumbNail", L"TNTime", theApp.m_ThumbNail.TNTime, 10},
+        {L"Option", L"Show.Skip", theApp.m_Show.Skip, 10},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(k.held, k.expected) << "in memory: " << testing::PrintToString(std::wstring(k.key));
+        EXPECT_EQ(static_cast<int>(::GetPrivateProfileIntW(k.section, k.key, -99, ini)), k.expected)
+            << "in the file: " << testing::PrintToString(std::wstring(k.key));
+    }
 }
 
 TEST_F(SettingsReset, NothingIsDeletedWithoutABackup) {
