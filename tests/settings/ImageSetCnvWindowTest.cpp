@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CameraSetTestSupport.h"
+#include "DialogDriving.h"
 #include "app/MeasureApp.h"
 #include "camera/CameraUnit.h"
 #include "camera/usb2/converter/ZorvikSdk.h"
@@ -127,15 +128,7 @@ TEST_F(ImageSetCnv, TypedNumbersAreHeldToTheRowsRangeBeforeTheyAreApplied) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const int inside = (row.minimum + row.maximum) / 2;
-        const struct {
-            std::wstring typed;
-            int expected;
-        } values[] = {{std::to_wstring(inside), inside},
-                      {std::to_wstring(row.minimum - 1), row.minimum},
-                      {std::to_wstring(row.maximum + 45), row.maximum},
-                      {L"", row.maximum}};
-        for (const auto& v : values) {
+        for (const settingstest::TypedValue& v : settingstest::ValuesAcrossRange(row.minimum, row.maximum)) {
             ::SetDlgItemTextW(m_dlg->m_hWnd, row.edit, v.typed.c_str());
             camsettest::Pump();
             const std::wstring shown = testing_support::WindowText(Item(row.edit));

@@ -350,7 +350,29 @@ public:
     void SetDefault() override {}
 };
 
-// Every part's template loads as a child of the host, in both languages, at the sizes given for it.
+// The Bayer part names its gain rows by colour and gain, each label wide enough for its text.
+void ExpectWholeBayerGainLabels(HWND part, bool english) {
+    const int sliders[3] = {IDC_PARTS_BAYER_B_SLIDER, IDC_PARTS_BAYER_G_SLIDER, IDC_PARTS_BAYER_R_SLIDER};
+    const wchar_t* const labels[2][3] = {{L"B ゲイン", L"G ゲイン", L"R ゲイン"}, {L"B Gain", L"G Gain", L"R Gain"}};
+    for (int k = 0; k < 3; ++k) {
+        HWND label = settingstest::LabelLeftOf(part, sliders[k]);
+        ASSERT_NE(label, nullptr) << k;
+        const std::wstring text = testing_support::WindowText(label);
+        EXPECT_EQ(text, labels[english][k]);
+        HDC dc = ::GetDC(label);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE extent = {};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        RECT client;
+        ::GetClientRect(label, &client);
+        EXPECT_LE(extent.cx, client.right) << "the label shows whole: " << k;
+    }
+}
+
+// Every part's template loads as a child of the host, in both languages, at the sizes given for it
+// (the Bayer part with its gain labels whole).
 TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
@@ -372,6 +394,7 @@ TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
             EXPECT_TRUE(part.Create(row.templateId, &host)) << row.templateId;
             EXPECT_TRUE(part.GetStyle() & WS_CHILD) << row.templateId;
             EXPECT_FALSE(part.IsWindowVisible()) << row.templateId;  // the host shows it
+            if (row.templateId == IDD_PARTS_BAYER_CONVERT) ExpectWholeBayerGainLabels(part.m_hWnd, module == english);
             for (const auto& s : sizes) {
                 if (s.id != row.templateId) continue;
                 RECT expected = {0, 0, s.width, s.height};
@@ -383,59 +406,6 @@ TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
             }
             part.DestroyWindow();
         }
-        host.DestroyWindow();
-    }
-    AfxSetResourceHandle(GetModuleHandleW(nullptr));
-    FreeLibrary(english);
-}
-
-// The Bayer part names its gain rows by colour and gain, each label wide enough for its text.
-TEST(PartTemplates, BayerPartLabelsItsGainRowsWholeInBothLanguages) {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&icc);
-    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(english, nullptr);
-    const int sliders[3] = {IDC_PARTS_BAYER_B_SLIDER, IDC_PARTS_BAYER_G_SLIDER, IDC_PARTS_BAYER_R_SLIDER};
-    const struct {
-        HMODULE module;
-        const wchar_t* labels[3];
-    } languages[] = {{GetModuleHandleW(nullptr), {L"B ゲイン", L"G ゲイン", L"R ゲイン"}},
-                     {english, {L"B Gain", L"G Gain", L"R Gain"}}};
-    for (const auto& language : languages) {
-        AfxSetResourceHandle(language.module);
-        CWnd host;
-        ASSERT_TRUE(host.CreateEx(0, nullptr, L"labels", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr));
-        TemplatePart part(&host);
-        ASSERT_TRUE(part.Create(IDD_PARTS_BAYER_CONVERT, &host));
-        for (int k = 0; k < 3; ++k) {
-            RECT slider;
-            ::GetWindowRect(::GetDlgItem(part.m_hWnd, sliders[k]), &slider);
-            const int middle = (slider.top + slider.bottom) / 2;
-            HWND label = nullptr;
-            for (HWND c = ::GetWindow(part.m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-                wchar_t cls[16] = {};
-                ::GetClassNameW(c, cls, 16);
-                RECT rc;
-                ::GetWindowRect(c, &rc);
-                if (::lstrcmpiW(cls, L"Static") == 0 && rc.right <= slider.left && rc.top <= middle &&
-                    rc.bottom >= middle)
-                    label = c;
-            }
-            ASSERT_NE(label, nullptr) << k;
-            const std::wstring text = testing_support::WindowText(label);
-            EXPECT_EQ(text, language.labels[k]);
-            HDC dc = ::GetDC(label);
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
-            SIZE extent = {};
-            ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(label, dc);
-            RECT client;
-            ::GetClientRect(label, &client);
-            EXPECT_LE(extent.cx, client.right) << "the label shows whole: " << k;
-        }
-        part.DestroyWindow();
         host.DestroyWindow();
     }
     AfxSetResourceHandle(GetModuleHandleW(nullptr));

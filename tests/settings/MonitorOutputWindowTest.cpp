@@ -106,18 +106,8 @@ protected:
     }
     // The text of the static on the same row as control `id`, left of it.
     std::wstring LabelLeftOf(int id) const {
-        RECT target;
-        ::GetWindowRect(::GetDlgItem(H(), id), &target);
-        const int middle = (target.top + target.bottom) / 2;
-        for (HWND c = ::GetWindow(H(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-            wchar_t cls[16] = {};
-            ::GetClassNameW(c, cls, 16);
-            RECT rc;
-            ::GetWindowRect(c, &rc);
-            if (::lstrcmpiW(cls, L"Static") == 0 && rc.right <= target.left && rc.top <= middle && rc.bottom >= middle)
-                return testing_support::WindowText(c);
-        }
-        return L"";
+        HWND label = settingstest::LabelLeftOf(H(), id);
+        return label ? testing_support::WindowText(label) : L"";
     }
     int Fpga(int reg) const { return m_camera->FpgaRegister(reg); }
     // FPGA writes the camera saw since the dialog opened, in order.
@@ -217,20 +207,11 @@ struct TypedRow {
     std::vector<std::function<int()>> ends;
 };
 
-// Typing inside, below and above the row's range and emptying the field: below and above give
-// the limit, and the emptied field applies nothing (the box stays empty, every end keeps the
-// last number).
+// Typing across the row's range: below and above give the limit, and the emptied field applies
+// nothing (the box stays empty, every end keeps the last number).
 void TypeAcrossTheRange(HWND dlg, const TypedRow& row) {
     SCOPED_TRACE(row.name);
-    const int inside = (row.minimum + row.maximum) / 2;
-    const struct {
-        std::wstring typed;
-        int expected;
-    } values[] = {{std::to_wstring(inside), inside},
-                  {std::to_wstring(row.minimum - 1), row.minimum},
-                  {std::to_wstring(row.maximum + 45), row.maximum},
-                  {L"", row.maximum}};
-    for (const auto& v : values) {
+    for (const settingstest::TypedValue& v : settingstest::ValuesAcrossRange(row.minimum, row.maximum)) {
         ::SetDlgItemTextW(dlg, row.edit, v.typed.c_str());
         Pump();
         const std::wstring shown = testing_support::WindowText(::GetDlgItem(dlg, row.edit));
