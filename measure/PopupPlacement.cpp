@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "app/MeasureApp.h"
 
 namespace {
@@ -86,4 +89,12 @@ void InitSliderSpinPair(CWnd& dlg, int sliderId, int editId, int spinId, int min
 void SetSliderSpinPos(CWnd& dlg, int spinId, int sliderId, int position) {
     dlg.SendDlgItemMessage(spinId, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(position), 0));
     dlg.SendDlgItemMessage(sliderId, TBM_SETPOS, TRUE, position);
+}
+
+int ClampToSpinRange(const CWnd& dlg, int spinId, int value) {
+    int lower = 0, upper = 0;
+    ::SendMessageW(::GetDlgItem(dlg.m_hWnd, spinId), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                   reinterpret_cast<LPARAM>(&upper));
+    if (lower > upper) std::swap(lower, upper);
+    return std::clamp(value, lower, upper);
 }

@@ -36,3 +36,6 @@ void InitSliderSpinPair(CWnd& dlg, int sliderId, int editId, int spinId, int min
                         int tick);
 // The up-down position (16 bits) and the slider position (redrawn).
 void SetSliderSpinPos(CWnd& dlg, int spinId, int sliderId, int position);
+// `value` held to the up-down control's range: a row's typed number before it is stored or
+// applied, so that box, record and camera agree.
+int ClampToSpinRange(const CWnd& dlg, int spinId, int value);

@@ -73,6 +73,18 @@ const wchar_t* SubsampleText(int code) {
     }
 }
 
+// The display mode of both cameras: the stop message clears it, the restart resumes it.
+struct DisplayModes {
+    int mode[2];
+};
+
+DisplayModes SavedDisplayModes() { return {{theApp.m_Camera[0].m_DisplayMode, theApp.m_Camera[1].m_DisplayMode}}; }
+
+void RestoreDisplayModes(const DisplayModes& modes) {
+    theApp.m_Camera[0].m_DisplayMode = modes.mode[0];
+    theApp.m_Camera[1].m_DisplayMode = modes.mode[1];
+}
+
 bool IsUnreadableFixedDrive(wchar_t letter) {
     wchar_t root[8];
     FormatText(root, L"%c:\\", letter);
@@ -337,6 +349,10 @@ void CCameraSetDlg::SendToParent(UINT message) {
 
 void CCameraSetDlg::OnChangeModel() {
     CCameraUnit& camera = Camera();
+    // The picture window's threads call the adapter until the window stops: they end before the
+    // adapter goes, and the restart below resumes the display mode the window had.
+    const DisplayModes modes = SavedDisplayModes();
+    SendToParent(WM_APP_STOP_CAMERA);
     if (camera.IsCreated()) {
         camera.StopCapture();
         camera.DestroyAdapter();
@@ -353,16 +369,16 @@ void CCameraSetDlg::OnChangeModel() {
     store.LoadFilterSettings();
     LoadSizeList();
     if (!t2) camera.SelectDevice(camera.m_SettingDevice, m_nSelectedSize);
+    RestoreDisplayModes(modes);
     SendToParent(WM_APP_RESTART_CAMERA);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CAMSET_FIRMWARE), camera.IsNoxType() || t2);
 }
 
 void CCameraSetDlg::RunApply(bool closeOnSuccess) {
-    const int modes[2] = {theApp.m_Camera[0].m_DisplayMode, theApp.m_Camera[1].m_DisplayMode};
+    const DisplayModes modes = SavedDisplayModes();
     SendToParent(WM_APP_STOP_CAMERA);
     const int applied = ApplySettings();
-    theApp.m_Camera[0].m_DisplayMode = modes[0];
-    theApp.m_Camera[1].m_DisplayMode = modes[1];
+    RestoreDisplayModes(modes);
     SendToParent(WM_APP_RESTART_CAMERA);
     if (closeOnSuccess) {
         if (applied) EndDialog(IDOK);

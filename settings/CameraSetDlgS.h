@@ -13,7 +13,7 @@ public:
     static constexpr UINT IDD = 115;
     explicit CCameraSetDlgS(CWnd* parent = nullptr);
 
-    OutputSizeEntry m_SizeList[kMaxOutputSizes];  // not cleared on construction
+    OutputSizeEntry m_SizeList[kMaxOutputSizes] = {};  // an entry missing a value reads 0 there
     int m_nSizeCount = 0;
     int m_nSelectedSize = 0;
     int m_nCamera = 0;

@@ -178,7 +178,9 @@ int ReadOutputSizes(HKEY model, OutputSizeEntry* entries) {
         EntryKeyName(count, name);
         RegistryKey entry;
         if (!entry.Open(model, name)) break;
+        // A value missing from a hand-edited or half-written key reads 0, never an earlier entry's.
         OutputSizeEntry& e = entries[count];
+        e = OutputSizeEntry{};
         entry.ReadDword(L"EH", e.width);
         entry.ReadDword(L"EV", e.height);
         entry.ReadDword(L"EHS", e.x);

@@ -35,6 +35,10 @@ constexpr int kDefaultDecoder[4] = {128, 128, 0, 128};
 constexpr int kDefaultSharpness = 0;
 constexpr int kDefaultGamma = 100;
 
+int ClampToRow(const CnvRow& row, int value) {
+    return std::clamp(value, row.minimum, std::min(row.maximum, kMaxSpin16));
+}
+
 int& DecoderWord(CCameraUnit& camera, int row) {
     switch (row) {
     case 0: return camera.m_Brightness;
@@ -162,22 +166,25 @@ void CImageSetDlgCnv::OnSampling(UINT id) {
 
 void CImageSetDlgCnv::OnEditChange(int editId) {
     BOOL ok = FALSE;
-    const int v = static_cast<int>(::GetDlgItemInt(m_hWnd, editId, &ok, TRUE));
+    const int typed = static_cast<int>(::GetDlgItemInt(m_hWnd, editId, &ok, TRUE));
     if (!ok) return;  // no number yet
     CCameraUnit& camera = Camera();
+    // Each number is held to its row's range before it is stored or applied: the spin shows its
+    // limit, and the decoder takes one byte (300 would reach it as 44).
     for (int row = 0; row < 4; ++row) {
         const CnvRow& r = kDecoderRows[row];
         if (r.edit != editId) continue;
+        const int v = ClampToRow(r, typed);
         SetSliderSpinPos(*this, r.spin, r.slider, v);
         ApplyDecoder(camera, row, v);
         return;
     }
     if (editId == kSharpnessRow.edit) {
-        camera.m_Sharpness = v;
-        SetSliderSpinPos(*this, kSharpnessRow.spin, kSharpnessRow.slider, v);
+        camera.m_Sharpness = ClampToRow(kSharpnessRow, typed);
+        SetSliderSpinPos(*this, kSharpnessRow.spin, kSharpnessRow.slider, camera.m_Sharpness);
     } else if (editId == kGammaRow.edit) {
-        camera.m_Gamma = v;
-        SetSliderSpinPos(*this, kGammaRow.spin, kGammaRow.slider, v);
+        camera.m_Gamma = ClampToRow(kGammaRow, typed);
+        SetSliderSpinPos(*this, kGammaRow.spin, kGammaRow.slider, camera.m_Gamma);
     }
 }
 

@@ -93,7 +93,11 @@ void CImageSetDlgVGA::DisableAutoIrisControls() {
 
 void CImageSetDlgVGA::ApplyEdit(int editId) {
     BOOL ok = FALSE;
-    const int number = static_cast<int>(GetDlgItemInt(editId, &ok, TRUE));
+    const int typed = static_cast<int>(GetDlgItemInt(editId, &ok, TRUE));
+    if (!ok) return;  // an emptied field applies nothing until a number is typed
+    // Held to the row's range first: the spin would rewrite the box to its limit while the
+    // typed number went to the camera.
+    const int number = ClampToSpinRange(*this, editId + 1, typed);
     if (ApplySharedEdit(editId, number)) return;
     const int slider = editId - 1;
     for (int mark = 0; mark < 2; ++mark)

@@ -83,7 +83,11 @@ BOOL CImageSetDlgVGA2::OnInitDialog() {
 
 void CImageSetDlgVGA2::ApplyEdit(int editId) {
     BOOL ok = FALSE;
-    const int number = static_cast<int>(GetDlgItemInt(editId, &ok, TRUE));
+    const int typed = static_cast<int>(GetDlgItemInt(editId, &ok, TRUE));
+    if (!ok) return;  // an emptied field applies nothing until a number is typed
+    // Held to the row's range first: the spin would rewrite the box to its limit while the
+    // typed number went to the camera.
+    const int number = ClampToSpinRange(*this, editId + 1, typed);
     if (ApplySharedEdit(editId, number)) return;
     const int slider = editId - 1;
     for (int mark = 0; mark < 2; ++mark)
@@ -92,7 +96,8 @@ void CImageSetDlgVGA2::ApplyEdit(int editId) {
             int& word = Slot(m_Mark[mark], f.slot);
             const bool centre = f.slot == kCentreX || f.slot == kCentreY;
             word = centre ? number : MergeSmallValue(word, number);
-            if (!centre) SetSliderSpinPos(*this, editId + 1, slider, number & kSmallBits);
+            // The spin rewrites the box when the number was held to the range.
+            SetSliderSpinPos(*this, editId + 1, slider, centre ? number : number & kSmallBits);
             WriteReg(MarkRegs(mark)[f.slot], word);
             return;
         }

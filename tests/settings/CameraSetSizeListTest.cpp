@@ -5,7 +5,9 @@
 #include <uuids.h>
 #include <vfw.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/Texts.h"
 #include "res/ids_settings.h"
 #include "settings/CameraSetDlg.h"
+#include "settings/CameraSetDlgS.h"
 #include "settings/FourccName.h"
 #include "settings/OutputWindowRules.h"
 
@@ -109,6 +112,36 @@ TEST_F(SizeList, AGapInTheSubKeysEndsTheListAndAMissingValueLeavesItsWord) {
     ASSERT_EQ(dlg.m_nSizeCount, 2);
     EXPECT_EQ(dlg.m_SizeList[1].width, 800);
     EXPECT_EQ(dlg.m_SizeList[1].height, 0);
+}
+
+// A "Size_nn" key without its values (edited by hand, or written half) lists a zero entry in
+// both dialogs: never the bytes the popup's storage held before, nor a value of an earlier load.
+TEST_F(SizeList, AKeyWithoutValuesListsZerosNeverEarlierBytes) {
+    Record().m_Type = 67;
+    StoreEntries(67, {{1280, 1024, 0, 0}, {640, 480, 16, 8}}, 1);
+    CCameraSetDlg dlg;
+    ASSERT_EQ(dlg.LoadSizeList(), 1);
+    ASSERT_EQ(dlg.m_SizeList[1].width, 640);
+    ASSERT_EQ(RegDeleteTreeW(m_registry.Root(), EntryKey(67, 1).c_str()), ERROR_SUCCESS);
+    RegCloseKey(m_registry.Key(EntryKey(67, 1)));  // the key again, empty
+    const OutputSizeEntry zero = {0, 0, 0, 0};
+    auto same = [](const OutputSizeEntry& a, const OutputSizeEntry& b) {
+        return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y;
+    };
+    ASSERT_EQ(dlg.LoadSizeList(), 1);
+    ASSERT_EQ(dlg.m_nSizeCount, 2);
+    EXPECT_TRUE(same(dlg.m_SizeList[1], zero));
+
+    // The popup lives on its caller's stack: built here over storage holding other bytes.
+    alignas(CCameraSetDlgS) unsigned char storage[sizeof(CCameraSetDlgS)];
+    std::memset(storage, 0xA5, sizeof(storage));
+    auto* popup = new (storage) CCameraSetDlgS;
+    ASSERT_EQ(popup->LoadSizeList(), 1);
+    ASSERT_EQ(popup->m_nSizeCount, 2);
+    EXPECT_EQ(popup->m_SizeList[0].width, 1280);
+    EXPECT_TRUE(same(popup->m_SizeList[1], zero)) << popup->m_SizeList[1].width;
+    for (int i = 2; i < kMaxOutputSizes; ++i) EXPECT_TRUE(same(popup->m_SizeList[i], zero)) << i;
+    popup->~CCameraSetDlgS();
 }
 
 TEST_F(SizeList, AtMostOneHundredEntriesAreRead) {

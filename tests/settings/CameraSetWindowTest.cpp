@@ -171,7 +171,8 @@ TEST_F(CameraSetWindow, ModelSwitchRecreatesTheCameraAndRestartsItCancelKeepsIt)
     EXPECT_EQ(Record().m_Type, 70);
     EXPECT_EQ(Record().m_SettingType, 70);
     EXPECT_NE(Record().m_pUsb2Camera, nullptr);
-    EXPECT_EQ(m_parent.messages, (std::vector<UINT>{WM_APP_RESTART_CAMERA}));
+    // The picture window stops before the old adapter goes.
+    EXPECT_EQ(m_parent.messages, (std::vector<UINT>{WM_APP_STOP_CAMERA, WM_APP_RESTART_CAMERA}));
     EXPECT_EQ(m_parent.typeAtRestart, 70);
     EXPECT_EQ(m_parent.startResult, 0);
     // The new model's size list: its first load wrote the default entry.

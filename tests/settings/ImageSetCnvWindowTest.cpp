@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 
 #include "CameraSetTestSupport.h"
+#include "DialogDriving.h"
 #include "app/MeasureApp.h"
 #include "camera/CameraUnit.h"
 #include "camera/usb2/converter/ZorvikSdk.h"
@@ -24,6 +26,7 @@ constexpr int kContrastEdit = 4017;
 constexpr int kHueEdit = 4020;
 constexpr int kSaturationEdit = 4023;
 constexpr int kBrightnessSlider = 4013;
+constexpr int kSharpnessEdit = 4026;
 constexpr int kGammaEdit = 4029;
 
 class ImageSetCnv : public camsettest::DialogFixture<CImageSetDlgCnv> {
@@ -103,6 +106,36 @@ TEST_F(ImageSetCnv, TypingAppliesAndDefaultSetsTheDecoderAndTheWords) {
     EXPECT_EQ(Record().m_Sharpness, 0);
     EXPECT_EQ(Record().m_Gamma, 100);
     EXPECT_EQ(Field(kGammaEdit), 100);
+}
+
+// Typing inside, below and above each row's range and emptying the field: the decoder gets one
+// byte, so a number past 255 used to reach it cut (300 as 44) under a box showing 255; the box,
+// the decoder or the record word end equal, and the emptied field applies nothing.
+TEST_F(ImageSetCnv, TypedNumbersAreHeldToTheRowsRangeBeforeTheyAreApplied) {
+    CreateConverter(kCameraTypeConverter);
+    Open();
+    const struct {
+        const char* name;
+        int edit, minimum, maximum;
+        std::function<int()> end;
+    } rows[] = {
+        {"brightness", kBrightnessEdit, 0, 255, [&] { return Decoder().DecoderRegister(DECODER_BRIGHTNESS); }},
+        {"contrast", kContrastEdit, 0, 255, [&] { return Decoder().DecoderRegister(DECODER_CONTRAST); }},
+        {"hue", kHueEdit, 0, 255, [&] { return Decoder().DecoderRegister(DECODER_HUE); }},
+        {"saturation", kSaturationEdit, 0, 255, [&] { return Decoder().DecoderRegister(DECODER_SATURATION); }},
+        {"sharpness", kSharpnessEdit, 0, 30, [&] { return Record().m_Sharpness; }},
+        {"gamma", kGammaEdit, 1, 200, [&] { return Record().m_Gamma; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const settingstest::TypedValue& v : settingstest::ValuesAcrossRange(row.minimum, row.maximum)) {
+            ::SetDlgItemTextW(m_dlg->m_hWnd, row.edit, v.typed.c_str());
+            camsettest::Pump();
+            const std::wstring shown = testing_support::WindowText(Item(row.edit));
+            EXPECT_EQ(shown, v.typed.empty() ? L"" : std::to_wstring(v.expected));
+            EXPECT_EQ(row.end(), v.expected) << "typed " << std::string(v.typed.begin(), v.typed.end());
+        }
+    }
 }
 
 TEST_F(ImageSetCnv, CancelPutsBackInputAndDecoderButKeepsTheFormat) {

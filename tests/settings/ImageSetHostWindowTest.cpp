@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -349,7 +350,29 @@ public:
     void SetDefault() override {}
 };
 
-// Every part's template loads as a child of the host, in both languages, at the sizes given for it.
+// The Bayer part names its gain rows by colour and gain, each label wide enough for its text.
+void ExpectWholeBayerGainLabels(HWND part, bool english) {
+    const int sliders[3] = {IDC_PARTS_BAYER_B_SLIDER, IDC_PARTS_BAYER_G_SLIDER, IDC_PARTS_BAYER_R_SLIDER};
+    const wchar_t* const labels[2][3] = {{L"B ゲイン", L"G ゲイン", L"R ゲイン"}, {L"B Gain", L"G Gain", L"R Gain"}};
+    for (int k = 0; k < 3; ++k) {
+        HWND label = settingstest::LabelLeftOf(part, sliders[k]);
+        ASSERT_NE(label, nullptr) << k;
+        const std::wstring text = testing_support::WindowText(label);
+        EXPECT_EQ(text, labels[english][k]);
+        HDC dc = ::GetDC(label);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)));
+        SIZE extent = {};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(label, dc);
+        RECT client;
+        ::GetClientRect(label, &client);
+        EXPECT_LE(extent.cx, client.right) << "the label shows whole: " << k;
+    }
+}
+
+// Every part's template loads as a child of the host, in both languages, at the sizes given for it
+// (the Bayer part with its gain labels whole).
 TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
@@ -371,6 +394,7 @@ TEST(PartTemplates, EveryPartTemplateLoadsInBothLanguages) {
             EXPECT_TRUE(part.Create(row.templateId, &host)) << row.templateId;
             EXPECT_TRUE(part.GetStyle() & WS_CHILD) << row.templateId;
             EXPECT_FALSE(part.IsWindowVisible()) << row.templateId;  // the host shows it
+            if (row.templateId == IDD_PARTS_BAYER_CONVERT) ExpectWholeBayerGainLabels(part.m_hWnd, module == english);
             for (const auto& s : sizes) {
                 if (s.id != row.templateId) continue;
                 RECT expected = {0, 0, s.width, s.height};

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,18 +106,8 @@ protected:
     }
     // The text of the static on the same row as control `id`, left of it.
     std::wstring LabelLeftOf(int id) const {
-        RECT target;
-        ::GetWindowRect(::GetDlgItem(H(), id), &target);
-        const int middle = (target.top + target.bottom) / 2;
-        for (HWND c = ::GetWindow(H(), GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-            wchar_t cls[16] = {};
-            ::GetClassNameW(c, cls, 16);
-            RECT rc;
-            ::GetWindowRect(c, &rc);
-            if (::lstrcmpiW(cls, L"Static") == 0 && rc.right <= target.left && rc.top <= middle && rc.bottom >= middle)
-                return testing_support::WindowText(c);
-        }
-        return L"";
+        HWND label = settingstest::LabelLeftOf(H(), id);
+        return label ? testing_support::WindowText(label) : L"";
     }
     int Fpga(int reg) const { return m_camera->FpgaRegister(reg); }
     // FPGA writes the camera saw since the dialog opened, in order.
@@ -188,12 +180,13 @@ TEST_F(MonitorOutput, MarkFieldsMergeIntoTheirWords) {
     UseCamera(91);
     m_camera->SetFpgaRegister(80, 0x8000 | 100);
     Open();
-    ::SetDlgItemTextW(H(), 1502, L"3000");
+    ::SetDlgItemTextW(H(), 1502, L"3000");  // held to the field's 0..2047
     Pump();
-    EXPECT_EQ(Fpga(80), 0x8000 | 952);
-    EXPECT_EQ(::SendDlgItemMessageW(H(), 1501, TBM_GETPOS, 0, 0), 952);
+    EXPECT_EQ(Fpga(80), 0x8000 | 2047);
+    EXPECT_EQ(::SendDlgItemMessageW(H(), 1501, TBM_GETPOS, 0, 0), 2047);
+    EXPECT_EQ(Text(1502), L"2047");
     Click(IDC_VGA_LINE1);
-    EXPECT_EQ(Fpga(80), 952);
+    EXPECT_EQ(Fpga(80), 2047);
     ::SendDlgItemMessageW(H(), 1604, TBM_SETPOS, TRUE, 700);
     ::SendMessageW(H(), WM_HSCROLL, TB_THUMBPOSITION, (LPARAM)::GetDlgItem(H(), 1604));
     Pump();
@@ -203,6 +196,91 @@ TEST_F(MonitorOutput, MarkFieldsMergeIntoTheirWords) {
     Pump();
     EXPECT_EQ(Unit().m_GlobalGain, gain);
     for (int g : Unit().m_ColorGain) EXPECT_EQ(g, gain & 0xFF);
+}
+
+// One row of a monitor output dialog as typing sees it: its edit, its range, and every place its
+// number ends in (record words, the camera, registers), which must all equal what the box shows.
+struct TypedRow {
+    const char* name;
+    int edit;
+    int minimum, maximum;
+    std::vector<std::function<int()>> ends;
+};
+
+// Typing across the row's range: below and above give the limit, and the emptied field applies
+// nothing (the box stays empty, every end keeps the last number).
+void TypeAcrossTheRange(HWND dlg, const TypedRow& row) {
+    SCOPED_TRACE(row.name);
+    for (const settingstest::TypedValue& v : settingstest::ValuesAcrossRange(row.minimum, row.maximum)) {
+        ::SetDlgItemTextW(dlg, row.edit, v.typed.c_str());
+        Pump();
+        const std::wstring shown = testing_support::WindowText(::GetDlgItem(dlg, row.edit));
+        EXPECT_EQ(shown, v.typed.empty() ? L"" : std::to_wstring(v.expected)) << "typed " << v.typed.size();
+        for (size_t k = 0; k < row.ends.size(); ++k)
+            EXPECT_EQ(row.ends[k](), v.expected) << "typed \"" << std::string(v.typed.begin(), v.typed.end())
+                                                 << "\", end " << k;
+    }
+}
+
+TEST_F(MonitorOutput, TypedNumbersAreHeldToTheRowsRangeBeforeTheyAreStoredOrApplied) {
+    UseCamera(91);
+    Open();
+    CCameraUnit& cam = Unit();
+    const int gainMax = cam.GetGainMax();
+    const int shutterMax = std::min(cam.GetExposureMax(), 32767);
+    const TypedRow rows[] = {
+        {"gain", 4032, cam.GetGainMin(), gainMax,
+         {[&] { return cam.m_GlobalGain; }, [&] { return cam.GetGain(); }, [&] { return cam.m_ColorGain[0]; },
+          [&] { return cam.m_ColorGain[1]; }, [&] { return cam.m_ColorGain[2]; }, [&] { return cam.m_ColorGain[3]; }}},
+        {"shutter", 4047, cam.GetExposureMin(), shutterMax,
+         {[&] { return cam.m_Exposure; }, [&] { return cam.GetExposure(); }}},
+        {"blue gain", 4005, 0, 1023, {[&] { return Fpga(98); }}},
+        {"red gain", 4011, 0, 1023, {[&] { return Fpga(102); }}},
+        {"mark 1 centre x", 1502, 0, 2047, {[&] { return Fpga(80) & 0x7FF; }}},
+        {"mark 2 radius y", 1611, 0, 2047, {[&] { return Fpga(70) & 0x7FF; }}},
+    };
+    ASSERT_LE(gainMax, 255) << "the colour gains take the gain's low byte";
+    for (const TypedRow& row : rows) TypeAcrossTheRange(H(), row);
+
+    // "設定保存" stores the numbers the boxes show, after numbers past both rows' ranges.
+    ::SetDlgItemTextW(H(), 4032, L"100");
+    ::SetDlgItemTextW(H(), 4047, L"99999");
+    Pump();
+    Click(IDC_VGA_VIDEO);  // storing needs the live picture
+    const size_t before = Writes().size();
+    Click(IDC_VGA_SAVE);
+    const std::vector<FpgaWrite> all = Writes();
+    ASSERT_GE(all.size(), before + 6);
+    const std::vector<FpgaWrite> stored(all.begin() + (long)before + 1, all.begin() + (long)before + 6);
+    const std::vector<FpgaWrite> expected = {{193, (shutterMax >> 8) & 0xFF}, {194, shutterMax & 0xFF}, {195, 53},
+                                             {196, (gainMax >> 8) & 0xFF}, {197, gainMax & 0xFF}};
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(Text(4047), std::to_wstring(shutterMax));
+    EXPECT_EQ(Text(4032), std::to_wstring(gainMax));
+}
+
+TEST_F(MonitorOutput, SecondLayoutTypedNumbersAreHeldToTheRowsRange) {
+    UseCamera(95);
+    m_camera->SetFpgaRegister(13, 2);  // centres 0..1280 and 0..720
+    Open2();
+    const TypedRow rows[] = {
+        {"mark 1 centre x", 1502, 0, 1280, {[&] { return Fpga(20); }}},
+        {"mark 2 centre y", 1605, 0, 720, {[&] { return Fpga(146); }}},
+        {"mark 1 small value", 1508, 0, 7, {[&] { return Fpga(22) & 7; }}},
+        {"green gain", 4008, 0, 1023, {[&] { return Fpga(100); }}},
+        {"shutter", 4047, Unit().GetExposureMin(), std::min(Unit().GetExposureMax(), 32767),
+         {[&] { return Unit().m_Exposure; }, [&] { return Unit().GetExposure(); }}},
+    };
+    for (const TypedRow& row : rows) TypeAcrossTheRange(H(), row);
+}
+
+// The byte-wide registers of types 18..66 hold the gains to 255: Default's 256 lands as 255.
+TEST_F(MonitorOutput, DefaultOnAByteRegisterTypeLeaves255InTheGainRegisters) {
+    UseCamera(45);
+    Open();
+    Click(IDC_DIALOG_DEFAULT);
+    for (int edit : {4005, 4008, 4011}) EXPECT_EQ(Text(edit), L"255") << edit;
+    for (int reg : {98, 100, 102}) EXPECT_EQ(Unit().ReadFpgaRegister(reg), 255) << reg;
 }
 
 TEST_F(MonitorOutput, DefaultsWriteGainsMarksAndColours) {
@@ -347,9 +425,9 @@ TEST_F(MonitorOutput, SecondLayoutFieldsStripsDefaultsAndStore) {
     EXPECT_EQ(LabelLeftOf(4004), L"B ゲイン");
     EXPECT_EQ(LabelLeftOf(4010), L"R ゲイン");
 
-    ::SetDlgItemTextW(H(), 1508, L"13");
+    ::SetDlgItemTextW(H(), 1508, L"5");
     Pump();
-    EXPECT_EQ(Fpga(22), 0xAB0D);  // 13 & 7 = 5, the other bits kept
+    EXPECT_EQ(Fpga(22), 0xAB0D);  // bits 0..2 the number, the other bits kept
     EXPECT_EQ(::SendDlgItemMessageW(H(), 1507, TBM_GETPOS, 0, 0), 5);
     ::SetDlgItemTextW(H(), 1602, L"1500");
     Pump();
