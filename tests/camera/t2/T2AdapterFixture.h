@@ -130,6 +130,8 @@ public:
     bool giveHeads = true;
     int allocations = 0;
     int stops = 0;
+    // Run on the capture thread between its end event and its run flag.
+    std::function<void()> onThreadEndSignalled;
     using CTavrelU3T2Base::m_bBuffersDirty;
     using CTavrelU3T2Base::m_bCaptureError;
     using CTavrelU3T2Base::m_bRunning;
@@ -142,9 +144,13 @@ public:
     using CTavrelU3T2Base::m_nReadIndex;
     using CTavrelU3T2Base::m_nTimeout;
     using CTavrelU3T2Base::m_nTriggerMode;
+    using CTavrelU3T2Base::m_pController;
     using CTavrelU3T2Base::m_pSensor;
 
 protected:
+    void OnThreadEndSignalled() override {
+        if (onThreadEndSignalled) onThreadEndSignalled();
+    }
     CSensorBase* CreateHead(const T2HeadRow& row, CControllerBase* controller) override {
         m_head->row = &row;
         return giveHeads ? new FakeHead(controller, row.i2cAddress, m_head) : nullptr;
