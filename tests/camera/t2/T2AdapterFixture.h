@@ -182,6 +182,16 @@ protected:
         m_head.calls.clear();
         return camera;
     }
+    // A camera of the product id with the test head's window, opened by an adapter of the test's
+    // own (which it releases before the camera goes).
+    std::shared_ptr<dv::sim::SimFx3Camera> OpenWith(TestAdapter& adapter, uint16_t productId) {
+        auto camera = m_bus.AddCameraWithProductId(productId);
+        camera->SetWindow(640, 480);
+        adapter.CreateController(nullptr, nullptr);
+        adapter.SetProductId(productId);
+        EXPECT_EQ(adapter.SelectDevice(0), 0) << std::hex << productId;
+        return camera;
+    }
     // The FPGA register writes the camera saw, as "register=value", in order.
     static std::vector<std::string> FpgaWrites(const dv::sim::SimFx3Camera& camera) {
         std::vector<std::string> writes;

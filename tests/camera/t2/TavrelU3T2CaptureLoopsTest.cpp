@@ -127,11 +127,7 @@ TEST_F(CaptureLoopsTest, OnlyAFrameOfTheAnnouncedFrameSizeIsPublished) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (productId == 0x32D0 ? " 0x32D0" : " 0x3100"));
             TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
-            auto camera = m_bus.AddCameraWithProductId(productId);
-            camera->SetWindow(kFrameWidth, kFrameHeight);
-            adapter.CreateController(nullptr, nullptr);
-            adapter.SetProductId(productId);
-            ASSERT_EQ(adapter.SelectDevice(0), 0);
+            auto camera = OpenWith(adapter, productId);
             adapter.SetCaptureMode(1);
             ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
             ASSERT_EQ(adapter.m_nFrameSize, kFrame);

@@ -460,11 +460,7 @@ TEST_F(CaptureTest, A32D0StopDuringTheRecoveryPauseEndsThePause) {
     HoldingClock clock;
     dv::ScopedClock scope(clock);
     TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
-    auto camera = m_bus.AddCameraWithProductId(0x32D0);
-    camera->SetWindow(kFrameWidth, kFrameHeight);
-    adapter.CreateController(nullptr, nullptr);
-    adapter.SetProductId(0x32D0);
-    ASSERT_EQ(adapter.SelectDevice(0), 0);
+    auto camera = OpenWith(adapter, 0x32D0);
     adapter.SetCaptureMode(0);
     ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
     // The capture thread's only pauses of 50 ms or more are those of its recovery.
@@ -486,11 +482,7 @@ TEST_F(CaptureTest, AStopEndsAStuckTransfer) {
     for (const uint16_t productId : {0x3100, 0x32D0}) {
         SCOPED_TRACE(productId);
         TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
-        auto camera = m_bus.AddCameraWithProductId(productId);
-        camera->SetWindow(kFrameWidth, kFrameHeight);
-        adapter.CreateController(nullptr, nullptr);
-        adapter.SetProductId(productId);
-        ASSERT_EQ(adapter.SelectDevice(0), 0);
+        auto camera = OpenWith(adapter, productId);
         adapter.SetTimeout(-1);  // frames are waited for without limit
         camera->Faults().stuckFrames = 1;
         ASSERT_EQ(adapter.StartCapture(0), 1);
