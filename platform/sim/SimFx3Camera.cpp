@@ -819,9 +819,14 @@ void SimFx3Camera::RenderFrame(uint32_t counter, std::vector<uint8_t>* out) cons
     RenderFrameLocked(counter, out);
 }
 
+// The video converter of product id 0x3130 sends three planes a frame; here each is the same
+// mosaic (a placeholder for its colour planes).
+int SimFx3Camera::PlanesLocked() const { return m_productId == 0x3130 ? 3 : 1; }
+
 void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
-    out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
+    const size_t plane = static_cast<size_t>(m_width) * m_height * bytesPerSample;
+    out->resize(plane * PlanesLocked());
     uint8_t* at = out->data();
     // The scene a row at a time: its shapes are placed once per row, not once per pixel. Rows and
     // columns go out in the head's readout order; the mosaic belongs to the upright picture.
@@ -838,6 +843,7 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
             at += bytesPerSample;
         }
     }
+    for (size_t copy = plane; copy < out->size(); copy += plane) std::memcpy(out->data() + copy, out->data(), plane);
 }
 
 std::array<uint8_t, 64> SimFx3Camera::DeviceInfo() const {
@@ -963,7 +969,7 @@ void SimFx3Camera::SetAnnouncedBytes(int bytes) {
 
 DWORD SimFx3Camera::FrameBytes() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1);
+    return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1) * PlanesLocked();
 }
 
 void SimFx3Camera::AddSensor(uint8_t address, int addressBytes, int valueBytes) {

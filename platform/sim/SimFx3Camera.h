@@ -215,6 +215,7 @@ private:
     void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
     void AbortEndpoint(uint8_t endpoint);
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    int PlanesLocked() const;
     // The picture's brightness from the exposure and gain the head programmed (SimFx3Light.cpp).
     int BrightnessLocked() const;
     void FillHeaderLocked(uint8_t* header, DWORD now, DWORD announced) const;
