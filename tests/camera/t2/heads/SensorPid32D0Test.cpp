@@ -312,14 +312,16 @@ struct AppliedPairs {
 };
 
 // A bank controller whose command 1 records the pairs it applies, and which runs `onPairStart` on
-// the writing thread at the first write of a pair (211 or 217) by another thread than the hook's.
+// the writing thread after the first write of a pair (211 or 217) by another thread than the hook's.
 class PairWatchController : public BankFakeController {
 public:
     int WriteFpgaRegister(uint8_t reg, uint8_t value) override {
+        {
+            std::lock_guard<std::mutex> hold(m_watchLock);
+            if (!BankFakeController::WriteFpgaRegister(reg, value)) return 0;
+            if (reg == 160 && (value & 1)) applied.push_back({fpga[211], fpga[212], fpga[217], fpga[218]});
+        }
         if ((reg == 211 || reg == 217) && onPairStart && GetCurrentThreadId() != hookThread) onPairStart();
-        std::lock_guard<std::mutex> hold(m_watchLock);
-        if (!BankFakeController::WriteFpgaRegister(reg, value)) return 0;
-        if (reg == 160 && (value & 1)) applied.push_back({fpga[211], fpga[212], fpga[217], fpga[218]});
         return 1;
     }
     int ReadFpgaRegister(uint8_t reg, uint8_t* value) override {
