@@ -820,7 +820,7 @@ void SimFx3Camera::RenderFrame(uint32_t counter, std::vector<uint8_t>* out) cons
 }
 
 // The video converter of product id 0x3130 sends three planes a frame; here each is the same
-// mosaic (a placeholder for its colour planes).
+// mosaic (STANDIN for its colour planes, whose content is not known here).
 int SimFx3Camera::PlanesLocked() const { return m_productId == 0x3130 ? 3 : 1; }
 
 void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
