@@ -296,6 +296,10 @@ protected:
     bool NeedsPipeResetOnRecovery() const;
     // After a failed transfer of a streaming camera: true to try again, false to give up.
     bool RecoverStreaming(int* failures, bool frameFailed);
+    // Pauses up to the time given, ending early when a stop clears the run flag.
+    void PauseWhileRunning(DWORD milliseconds);
+    // ReadFrame, failing a frame whose header announced another size than the frame size.
+    bool ReadWholeFrame(FrameHeaderRecord* record, DWORD timeoutMs);
     void StoreHeaderWords(const FrameHeaderRecord& record, int slot);
     void PublishFrame(const FrameHeaderRecord* record, bool storeRate);
     // The capture loops' set-up: the record over the frame buffer and the error cleared; false
@@ -306,6 +310,9 @@ protected:
     // `countedEnds`) a counted frame, which is counted.
     bool FinishFrame(int& failures, const FrameHeaderRecord* record, bool storeRate, int mode, bool countedEnds);
     void EndCapture();
+    // The capture thread's last steps, between setting the thread-end event and clearing the run
+    // flag: a stop may see either. Tests hold the thread here.
+    virtual void OnThreadEndSignalled() {}
     void FailCapture();
     bool WaitTriggerCount();
     bool WaitFirstCount33E0();

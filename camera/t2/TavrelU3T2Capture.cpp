@@ -86,17 +86,18 @@ int CTavrelU3T2Base::StartCapture(int mode) {
     return 1;
 }
 
+// The waits are on the thread itself: its end event is auto-reset, and a window change may have
+// taken it already while the thread was still clearing its run flag.
 void CTavrelU3T2Base::WaitForThreadEnd(bool abort) {
     if (m_bRunning.exchange(0) && abort) {
         CurrentClock().Sleep(kAbortPauseMs);
         if (m_pController) m_pController->AbortPipe();
-        if (m_hThreadEnd) WaitForSingleObject(m_hThreadEnd, kAbortedThreadWaitMs);
+        if (m_hThread) WaitForSingleObject(m_hThread, kAbortedThreadWaitMs);
     }
     if (!m_hThread) return;
-    const DWORD limit = m_nProductId == 0x32D0 ? INFINITE : kThreadWaitMs;
-    // The thread must be gone before its buffers may be touched: one that outlives the wait has
-    // its transfer aborted and is waited for again.
-    if (WaitForSingleObject(m_hThread, limit) != WAIT_OBJECT_0) {
+    // The thread must be gone before its buffers may be touched: one that outlives the wait (a
+    // transfer that does not end) has its transfer aborted and is waited for again.
+    if (WaitForSingleObject(m_hThread, kThreadWaitMs) != WAIT_OBJECT_0) {
         if (m_pController) m_pController->AbortPipe();
         WaitForSingleObject(m_hThread, kAbortedThreadWaitMs);
     }

@@ -3,6 +3,7 @@
 // id 0x3042 on endpoint 0x83 (CaptureLoopPid3042); and the synchronous CaptureOnce. Each fills the
 // slot at the write index, then publishes it: slot data and counters first, the write index next,
 // the frame event last.
+#include <algorithm>
 #include <cstring>
 
 #include "Clock.h"
@@ -23,6 +24,8 @@ constexpr int kFrameMemoryFailures = 10;
 constexpr int kPid3042Failures = 11;
 constexpr DWORD kPid3042GiveUpMs = 10000;
 constexpr DWORD kPid32D0RecoveryMs = 20000;
+// The recovery pause is taken in steps so that a stop ends it.
+constexpr DWORD kRecoveryStepMs = 50;
 constexpr DWORD kTemperatureEveryMs = 1000;
 constexpr DWORD kCaptureOnceTimeoutMs = 3000;
 constexpr int kCaptureOnceAttempts = 10;
@@ -39,6 +42,10 @@ int32_t HeaderWord(const FrameHeaderRecord& record, int offset) {
     int32_t word;
     std::memcpy(&word, record.header + offset, sizeof(word));
     return word;
+}
+
+uint32_t AnnouncedBytes(const FrameHeaderRecord& record) {
+    return static_cast<uint32_t>(HeaderWord(record, kFrameHeaderImageBytes));
 }
 
 }  // namespace
@@ -65,7 +72,7 @@ bool CTavrelU3T2Base::RecoverStreaming(int* failures, bool frameFailed) {
         m_pController->ResetDevicePipe(CPirelda::kImageEndpoint);
         m_pController->SendRequestC0();
         if (m_pSensor) m_pSensor->PulseResync();
-        CurrentClock().Sleep(kPid32D0RecoveryMs);
+        PauseWhileRunning(kPid32D0RecoveryMs);
         return true;
     }
     if (*failures >= kStreamingFailures) return false;
@@ -73,6 +80,18 @@ bool CTavrelU3T2Base::RecoverStreaming(int* failures, bool frameFailed) {
     if (m_pSensor) m_pSensor->PulseResync();
     m_pController->EnsureOpen();
     return true;
+}
+
+void CTavrelU3T2Base::PauseWhileRunning(DWORD milliseconds) {
+    for (DWORD paused = 0; paused < milliseconds && m_bRunning.load(); paused += kRecoveryStepMs)
+        CurrentClock().Sleep(std::min(kRecoveryStepMs, milliseconds - paused));
+}
+
+// A frame counts only when the camera sent the size the buffers were made for: a shorter count
+// leaves the rest of the buffer from an earlier frame, a longer one a picture cut off.
+bool CTavrelU3T2Base::ReadWholeFrame(FrameHeaderRecord* record, DWORD timeoutMs) {
+    if (!m_pController->ReadFrame(record, timeoutMs)) return false;
+    return AnnouncedBytes(*record) == static_cast<uint32_t>(m_nFrameSize);
 }
 
 void CTavrelU3T2Base::StoreHeaderWords(const FrameHeaderRecord& record, int slot) {
@@ -130,6 +149,7 @@ void CTavrelU3T2Base::FailCapture() {
 void CTavrelU3T2Base::EndCapture() {
     if (m_pController) m_pController->CloseDevice();
     if (m_hThreadEnd) SetEvent(m_hThreadEnd);
+    OnThreadEndSignalled();
     if (m_bCaptureError.load()) SetEvent(m_hFrameEvent);
     m_bRunning = 0;
 }
@@ -183,7 +203,7 @@ int CTavrelU3T2Base::CaptureLoop() {
             StoreHeaderWords(record, m_nWriteIndex.load());
             if (mode != kCountedCapture) m_nLastCounter = static_cast<int>(record.nCounter);
             if (mode == kHeaderOnlyCapture) break;
-            if (!m_pController->ReadFrame(&record, static_cast<DWORD>(m_nTimeout.load()))) {
+            if (!ReadWholeFrame(&record, static_cast<DWORD>(m_nTimeout.load()))) {
                 m_pController->CloseDevice();
                 if (!m_bRunning.load()) break;
                 if (RecoverStreaming(&failures, true)) continue;
@@ -292,7 +312,7 @@ int CTavrelU3T2Base::CaptureOnce32D0() {
         if (!m_pController->ReadFrameHeader(&record, static_cast<DWORD>(m_nTimeout.load()))) continue;
         StoreHeaderWords(record, 0);
         m_nLastCounter = static_cast<int>(record.nCounter);
-        if (headerOnly || m_pController->ReadFrame(&record, static_cast<DWORD>(m_nTimeout.load()))) {
+        if (headerOnly || ReadWholeFrame(&record, static_cast<DWORD>(m_nTimeout.load()))) {
             m_bCaptureError = 0;
             return 0;
         }
@@ -320,7 +340,7 @@ int CTavrelU3T2Base::CaptureOnce() {
             continue;
         }
         got = m_pController->ReadFrameHeader(&record, kCaptureOnceTimeoutMs) &&
-              m_pController->ReadFrame(&record, kCaptureOnceTimeoutMs);
+              ReadWholeFrame(&record, kCaptureOnceTimeoutMs);
         if (got) m_nRingCounter[0] = HeaderWord(record, kHeaderWord32) & 0xFF;
     }
     m_bCaptureError = got ? 0 : 1;

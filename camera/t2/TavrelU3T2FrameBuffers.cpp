@@ -159,11 +159,12 @@ int CTavrelU3T2Base::AllocFrameBuffers() {
         OutputDebugStringW(m_szCaptureError);
         return 0;
     }
-    m_pFrameBuffer = new (std::nothrow) uint8_t[capacity];
+    // Value-initialised: no copy may ever show what the heap held before.
+    m_pFrameBuffer = new (std::nothrow) uint8_t[capacity]();
     if (!m_pFrameBuffer) return 0;
     m_nFrameBufferSize = static_cast<int>(capacity);
     for (int i = 0; i < m_nRingSize; ++i) {
-        m_pRing[i] = new (std::nothrow) uint8_t[capacity];
+        m_pRing[i] = new (std::nothrow) uint8_t[capacity]();
         if (!m_pRing[i]) {
             FreeBuffers();
             return 0;

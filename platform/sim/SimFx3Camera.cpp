@@ -24,6 +24,7 @@ constexpr uint16_t kControllerVersion = 0x1200;
 constexpr uint16_t kReleaseYear = 2024;
 constexpr uint8_t kReleaseMonth = 6, kReleaseDay = 15;
 constexpr int kMaxI2cBytes = 64;
+constexpr uint8_t kFillerByte = 0xA5;  // what follows a frame shorter than its announced count
 constexpr uint8_t kFpgaStatusRegister = 2;  // bit 1: busy with an I2C transfer
 constexpr uint8_t kFpgaRestartRegister = 129;  // bit 0 starts a timing restart, bit 1 reports it
 constexpr uint8_t kFpgaInterfaceWidthRegister = 22;
@@ -571,6 +572,8 @@ BOOL SimFx3Camera::EndpointTransfer(int session, Pending p, DWORD* returned) {
         DWORD nextDue;
         {
             std::lock_guard<std::mutex> hold(m_lock);
+            if (!p.stuck && p.endpoint == 0x81 && m_frameRemaining > 0 && m_memory.PendingRead() == 0)
+                p.stuck = Take(m_faults.stuckFrames);
             if (!p.stuck) {
                 DWORD moved = 0;
                 if (p.endpoint == 0x01) {
@@ -647,24 +650,30 @@ bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
             return true;
         }
         if (!StartFrameLocked(now)) return false;
+        m_frameAnnounced = m_announcedBytes < 0 ? static_cast<DWORD>(m_frame.size())
+                                                : static_cast<DWORD>(m_announcedBytes);
         uint8_t header[kFrameHeaderBytes] = {};
-        FillHeaderLocked(header, now);
+        FillHeaderLocked(header, now, m_frameAnnounced);
         DWORD n = std::min<DWORD>(p.size, kFrameHeaderBytes);
         if (n > 0 && Take(m_faults.shortReplies)) --n;
         if (n) std::memcpy(destination, header, n);
-        m_frameRemaining = static_cast<DWORD>(m_frame.size());
+        m_frameRemaining = m_frameAnnounced;
+        if (m_frameRemaining == 0) CountFrameSentLocked();
         *moved = n;
         return true;
     }
-    if (m_frameRemaining == m_frame.size() && Take(m_faults.lostFrames)) {
+    if (m_frameRemaining == m_frameAnnounced && Take(m_faults.lostFrames)) {
         DropPartialFrameLocked();
         *moved = 0;
         return true;
     }
     DWORD n = std::min(p.size, m_frameRemaining);
     if (n > 0 && Take(m_faults.shortReplies)) --n;
-    const size_t offset = m_frame.size() - m_frameRemaining;
-    if (n) std::memcpy(destination, m_frame.data() + offset, n);
+    // The announced bytes: the frame's as far as it goes, filler after it.
+    const size_t offset = m_frameAnnounced - m_frameRemaining;
+    const size_t fromFrame = offset < m_frame.size() ? std::min<size_t>(n, m_frame.size() - offset) : 0;
+    if (fromFrame) std::memcpy(destination, m_frame.data() + offset, fromFrame);
+    if (n > fromFrame) std::memset(destination + fromFrame, kFillerByte, n - fromFrame);
     m_frameRemaining -= n;
     if (m_frameRemaining == 0) CountFrameSentLocked();
     *moved = n;
@@ -673,9 +682,9 @@ bool SimFx3Camera::ServeImageLocked(const Pending& p, DWORD now, DWORD* moved) {
 
 // The header of the frame just started: byte 4 the depth, 16 the byte count, 28 and 40 the
 // window, 32 the frame counter, 44..51 the time stamp in microseconds.
-void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now) const {
+void SimFx3Camera::FillHeaderLocked(uint8_t* header, DWORD now, DWORD announced) const {
     header[4] = static_cast<uint8_t>(m_bits);
-    PutLe(header + 16, static_cast<uint32_t>(m_frame.size()), 4);
+    PutLe(header + 16, announced, 4);
     PutLe(header + 28, static_cast<uint32_t>(m_width), 4);
     PutLe(header + 32, m_counter, 4);
     PutLe(header + 40, static_cast<uint32_t>(m_height), 4);
@@ -810,9 +819,14 @@ void SimFx3Camera::RenderFrame(uint32_t counter, std::vector<uint8_t>* out) cons
     RenderFrameLocked(counter, out);
 }
 
+// The video converter of product id 0x3130 sends three planes a frame; here each is the same
+// mosaic (STANDIN for its colour planes, whose content is not known here).
+int SimFx3Camera::PlanesLocked() const { return m_productId == 0x3130 ? 3 : 1; }
+
 void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
-    out->resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
+    const size_t plane = static_cast<size_t>(m_width) * m_height * bytesPerSample;
+    out->resize(plane * PlanesLocked());
     uint8_t* at = out->data();
     // The scene a row at a time: its shapes are placed once per row, not once per pixel. Rows and
     // columns go out in the head's readout order; the mosaic belongs to the upright picture.
@@ -829,6 +843,7 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
             at += bytesPerSample;
         }
     }
+    for (size_t copy = plane; copy < out->size(); copy += plane) std::memcpy(out->data() + copy, out->data(), plane);
 }
 
 std::array<uint8_t, 64> SimFx3Camera::DeviceInfo() const {
@@ -947,9 +962,14 @@ int SimFx3Camera::BitDepth() const {
     return m_bits;
 }
 
+void SimFx3Camera::SetAnnouncedBytes(int bytes) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_announcedBytes = bytes;
+}
+
 DWORD SimFx3Camera::FrameBytes() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1);
+    return static_cast<DWORD>(m_width) * m_height * (m_bits > 8 ? 2 : 1) * PlanesLocked();
 }
 
 void SimFx3Camera::AddSensor(uint8_t address, int addressBytes, int valueBytes) {

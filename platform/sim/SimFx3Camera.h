@@ -54,6 +54,7 @@ struct SimFx3Faults {
     std::atomic<int> silentReplies{0};   // control transfers come back with the header only
     std::atomic<int> shortReplies{0};    // data coming back is one byte short
     std::atomic<int> stuckTransfers{0};  // endpoint transfers stay pending until aborted
+    std::atomic<int> stuckFrames{0};     // frame data transfers of endpoint 0x81 alike (not headers)
     std::atomic<int> badStatus{0};       // endpoint transfers end with a non-zero status word
     std::atomic<int> lostHeaders{0};     // header transfers of endpoint 0x81 move nothing
     std::atomic<int> lostFrames{0};      // frames whose data never comes (the header does)
@@ -149,6 +150,9 @@ public:
     void SetWindow(int width, int height);
     void SetBitDepth(int bits);
     void SetFramePeriodMs(DWORD milliseconds);
+    // The byte count the frame headers announce, and send after the header: the frame cut short,
+    // or followed by filler bytes (0xA5). Negative: each frame's own size (the default).
+    void SetAnnouncedBytes(int bytes);
     int Width() const;
     int Height() const;
     int BitDepth() const;
@@ -211,9 +215,10 @@ private:
     void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
     void AbortEndpoint(uint8_t endpoint);
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    int PlanesLocked() const;
     // The picture's brightness from the exposure and gain the head programmed (SimFx3Light.cpp).
     int BrightnessLocked() const;
-    void FillHeaderLocked(uint8_t* header, DWORD now) const;
+    void FillHeaderLocked(uint8_t* header, DWORD now, DWORD announced) const;
     void FollowFpgaWindowLocked(uint8_t reg);
     void FollowPid31E0WindowLocked(uint8_t reg);
     void FollowCommandBankLocked(uint8_t reg);
@@ -269,7 +274,9 @@ private:
     uint32_t m_counter = 0;
     DWORD m_nextTrigger = 0;
     std::vector<uint8_t> m_frame;
-    DWORD m_frameRemaining = 0;
+    DWORD m_frameRemaining = 0;    // of the announced bytes
+    DWORD m_frameAnnounced = 0;    // the header's byte count of the frame in progress
+    int m_announcedBytes = -1;
     std::atomic<uint32_t> m_framesSent{0};
     std::vector<Pending> m_pending;
     std::vector<SimFx3Request> m_requests;

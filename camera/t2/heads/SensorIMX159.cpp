@@ -68,15 +68,18 @@ int CSensorIMX159::Init() {
     return 1;
 }
 
+// The window is stored only once its mode is set: a refused mode (the FPGA's interface width
+// does not fit it) keeps the window the sensor sends.
 int CSensorIMX159::SetWindow(int x, int width, int y, int height, int) {
+    int mode = kAnySizeMode;
+    for (const ReadoutMode& m : kModes)
+        if (m.width == width && m.height == height) mode = m.mode;
+    if (!SelectReadoutMode(mode)) return 0;
     m_Params.nWindowX = x;
     m_Params.nWindowY = y;
     m_Params.nWindowWidth = width;
     m_Params.nWindowHeight = height;
-    int mode = kAnySizeMode;
-    for (const ReadoutMode& m : kModes)
-        if (m.width == width && m.height == height) mode = m.mode;
-    return SelectReadoutMode(mode);
+    return 1;
 }
 
 int CSensorIMX159::SetTriggerMode(int mode) {

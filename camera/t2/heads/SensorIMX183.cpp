@@ -84,14 +84,15 @@ int CSensorIMX183::Init() {
     return 1;
 }
 
-// The size picks the mode; full size with binning asks for a mode this head does not have, which
-// runs the preamble and keeps the mode in force. The window is stored whatever the mode's result.
+// The size picks the mode. This head has no binned mode: full size with binning is refused
+// before the head is touched, so that the mode in force keeps streaming. The window is stored
+// only once its mode is set.
 int CSensorIMX183::SetWindow(int x, int width, int y, int height, int binning) {
     int mode = -1;
-    if (width == kFullWidth && height == kFullHeight) mode = binning ? 2 : 0;
+    if (width == kFullWidth && height == kFullHeight && !binning) mode = 0;
     if (width == kHalfWidth && height == kHalfHeight) mode = 1;
     if (mode < 0) return 0;
-    SelectReadoutMode(mode);
+    if (!SelectReadoutMode(mode)) return 0;
     m_Params.nWindowX = x;
     m_Params.nWindowY = y;
     m_Params.nWindowWidth = width;
@@ -217,14 +218,13 @@ void CSensorIMX183::ProgramHalfSize() {
 
 int CSensorIMX183::SelectReadoutMode(int mode) {
     if (mode == CurrentReadoutMode()) return 1;
-    if (!m_pController) return 0;
+    // A mode this head does not have leaves it as it is (the preamble turns the output off).
+    if (!m_pController || (mode != 0 && mode != 1)) return 0;
     RunPreamble();
     if (mode == 0)
         ProgramFullSize();
-    else if (mode == 1)
-        ProgramHalfSize();
     else
-        return 0;
+        ProgramHalfSize();
     m_Params.nShutterMin = 1;
     m_nReadoutModes[0] = mode;
     SetShutterTime(m_Params.nShutter);

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kShutterStart = 0x00B, kWholeFrames = 0x00D, kGain = 0x009;
+constexpr int kWholeFramesMax = 0xFFFF;
 constexpr int kGainSettingA = 0x352, kGainSettingB = 0x356;
 constexpr int kFlipV = 0x01A;
 constexpr int kLineLength = 0x214;
@@ -119,8 +120,10 @@ int CSensorIMX226::SetBitMode16(int on) {
 }
 
 int CSensorIMX226::SetExposureTime(int lines) {
-    const int a = std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax);
     const int frame = m_Params.nBinning ? kFrameLinesBinned : kFrameLines;
+    // The whole frames are a 16-bit count: the longest exposure is cut to fit it.
+    const long long longest = static_cast<long long>(frame) * (kWholeFramesMax + 1) - kFrameMargin - 1;
+    const int a = static_cast<int>(std::min<long long>(std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax), longest));
     int frames = 0;
     if (a > frame - kFrameMargin) frames = (a + kFrameMargin) / frame;
     const long long start = static_cast<long long>(frame) * (frames + 1) - a;

@@ -121,8 +121,8 @@ int CSensorIMX487::SetBitMode16(int on) {
 }
 
 int CSensorIMX487::SetExposureTime(int lines) {
-    const int e = std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax);
     const int margin = m_Params.nBinning ? m_kind.marginBinned : m_kind.margin;
+    const int e = std::min(std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax), kFrameLengthMax - margin);
     const int standard = StandardFrameLength();
     int start = margin;
     if (e > standard - margin) {

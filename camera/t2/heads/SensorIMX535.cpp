@@ -180,8 +180,8 @@ int CSensorIMX535::SetExposureTime(int lines) {
     int result = 0;
     {
         dv::ScopedTimerPeriod period;
-        const int a = std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax);
         const int margin = m_Params.nBinning ? kMarginBinned : kMargin;
+        const int a = std::min(std::clamp(lines, m_Params.nExposureMin, m_Params.nExposureMax), kFrameLengthMax - margin);
         const int standard = StandardFrameLength();
         const bool stretched = a > standard - margin;
         WriteFrameLength(static_cast<uint32_t>(stretched ? a + margin : standard));

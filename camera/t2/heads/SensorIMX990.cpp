@@ -114,6 +114,8 @@ int CSensorIMX990::SetBitMode16(int on) {
 
 int CSensorIMX990::SetExposureTime(int lines) {
     SensorParams& p = m_Params;
+    // Not clamped to the exposure range, only to what the 24-bit frame length holds.
+    lines = std::min(lines, kFrameLengthMax - kLongShutterStart);
     const int pauseMs = PauseOfExposure();
     int result = 0;
     uint32_t frame = 0;

@@ -155,7 +155,8 @@ int CSensorIMX992::SetBitMode16(int on) {
 
 int CSensorIMX992::SetExposureTime(int lines) {
     SensorParams& p = m_Params;
-    const int a = std::clamp(lines, p.nExposureMin, p.nExposureMax);
+    // The frame (exposure and margin, rounded up to even) must fit its 24-bit registers.
+    const int a = std::min(std::clamp(lines, p.nExposureMin, p.nExposureMax), kFrameLengthMax - kMargin - 1);
     const int pauseMs = PauseOfExposure();
     const int standard = StandardFrameLength();
     const bool stretched = a > standard - kMargin;

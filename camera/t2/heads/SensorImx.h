@@ -24,6 +24,9 @@ public:
     static constexpr uint8_t kSensorAddress = 0x48;
     static constexpr int kBusTimeoutMs = 3000;
     static constexpr int kShadowBytes = 256;
+    // The largest frame length the 24-bit frame length registers hold: long exposures are cut
+    // so that their frame fits.
+    static constexpr int kFrameLengthMax = 0xFFFFFF;
 
     // The head of the row, with the row's constants in its record.
     CSensorImx(CControllerBase* controller, uint8_t i2cAddress, const ImxHeadRow& row);

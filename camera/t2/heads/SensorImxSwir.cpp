@@ -130,15 +130,20 @@ int CSensorImxSwir::SetCoolerOn(int on) {
 
 bool CSensorImxSwir::ReadTemperatureWord(uint32_t* raw) {
     if (FirmwareWord() > m_form.fpgaTemperatureAbove) {
+        // A zero word may be the FPGA not having sampled yet: it is read again, but after five
+        // zero readings 0.0 degrees is what the sensor reports. Only failed reads fail.
+        bool readZero = false;
         for (int attempt = 0; attempt < kTemperatureReads; ++attempt) {
             uint8_t low = 0, high = 0;
             if (!m_pController->ReadFpgaRegister(kFpgaTemperature, &low) ||
-                !m_pController->ReadFpgaRegister(kFpgaTemperature + 1, &high) || (low == 0 && high == 0))
+                !m_pController->ReadFpgaRegister(kFpgaTemperature + 1, &high))
                 continue;
             *raw = ((static_cast<uint32_t>(high) << 8) & 0xFFF) + low;
-            return true;
+            if (low != 0 || high != 0) return true;
+            readZero = true;
         }
-        return false;
+        *raw = 0;
+        return readZero;
     }
     uint32_t latch = 0, low = 0, high = 0;
     if (!ReadRegisterWhenReady(kTemperatureLatch, &latch)) return false;

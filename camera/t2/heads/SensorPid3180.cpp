@@ -66,11 +66,20 @@ int CSensorPid3180::ReadRegister(int reg, uint32_t* value) {
 }
 
 int CSensorPid3180::ReadSerialLine(char* destination, int size) {
+    bool busFailed = false;
+    return ReadLine(destination, size, &busFailed);
+}
+
+// A line from the head; `busFailed` tells a failed register read (the head does not answer)
+// from an empty line.
+int CSensorPid3180::ReadLine(char* destination, int size, bool* busFailed) {
     char line[kLineCapacity + 2] = {};
     int count = 0, length = 0;
+    *busFailed = false;
     for (;;) {
         uint32_t c = 0;
         if (!ReadRegister(kTextRegister, &c)) {
+            *busFailed = true;
             length = count;
             break;
         }
@@ -100,7 +109,9 @@ int CSensorPid3180::ReadSerialLine(char* destination, int size) {
 
 int CSensorPid3180::WriteSerialLine(const char* text, int length) {
     char scratch[kLineCapacity];
-    ReadSerialLine(scratch, kLineCapacity);
+    bool busFailed = false;
+    ReadLine(scratch, kLineCapacity, &busFailed);
+    if (busFailed) return 0;
     if (!text || length <= 0) return 0;
     int result = 0;
     for (int i = 0; i < length && text[i]; ++i) {
@@ -123,16 +134,20 @@ int CSensorPid3180::SendCommand(int tries, const char* command, int commandLengt
     std::vector<char> text(command, command + commandLength);
     text.push_back(0);
     const std::string wanted = expected && expectedLength > 0 ? std::string(expected, strnlen(expected, expectedLength)) : kOk;
-    WriteSerialLine(text.data(), commandLength + 1);
+    // A head that does not answer on the bus fails the command at once: only a silent head
+    // (empty lines) is waited for.
+    if (!WriteSerialLine(text.data(), commandLength + 1)) return 0;
     const DWORD start = dv::CurrentClock().TickCount();
     int resends = 0;
     while (resends < tries) {
         char line[kLineCapacity + 1] = {};
-        const int length = std::min(ReadSerialLine(line, kLineCapacity), kLineCapacity);
+        bool busFailed = false;
+        const int length = std::min(ReadLine(line, kLineCapacity, &busFailed), kLineCapacity);
+        if (busFailed) return 0;
         if (dv::CurrentClock().TickCount() - start > static_cast<DWORD>(kCommandLimitMs)) return 0;
         if (length == 0) continue;
         if (Matches(line, length, kNg)) {
-            WriteSerialLine(text.data(), commandLength + 1);
+            if (!WriteSerialLine(text.data(), commandLength + 1)) return 0;
             ++resends;
             continue;
         }

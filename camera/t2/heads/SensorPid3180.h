@@ -47,6 +47,7 @@ public:
 
 private:
     static bool Matches(const char* line, int length, const char* text);
+    int ReadLine(char* destination, int size, bool* busFailed);
 
     std::mutex m_headLock;  // one register access at a time
     std::string m_accessCode = kDefaultAccessCode;

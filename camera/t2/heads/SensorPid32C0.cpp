@@ -232,11 +232,14 @@ int CSensorPid32C0::SetExposureTime(int lines) {
     return ok;
 }
 
+// The frame words of the new window are taken up for the exposure's frame length; a window
+// write that fails puts back those of the window kept (and, shrinking, its frame length).
 int CSensorPid32C0::SetWindow(int, int, int y, int height, int binning) {
     SensorParams& p = m_Params;
     if (height < kMinWindowHeight) return 0;
     if (y < 0 || y + height > p.nSensorHeight) return 0;  // the start row would leave the sensor
     const bool full = height == p.nSensorHeight;
+    const int32_t keptFrameLength = p.nFrameLength, keptStandard = m_nHeadWords[kStandardFrameWord];
     p.nFrameLength = full ? height + kFullFrameExtra : height;
     m_nHeadWords[kStandardFrameWord] = height + (full ? kFullFrameExtra : 0) + kStandardExtra;
     const uint32_t s = static_cast<uint32_t>(p.nSensorHeight - y - height);
@@ -247,8 +250,9 @@ int CSensorPid32C0::SetWindow(int, int, int y, int height, int binning) {
         ok &= WriteRegister(kWindowHeight, (h >> 5) & 0x3F) ? 1 : 0;
         return ok;
     };
+    const bool shrinking = height < p.nWindowHeight;
     int ok = 1;
-    if (height < p.nWindowHeight) {
+    if (shrinking) {
         SetExposureTime(p.nExposure);
         ok &= writeWindow();
         ok &= WriteRegisterWhenReady(kOperatingState, kStopped) ? 1 : 0;
@@ -256,9 +260,14 @@ int CSensorPid32C0::SetWindow(int, int, int y, int height, int binning) {
         ok &= WriteRegisterWhenReady(kOperatingState, kFreeRunning) ? 1 : 0;
     } else {
         ok &= writeWindow();
-        SetExposureTime(p.nExposure);
+        if (ok) SetExposureTime(p.nExposure);
     }
-    if (!ok) return 0;
+    if (!ok) {
+        p.nFrameLength = keptFrameLength;
+        m_nHeadWords[kStandardFrameWord] = keptStandard;
+        if (shrinking) SetExposureTime(p.nExposure);
+        return 0;
+    }
     p.nWindowX = 0;
     p.nWindowWidth = p.nSensorWidth;
     p.nWindowY = y;

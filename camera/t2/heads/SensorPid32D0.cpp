@@ -126,12 +126,14 @@ int CSensorPid32D0::SecondBankWrite(uint8_t reg, uint8_t value) {
     return result;
 }
 
+// Only a read-back that succeeds counts: a failed read is no proof of a written 0.
 int CSensorPid32D0::WriteVerified(uint8_t reg, uint8_t value) {
     if (!m_pController) return 0;
     for (int attempt = 0; attempt < kVerifyAttempts; ++attempt) {
         WriteFpga(reg, value);
         Pause(kPauseMs);
-        if (ReadFpgaOrZero(reg) == value) return 1;
+        uint8_t read = 0;
+        if (m_pController->ReadFpgaRegister(reg, &read) && read == value) return 1;
         Pause(kPauseMs);
     }
     return 0;
@@ -281,6 +283,7 @@ int CSensorPid32D0::ApplyReadoutMode() {
     ok = WriteVerified(kStatus185, 2) && ok;
     ok = ProgramModeWord(kModeWords[mode]) && ok;
 
+    std::unique_lock<std::recursive_mutex> bank(m_bankLock);
     Command(kRefreshFirstBank);
     WaitBank(kUnboundedPolls, kBusyPauseMs);
     const uint8_t r84 = ReadFpgaOrZero(kBlackHigh), r88 = ReadFpgaOrZero(kReadoutBits);
@@ -298,6 +301,7 @@ int CSensorPid32D0::ApplyReadoutMode() {
     WriteFpga(kPga89Write, static_cast<uint8_t>((r89 & 0x5F) | (mode != 2 ? 0x20 : 0) | (p.nPgaHigh & 1) << 7));
     WriteFpga(kPga90Write, static_cast<uint8_t>((r90 & 0xE0) | (p.nPgaLow & 7) << 2 | (p.nPgaHigh >> 1 & 3)));
     Command(kApplyFirstBank);
+    bank.unlock();
 
     WriteFpga(kStatus255, ReadFpgaOrZero(kStatus127) & 0x7F);
     WriteFpga(kWindowLinesLow, Low(p.nWindowHeight + 2));
@@ -365,6 +369,7 @@ int CSensorPid32D0::SetReadoutMode(int mode) {
 
 int CSensorPid32D0::SetBlackLevel(int value) {
     if (value < m_Params.nBlackMin || value > m_Params.nBlackMax) return 0;
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t r84 = 0;
     if (!FirstBankRead(kBlackHigh, &r84)) return 0;
     if (!WriteFpga(kBlackLowWrite, Low(value)) ||
@@ -376,6 +381,7 @@ int CSensorPid32D0::SetBlackLevel(int value) {
 }
 
 int CSensorPid32D0::GetBlackLevel(int* value) {
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t low = 0, high = 0;
     if (!FirstBankRead(kBlackLow, &low) || !FirstBankRead(kBlackHigh, &high)) return 0;
     m_Params.nBlack = BlackOf(low, high);
@@ -387,6 +393,7 @@ int CSensorPid32D0::SetPgaGainLow(int step) {
     if (static_cast<uint32_t>(step) < static_cast<uint32_t>(m_Params.nPgaMin) ||
         static_cast<uint32_t>(step) > static_cast<uint32_t>(m_Params.nPgaMax))
         return 0;
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t r90 = 0;
     if (!FirstBankRead(kPga90, &r90)) return 0;
     if (!FirstBankWrite(kPga90Write, static_cast<uint8_t>((r90 & 0xE3) | step << 2))) return 0;
@@ -398,15 +405,19 @@ int CSensorPid32D0::SetPgaGainHigh(int step) {
     if (static_cast<uint32_t>(step) < static_cast<uint32_t>(m_Params.nPgaMin) ||
         static_cast<uint32_t>(step) > static_cast<uint32_t>(m_Params.nPgaMax))
         return 0;
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t r89 = 0, r90 = 0;
     if (!FirstBankRead(kPga89, &r89) || !FirstBankRead(kPga90, &r90)) return 0;
-    if (!FirstBankWrite(kPga89Write, static_cast<uint8_t>((r89 & 0x7F) | (step & 1) << 7))) return 0;
-    if (!FirstBankWrite(kPga90Write, static_cast<uint8_t>((r90 & 0xFC) | (step >> 1 & 3)))) return 0;
+    // The step's bits lie in both registers: one command applies them together.
+    if (!WriteFpga(kPga89Write, static_cast<uint8_t>((r89 & 0x7F) | (step & 1) << 7)) ||
+        !FirstBankWrite(kPga90Write, static_cast<uint8_t>((r90 & 0xFC) | (step >> 1 & 3))))
+        return 0;
     m_Params.nPgaHigh = step;
     return 1;
 }
 
 int CSensorPid32D0::GetPgaGainLow(int* step) {
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t r90 = 0;
     if (!FirstBankRead(kPga90, &r90)) return 0;
     m_Params.nPgaLow = r90 >> 2 & 7;
@@ -415,6 +426,7 @@ int CSensorPid32D0::GetPgaGainLow(int* step) {
 }
 
 int CSensorPid32D0::GetPgaGainHigh(int* step) {
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t r89 = 0, r90 = 0;
     if (!FirstBankRead(kPga89, &r89) || !FirstBankRead(kPga90, &r90)) return 0;
     m_Params.nPgaHigh = (r90 & 3) * 2 + (r89 >> 7 & 1);
@@ -443,12 +455,14 @@ int CSensorPid32D0::SetMirrorH(int on) {
 // Registers and head options.
 
 int CSensorPid32D0::WriteRegister(int address, uint32_t value) {
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     const int reg = address | 0x80;
     if (reg < 192 || reg > 223) return 0;
     return FirstBankWrite(static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
 }
 
 int CSensorPid32D0::ReadRegister(int address, uint32_t* value) {
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     uint8_t byte = 0;
     if (!FirstBankRead(static_cast<uint8_t>(address & ~0x80), &byte)) return 0;
     if (value) *value = byte;
@@ -523,23 +537,24 @@ int CSensorPid32D0::UserDataAccess(int kind, void* data) {
 
 // Temperature.
 
-int CSensorPid32D0::HasTemperature() { return m_bTemperatureEnabled; }
+int CSensorPid32D0::HasTemperature() { return m_bTemperatureEnabled.load(); }
 
 int CSensorPid32D0::GetTemperature(double* celsius) {
-    if (!m_bTemperatureEnabled || !celsius) return 0;
-    *celsius = m_dTemperature;
+    if (!m_bTemperatureEnabled.load() || !celsius) return 0;
+    *celsius = m_dTemperature.load();
     return 1;
 }
 
 int CSensorPid32D0::UpdateTemperature() {
-    if (!m_bTemperatureEnabled || !m_pController) return 0;
+    if (!m_bTemperatureEnabled.load() || !m_pController) return 0;
+    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
     if (!Command(kApplyFirstBank) || !Command(kRefreshFirstBank)) return 0;
     WaitBank(kUnboundedPolls, kBusyPauseMs);
     uint8_t low = 0, high = 0;
     if (!m_pController->ReadFpgaRegister(kTemperatureLow, &low) ||
         !m_pController->ReadFpgaRegister(kTemperatureHigh, &high))
         return 0;
-    m_dTemperature = (high << 8 | low) * kDegreesPerCount - kDegreesOffset - m_dTemperatureOffset;
+    m_dTemperature.store((high << 8 | low) * kDegreesPerCount - kDegreesOffset - m_dTemperatureOffset);
     return 1;
 }
 
@@ -566,12 +581,15 @@ int CSensorPid32D0::SetModeSwitch(int mode) {
     uint8_t read = 0;
     if (!SecondBankRead(kModeWord, &read) || read != word) return 0;
     const uint8_t value65 = mode ? 0x71 : 0x75, value69 = mode ? 0xD9 : 0x29;
-    WriteFpga(kMode65Write, value65);
-    WriteFpga(kMode69Write, value69);
-    Command(kApplyFirstBank);
-    Command(kRefreshFirstBank);
-    WaitBank(kUnboundedPolls, kBusyPauseMs);
-    if (ReadFpgaOrZero(kMode65) != value65 || ReadFpgaOrZero(kMode69) != value69) return 0;
+    {
+        std::lock_guard<std::recursive_mutex> bank(m_bankLock);
+        WriteFpga(kMode65Write, value65);
+        WriteFpga(kMode69Write, value69);
+        Command(kApplyFirstBank);
+        Command(kRefreshFirstBank);
+        WaitBank(kUnboundedPolls, kBusyPauseMs);
+        if (ReadFpgaOrZero(kMode65) != value65 || ReadFpgaOrZero(kMode69) != value69) return 0;
+    }
     WriteFpga(kStartRegister, kSwitchedValue);
     for (int poll = 0; poll < kSwitchPolls && !(ReadFpgaOrZero(kSettled) & 1); ++poll) Pause(kSettlePauseMs);
     return 1;

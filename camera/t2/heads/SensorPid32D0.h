@@ -4,7 +4,9 @@
 // and head options passed through UserDataAccess. A readout mode chosen is only stored; the next
 // SetTriggerMode programs it when it differs from the mode last programmed into this head.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "camera/t2/heads/SensorCommandBank.h"
 
@@ -89,9 +91,13 @@ private:
     bool ProgramModeWord(uint8_t word);
     int FramePeriod(int32_t tenthsOfMs);
 
+    // One bank transaction at a time (its writes, command, wait and reads): the capture thread's
+    // temperature update applies the first bank too, and must not apply half of a pair of
+    // registers another thread is writing.
+    std::recursive_mutex m_bankLock;
     double m_dTemperatureOffset = 0.0;
-    double m_dTemperature = 0.0;
-    int32_t m_bTemperatureEnabled = 1;
+    std::atomic<double> m_dTemperature{0.0};        // written by the capture thread
+    std::atomic<int32_t> m_bTemperatureEnabled{1};  // written by both threads
     int32_t m_nCounter186 = 0;
     int32_t m_nProgrammedReadoutMode = kNoModeProgrammed;
 };

@@ -130,6 +130,8 @@ public:
     bool giveHeads = true;
     int allocations = 0;
     int stops = 0;
+    // Run on the capture thread between its end event and its run flag.
+    std::function<void()> onThreadEndSignalled;
     using CTavrelU3T2Base::m_bBuffersDirty;
     using CTavrelU3T2Base::m_bCaptureError;
     using CTavrelU3T2Base::m_bRunning;
@@ -142,9 +144,13 @@ public:
     using CTavrelU3T2Base::m_nReadIndex;
     using CTavrelU3T2Base::m_nTimeout;
     using CTavrelU3T2Base::m_nTriggerMode;
+    using CTavrelU3T2Base::m_pController;
     using CTavrelU3T2Base::m_pSensor;
 
 protected:
+    void OnThreadEndSignalled() override {
+        if (onThreadEndSignalled) onThreadEndSignalled();
+    }
     CSensorBase* CreateHead(const T2HeadRow& row, CControllerBase* controller) override {
         m_head->row = &row;
         return giveHeads ? new FakeHead(controller, row.i2cAddress, m_head) : nullptr;
@@ -174,6 +180,16 @@ protected:
         EXPECT_EQ(m_adapter.SelectDevice(0), 0) << std::hex << productId;
         camera->ClearLogs();
         m_head.calls.clear();
+        return camera;
+    }
+    // A camera of the product id with the test head's window, opened by an adapter of the test's
+    // own (which it releases before the camera goes).
+    std::shared_ptr<dv::sim::SimFx3Camera> OpenWith(TestAdapter& adapter, uint16_t productId) {
+        auto camera = m_bus.AddCameraWithProductId(productId);
+        camera->SetWindow(640, 480);
+        adapter.CreateController(nullptr, nullptr);
+        adapter.SetProductId(productId);
+        EXPECT_EQ(adapter.SelectDevice(0), 0) << std::hex << productId;
         return camera;
     }
     // The FPGA register writes the camera saw, as "register=value", in order.

@@ -1,6 +1,7 @@
 // The capture loops of the frame-memory cameras and of product id 0x3042, with their retries.
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "T2AdapterFixture.h"
@@ -102,6 +103,57 @@ TEST_F(CaptureLoopsTest, Pid3042GivesUpAtItsEleventhFailure) {
         camera->Faults().badStatus = 0;
         m_adapter.Release();
         m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+// A header that announces another byte count than the frame size: the camera and the adapter
+// disagree on the window, or the stream lost its alignment. Only a frame of the frame size is
+// published (a slot never written holds zeros); the synchronous capture reports the others as
+// failed.
+TEST_F(CaptureLoopsTest, OnlyAFrameOfTheAnnouncedFrameSizeIsPublished) {
+    constexpr int kFrame = kFrameWidth * kFrameHeight;
+    struct Case {
+        const char* what;
+        int announced;
+        bool published;
+    };
+    const Case cases[] = {
+        {"one byte short", kFrame - 1, false},
+        {"nothing", 0, false},
+        {"more than the frame, within the buffer", kFrame + 4096, false},
+        {"the frame size", kFrame, true},
+    };
+    for (const uint16_t productId : {0x3100, 0x32D0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (productId == 0x32D0 ? " 0x32D0" : " 0x3100"));
+            TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
+            auto camera = OpenWith(adapter, productId);
+            adapter.SetCaptureMode(1);
+            ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
+            ASSERT_EQ(adapter.m_nFrameSize, kFrame);
+            camera->SetAnnouncedBytes(c.announced);
+
+            ASSERT_EQ(adapter.StartCapture(1), 1);
+            for (int i = 0; i < 10000 && adapter.m_bRunning.load(); ++i) Sleep(1);
+            ASSERT_FALSE(adapter.m_bRunning.load());
+            EXPECT_EQ(adapter.WaitFrame(0), c.published ? 3 : 1);
+            std::vector<uint8_t> picture(kFrame, 0xEE), frame;
+            adapter.FetchFrame(picture.data(), 0, 0, 0, 1);
+            if (c.published) {
+                camera->RenderFrame(camera->FramesSent(), &frame);
+                EXPECT_EQ(picture, frame);
+            } else {
+                EXPECT_EQ(picture, std::vector<uint8_t>(kFrame, 0)) << "no frame came into the ring";
+            }
+
+            // The synchronous capture reads into slot 0 itself: its error flag tells.
+            const uint32_t sent = camera->FramesSent();
+            adapter.CaptureOnce();
+            EXPECT_GT(camera->FramesSent(), sent) << "frames came";
+            EXPECT_EQ(adapter.m_bCaptureError.load(), c.published ? 0 : 1) << "the synchronous capture";
+            adapter.Release();
+            m_bus.RemoveCamera(camera->Path());
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 // camera after lost headers and frames.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -413,6 +417,107 @@ TEST_F(CaptureTest, APendingShutterIsAppliedBetweenFrames) {
     CaptureOne();
     EXPECT_TRUE(m_head.Called("SetShutterTime 55"));
     EXPECT_EQ(m_adapter.m_bShutterPending.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A clock for the stop tests: time moves as the manual clock's, but a pause of another thread
+// that `hold` names stands still (in real time, bounded) while `hold` keeps saying so; then the
+// pause counts as taken in full.
+class HoldingClock final : public dv::IClock {
+public:
+    std::function<bool(DWORD milliseconds)> hold;
+    std::atomic<bool> held{false};
+
+    void Sleep(DWORD milliseconds) override {
+        if (GetCurrentThreadId() != m_testThread && hold && hold(milliseconds)) {
+            held = true;
+            for (int i = 0; i < 60000 && hold(milliseconds); ++i) ::Sleep(1);
+        }
+        m_now.fetch_add(milliseconds);
+    }
+    DWORD TimeGetTime() override { return m_now.load(); }
+    DWORD TickCount() override { return m_now.load(); }
+    void BeginPeriod() override {}
+    void EndPeriod() override {}
+
+private:
+    const DWORD m_testThread = GetCurrentThreadId();
+    std::atomic<DWORD> m_now{1000};
+};
+
+// Waits (in real time, bounded) for a flag another thread sets.
+bool WaitFor(const std::atomic<bool>& flag) {
+    for (int i = 0; i < 60000 && !flag.load(); ++i) Sleep(1);
+    return flag.load();
+}
+
+// A stop during the 0x32D0 head's 20 s recovery pause ends the pause: the capture thread pauses
+// in steps and looks at the run flag between them.
+TEST_F(CaptureTest, A32D0StopDuringTheRecoveryPauseEndsThePause) {
+    HoldingClock clock;
+    dv::ScopedClock scope(clock);
+    TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
+    auto camera = OpenWith(adapter, 0x32D0);
+    adapter.SetCaptureMode(0);
+    ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
+    // The capture thread's only pauses of 50 ms or more are those of its recovery.
+    clock.hold = [&adapter](DWORD milliseconds) { return milliseconds >= 50 && adapter.m_bRunning.load(); };
+    camera->Faults().lostHeaders = 1;
+    ASSERT_EQ(adapter.StartCapture(0), 1);
+    ASSERT_TRUE(WaitFor(clock.held)) << "the recovery pause began";
+    const DWORD before = clock.TimeGetTime();
+    EXPECT_EQ(adapter.StopCapture(0), 1);
+    EXPECT_FALSE(adapter.m_bRunning.load());
+    EXPECT_LT(clock.TimeGetTime() - before, 20000u) << "the pause ended with the stop";
+    adapter.Release();
+    m_bus.RemoveCamera(camera->Path());
+}
+
+// A transfer that never ends does not hold a stop: after its wait for the thread the stop aborts
+// the transfer. Product id 0x32D0 once waited for its thread without limit.
+TEST_F(CaptureTest, AStopEndsAStuckTransfer) {
+    for (const uint16_t productId : {0x3100, 0x32D0}) {
+        SCOPED_TRACE(productId);
+        TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
+        auto camera = OpenWith(adapter, productId);
+        adapter.SetTimeout(-1);  // frames are waited for without limit
+        camera->Faults().stuckFrames = 1;
+        ASSERT_EQ(adapter.StartCapture(0), 1);
+        for (int i = 0; i < 60000 && camera->Faults().stuckFrames.load(); ++i) Sleep(1);
+        ASSERT_EQ(camera->Faults().stuckFrames.load(), 0) << "the frame's transfer began";
+        auto stop = std::async(std::launch::async, [&adapter] { return adapter.StopCapture(0); });
+        const bool stopped = stop.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(stopped);
+        if (!stopped) adapter.m_pController->AbortPipe();  // let the stuck test end
+        EXPECT_EQ(stop.get(), 1);
+        EXPECT_FALSE(adapter.m_bRunning.load());
+        adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
+}
+
+// The capture thread sets its end event before it clears its run flag. A window change of the
+// 0x32D0 head takes the (auto-reset) event and then stops with abort; held between the two
+// steps, the thread leaves a stop that waits for the event 30 s. The stop waits for the thread.
+TEST_F(CaptureTest, AWindowChangeMeetingTheThreadBetweenEndEventAndRunFlagStopsAtOnce) {
+    Opened(0x32D0);
+    m_adapter.SetCaptureMode(1);
+    std::atomic<bool> held{false};
+    m_adapter.onThreadEndSignalled = [this, &held] {
+        held = true;
+        for (int i = 0; i < 60000 && m_adapter.m_bRunning.load(); ++i) Sleep(1);
+    };
+    ASSERT_EQ(m_adapter.StartCapture(1), 1);
+    ASSERT_TRUE(WaitFor(held));
+    auto change = std::async(std::launch::async, [this] { return m_adapter.SetCaptureWindow(0, 0, 320, 240, 0); });
+    // Healthy, the change takes no time; the event's wait would take 30 s.
+    EXPECT_EQ(change.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(change.get(), 1);
+    EXPECT_FALSE(m_adapter.m_bRunning.load());
+    m_adapter.onThreadEndSignalled = nullptr;
 }
 
 }  // namespace

@@ -83,9 +83,36 @@ TEST_F(ImxAdapterTest, TheImx183CameraCapturesTenFramesOfItsWindow) {
     ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
 }
 
+// The IMX183 head has no binned mode: a binned full-size window is refused with the output left
+// on, and the head streams full size again after its half-size mode.
+TEST_F(ImxAdapterTest, TheImx183CameraRefusesBinningAndStreamsFullSizeAfterIt) {
+    auto camera = Open(0x3110);
+    EXPECT_EQ(m_imx.SetCaptureWindow(0, 0, 5520, 3680, 1), 0);
+    EXPECT_EQ(camera->FpgaRegister(48), 1) << "the output stays on";
+    ASSERT_EQ(m_imx.SetCaptureWindow(4, 8, 2760, 1840, 0), 1);
+    ASSERT_EQ(m_imx.SetCaptureWindow(0, 0, 5520, 3680, 0), 1);
+    EXPECT_EQ(camera->FpgaRegister(48), 1);
+    EXPECT_EQ(camera->FpgaRegister(68) | camera->FpgaRegister(69) << 8, 5520) << "the full-size mode was programmed";
+    ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+}
+
 TEST_F(ImxAdapterTest, TheImx159CameraCapturesTenFramesOfItsWindow) {
     auto camera = Open(0x3120);
     ASSERT_EQ(m_imx.SetCaptureWindow(0, 0, 2336, 700, 0), 1);
+    ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
+}
+
+// A window whose mode the FPGA's interface width refuses leaves the window the sensor sends: the
+// adapter's window and its next buffers keep to it.
+TEST_F(ImxAdapterTest, TheImx159CameraKeepsItsWindowWhenAModeIsRefused) {
+    auto camera = Open(0x3120);
+    ASSERT_EQ(m_imx.SetCaptureWindow(0, 0, 2336, 700, 0), 1);
+    EXPECT_EQ(m_imx.SetCaptureWindow(0, 0, 1552, 700, 0), 0) << "the simulated FPGA reports width 8";
+    int x = -1, y = -1, width = 0, height = 0, binning = -1;
+    ASSERT_EQ(m_imx.GetCaptureWindow(&x, &y, &width, &height, &binning), 1);
+    EXPECT_EQ(width, 2336);
+    EXPECT_EQ(height, 700);
+    EXPECT_EQ(m_imx.m_pSensor->m_Params.nWindowWidth, 2336);
     ExpectTenFramesOfTheProgrammedSize(m_imx, *camera);
 }
 

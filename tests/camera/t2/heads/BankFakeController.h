@@ -1,7 +1,7 @@
 // A controller for the command-bank heads: command 1 on register 160 copies the first write bank
 // (192-223) to its read-back (64-95), command 4 the second (224-255 to 96-127). Register 32 reads
 // busy while `stuckBusy` is set; the status device 0x5F answers `status` (one byte); the FPGA
-// ready flag and the user EEPROM answer `fpgaReady` and `eeprom`.
+// ready flag and the user EEPROM answer `fpgaReady` and `eeprom`; reads of `failingReadRegister` fail.
 #pragma once
 #include <cstring>
 
@@ -17,6 +17,7 @@ public:
         return 1;
     }
     int ReadFpgaRegister(uint8_t reg, uint8_t* value) override {
+        if (reg == failingReadRegister) return 0;
         if (!RegisterFakeController::ReadFpgaRegister(reg, value)) return 0;
         if (reg == 32 && stuckBusy) *value |= 1;
         return 1;
@@ -44,6 +45,7 @@ public:
     }
 
     bool stuckBusy = false;
+    int failingReadRegister = -1;  // reads of it fail
     uint8_t status = 0;
     int statusReads = 0;
     uint8_t fpgaReady = 1;

@@ -28,6 +28,7 @@ public:
             *value = statusBusyBits;
             return 1;
         }
+        if (reg == fpgaFailingRegister) return 0;
         *value = fpga[reg];
         if (reg == fpgaMangledRegister) *value ^= 0x01;
         return 1;
@@ -92,6 +93,7 @@ public:
     int failSensorWrites = 0;  // -1: always
     uint8_t readBackMangle = 0;
     int fpgaMangledRegister = -1;
+    int fpgaFailingRegister = -1;  // reads of it fail
     bool restartReports = true;
     bool restartDone = false;
     int statusDeviceBusyReads = 0;

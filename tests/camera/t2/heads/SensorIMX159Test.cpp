@@ -53,7 +53,8 @@ TEST_F(SensorIMX159, AModeWhoseInterfaceWidthDiffersIsRefused) {
     EXPECT_EQ(m_head.CurrentReadoutMode(), 2);
     const std::vector<std::string> onlyTheCheck = {"F22?"};
     EXPECT_EQ(m_c.log, onlyTheCheck);
-    EXPECT_EQ(m_head.m_Params.nWindowWidth, 1552) << "the window is stored first";
+    EXPECT_EQ(m_head.m_Params.nWindowWidth, 2336) << "the window of the mode in force stays";
+    EXPECT_EQ(m_head.m_Params.nWindowHeight, 700);
     EXPECT_EQ(m_head.SelectReadoutMode(7), 0);
     EXPECT_EQ(m_head.SelectReadoutMode(1), 0);
 }

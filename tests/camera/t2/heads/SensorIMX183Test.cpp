@@ -64,14 +64,17 @@ TEST_F(SensorIMX183, InitProgramsTheFullSizeModeAndTheDefaults) {
     EXPECT_EQ(head->m_nTriggerMode, 0);
 }
 
-TEST_F(SensorIMX183, FullSizeWithBinningRunsThePreambleAndKeepsTheMode) {
+// This head has no binned mode: full size with binning is refused before the head is touched,
+// and the full-size mode streams on.
+TEST_F(SensorIMX183, FullSizeWithBinningIsRefusedAndTheModeStreamsOn) {
     auto head = Running();
-    EXPECT_EQ(head->SetWindow(0, 5520, 0, 3680, 1), 1);
+    EXPECT_EQ(head->SetWindow(0, 5520, 0, 3680, 1), 0);
     EXPECT_EQ(head->CurrentReadoutMode(), 0);
-    EXPECT_TRUE(Logged("S0x001=17")) << "the preamble ran";
-    EXPECT_TRUE(Logged("S0x65E=1"));
-    EXPECT_FALSE(Logged("F50=56")) << "no mode timing was written";
-    EXPECT_EQ(m_c.fpga[48], 0) << "the preamble left the output off";
+    EXPECT_TRUE(m_c.log.empty()) << "nothing reached the head";
+    EXPECT_EQ(m_c.fpga[48], 1) << "the output stays on";
+    EXPECT_EQ(head->m_Params.nWindowWidth, 5520);
+    EXPECT_EQ(head->SelectReadoutMode(2), 0);
+    EXPECT_TRUE(m_c.log.empty());
 }
 
 TEST_F(SensorIMX183, TheHalfSizeWindowSelectsModeOne) {

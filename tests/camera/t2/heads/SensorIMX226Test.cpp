@@ -136,3 +136,24 @@ TEST_F(SensorIMX226, TheVerticalFlipMovesTheFpgaStartAndThereIsNoMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole frames of an exposure are a 16-bit count: the longest exposure, unbinned and binned,
+// is cut to 65535 whole frames (not wrapped to 0).
+TEST_F(SensorIMX226, TheLongestExposureFitsTheWholeFrameCount) {
+    for (const int binning : {0, 1}) {
+        SCOPED_TRACE(binning);
+        auto head = Running();
+        if (binning) {
+            ASSERT_EQ(head->SetWindow(0, 1000, 0, 600, 1), 1);
+        }
+        ASSERT_EQ(head->SetExposureTime(head->m_Params.nExposureMax), 1);
+        EXPECT_EQ(Pair(0x00D), 0xFFFF);
+        const int frame = binning ? 2275 : 3079;
+        EXPECT_EQ(head->m_Params.nExposure, frame * 65536 - 8 - 1);
+        EXPECT_EQ(Pair(0x00B), frame * 65536 - head->m_Params.nExposure) << "the shutter start in the last frame";
+    }
+}
+
+}  // namespace

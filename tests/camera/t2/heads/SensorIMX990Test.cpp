@@ -167,8 +167,15 @@ TEST_F(SensorIMX990, CoolerTemperatureAndFpgaFlags) {
     EXPECT_DOUBLE_EQ(celsius, -1.0) << "the FPGA word of newer firmware";
     m_c.fpga[229] = m_c.fpga[230] = 0;
     celsius = 99;
+    m_c.log.clear();
+    EXPECT_EQ(cooled.GetTemperature(&celsius), 1) << "a zero word read five times is 0.0 degrees";
+    EXPECT_DOUBLE_EQ(celsius, 0.0);
+    EXPECT_EQ(m_c.Count("F229?"), 5);
+    m_c.fpgaFailingRegister = 230;
+    celsius = 99;
     EXPECT_EQ(cooled.GetTemperature(&celsius), 0) << "nothing read is no temperature";
     EXPECT_EQ(celsius, 99);
+    m_c.fpgaFailingRegister = -1;
     CSensorIMX990 alone(nullptr, 0x48);
     EXPECT_EQ(alone.GetTemperature(&celsius), 0);
     EXPECT_EQ(plain.GetTemperature(nullptr), 0);

@@ -3,12 +3,17 @@
 // head base, the start-up handshake, model variants and the frame length byte order.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "Clock.h"
 #include "camera/t2/T2HeadTable.h"
+#include "camera/t2/heads/SensorIMX487.h"
+#include "camera/t2/heads/SensorIMX535.h"
+#include "camera/t2/heads/SensorIMX990.h"
+#include "camera/t2/heads/SensorIMX992.h"
 #include "camera/t2/heads/SensorImx.h"
 #include "camera/t2/heads/ImxFakeController.h"
 
@@ -353,6 +358,54 @@ TEST(ImxFrameLength, TheByteOrderDependsOnTheHighPartAndTheMiddleByteInForce) {
     for (const Case& c : {Case{0x010203, 0x000900, {2, 1, 0}}, Case{0x000300, 0x000900, {1, 2, 0}},
                           Case{0x000900, 0x000300, {2, 1, 0}}, Case{0x000900, 0x000900, {2, 1, 0}}})
         EXPECT_EQ(ImxFrameLengthByteOrder(c.next, c.inForce), c.order) << std::hex << c.next;
+}
+
+}  // namespace
+
+namespace {
+
+template <class Head>
+std::unique_ptr<CSensorImx> MakeHead(CControllerBase* controller) {
+    return std::make_unique<Head>(controller, CSensorImx::kSensorAddress);
+}
+
+// The heads with a 24-bit frame length (sensor registers 0x2D4 to 0x2D6): the longest exposure of
+// each, unbinned and binned, has a frame that holds it and fits the registers (not wrapped).
+TEST(ImxFrameLength24, TheLongestExposureOfEachHeadFitsItsFrameLength) {
+    dv::ManualClock clock;
+    dv::ScopedClock scope(clock);
+    struct Case {
+        const char* what;
+        std::unique_ptr<CSensorImx> (*make)(CControllerBase*);
+        int width, height, binning;  // the window set first (binning 0: the one of Init)
+    };
+    const Case cases[] = {
+        {"IMX487", &MakeHead<CSensorIMX487>, 0, 0, 0},
+        {"IMX487 binned", &MakeHead<CSensorIMX487>, 2848, 2848, 1},
+        {"IMX536", &MakeHead<CSensorIMX536>, 0, 0, 0},
+        {"IMX535", &MakeHead<CSensorIMX535>, 0, 0, 0},
+        {"IMX535 binned", &MakeHead<CSensorIMX535>, 4096, 3008, 1},
+        {"IMX990", &MakeHead<CSensorIMX990>, 0, 0, 0},
+        {"IMX991", &MakeHead<CSensorIMX991>, 0, 0, 0},
+        {"IMX992", &MakeHead<CSensorIMX992>, 0, 0, 0},
+        {"IMX993", &MakeHead<CSensorIMX993>, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImxFakeController controller;
+        auto head = c.make(&controller);
+        ASSERT_EQ(head->Init(), 1);
+        if (c.binning) {
+            ASSERT_EQ(head->SetWindow(0, c.width, 0, c.height, c.binning), 1);
+        }
+        ASSERT_EQ(head->SetExposureTime(head->m_Params.nExposureMax), 1);
+        const uint32_t frame = controller.sensor[0x2D4] | controller.sensor[0x2D5] << 8 |
+                               static_cast<uint32_t>(controller.sensor[0x2D6]) << 16;
+        const int exposure = head->m_Params.nExposure;
+        EXPECT_GT(exposure, 0xFFFF00) << "cut only as far as the registers need";
+        EXPECT_GT(frame, static_cast<uint32_t>(exposure)) << "the frame holds the exposure";
+        EXPECT_LE(frame, static_cast<uint32_t>(CSensorImx::kFrameLengthMax));
+    }
 }
 
 }  // namespace

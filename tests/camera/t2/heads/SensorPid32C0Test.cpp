@@ -133,6 +133,27 @@ TEST_F(Pid32C0Test, RefusedWindows) {
     m_c.failSensorWrites = -1;
     EXPECT_EQ(head->SetWindow(0, 1280, 100, 200, 0), 0) << "a failed register write is reported";
     EXPECT_EQ(head->m_Params.nWindowHeight, 1024);
+    EXPECT_EQ(head->m_Params.nFrameLength, 1054) << "the frame words of the window kept";
+    EXPECT_EQ(head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord], 1082);
+}
+
+// A window write that fails keeps the frame of the window in force: its words and the sensor's
+// frame length.
+TEST_F(Pid32C0Test, AFailedWindowWriteKeepsTheFrameOfTheWindow) {
+    auto head = Running<CSensorPid32C0>();
+    ASSERT_EQ(head->SetWindow(0, 1280, 100, 200, 0), 1);
+    const int32_t frameLength = head->m_Params.nFrameLength;
+    const int32_t standard = head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord];
+    const uint32_t sensorFrame = FrameLength();
+    m_c.failSensorWrites = 1;  // the window's first register
+    EXPECT_EQ(head->SetWindow(0, 1280, 0, 1024, 0), 0);
+    EXPECT_EQ(head->m_Params.nWindowHeight, 200);
+    EXPECT_EQ(head->m_Params.nFrameLength, frameLength);
+    EXPECT_EQ(head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord], standard);
+    EXPECT_EQ(FrameLength(), sensorFrame) << "the sensor's frame length of the window kept";
+    m_c.failSensorWrites = 0;
+    EXPECT_EQ(head->SetWindow(0, 1280, 0, 1024, 0), 1);
+    EXPECT_EQ(FrameLength(), 1082u);
 }
 
 TEST_F(Pid32C0Test, ShortExposureModeFixesTheExposure) {

@@ -3,8 +3,15 @@
 // steps, the temperature offset from the EEPROM, the head options and the start-up wait.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BankFakeController.h"
 #include "Clock.h"
@@ -164,6 +171,18 @@ TEST_F(Pid32D0Test, AmplifierStepsAndTexts) {
     EXPECT_STREQ(text, L"3.") << "cut to the destination";
 }
 
+// A verified write counts only a read-back that succeeds: a failed read is no written 0. Readout
+// mode 0 goes into register 128 through one.
+TEST_F(Pid32D0Test, AVerifiedWriteOfZeroNeedsASuccessfulReadBack) {
+    ASSERT_EQ(head.SetReadoutMode(0), 1);
+    f.failingReadRegister = 128;
+    EXPECT_EQ(head.SetTriggerMode(0), 0);
+    EXPECT_EQ(head.ProgrammedReadoutMode(), CSensorPid32D0::kNoModeProgrammed) << "programmed again next time";
+    f.failingReadRegister = -1;
+    EXPECT_EQ(head.SetTriggerMode(0), 1);
+    EXPECT_EQ(head.ProgrammedReadoutMode(), 0);
+}
+
 TEST_F(Pid32D0Test, TemperatureOffsetComesFromTheEepromFloat) {
     const float offset = 1.5f;
     uint8_t bytes[4];
@@ -281,6 +300,97 @@ TEST_F(Pid32D0Test, NoControllerAnswers) {
     const DWORD start = m_clock.TickCount();
     EXPECT_EQ(alone.ApplyReadoutMode(), 0);
     EXPECT_LT(m_clock.TickCount() - start, 1000u) << "no verified writes without a camera";
+}
+
+}  // namespace
+
+namespace {
+
+// The first-bank pairs a command 1 applies: 211/212 (black level) and 217/218 (amplifier).
+struct AppliedPairs {
+    uint8_t black211, black212, pga217, pga218;
+};
+
+// A bank controller whose command 1 records the pairs it applies, and which runs `onPairStart` on
+// the writing thread after the first write of a pair (211 or 217) by another thread than the hook's.
+class PairWatchController : public BankFakeController {
+public:
+    int WriteFpgaRegister(uint8_t reg, uint8_t value) override {
+        {
+            std::lock_guard<std::mutex> hold(m_watchLock);
+            if (!BankFakeController::WriteFpgaRegister(reg, value)) return 0;
+            if (reg == 160 && (value & 1)) applied.push_back({fpga[211], fpga[212], fpga[217], fpga[218]});
+        }
+        if ((reg == 211 || reg == 217) && onPairStart && GetCurrentThreadId() != hookThread) onPairStart();
+        return 1;
+    }
+    int ReadFpgaRegister(uint8_t reg, uint8_t* value) override {
+        std::lock_guard<std::mutex> hold(m_watchLock);
+        return BankFakeController::ReadFpgaRegister(reg, value);
+    }
+
+    std::function<void()> onPairStart;
+    std::atomic<DWORD> hookThread{0};
+    std::vector<AppliedPairs> applied;
+
+private:
+    std::mutex m_watchLock;
+};
+
+// The capture thread's temperature update sends command 1 as well. A hook starts one inside each
+// pair the application thread writes, and lets the pair go on once the update has ended or, held
+// off by the head, after a grace; every pair command 1 applies is then whole.
+TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHalfPair) {
+    dv::ManualClock clock;
+    dv::ScopedClock scope(clock);
+    PairWatchController f;
+    MakeHealthy(f);
+    CSensorPid32D0 head{&f};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int requested = 0, done = 0;
+    bool quit = false;
+    std::thread capture([&] {
+        f.hookThread = GetCurrentThreadId();
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return quit || requested > done; });
+            if (requested == done) return;
+            hold.unlock();
+            head.UpdateTemperature();
+            hold.lock();
+            ++done;
+            changed.notify_all();
+        }
+    });
+    f.onPairStart = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        ++requested;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return done == requested; });
+    };
+    for (int round = 1; round <= 10; ++round) {
+        // Black levels whose low byte equals the high byte's six bits; amplifier steps 0 and 7,
+        // whose bits are all clear or all set in both registers.
+        ASSERT_EQ(head.SetBlackLevel(round << 8 | round), 1);
+        ASSERT_EQ(head.SetPgaGainHigh(round % 2 ? 7 : 0), 1);
+    }
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        quit = true;
+        changed.notify_all();
+    }
+    capture.join();
+    f.onPairStart = nullptr;
+
+    EXPECT_EQ(done, 20);
+    EXPECT_GT(f.applied.size(), 20u);
+    for (size_t i = 0; i < f.applied.size(); ++i) {
+        const AppliedPairs& a = f.applied[i];
+        EXPECT_EQ(a.black211, a.black212 & 0x3F) << "command " << i << ": black level pair";
+        EXPECT_EQ((a.pga217 & 0x80) != 0, (a.pga218 & 3) == 3) << "command " << i << ": amplifier pair";
+    }
 }
 
 }  // namespace
