@@ -79,11 +79,13 @@ BOOL CImageSetDlgS::OnCommand(WPARAM wp, LPARAM lp) {
     return CToolPopupDlg::OnCommand(wp, lp);
 }
 
-// A half-typed value ("", "-") is not a number yet and goes nowhere.
+// A half-typed value ("", "-") is not a number yet and goes nowhere; a number past the row's
+// range is held to it first, so that the box, the record and the camera agree.
 void CImageSetDlgS::OnRowEdit(const CameraRow& row) {
     BOOL ok = FALSE;
-    const int value = static_cast<int>(GetDlgItemInt(row.edit, &ok, TRUE));
+    const int typed = static_cast<int>(GetDlgItemInt(row.edit, &ok, TRUE));
     if (!ok) return;
+    const int value = ClampToSpinRange(*this, row.spin, typed);
     CCameraUnit& camera = theApp.m_Camera[m_nCamera];
     camera.*row.value = value;
     SetSliderSpinPos(*this, row.spin, row.slider, value);

@@ -78,16 +78,16 @@ void InitSliderSpinPair(CWnd& dlg, int sliderId, int editId, int spinId, int min
     dlg.SendDlgItemMessage(sliderId, TBM_CLEARTICS, FALSE, 0);
     dlg.SendDlgItemMessage(sliderId, TBM_SETTIC, 0, tick);
     dlg.SendDlgItemMessage(sliderId, TBM_SETPOS, TRUE, position);
-    // The up-down control takes 16-bit values: wider ones are cut.
-    dlg.SendDlgItemMessage(spinId, UDM_SETRANGE, 0,
-                           MAKELPARAM(static_cast<WORD>(maximum), static_cast<WORD>(minimum)));
-    dlg.SendDlgItemMessage(spinId, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(position), 0));
+    // The 32-bit messages: a camera's exposure range reaches far past 16 bits, and a cut range or
+    // position shows one number in the edit and sends another at the next arrow key.
+    dlg.SendDlgItemMessage(spinId, UDM_SETRANGE32, static_cast<WPARAM>(minimum), static_cast<LPARAM>(maximum));
+    dlg.SendDlgItemMessage(spinId, UDM_SETPOS32, 0, static_cast<LPARAM>(position));
     dlg.SendDlgItemMessage(spinId, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(dlg.m_hWnd, editId)), 0);
     dlg.SetDlgItemInt(editId, static_cast<UINT>(position), TRUE);
 }
 
 void SetSliderSpinPos(CWnd& dlg, int spinId, int sliderId, int position) {
-    dlg.SendDlgItemMessage(spinId, UDM_SETPOS, 0, MAKELPARAM(static_cast<WORD>(position), 0));
+    dlg.SendDlgItemMessage(spinId, UDM_SETPOS32, 0, static_cast<LPARAM>(position));
     dlg.SendDlgItemMessage(sliderId, TBM_SETPOS, TRUE, position);
 }
 

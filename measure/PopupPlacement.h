@@ -31,10 +31,10 @@ void PlacePopupBelowRightOfCursor(CWnd& dlg);
 void PlacePickerAtCursor(CWnd& dlg);
 
 // Slider range minimum..maximum with one tick at `tick` and the position; the up-down control's
-// range and position as 16-bit values, its buddy the edit; the edit shows the position (signed).
+// range and position as 32-bit values, its buddy the edit; the edit shows the position (signed).
 void InitSliderSpinPair(CWnd& dlg, int sliderId, int editId, int spinId, int minimum, int maximum, int position,
                         int tick);
-// The up-down position (16 bits) and the slider position (redrawn).
+// The up-down position (32 bits; its buddy edit then shows it) and the slider position (redrawn).
 void SetSliderSpinPos(CWnd& dlg, int spinId, int sliderId, int position);
 // `value` held to the up-down control's range: a row's typed number before it is stored or
 // applied, so that box, record and camera agree.

@@ -395,6 +395,38 @@ TEST_F(PanelPopupsWindow, TheGainPopupAppliesOnOpeningAndDisablesTheAutomaticRow
     }
 }
 
+// Type 75 takes exposures up to 65535: the shutter row shows what was set (a 16-bit up-down showed
+// 40000 as -25536 and sent that on at the next arrow key), and a typed number past the range is
+// held to it before the record and the camera get it.
+TEST_F(PanelPopupsWindow, TheGainPopupsShutterRowShowsAndAppliesExposuresPast16Bits) {
+    const CameraAdapterFactory factory = RecordingFactory();
+    ScopedCameraAdapterFactory scope(factory);
+    LanguageScope lang(0);
+    CCameraUnit& camera = theApp.m_Camera[0];
+    ASSERT_EQ(camera.CreateCamera(75), 1);
+    ASSERT_EQ(camera.GetExposureMax(), 65535);
+    camera.m_AutoIris = 0;
+    camera.m_Exposure = 40000;
+    Watched<CImageSetDlgS> popup;
+    std::wstring opened, typedPast, stepped;
+    RunScripted(popup, [&](HWND dlg) {
+        opened = ItemText(dlg, IDC_GAINSET_SHUTTER);
+        ::SetDlgItemTextW(dlg, IDC_GAINSET_SHUTTER, L"70000");
+        typedPast = ItemText(dlg, IDC_GAINSET_SHUTTER);
+        ::SetDlgItemTextW(dlg, IDC_GAINSET_SHUTTER, L"50000");
+        const HWND edit = ::GetDlgItem(dlg, IDC_GAINSET_SHUTTER);
+        ::SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+        ::SendMessageW(edit, WM_KEYUP, VK_UP, 0);
+        stepped = ItemText(dlg, IDC_GAINSET_SHUTTER);
+        ::PostMessageW(dlg, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(opened, L"40000");
+    EXPECT_EQ(typedPast, L"65535") << "held to the row's range";
+    EXPECT_EQ(stepped, L"50001");
+    EXPECT_EQ(camera.m_Exposure, 50001);
+    EXPECT_EQ(Calls().back(), "SetExposure 50001");
+}
+
 TEST_F(PanelPopupsWindow, TheGainPopupsColourGainsHoldAt255AndRowsNeedSensorControls) {
     const CameraAdapterFactory factory = RecordingFactory();
     ScopedCameraAdapterFactory scope(factory);

@@ -2,7 +2,9 @@
 // panel's label after a run, closing when the cursor leaves (with the drawing picker's
 // tolerance), right click and Escape; screenshots in both languages.
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DialogFixture.h"
 #include "measure/PopupPlacement.h"
@@ -222,34 +224,49 @@ TEST_F(ToolPickerWindow, EachPickerInBothLanguages) {
     theApp.m_nMonitors = savedCount;
 }
 
-TEST_F(ToolPickerWindow, SliderRowsCutTheUpDownTo16Bits) {
+// Slider and up-down rows take 32-bit ranges and positions (a camera's exposure range reaches far
+// past 16 bits): after a set the edit reads the position, and an arrow key steps from it.
+TEST_F(ToolPickerWindow, SliderRowsHoldTheirRangeAndPositionWhole) {
     CRecordingParent parent;
     ASSERT_TRUE(parent.Open());
     const HINSTANCE inst = ::GetModuleHandleW(nullptr);
     ::CreateWindowExW(0, TRACKBAR_CLASSW, L"", WS_CHILD, 0, 0, 100, 20, parent.m_hWnd, (HMENU)1, inst, nullptr);
-    ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 20, 60, 20, parent.m_hWnd, (HMENU)2, inst, nullptr);
-    ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | UDS_SETBUDDYINT, 60, 20, 10, 20, parent.m_hWnd, (HMENU)3,
-                      inst, nullptr);
+    const HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 20, 60, 20, parent.m_hWnd, (HMENU)2, inst, nullptr);
+    ::CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | UDS_SETBUDDYINT | UDS_NOTHOUSANDS | UDS_ARROWKEYS, 60, 20, 10,
+                      20, parent.m_hWnd, (HMENU)3, inst, nullptr);
     InitSliderSpinPair(parent, 1, 2, 3, -5, 70000, 66000, 100);
     EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETRANGEMIN, 0, 0), -5);
     EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETRANGEMAX, 0, 0), 70000);
-    EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETPOS, 0, 0), 66000);
     EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETNUMTICS, 0, 0), 3) << "the ends and one tick";
-    int lower = 0, upper = 0;
-    ::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
-                          reinterpret_cast<LPARAM>(&upper));
-    EXPECT_EQ(lower, -5);
-    EXPECT_EQ(upper, static_cast<short>(70000));
-    EXPECT_EQ(static_cast<short>(::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETPOS, 0, 0)), static_cast<short>(66000));
-    EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETBUDDY, 0, 0),
-              reinterpret_cast<LRESULT>(::GetDlgItem(parent.m_hWnd, 2)));
+    EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETBUDDY, 0, 0), reinterpret_cast<LRESULT>(edit));
     EXPECT_EQ(ItemText(parent.m_hWnd, 2), L"66000");
 
-    InitSliderSpinPair(parent, 1, 2, 3, -100, 100, -7, 0);
-    EXPECT_EQ(ItemText(parent.m_hWnd, 2), L"-7");
-    SetSliderSpinPos(parent, 3, 1, 65536 + 9);
-    EXPECT_EQ(static_cast<short>(::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETPOS, 0, 0)), 9);
-    SetSliderSpinPos(parent, 3, 1, 42);
-    EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETPOS, 0, 0), 42);
+    const struct {
+        int minimum, maximum;
+        std::vector<int> positions;
+    } rows[] = {
+        {0, 32767, {0, 1234, 32766}},
+        {0, 65535, {40000, 65534}},
+        {1, 10000000, {100, 100000, 9999999}},
+        {-100, 100, {-7, 99}},
+    };
+    for (const auto& row : rows) {
+        InitSliderSpinPair(parent, 1, 2, 3, row.minimum, row.maximum, row.minimum, 0);
+        int lower = 0, upper = 0;
+        ::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                              reinterpret_cast<LPARAM>(&upper));
+        EXPECT_EQ(lower, row.minimum);
+        EXPECT_EQ(upper, row.maximum);
+        for (const int position : row.positions) {
+            SCOPED_TRACE(testing::Message() << row.minimum << ".." << row.maximum << " at " << position);
+            SetSliderSpinPos(parent, 3, 1, position);
+            EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 3, UDM_GETPOS32, 0, 0), position);
+            EXPECT_EQ(::SendDlgItemMessageW(parent.m_hWnd, 1, TBM_GETPOS, 0, 0), position);
+            EXPECT_EQ(ItemText(parent.m_hWnd, 2), std::to_wstring(position));
+            ::SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+            ::SendMessageW(edit, WM_KEYUP, VK_UP, 0);
+            EXPECT_EQ(ItemText(parent.m_hWnd, 2), std::to_wstring(position + 1)) << "one arrow step on";
+        }
+    }
     parent.DestroyWindow();
 }
