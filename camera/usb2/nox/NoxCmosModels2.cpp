@@ -429,6 +429,7 @@ int CNoxCmos6263Sdk::ReadRegister(int address, int* value) {
     packet.bytes[0] = USB2_CMD_READ_REGISTER;
     packet.bytes[1] = static_cast<unsigned char>(address >> 8);
     packet.bytes[2] = static_cast<unsigned char>(address);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     int result = SendPacket(handle, kUsb2PipeCommand, kDriverPacketBytes, packet.bytes);
     Wait(kReadWaitMs);
     if (result == USB2_OK) {
@@ -436,6 +437,7 @@ int CNoxCmos6263Sdk::ReadRegister(int address, int* value) {
         result = ReceivePacket(handle, kUsb2PipeReply, kDriverPacketBytes, packet.bytes);
         Wait(kReadWaitMs);
     }
+    replies.unlock();
     CloseDriver(&handle);
     if (result != USB2_OK) return 0;
     if (value) *value = packet.bytes[0];
