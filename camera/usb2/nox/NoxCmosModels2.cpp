@@ -172,8 +172,7 @@ int CNoxCmos5253Sdk::SetCaptureWindow(int x, int y, int width, int height, int m
     if (SetsColumnControl()) UpdateRegister(kRegColumnControl, 0xFFFF, 4);
     UpdateRegister(kRegReset, 0xFFFF, 2);
     WriteRegister(0x104, 0);
-    ProgramFrameTransfer(m_nTransferBytes);
-    return USB2_OK;
+    return ProgramFrameTransfer(m_nTransferBytes);  // a camera not told the transfer size fails
 }
 
 int CNoxCmos5253Sdk::SetMirrorH(int on) { return SetReadModeMirrorH(on); }
@@ -353,8 +352,7 @@ int CModel55Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode)
     WriteRegister(0x3008, x + ((width + 3) & ~3) - 1);
     WriteRegister(0x300A, height + 30);
     WriteRegister(0x300C, std::max(width + 108, 1388));
-    ProgramFrameTransfer(m_nTransferBytes);
-    return USB2_OK;
+    return ProgramFrameTransfer(m_nTransferBytes);  // a camera not told the transfer size fails
 }
 
 int CModel55Sdk::RestartColumnCorrection() {
