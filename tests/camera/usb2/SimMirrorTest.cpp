@@ -27,19 +27,8 @@ class SimMirror : public usb2test::Usb2SimTest {
 protected:
     SimMirror() : m_diskDrives(&m_disks), m_diskList(&m_disks) {}
 
-    // The picture of one frame of a disk-class camera streamed from its defaults, with the
-    // vertical mirror then turned to `mirrorV` as the settings turn it (the Bayer phase follows
-    // where the type's mirror changes it).
-    void StreamDiskPicture(int type, int mirrorV, CDibImage* shown) {
-        CCameraUnit unit;
-        ASSERT_EQ(unit.CreateCamera(type), 1);
-        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
-        const int width = unit.GetDefaultWidth(), height = unit.GetDefaultHeight();
-        unit.SetOutputSize(0, 0, width, height, 0, 0, GUID_NULL);
-        unit.m_MirrorV = unit.GetDefaultMirrorV();
-        unit.m_BayerMode = unit.GetDefaultBayerMode();
-        unit.SetMirrorV(unit.m_MirrorV);
-        if (mirrorV != unit.m_MirrorV) ApplyMirror(unit, true, mirrorV);
+    // Starts capture, takes one frame and stops, then demosaics it as the live view does.
+    static void ShowOneFrame(CCameraUnit& unit, int width, int height, CDibImage* shown) {
         CDibImage mosaic;
         ASSERT_EQ(mosaic.CreateBuffer(width, height, 8), 1);
         ASSERT_EQ(unit.StartCapture(), 0);
@@ -57,6 +46,22 @@ protected:
         EXPECT_EQ(unit.StopCapture(), 0);
         ASSERT_TRUE(got);
         EXPECT_EQ(usb2test::DemosaicAsLiveView(unit, mosaic, shown), IMG_OK);
+    }
+
+    // The picture of one frame of a disk-class camera streamed from its defaults, with the
+    // vertical mirror then turned to `mirrorV` as the settings turn it (the Bayer phase follows
+    // where the type's mirror changes it).
+    void StreamDiskPicture(int type, int mirrorV, CDibImage* shown) {
+        CCameraUnit unit;
+        ASSERT_EQ(unit.CreateCamera(type), 1);
+        ASSERT_EQ(unit.SelectDevice(0, 0), 0);
+        const int width = unit.GetDefaultWidth(), height = unit.GetDefaultHeight();
+        unit.SetOutputSize(0, 0, width, height, 0, 0, GUID_NULL);
+        unit.m_MirrorV = unit.GetDefaultMirrorV();
+        unit.m_BayerMode = unit.GetDefaultBayerMode();
+        unit.SetMirrorV(unit.m_MirrorV);
+        if (mirrorV != unit.m_MirrorV) ApplyMirror(unit, true, mirrorV);
+        ShowOneFrame(unit, width, height, shown);
         unit.DestroyAdapter();
     }
 
@@ -72,24 +77,7 @@ protected:
         unit.m_MirrorV = unit.GetDefaultMirrorV();
         unit.m_BayerMode = unit.GetDefaultBayerMode();
         unit.SetMirrorV(unit.m_MirrorV);
-        ASSERT_EQ(unit.StartCapture(), 0);
-        CDibImage mosaic;
-        ASSERT_EQ(mosaic.CreateBuffer(width, height, 8), 1);
-        bool got = false;
-        for (int i = 0; i < 10000 && !got; ++i) {
-            const int status = unit.GetFrameStatus();
-            ASSERT_NE(status, 1);
-            if (status != 3) {
-                Sleep(1);
-                continue;
-            }
-            ASSERT_EQ(unit.GetImage(mosaic.m_pBits, 0, 0, 1), 0);
-            got = true;
-        }
-        EXPECT_EQ(unit.StopCapture(), 0);
-        ASSERT_TRUE(got);
-
-        EXPECT_EQ(usb2test::DemosaicAsLiveView(unit, mosaic, shown), IMG_OK);
+        ShowOneFrame(unit, width, height, shown);
         unit.DestroyAdapter();
         m_bus.RemoveCamera(camera->Path());
     }

@@ -20,17 +20,7 @@
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
 constexpr int kCalls = 120;  // gain and exposure writes per thread
-
-template <class Model>
-class Small : public Model {
-public:
-    Small() {
-        this->m_nWidth = kWidth;
-        this->m_nHeight = kHeight;
-    }
-};
 
 // The simulated disks, with a hook: the held thread's first register sector waits until the
 // other thread has sent one of its own or has arrived at the bracket and waits there.
@@ -110,7 +100,7 @@ protected:
 TEST_P(RegisterBracket, TwoCallersAndTheCaptureThreadNeverInterleave) {
     const BracketCase c = GetParam();
     auto disks = m_bus.AddCamera(c.type, 1);
-    for (auto& disk : disks) disk->SetPicture(kWidth, kHeight);
+    for (auto& disk : disks) disk->SetPicture(kSmallWidth, kSmallHeight);
     HoldingDrives drives(m_bus);
     dv::ScopedDiskDriveIo hooked(&drives);
     std::unique_ptr<CTavrelUSB3Lib> model = Make(c.type);
