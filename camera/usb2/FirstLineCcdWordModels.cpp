@@ -173,7 +173,9 @@ int CModel80Sdk::ReadStatus() {
     HANDLE device = nullptr;
     if (!OpenDriver(&device, m_szDevicePath)) return 0;
     unsigned char reply[4] = {};
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     const int result = ReadRegisterPacket(device, 0, reply, 4);
+    replies.unlock();
     CloseDriver(&device);
     if (result != USB2_OK) return 0;
     m_nStoredGain = reply[0];
@@ -271,7 +273,9 @@ int CModel84Sdk::ReadRegister(int address, int* value) {
     HANDLE device = nullptr;
     if (!OpenDriver(&device, m_szDevicePath)) return 0;
     unsigned char reply[2] = {};
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     const int result = ReadRegisterPacket(device, address & 0xFF, reply, 2);
+    replies.unlock();
     CloseDriver(&device);
     if (result != USB2_OK) return 0;
     if (value) *value = reply[0] | reply[1] << 8;

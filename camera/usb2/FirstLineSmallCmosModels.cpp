@@ -142,6 +142,7 @@ int CModel74Sdk::ReadRegister(int address, int* value) {
     DeviceHandle device(m_szDevicePath);
     if (!device) return 0;
     unsigned char reply = 0;
+    std::lock_guard<std::mutex> replies(m_ReplyLock);
     if (ReadRegisterPacket(device.get(), a, &reply, 1) != USB2_OK) {
         if (value) *value = 0;
         return 0;
@@ -303,6 +304,7 @@ int CModel76Sdk::ReadRegister(int address, int* value) {
     if (!device) return 0;
     SelectPage(device.get(), static_cast<int>(a));
     unsigned char reply[2] = {};
+    std::lock_guard<std::mutex> replies(m_ReplyLock);
     if (ReadRegisterPacket(device.get(), static_cast<int>(a & 0xFF), reply, 2) != USB2_OK) {
         if (value) *value = 0;
         return 0;

@@ -125,7 +125,9 @@ int CQVMSdkLib::SendCommand(const DriverPacket& packet) {
 int CQVMSdkLib::ExchangeCommand(const DriverPacket& request, DriverPacket& reply) {
     HANDLE handle = nullptr;
     if (!OpenDriver(&handle, m_szDevicePath)) return 0;
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     int result = ExchangePacket(handle, request, reply);
+    replies.unlock();
     CloseDriver(&handle);
     return result == USB2_OK ? 1 : 0;
 }

@@ -209,7 +209,8 @@ protected:
     bool DeviceOpens() const;
     // One command packet on a handle of its own: 1 when the device opened and took it.
     int SendCommand(const DriverPacket& packet);
-    // A read exchange on a handle of its own: the second reply in `reply`; 1 on success.
+    // A read exchange on a handle of its own, under the reply lock: the second reply in
+    // `reply`; 1 on success.
     int ExchangeCommand(const DriverPacket& request, DriverPacket& reply);
     // The geometry of the frames of the current window.
     Usb2FrameGeometry FrameGeometry() const;
@@ -246,6 +247,10 @@ protected:
     HANDLE m_hStream = nullptr;  // kept open by the synchronous frame read
     std::mutex m_StreamLock;     // the closing of the stream handle
     std::mutex m_EepromLock;     // each EEPROM and user-byte exchange
+    // Every send-and-reply pair of the adapter, on any of its handles: the replies come back on
+    // the device's one reply pipe, so a read on the capture thread (type 54's frame status)
+    // and a read on the UI thread would each take a reply of the other's.
+    std::mutex m_ReplyLock;
     int m_nColorMode = 0;
     int m_nSkipMode = 0;
     int m_nSensorWindow[4] = {};

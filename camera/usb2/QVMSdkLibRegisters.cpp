@@ -75,6 +75,7 @@ int CQVMSdkLib::ReadRegister(int address, int* value) {
     DeviceHandle device(m_szDevicePath);
     if (!device) return 0;
     unsigned char reply[2] = {};
+    std::lock_guard<std::mutex> replies(m_ReplyLock);
     if (ReadRegisterPacket(device.get(), Byte(address), reply, 2) != USB2_OK) return 0;
     if (value) *value = reply[0] << 8 | reply[1];
     return 1;
@@ -111,7 +112,9 @@ int CQVMSdkLib::ReadUserData(int address, unsigned char* value) {
     DeviceHandle device(m_szDevicePath);
     if (!device) return 0;
     unsigned char byte = 0;
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     const int result = ReadUserPacket(device.get(), Byte(address), &byte);
+    replies.unlock();
     dv::CurrentClock().Sleep(kUserWaitMs);
     if (result != USB2_OK) return 0;
     if (value) *value = byte;
@@ -150,10 +153,12 @@ int CQVMSdkLib::ReadEepromByte(int address, unsigned char* value) {
     packet.bytes[3] = 1;  // data bytes
     packet.bytes[4] = Byte(address >> 8);
     packet.bytes[5] = Byte(address);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     if (!SendOn(device.get(), packet)) return 0;
     dv::CurrentClock().Sleep(kEepromReadWaitMs);
     ReceivePacket(device.get(), kUsb2PipeReply, kDriverPacketBytes, packet.bytes);
     const int result = ReceivePacket(device.get(), kUsb2PipeReply, kDriverPacketBytes, packet.bytes);
+    replies.unlock();
     dv::CurrentClock().Sleep(kEepromReadWaitMs);
     if (result != USB2_OK) return 0;
     if (value) *value = packet.bytes[0];

@@ -28,29 +28,31 @@ struct SimDiskModel {
     bool needsStart;  // false: the camera streams from power-up
     bool numbered;    // frame number in the first byte
     uint16_t directWord;  // register 0: the word that selects the direct frame protocol
-    int mirrorRegister;   // bit 15 reads the rows bottom to top, bit 14 the columns right to left (0: none)
+    int mirrorRegister;   // the register whose bits mirror the readout (0: none)
+    uint16_t mirrorVBit;  // reads the rows in the other order
+    uint16_t mirrorHBit;  // reads the columns right to left
     bool bottomUp;        // the sensor sends its last row first (the order of a bottom-up bitmap)
 };
 
 using F = SimDiskWriteForm;
 using L = SimDiskLayout;
 constexpr SimDiskModel kSimDiskModels[] = {
-    {2, F::Words, L::Rows, 0, 0, 30, true, true, 0, 0, true},
-    {3, F::WordsWhenIdentified, L::Rows, 0, 2, 15, true, false, 0x1801, 0x20, false},
-    {4, F::Bytes, L::Rows, 0, 2, 10, true, false, 0, 0x3040, false},
-    {5, F::Words, L::Rows, 0, 2, 10, true, false, 0x2C01, 0x3040, false},
-    {6, F::Words, L::Rows, 0, 2, 8, true, false, 0x2E00, 0x3040, false},
-    {7, F::Words, L::PaddedRows, 672, -1, 60, false, false, 0, 0, false},
-    {8, F::Bytes, L::Rows, 0, -1, 20, false, false, 0, 0, false},
-    {9, F::Bytes, L::Rows, 0, -1, 20, false, false, 0, 0, false},
-    {10, F::Words, L::Rows, 0, -1, 15, false, false, 0, 0, false},
-    {11, F::Words, L::Rows, 0, -1, 10, false, false, 0, 0, false},
-    {12, F::Words, L::DualTap, 0, -1, 15, true, false, 0, 0, false},
-    {13, F::Words, L::DualTap, 0, -1, 10, true, false, 0, 0, false},
-    {14, F::Words, L::DualTap, 0, -1, 8, true, false, 0, 0, false},
-    {15, F::Words, L::DualTap, 0, -1, 5, true, false, 0, 0, false},
-    {16, F::Words, L::DualTap, 0, -1, 3, true, false, 0, 0, false},
-    {17, F::Words, L::DualTapHalves, 0, -1, 2, true, false, 0, 0, false},
+    {2, F::Words, L::Rows, 0, 0, 30, true, true, 0, 40, 0x0002, 0x0001, true},
+    {3, F::WordsWhenIdentified, L::Rows, 0, 2, 15, true, false, 0x1801, 0x20, 0x8000, 0x4000, false},
+    {4, F::Bytes, L::Rows, 0, 2, 10, true, false, 0, 0x3040, 0x8000, 0x4000, false},
+    {5, F::Words, L::Rows, 0, 2, 10, true, false, 0x2C01, 0x3040, 0x8000, 0x4000, false},
+    {6, F::Words, L::Rows, 0, 2, 8, true, false, 0x2E00, 0x3040, 0x8000, 0x4000, false},
+    {7, F::Words, L::PaddedRows, 672, -1, 60, false, false, 0, 0, 0, 0, false},
+    {8, F::Bytes, L::Rows, 0, -1, 20, false, false, 0, 0, 0, 0, false},
+    {9, F::Bytes, L::Rows, 0, -1, 20, false, false, 0, 0, 0, 0, false},
+    {10, F::Words, L::Rows, 0, -1, 15, false, false, 0, 0, 0, 0, false},
+    {11, F::Words, L::Rows, 0, -1, 10, false, false, 0, 0, 0, 0, false},
+    {12, F::Words, L::DualTap, 0, -1, 15, true, false, 0, 0, 0, 0, false},
+    {13, F::Words, L::DualTap, 0, -1, 10, true, false, 0, 0, 0, 0, false},
+    {14, F::Words, L::DualTap, 0, -1, 8, true, false, 0, 0, 0, 0, false},
+    {15, F::Words, L::DualTap, 0, -1, 5, true, false, 0, 0, 0, 0, false},
+    {16, F::Words, L::DualTap, 0, -1, 3, true, false, 0, 0, 0, 0, false},
+    {17, F::Words, L::DualTapHalves, 0, -1, 2, true, false, 0, 0, 0, 0, false},
 };
 
 const SimDiskModel* FindSimDiskModel(int type) {
@@ -81,6 +83,8 @@ SimDiskCamera::SimDiskCamera(int type, int drive, int part)
     m_rowBytes = sim->rowBytes;
     m_bayerPhase = sim->bayerPhase;
     m_mirrorRegister = sim->mirrorRegister;
+    m_mirrorVBit = sim->mirrorVBit;
+    m_mirrorHBit = sim->mirrorHBit;
     m_bottomUp = sim->bottomUp;
     m_periodMs = 1000 / sim->framesPerSecond;
     m_streaming = !sim->needsStart;
@@ -289,8 +293,8 @@ void SimDiskCamera::RenderRows(uint32_t frame, unsigned char* out, size_t bytes,
     format.bitDepth = 8;
     format.bayerPhase = m_bayerPhase;
     const int mirrors = m_mirrorRegister != 0 ? WordLocked(m_mirrorRegister) : 0;
-    format.readout.mirrorV = m_bottomUp != ((mirrors & 0x8000) != 0);
-    format.readout.mirrorH = (mirrors & 0x4000) != 0;
+    format.readout.mirrorV = m_bottomUp != ((mirrors & m_mirrorVBit) != 0);
+    format.readout.mirrorH = (mirrors & m_mirrorHBit) != 0;
     format.sampleLayout = SimSampleLayout::Plain;
     format.brightness = BrightnessLocked();
     RenderSimFrame(format, frame, out, bytes);

@@ -137,7 +137,8 @@ private:
     SimDiskLayout m_layout = SimDiskLayout::Rows;
     int m_rowBytes = 0;      // PaddedRows: bytes per row in the image area
     int m_bayerPhase = -1;   // -1 monochrome
-    int m_mirrorRegister = 0;  // the register whose bits 15 and 14 mirror the readout (0: none)
+    int m_mirrorRegister = 0;  // the register whose bits mirror the readout (0: none)
+    uint16_t m_mirrorVBit = 0, m_mirrorHBit = 0;  // rows in the other order, columns right to left
     bool m_bottomUp = false;   // the sensor sends its last row first
     int m_width = 0, m_height = 0;
     DWORD m_periodMs = 33;

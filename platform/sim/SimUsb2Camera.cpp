@@ -93,10 +93,10 @@ BOOL SimUsb2Camera::Control(SimUsb2Session& s, DWORD code, void* in, DWORD inSiz
     switch (pipe) {
     case 0:
         if (code != kIoctlSend && code != kIoctlReceive) break;
-        return Send(s, data, outSize, returned);
+        return Send(data, outSize, returned);
     case 1:
         if (code != kIoctlReceive && code != kIoctlReceiveEx) break;
-        return Receive(s, data, outSize, returned);
+        return Receive(data, outSize, returned);
     case 2:
         if (code != kIoctlSend && code != kIoctlSendEx) break;
         return ReadImage(data, outSize, returned);
@@ -104,21 +104,20 @@ BOOL SimUsb2Camera::Control(SimUsb2Session& s, DWORD code, void* in, DWORD inSiz
     return Fail(ERROR_INVALID_FUNCTION, returned);
 }
 
-BOOL SimUsb2Camera::Send(SimUsb2Session& s, const unsigned char* packet, DWORD size,
-                         DWORD* returned) {
+BOOL SimUsb2Camera::Send(const unsigned char* packet, DWORD size, DWORD* returned) {
     if (Take(m_faults.failSends)) return Fail(ERROR_GEN_FAILURE, returned);
     SimPacket p{};
     std::memcpy(p.data(), packet, std::min<DWORD>(size, 64));
     std::lock_guard<std::mutex> hold(m_lock);
-    Command(s, p);
+    Command(p);
     if (returned) *returned = size;
     return TRUE;
 }
 
-BOOL SimUsb2Camera::Receive(SimUsb2Session& s, unsigned char* out, DWORD size, DWORD* returned) {
+BOOL SimUsb2Camera::Receive(unsigned char* out, DWORD size, DWORD* returned) {
     if (Take(m_faults.failReceives)) {  // the reply is lost with the failed transfer
         std::lock_guard<std::mutex> hold(m_lock);
-        if (!s.replies.empty()) s.replies.pop_front();
+        if (!m_replies.empty()) m_replies.pop_front();
         return Fail(ERROR_GEN_FAILURE, returned);
     }
     SimPacket reply;
@@ -126,9 +125,9 @@ BOOL SimUsb2Camera::Receive(SimUsb2Session& s, unsigned char* out, DWORD size, D
     {
         std::lock_guard<std::mutex> hold(m_lock);
         timeout = m_timeout;
-        if (!s.replies.empty()) {
-            reply = s.replies.front();
-            s.replies.pop_front();
+        if (!m_replies.empty()) {
+            reply = m_replies.front();
+            m_replies.pop_front();
             timeout = 0;
         }
     }
@@ -199,11 +198,10 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     return TRUE;
 }
 
-void SimUsb2Camera::QueueReply(SimUsb2Session& s, const SimPacket& request,
-                               const SimPacket& value) {
+void SimUsb2Camera::QueueReply(const SimPacket& request, const SimPacket& value) {
     if (Take(m_faults.dropReplies)) return;
-    if (!Take(m_faults.dropFirstReplies)) s.replies.push_back(request);  // the acknowledgement
-    s.replies.push_back(value);
+    if (!Take(m_faults.dropFirstReplies)) m_replies.push_back(request);  // the acknowledgement
+    m_replies.push_back(value);
 }
 
 namespace {
@@ -340,11 +338,11 @@ bool SimUsb2Camera::ReadModelRegisterLocked(const SimPacket& p, SimPacket& value
     }
 }
 
-void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
+void SimUsb2Camera::Command(const SimPacket& p) {
     SimPacket value{};
     bool answers = false;
     if (m_family && m_family->Command(p, value, answers)) {
-        if (answers) QueueReply(s, p, value);
+        if (answers) QueueReply(p, value);
         return;
     }
     switch (p[0]) {
@@ -383,7 +381,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         break;
     case 12: {
         if (ReadModelRegisterLocked(p, value)) {
-            QueueReply(s, p, value);
+            QueueReply(p, value);
             break;
         }
         int v;
@@ -400,7 +398,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         } else {
             value[0] = static_cast<unsigned char>(v);
         }
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     }
     case 32:
@@ -408,14 +406,14 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         break;
     case 33:
         value[0] = m_user[p[1]];
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     case 35:
         m_clock = p[1];
         break;
     case 36:
         value[0] = static_cast<unsigned char>(m_clock);
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     case 37:  // the Nox line's FPGA registers hold one byte
         m_fpga[p[1]] = IsNox() ? p[2] : p[2] | p[3] << 8;
@@ -424,7 +422,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         auto it = m_fpga.find(p[1]);
         int v = it == m_fpga.end() ? 0 : it->second;
         value[0] = static_cast<unsigned char>(v), value[1] = static_cast<unsigned char>(v >> 8);
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     }
     case 40:
@@ -432,7 +430,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
         break;
     case 41:
         value[0] = static_cast<unsigned char>(m_control);
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     case 0x40: {  // I2C write: [device, n, address high, address low, data ...]
         const int n = std::min<int>(p[2], 61);
@@ -456,7 +454,7 @@ void SimUsb2Camera::Command(SimUsb2Session& s, const SimPacket& p) {
             auto it = m_i2c.find(p[1] << 8 | ((address + i) & 0xFF));
             value[i] = it == m_i2c.end() ? 0 : it->second;
         }
-        QueueReply(s, p, value);
+        QueueReply(p, value);
         break;
     }
     default:  // model commands (14, 49, 50 ...) are only recorded

@@ -1,6 +1,7 @@
 // A simulated camera behind the USB 2.0 camera driver. It answers the driver's transfers the way
 // the camera does: command packets on pipe 0, reply packets on pipe 1 (every read command queues
-// two replies on the handle it came from; the second holds the value), image data on pipe 2
+// two replies on the device's one reply pipe, whichever handle it came from and whichever handle
+// reads them; the second holds the value), image data on pipe 2
 // (exactly the bytes asked, the synthetic scene paced at the camera's frame rate through the
 // injectable clock), the transfer timeout. Registers, user bytes, FPGA registers, the control
 // byte, the clock setting, the EEPROM (I2C device 0x51, two address bytes) and other I2C devices
@@ -29,10 +30,9 @@ namespace dv::sim {
 
 using SimPacket = std::array<unsigned char, 64>;
 
-// One open handle of the driver device: its own reply queue.
+// One open handle of the driver device (replies are the device's, not the handle's).
 struct SimUsb2Session {
     int id = 0;
-    std::deque<SimPacket> replies;
 };
 
 // One DeviceIoControl the camera saw.
@@ -148,11 +148,11 @@ public:
 private:
     static bool Take(std::atomic<int>& counter);
     BOOL Fail(DWORD error, DWORD* returned);
-    BOOL Send(SimUsb2Session& s, const unsigned char* packet, DWORD size, DWORD* returned);
-    BOOL Receive(SimUsb2Session& s, unsigned char* out, DWORD size, DWORD* returned);
+    BOOL Send(const unsigned char* packet, DWORD size, DWORD* returned);
+    BOOL Receive(unsigned char* out, DWORD size, DWORD* returned);
     BOOL ReadImage(unsigned char* out, DWORD size, DWORD* returned);
-    void Command(SimUsb2Session& s, const SimPacket& p);
-    void QueueReply(SimUsb2Session& s, const SimPacket& request, const SimPacket& value);
+    void Command(const SimPacket& p);
+    void QueueReply(const SimPacket& request, const SimPacket& value);
     void Record(const SimUsb2Call& call);
     int ReadRegisterLocked(int address) const;
     bool IsNox() const;
@@ -195,6 +195,7 @@ private:
     DWORD m_nextFrameTime = 0;
     bool m_paced = false;
     std::atomic<uint32_t> m_framesSent{0};
+    std::deque<SimPacket> m_replies;  // pipe 1, oldest first
     std::vector<SimUsb2Call> m_calls;
     std::vector<SimRegisterWrite> m_writes;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "camera/usb2/converter/ZorvikSdk.h"
 #include "sim/SimScene.h"
 
 namespace dv::sim {
@@ -14,7 +13,6 @@ constexpr int kStandardRegister = 0x28;
 constexpr int kOutputFormatRegister = 0x0D;
 constexpr int kSquarePixelBit = 0x80;
 constexpr int kDetected = 0x80;
-constexpr int kStandardCodes = 8;
 constexpr int kWhiteY = 235;
 constexpr int kNeutralChroma = 128;
 constexpr size_t kWriteLogLimit = 4096;  // the decoder is set up once; a runaway writer stops here
@@ -29,8 +27,16 @@ bool ReadOnly(int reg) { return (reg >= 0x80 && reg <= 0x8C) || (reg >= 0x90 && 
 
 unsigned char Clamp(int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); }
 
+// The frames of standard codes 0..7 (640 x 480, 640 x 470, 720 x 480, 720 x 470, 720 x 576,
+// 720 x 560, 768 x 576, 768 x 560).
+constexpr SimConverterGeometry kGeometries[SimUsb2Converter::kStandardCodes] = {
+    {88, 640, 780, 12, 240, 263}, {88, 640, 780, 12, 235, 263}, {84, 720, 858, 12, 240, 263},
+    {84, 720, 858, 12, 235, 263}, {79, 720, 864, 16, 288, 313}, {79, 720, 864, 16, 280, 313},
+    {100, 768, 944, 14, 288, 313}, {100, 768, 944, 18, 280, 313},
+};
+
 // Frame lines of a geometry: the second field ends fieldTotal + fieldStart + fieldLines lines in.
-int FrameLines(const ZorvikGeometry& g) { return g.fieldTotal + g.fieldStart + g.fieldLines; }
+int FrameLines(const SimConverterGeometry& g) { return g.fieldTotal + g.fieldStart + g.fieldLines; }
 
 // Luma and the chroma pair of two neighbouring pixels (8-bit red, green, blue each).
 struct Yuv {
@@ -48,6 +54,10 @@ Yuv PairToYuv(const int* a, const int* b) {
 }
 
 }  // namespace
+
+const SimConverterGeometry& SimUsb2Converter::Geometry(int code) {
+    return kGeometries[std::clamp(code, 0, kStandardCodes - 1)];
+}
 
 SimUsb2Converter::SimUsb2Converter() {
     for (const auto& r : kPowerUp) m_registers[r.reg] = static_cast<unsigned char>(r.value);
@@ -78,7 +88,7 @@ bool SimUsb2Converter::ReadoutFor(DWORD transferBytes, SimReadout* readout) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_code = -1;
     for (int code = 0; code < kStandardCodes; ++code) {
-        const ZorvikGeometry& g = ZorvikGeometryOf(code);
+        const SimConverterGeometry& g = Geometry(code);
         const DWORD used = static_cast<DWORD>(g.lineLength) * FrameLines(g);
         if ((used + 1023) / 1024 * 1024 != transferBytes) continue;
         m_code = code;
@@ -99,7 +109,7 @@ bool SimUsb2Converter::Render(bool sixteenBit, uint32_t frame, int brightness, u
         input = InputLocked();
     }
     if (code < 0) return false;
-    const ZorvikGeometry& g = ZorvikGeometryOf(code);
+    const SimConverterGeometry& g = Geometry(code);
     std::memset(out, 0, size);
     const int width = g.pictureWidth, rows = 2 * g.fieldLines;
     const size_t sampleBytes = sixteenBit ? 2 : 1;

@@ -14,8 +14,19 @@
 
 namespace dv::sim {
 
+// The frame of a video standard as the converter sends it: the picture samples start lineOffset
+// samples into each line of lineLength; the first field's rows lie on the lines from fieldStart
+// on, the second field's fieldTotal - 1 lines further.
+struct SimConverterGeometry {
+    int lineOffset, pictureWidth, lineLength, fieldStart, fieldLines, fieldTotal;
+};
+
 class SimUsb2Converter final : public SimUsb2Family {
 public:
+    static constexpr int kStandardCodes = 8;
+    // The converter's own frame of a standard code 0..7 (the adapter keeps a table of its own).
+    static const SimConverterGeometry& Geometry(int code);
+
     static constexpr int kStatusRegister = 0x88;
     static constexpr int kResetRegister = 0x7F;
     // The blocks that show the input: side, gap and distance from the picture's left and bottom.

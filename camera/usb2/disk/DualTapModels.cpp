@@ -42,8 +42,8 @@ int CDualTapModel<Base>::GetExposure(int* out) {
 
 template <class Base>
 int CDualTapModel<Base>::SetCaptureWindow(int, int, int, int, int mode) {
-    const int previous = this->PauseStream();
-    if (previous == -1) return DISK_UNREACHABLE;
+    typename Base::RegisterAccess access(*this);
+    if (!access.Paused()) return DISK_UNREACHABLE;
     if (mode != this->m_nBinningMode) m_bWindowDirty = 1;
     this->m_nBinningMode = mode;
     int result = DISK_REFUSED;
@@ -57,7 +57,6 @@ int CDualTapModel<Base>::SetCaptureWindow(int, int, int, int, int mode) {
         }
         result = DISK_OK;
     }
-    this->ResumeStream(previous);
     return result;
 }
 

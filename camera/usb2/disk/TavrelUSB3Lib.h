@@ -9,7 +9,9 @@
 // number after, both as atomic stores; a reader copying the newest slot is safe while fewer than
 // two further frames complete. The capture state is an atomic word written by both sides.
 // Register access shares the drive handle with the capture thread: every per-model operation
-// that talks to registers runs inside the pause bracket (RegisterAccess below).
+// that talks to registers runs inside the pause bracket (RegisterAccess below), which one caller
+// at a time holds: a second caller (automatic exposure on the image window's capture thread,
+// a settings slider on the UI thread) waits until the first has resumed capture.
 //
 // Virtual operations are declared in the adapters' slot order; the derived bases append theirs
 // after ReadRegister16. The per-model methods the camera record calls by type (gain, exposure,
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "camera/usb2/disk/DiskProtocol.h"
 
@@ -109,10 +112,21 @@ protected:
     // The register access bracket: pauses live capture for the life of the object and resumes
     // it afterwards, also when the register traffic ends by an exception. Paused() is false when
     // the capture thread did not idle: the operation then fails without camera access.
+    // The adapter's register lock is held from before the pause until after the resume: each
+    // step is a seek and a transfer on the one drive handle, and a caller that found capture
+    // already paused by another would send its sectors between the other's, and see capture
+    // resumed under its own traffic. The lock is recursive: operations nest brackets (a gain
+    // write through WriteRegister16), and an inner bracket pauses nothing more.
     class RegisterAccess {
     public:
         explicit RegisterAccess(CTavrelUSB3Lib& owner)
-            : m_owner(owner), m_previous(owner.PauseStream()) {}
+            : m_owner(owner), m_hold(owner.m_registerLock, std::defer_lock) {
+            if (!m_hold.try_lock()) {
+                owner.NotifyBracketWait();
+                m_hold.lock();
+            }
+            m_previous = owner.PauseStream();
+        }
         ~RegisterAccess() {
             if (m_previous != -1) m_owner.ResumeStream(m_previous);
         }
@@ -122,9 +136,20 @@ protected:
 
     private:
         CTavrelUSB3Lib& m_owner;
-        int m_previous;
+        std::unique_lock<std::recursive_mutex> m_hold;
+        int m_previous = -1;
     };
 
+public:
+    // Tests: called on a thread that finds another inside the register access bracket, just
+    // before it waits for it.
+    using BracketWaitHook = void (*)(void* context);
+    void SetBracketWaitHook(BracketWaitHook hook, void* context) {
+        m_pBracketWaitContext = context;
+        m_pfnBracketWait = hook;
+    }
+
+protected:
     struct FrameSlot {
         unsigned char* buffer = nullptr;
         std::atomic<int> sequence{0};  // 0: empty or being written
@@ -164,10 +189,17 @@ protected:
     std::atomic<bool> m_bFrameArmed{false};
     std::atomic<bool> m_bFrameWaitBusy{false};
     DWORD m_dwSlotBytes = 0;  // size of each slot buffer, fixed while the thread runs
+    std::recursive_mutex m_registerLock;  // held over the whole register access bracket
 
 private:
     static DWORD WINAPI CaptureThreadEntry(LPVOID self);
     void CopySlot(int slot, void* buffer);
+    void NotifyBracketWait() {
+        if (BracketWaitHook hook = m_pfnBracketWait.load()) hook(m_pBracketWaitContext.load());
+    }
+
+    std::atomic<BracketWaitHook> m_pfnBracketWait{nullptr};
+    std::atomic<void*> m_pBracketWaitContext{nullptr};
 };
 
 class CTavrelUSB3CMOSLib : public CTavrelUSB3Lib {};

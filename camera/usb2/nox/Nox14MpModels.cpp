@@ -16,6 +16,16 @@ unsigned char Byte(int value) { return static_cast<unsigned char>(value & 0xFF);
 // The pixel clock in MHz of a clock selection (its period is the reciprocal).
 int PixelClockMhz(int selection) { return selection == 1 ? 12 : selection == 2 ? 48 : 24; }
 
+// The longest exposure and frame the adapter programmes: the widest window's line length,
+// the largest exposure register, the tallest window's frame lines, at the slowest pixel clock.
+constexpr long long kLongestLine = CModel54BaseSdk::kSensorWidth + 312;
+constexpr long long kSlowestClockKhz = 12000;
+constexpr int kMaxExposureTimeMs =
+    static_cast<int>(kLongestLine * CNoxCmos16Sdk::kExposureMax / kSlowestClockKhz);
+constexpr int kMaxFrameTimeMs =
+    static_cast<int>(kLongestLine * (CModel54BaseSdk::kSensorHeight + 248) / kSlowestClockKhz);
+static_assert(kMaxExposureTimeMs == 6717 && kMaxFrameTimeMs == 1449, "the restart wait stays under 9 s");
+
 }  // namespace
 
 // ---- generations 1-3 ---------------------------------------------------------------------------
@@ -32,7 +42,9 @@ int CModel54BaseSdk::ReadFpgaRegisterOnHandle(HANDLE handle, int reg, int* value
     DriverPacket request{}, reply{};
     request.bytes[0] = USB2_CMD_READ_FPGA;
     request.bytes[1] = Byte(reg);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     if (ExchangePacket(handle, request, reply) != USB2_OK) return 0;
+    replies.unlock();
     if (value) *value = reply.bytes[0];
     return 1;
 }
@@ -204,7 +216,9 @@ int CModel54Sdk::ReadBridgeRegisterOnHandle(HANDLE handle, int reg, int* value) 
     request.bytes[2] = 1;
     request.bytes[3] = 1;
     request.bytes[4] = Byte(reg);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     if (ExchangePacket(handle, request, reply) != USB2_OK) return 0;
+    replies.unlock();
     if (value) *value = reply.bytes[0];
     return 1;
 }
@@ -469,7 +483,10 @@ int CModel54Sdk::GetFrameTimeMs() { return TimeOfRegisterMs(kRegFrameLength); }
 int CModel54Sdk::RestartSensor() {
     int reset = 0;
     if (!ReadRegister(kRegReset, &reset)) reset = 0x44;
-    const int a = GetExposureTimeMs(), b = GetFrameTimeMs();
+    // The times come from the camera's registers: a camera reporting nonsense (0xFFFF in all)
+    // would hold the capture start for over half an hour.
+    const int a = std::clamp(GetExposureTimeMs(), 0, kMaxExposureTimeMs);
+    const int b = std::clamp(GetFrameTimeMs(), 0, kMaxFrameTimeMs);
     WriteRegister(kRegReset, reset | 2);
     Wait(100);
     WriteBridgeRegister(BRIDGE_RESYNC, kResyncValue, false);
@@ -489,7 +506,7 @@ bool CModel54Sdk::CheckFrame(void* adapter, HANDLE device) {
     auto* self = static_cast<CModel54Sdk*>(adapter);
     if (self->m_nGeneration.load() < kGeneration4) return false;
     int status = 0;
-    if (!ReadBridgeRegisterOnHandle(device, BRIDGE_FRAME_STATUS, &status)) return false;
+    if (!self->ReadBridgeRegisterOnHandle(device, BRIDGE_FRAME_STATUS, &status)) return false;
     if (status != 0) {
         WriteBridgeRegisterOnHandle(device, BRIDGE_RESYNC, kResyncValue);
         WriteFpgaRegisterOnHandle(device, NOX_FPGA_TRANSFER_0, 255);
@@ -497,7 +514,7 @@ bool CModel54Sdk::CheckFrame(void* adapter, HANDLE device) {
         return true;
     }
     int marker = 0;
-    if (ReadFpgaRegisterOnHandle(device, kFpgaMarker, &marker) && marker == 0)
+    if (self->ReadFpgaRegisterOnHandle(device, kFpgaMarker, &marker) && marker == 0)
         WriteFpgaRegisterOnHandle(device, kFpgaMarker, 1);
     return false;
 }

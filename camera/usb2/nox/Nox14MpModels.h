@@ -39,8 +39,9 @@ public:
     // FPGA registers on a handle of their own ([38, register] / [37, register, value]).
     int ReadFpgaRegister(int reg, int* value) override;
     int WriteFpgaRegister(int reg, int value) override;
-    // The same exchanges on an open handle: 1 on success (a failed read gives 0).
-    static int ReadFpgaRegisterOnHandle(HANDLE handle, int reg, int* value);
+    // The same exchanges on an open handle: 1 on success (a failed read gives 0). The read holds
+    // the adapter's reply lock (the capture thread's status check reads on its own handle).
+    int ReadFpgaRegisterOnHandle(HANDLE handle, int reg, int* value);
     static int WriteFpgaRegisterOnHandle(HANDLE handle, int reg, int value);
 
     int GetClockSelection() const { return m_nClockSelection; }
@@ -111,11 +112,12 @@ public:
     // sent for any generation. With verify, a register that already holds the value is left.
     int ReadBridgeRegister(int reg, int* value);
     int WriteBridgeRegister(int reg, int value, bool verify);
-    static int ReadBridgeRegisterOnHandle(HANDLE handle, int reg, int* value);
+    int ReadBridgeRegisterOnHandle(HANDLE handle, int reg, int* value);  // under the reply lock
     static int WriteBridgeRegisterOnHandle(HANDLE handle, int reg, int value);
 
     // Called by the image window before capture starts: restart, resynchronise, and wait for
-    // the exposure and frame times plus 500 ms.
+    // the exposure and frame times plus 500 ms, each time at most the longest the adapter
+    // programmes (the widest line, the largest exposure or tallest frame, the slowest clock).
     int RestartSensor();
     int GetLineLength();
     int GetExposureTimeMs();

@@ -204,15 +204,17 @@ void CModel44Sdk::ResetAfterSelect() {
 int CModel44Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode) {
     if (!WindowFits(x, y, width, height, 4, 3) || !ModeAllowed(mode)) return USB2_BAD_WINDOW;
     const int f = mode == 1 ? 2 : mode == 2 ? 4 : 1;
+    const int d = width / f, l = height / f;
+    // The buffers first: a refused allocation leaves the camera's skip mode and blanking as
+    // they were, in step with the buffers it keeps.
+    const int alloc = AllocFrameBuffers(d, 0, d, l, 0, l, kRingCount);
+    if (alloc != USB2_OK) return alloc;
     m_nSkipMode = mode;
     UpdateRegister(kRegReadMode44, 0xFFF0, f == 2 ? 5 : f == 4 ? 0x0A : 0);
     WriteRegister(kRegBlackControl, f == 1 ? 16 : 0);
     const int wx = m_nSensorWidth - x - width, wy = m_nSensorHeight - y - height;
-    const int d = width / f, l = height / f;
     WriteRegister(kRegHBlank, d < 570 ? (663 - d) & 0xFFFC : 64);
     WriteRegister(kRegVBlank, 45);
-    const int alloc = AllocFrameBuffers(d, 0, d, l, 0, l, kRingCount);
-    if (alloc != USB2_OK) return alloc;
     m_nWindowX = wx, m_nWindowY = wy, m_nWindowWidth = width, m_nWindowHeight = height;
     const int startRow = f == 1 ? wy + 4 : ((wy + 2 * f - 1) & -(2 * f)) + 4;
     const int startColumn = f == 1 ? wx + 1 : ((wx + 2 * f - 1) & -(2 * f)) | 1;

@@ -172,8 +172,7 @@ int CNoxCmos5253Sdk::SetCaptureWindow(int x, int y, int width, int height, int m
     if (SetsColumnControl()) UpdateRegister(kRegColumnControl, 0xFFFF, 4);
     UpdateRegister(kRegReset, 0xFFFF, 2);
     WriteRegister(0x104, 0);
-    ProgramFrameTransfer(m_nTransferBytes);
-    return USB2_OK;
+    return ProgramFrameTransfer(m_nTransferBytes);  // a camera not told the transfer size fails
 }
 
 int CNoxCmos5253Sdk::SetMirrorH(int on) { return SetReadModeMirrorH(on); }
@@ -353,8 +352,7 @@ int CModel55Sdk::SetCaptureWindow(int x, int y, int width, int height, int mode)
     WriteRegister(0x3008, x + ((width + 3) & ~3) - 1);
     WriteRegister(0x300A, height + 30);
     WriteRegister(0x300C, std::max(width + 108, 1388));
-    ProgramFrameTransfer(m_nTransferBytes);
-    return USB2_OK;
+    return ProgramFrameTransfer(m_nTransferBytes);  // a camera not told the transfer size fails
 }
 
 int CModel55Sdk::RestartColumnCorrection() {
@@ -429,6 +427,7 @@ int CNoxCmos6263Sdk::ReadRegister(int address, int* value) {
     packet.bytes[0] = USB2_CMD_READ_REGISTER;
     packet.bytes[1] = static_cast<unsigned char>(address >> 8);
     packet.bytes[2] = static_cast<unsigned char>(address);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     int result = SendPacket(handle, kUsb2PipeCommand, kDriverPacketBytes, packet.bytes);
     Wait(kReadWaitMs);
     if (result == USB2_OK) {
@@ -436,6 +435,7 @@ int CNoxCmos6263Sdk::ReadRegister(int address, int* value) {
         result = ReceivePacket(handle, kUsb2PipeReply, kDriverPacketBytes, packet.bytes);
         Wait(kReadWaitMs);
     }
+    replies.unlock();
     CloseDriver(&handle);
     if (result != USB2_OK) return 0;
     if (value) *value = packet.bytes[0];

@@ -31,7 +31,9 @@ int CQVMSdkLibNox::ReadFpgaRegister(int reg, int* value) {
     DriverPacket request{}, reply{};
     request.bytes[0] = USB2_CMD_READ_FPGA;
     request.bytes[1] = Byte(reg);
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     const int result = ExchangePacket(handle, request, reply);
+    replies.unlock();
     CloseDriver(&handle);
     if (value) *value = result == USB2_OK ? reply.bytes[0] : 0;
     return result == USB2_OK ? 1 : 0;
@@ -52,7 +54,9 @@ int CQVMSdkLibNox::ReadI2c(int device, int addressWidth, int address, int length
     }
     HANDLE handle = nullptr;
     OpenDriver(&handle, m_szDevicePath);  // a missing device fails the exchange below
+    std::unique_lock<std::mutex> replies(m_ReplyLock);
     const int result = ExchangePacket(handle, request, reply);
+    replies.unlock();
     CloseDriver(&handle);
     // Only a reply is copied: a failed exchange leaves the value 0.
     if (value) {

@@ -8,6 +8,7 @@
 
 #include "camera/usb2/FirstLineCcdModels.h"
 #include "camera/usb2/Usb2SimFixture.h"
+#include "sim/SimScene.h"
 
 namespace {
 
@@ -261,6 +262,43 @@ TEST_F(FirstLineCcd, Type88ExposureAndGainAreLongRegisters) {
     EXPECT_EQ(Sent(), (Packets{Long(154, 0x802003), Long(4, 0x8005)}));
     EXPECT_EQ(m->GetExposure(), 3);
     EXPECT_EQ(m->GetGain(), 5);
+}
+
+// Type 88's lines are 3848 samples with the picture from sample 1412: its last 20 samples
+// (2436..2455) run into the start of the next line. The camera sends each line as two taps
+// (sample 2k from the left edge, 2k + 1 from the right), so after the unfold those samples are
+// the picture columns 1218..1237. A streamed frame's first row (the colour bars, where no moving
+// shape reaches) must be the scene's in every column, those included.
+TEST_F(FirstLineCcd, Type88StreamsTheSceneIntoTheColumnsPastTheLineEnd) {
+    auto m = Make<CModel88Sdk>(88);
+    constexpr int kWidth = 2456, kLines = 2058;
+    ASSERT_EQ(m->GetPictureWidth(), kWidth);
+    ASSERT_EQ(m->GetPictureLines(), kLines);
+    ASSERT_EQ(m->StartCapture(), 0);
+    std::vector<unsigned char> picture(static_cast<size_t>(kWidth) * kLines);
+    int frames = 0;
+    for (int i = 0; i < 20000 && frames < 2; ++i) {
+        const int status = m->GetFrameStatus();
+        ASSERT_NE(status, 1);
+        if (status != 3) {
+            Sleep(1);
+            continue;
+        }
+        ASSERT_EQ(m->GetImage(picture.data(), 0, 0, 1), 0);
+        ++frames;
+    }
+    EXPECT_EQ(m->StopCapture(), 0);
+    ASSERT_EQ(frames, 2);
+    const dv::sim::SimUsb2Model& sim = m_camera->Model();
+    auto expected = [&](int x) {
+        int rgb[3];
+        dv::sim::SimSceneColour(x, 0, kWidth, kLines, 0, rgb);
+        return dv::sim::SimMosaicSample(x, 0, rgb, sim.bayerPhase, sim.bitDepth) >> (sim.bitDepth - 8);
+    };
+    for (int x = 1218; x <= 1237; ++x) EXPECT_EQ(picture[x], expected(x)) << "column " << x;
+    int wrong = 0;
+    for (int x = 0; x < kWidth; ++x) wrong += picture[x] != expected(x);
+    EXPECT_EQ(wrong, 0) << "columns of the first row that are not the scene's";
 }
 
 // The long writer fills the timing shadow, so raw reads and the trigger see what was written.

@@ -192,7 +192,9 @@ TEST_F(Usb2Transport, OpenAndCloseOfPresentAndAbsentDevices) {
     EXPECT_EQ(SendPacket(m_handle, 0, 64, p.data()), USB2_PACKET_FAILED);  // the open handle fails too
 }
 
-TEST_F(Usb2Transport, EachHandleGetsItsOwnReplies) {
+// The device has one reply pipe: replies come in the order of the commands, whichever handle
+// sent them and whichever reads them (the adapters keep each exchange whole under their lock).
+TEST_F(Usb2Transport, RepliesComeOnTheDevicesOnePipe) {
     HANDLE second = nullptr;
     ASSERT_EQ(OpenDriver(&second, "\\\\.\\vlmu2test-0"), 1);
     DriverPacket a{}, b{}, reply{};
@@ -202,10 +204,10 @@ TEST_F(Usb2Transport, EachHandleGetsItsOwnReplies) {
     EXPECT_EQ(SendPacket(second, 0, 64, b.bytes), 0);
     EXPECT_EQ(ReceivePacket(second, 1, 64, reply.bytes), 0);
     EXPECT_EQ(ReceivePacket(second, 1, 64, reply.bytes), 0);
+    EXPECT_EQ(reply.bytes[0] << 8 | reply.bytes[1], 1049) << "the first command's reply";
+    EXPECT_EQ(ReceivePacket(m_handle, 1, 64, reply.bytes), 0);
+    EXPECT_EQ(ReceivePacket(m_handle, 1, 64, reply.bytes), 0);
     EXPECT_EQ(reply.bytes[1], 96);
-    EXPECT_EQ(ReceivePacket(m_handle, 1, 64, reply.bytes), 0);
-    EXPECT_EQ(ReceivePacket(m_handle, 1, 64, reply.bytes), 0);
-    EXPECT_EQ(reply.bytes[0] << 8 | reply.bytes[1], 1049);
     CloseDriver(&second);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,62 @@ TEST_F(ConverterTest, EveryStandardCodeSelectsItsRecord) {
         EXPECT_EQ(DecoderWrites(), (Writes{{0x7F, 0}}));
         EXPECT_EQ(m_camera->Readout().lineLength, row.lineLength);
         EXPECT_EQ(m_camera->Readout().frameLines, row.frameLines);
+    }
+}
+
+// The eight frame records as the converter's documentation lists them: output size, line
+// offset, picture width, line length, field start line, lines per field, field lines total.
+struct GeometryRow {
+    int width, height, lineOffset, pictureWidth, lineLength, fieldStart, fieldLines, fieldTotal;
+};
+constexpr GeometryRow kDocumentedGeometry[] = {
+    {640, 480, 88, 640, 780, 12, 240, 263}, {640, 470, 88, 640, 780, 12, 235, 263},
+    {720, 480, 84, 720, 858, 12, 240, 263}, {720, 470, 84, 720, 858, 12, 235, 263},
+    {720, 576, 79, 720, 864, 16, 288, 313}, {720, 560, 79, 720, 864, 16, 280, 313},
+    {768, 576, 100, 768, 944, 14, 288, 313}, {768, 560, 100, 768, 944, 18, 280, 313},
+};
+
+// The adapter's geometry after a selection.
+class GeometryProbe : public CZorvikSdk {
+public:
+    using CZorvikSdk::CZorvikSdk;
+    GeometryRow Selected() const {
+        return {m_nWindowWidth, m_nWindowHeight, m_nLineOffset, m_nPictureWidth, m_nLineLength,
+                m_nFieldStart, m_nFieldLines, m_nFieldTotal};
+    }
+};
+
+bool operator==(const GeometryRow& a, const GeometryRow& b) {
+    return a.width == b.width && a.height == b.height && a.lineOffset == b.lineOffset &&
+           a.pictureWidth == b.pictureWidth && a.lineLength == b.lineLength &&
+           a.fieldStart == b.fieldStart && a.fieldLines == b.fieldLines && a.fieldTotal == b.fieldTotal;
+}
+
+std::ostream& operator<<(std::ostream& out, const GeometryRow& g) {
+    return out << g.width << "x" << g.height << " offset " << g.lineOffset << " width " << g.pictureWidth
+               << " length " << g.lineLength << " start " << g.fieldStart << " field " << g.fieldLines
+               << " total " << g.fieldTotal;
+}
+
+// The line offsets and field start lines in particular: the picture lies at those samples and
+// lines of the transfer, and a wrong value shifts it without any other sign.
+TEST_F(ConverterTest, EachCodesRecordIsTheDocumentedOne) {
+    auto adapter = Make<GeometryProbe>(101);
+    for (int code = 0; code < 8; ++code) {
+        SCOPED_TRACE(code);
+        const GeometryRow& documented = kDocumentedGeometry[code];
+        const ZorvikGeometry& g = ZorvikGeometryOf(code);
+        EXPECT_EQ((GeometryRow{g.width, g.height, g.lineOffset, g.pictureWidth, g.lineLength, g.fieldStart,
+                               g.fieldLines, g.fieldTotal}),
+                  documented);
+        ASSERT_EQ(adapter->SelectDevice(0, code), 0);
+        EXPECT_EQ(adapter->Selected(), documented);
+        // The simulated converter keeps its own copy: it sends the picture where the documented record puts it.
+        const dv::sim::SimConverterGeometry& sim = dv::sim::SimUsb2Converter::Geometry(code);
+        EXPECT_EQ((GeometryRow{documented.width, documented.height, sim.lineOffset, sim.pictureWidth,
+                               sim.lineLength, sim.fieldStart, sim.fieldLines, sim.fieldTotal}),
+                  documented);
+        EXPECT_EQ(Decoder().GeometryCode(), code) << "the converter sends this code's frames";
     }
 }
 

@@ -23,6 +23,17 @@ inline bool WaitUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
+// A model with a small picture, so that frames move quickly.
+constexpr int kSmallWidth = 64, kSmallHeight = 48;
+template <class Model>
+class Small : public Model {
+public:
+    Small() {
+        this->m_nWidth = kSmallWidth;
+        this->m_nHeight = kSmallHeight;
+    }
+};
+
 using Writes = std::vector<std::pair<int, int>>;
 
 // Register writes among the command sectors: 8-bit ones (32, address, value) as (address,

@@ -17,17 +17,7 @@ using dv::sim::SimDiskSector;
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
-
-// A model with a small picture, so that frames move quickly.
-template <class Model>
-class Small : public Model {
-public:
-    Small() {
-        this->m_nWidth = kWidth;
-        this->m_nHeight = kHeight;
-    }
-};
+constexpr int kWidth = kSmallWidth, kHeight = kSmallHeight;
 
 TEST(DualTapRows, PairsBecomeLeftForwardAndRightBackward) {
     const unsigned char src[] = {10, 20, 11, 21, 12, 22, 30, 40, 31, 41, 32, 42};

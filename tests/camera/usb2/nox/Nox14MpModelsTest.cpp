@@ -3,6 +3,7 @@
 // per-frame status check.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,48 @@
 namespace {
 
 using namespace noxtest;
+
+// The simulated driver, with a hook: the first read exchange of the held thread waits after
+// its command, with its replies on the device's reply pipe, until another thread has sent a read
+// command of its own (or, when the adapter keeps the other out, a generous while).
+class HoldingDriver final : public dv::IUsb2DriverIo {
+public:
+    explicit HoldingDriver(dv::IUsb2DriverIo& bus) : m_bus(bus) {}
+    void Hold(DWORD thread) { m_held = thread; }
+    bool OtherSentWhileHeld() const { return m_otherSentWhileHeld.load(); }
+
+    HANDLE Open(const char* path) override { return m_bus.Open(path); }
+    BOOL Close(HANDLE handle) override { return m_bus.Close(handle); }
+    BOOL Control(HANDLE handle, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                 DWORD* returned) override {
+        const BOOL ok = m_bus.Control(handle, code, in, inSize, out, outSize, returned);
+        if (!IsReadCommand(in, inSize, out, outSize)) return ok;
+        if (GetCurrentThreadId() != m_held.load()) {
+            if (m_holding.load()) m_otherSentWhileHeld = true;
+            m_otherSent = true;
+            return ok;
+        }
+        if (m_armed.exchange(false)) {
+            m_otherSent = false;
+            m_holding = true;
+            for (int i = 0; i < 2000 && !m_otherSent.load(); ++i) Sleep(1);
+            m_holding = false;
+        }
+        return ok;
+    }
+
+private:
+    // A command on pipe 0 that the camera answers with two replies.
+    static bool IsReadCommand(const void* in, DWORD inSize, const void* out, DWORD outSize) {
+        if (!in || inSize < 4 || !out || outSize < 1 || *static_cast<const DWORD*>(in) != 0) return false;
+        const unsigned char command = *static_cast<const unsigned char*>(out);
+        return command == USB2_CMD_READ_REGISTER || command == USB2_CMD_READ_FPGA || command == USB2_CMD_I2C_READ;
+    }
+
+    dv::IUsb2DriverIo& m_bus;
+    std::atomic<DWORD> m_held{0};
+    std::atomic<bool> m_armed{true}, m_holding{false}, m_otherSent{false}, m_otherSentWhileHeld{false};
+};
 using Bridge = dv::sim::SimUsb2Nox54;
 
 class Nox54 : public NoxTest {
@@ -254,6 +297,68 @@ TEST_F(Nox54, CaptureThreadDropsFramesWithABadStatus) {
     EXPECT_EQ(BridgeOf().Resyncs() - resyncs, 1);
     EXPECT_EQ(m_camera->FpgaRegister(27), 1);
     EXPECT_GE(BridgeOf().StatusReads() - reads, model->GetCaptureBlock().frames.load() + 1);
+}
+
+// The capture thread checks each frame's bridge status on its own handle while the UI thread
+// reads sensor, bridge and FPGA registers on handles of its own; the replies of all of them come
+// on the device's one reply pipe. The first UI read is held between its command and its replies
+// until the capture thread has sent its status read. Each exchange must get its own replies: no
+// good frame dropped (no resynchronisation), every UI read the register's value.
+TEST_F(Nox54, StatusChecksAndUiReadsEachGetTheirOwnReplies) {
+    auto model = MakeGeneration4();
+    ASSERT_EQ(model->SetCaptureWindow(0, 0, 1024, 64, 0), 0);
+    m_camera->SetRegister(0x3012, 0x0D66);  // a first byte no frame status has
+    HoldingDriver driver(m_bus);
+    dv::ScopedUsb2DriverIo hooked(driver);
+    driver.Hold(GetCurrentThreadId());
+    const int resyncs = BridgeOf().Resyncs();
+    ASSERT_EQ(model->StartCapture(), 0);
+    ASSERT_TRUE(WaitFor([&] { return model->GetCaptureBlock().frames.load() >= 2; }));
+    struct Read {
+        int address, value;
+    } const reads[] = {{0x3012, 0x0D66}, {0x800A, 0xA0}, {0x8011, 0}, {0x3012, 0x0D66}};
+    int done = 0;
+    const int framesBefore = model->GetCaptureBlock().frames.load();
+    for (; done < 400 || model->GetCaptureBlock().frames.load() < framesBefore + 40; ++done) {
+        const Read& r = reads[done % 4];
+        int value = -1;
+        ASSERT_EQ(model->ReadRegister(r.address, &value), 1) << done;
+        ASSERT_EQ(value, r.value) << "read " << done << " of register " << r.address;
+        if (done % 4 == 3) {
+            ASSERT_EQ(model->ReadFpgaRegister(27, &value), 1) << done;
+            ASSERT_EQ(value, 1) << done;
+        }
+        ASSERT_LT(done, 200000) << "the capture thread stopped delivering";
+    }
+    EXPECT_EQ(model->StopCapture(), 0);
+    EXPECT_EQ(BridgeOf().Resyncs(), resyncs) << "a good frame was dropped";
+    EXPECT_FALSE(driver.OtherSentWhileHeld()) << "the capture thread's exchange met the held one";
+}
+
+// The restart wait comes from the camera's registers: registers of 0xFFFF (some 36 minutes at
+// 12 MHz) keep it at the longest exposure and frame the adapter programmes: line length
+// 4608 + 312 = 4920 clocks, exposure 16383 lines, frame 3288 + 248 = 3536 lines, 12 MHz.
+TEST_F(Nox54, TheRestartWaitStopsAtTheLongestProgrammableTimes) {
+    auto model = MakeGeneration4();
+    struct Row {
+        int clock, lineRegister, exposure, frameLines;
+        DWORD waitMs;
+    } const rows[] = {
+        {1, 0xFFFF, 0xFFFF, 0xFFFF, 100 + 6717 + 1449 + 500},
+        {1, 1640, 16383, 3536, 100 + 6717 + 1449 + 500},
+        {1, 0xFFFF, 200, 3536, 100 + 3276 + 1449 + 500},  // 196605 clocks x 200 lines: 3276 ms
+        {0, 1640, 200, 3536, 100 + 41 + 724 + 500},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.lineRegister);
+        ASSERT_EQ(model->SetClock(r.clock), 1);
+        m_camera->SetRegister(0x342, r.lineRegister);
+        m_camera->SetRegister(0x3012, r.exposure);
+        m_camera->SetRegister(0x340, r.frameLines);
+        const DWORD before = m_clock.TimeGetTime();
+        EXPECT_EQ(model->RestartSensor(), 1);
+        EXPECT_EQ(m_clock.TimeGetTime() - before, r.waitMs);
+    }
 }
 
 }  // namespace

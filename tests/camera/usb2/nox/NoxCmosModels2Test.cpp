@@ -47,6 +47,30 @@ TEST_F(NoxModels2, FiftyThreeFullWindowRegistersAndLargeFrames) {
     EXPECT_EQ(model->GetProgrammedTransfer(), model->GetTransferBytes());
 }
 
+// A window whose transfer size the camera was not told reports it, as the other Nox CMOS
+// windows do: 12 from a camera gone away, 0 once it is back.
+TEST_F(NoxModels2, WindowsReportTheTransferSizeWrite) {
+    struct Row {
+        int type;
+        std::unique_ptr<CQVMSdkLibNox> (*make)();
+    } const rows[] = {
+        {52, [] { return std::unique_ptr<CQVMSdkLibNox>(std::make_unique<CModel52Sdk>()); }},
+        {53, [] { return std::unique_ptr<CQVMSdkLibNox>(std::make_unique<CModel53Sdk>()); }},
+        {55, [] { return std::unique_ptr<CQVMSdkLibNox>(std::make_unique<CModel55Sdk>()); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        if (m_camera) m_bus.RemoveCamera(m_camera->Path());
+        m_camera = m_bus.AddCamera(r.type, 0);
+        auto model = r.make();
+        m_camera->Unplug();
+        EXPECT_EQ(model->SetCaptureWindow(0, 0, 800, 600, 0), USB2_PACKET_FAILED);
+        m_camera->Plug();
+        EXPECT_EQ(model->SetCaptureWindow(0, 0, 800, 600, 0), USB2_OK);
+        EXPECT_EQ(model->GetProgrammedTransfer(), model->GetTransferBytes());
+    }
+}
+
 TEST_F(NoxModels2, FiftyTwoHalfWindowOfWidthThousand) {
     auto model = Make<CModel52Sdk>(52);
     m_camera->ClearCalls();

@@ -232,6 +232,28 @@ TEST_F(NoxModels, FortyFourWindowExposureAndGain) {
     EXPECT_EQ(model->GetGain(), 9);  // below 16: as read
 }
 
+// While capture runs the frame buffers cannot be replaced: a window that needs new ones is
+// refused before any register is written, so the camera's skip mode and blanking stay those of
+// the buffers it streams into.
+TEST_F(NoxModels, FortyFourAndFortyFiveRefuseANewWindowWhileStreamingWithNothingWritten) {
+    auto check = [&](auto model) {
+        ASSERT_EQ(model->SetCaptureWindow(0, 0, 320, 240, 0), 0);
+        const int width = model->GetPictureWidth();
+        ASSERT_EQ(model->StartCapture(), 0);
+        m_camera->ClearCalls();
+        EXPECT_EQ(model->SetCaptureWindow(0, 0, 320, 240, 1), USB2_RUNNING);
+        EXPECT_TRUE(SensorWrites().empty());
+        EXPECT_TRUE(FpgaWrites().empty());
+        EXPECT_EQ(model->GetSkipMode(), 0);
+        EXPECT_EQ(model->GetPictureWidth(), width);
+        EXPECT_EQ(model->StopCapture(), 0);
+        model.reset();
+        m_bus.RemoveCamera(m_camera->Path());
+    };
+    check(Make<CModel44Sdk>(44));
+    check(Make<CModel45Sdk>(45));
+}
+
 TEST_F(NoxModels, FortyFourMirrorsKeepEachOther) {
     auto model = Make<CModel44Sdk>(44);
     m_camera->SetRegister(0x0D, 0x0300);
