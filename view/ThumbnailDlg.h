@@ -52,6 +52,8 @@ public:
     // The three messages the main window forwards.
     void UpdateScrollRange();
     void RefreshThumbnails();
+    // Marks entry `index` alone and scrolls to its row. While a slide show runs (whose steps send
+    // it) only the row follows: the marks the show's click action set must outlive the steps.
     void SelectItem(int index);
 
     // The buttons' work (the main window also calls OnDelete for the Delete key).
