@@ -8,6 +8,7 @@
 #include "res/ids_view.h"
 #include "view/ScopedCriticalSection.h"
 #include "view/SlideShowCtrl.h"
+#include "view/ThumbnailDlg.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void CImageDlg::SlideShowAction(int action) {
             CImageFileList& list = App().FileList();
             {
                 ScopedCriticalSection hold(list.Lock());
-                if (ImageFileInfo* e = list.GetAt(App().SlideIndex())) e->m_bMarked = 1;
+                if (ImageFileInfo* e = list.GetAt(App().SlideIndex())) e->m_bMarked = kMarkedByShow;
             }
             if (CWnd* main = App().MainWnd(); main && main->m_hWnd) {
                 ::PostMessageW(main->m_hWnd, WM_APP_THUMBNAIL_RELAYOUT, 0, 0);  // the mark's frame shows

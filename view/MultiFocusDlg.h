@@ -101,6 +101,9 @@ protected:
     // seeds, a later one is fused into the work image), 0 when it could not be. Frames other than
     // 24-bit are taken as the display shows them (CImageDlg::ToRgb24).
     static int TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame, const FlipParams& display);
+    int TakeFrame(CDibImage& frame, const FlipParams& display = kFlipDefaults) {
+        return TakeFrame(m_work, frame, display);
+    }
     // The fusion started from the work image: the work image's size when `resize`, new fusers when
     // `renew`, then the work image as the first picture. Under the block's lock. False when it
     // failed (the fusers are new and empty then).

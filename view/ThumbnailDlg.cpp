@@ -292,10 +292,13 @@ void CThumbnailDlg::OnSize(UINT type, int cx, int cy) {
 
 void CThumbnailDlg::SelectItem(int index) {
     CImageFileList& list = App().FileList();
-    if (App().SlideDir() == 0) {
+    {
         ScopedCriticalSection hold(list.Lock());
-        ClearMarks();
-        if (ImageFileInfo* e = list.GetAt(index)) e->m_bMarked = 1;
+        // While a show runs, the marks its click action made stay; the plain mark follows the file.
+        const bool show = App().SlideDir() != 0;
+        for (int i = 0, n = list.Count(); i < n; ++i)
+            if (ImageFileInfo* e = list.GetAt(i); e && !(show && e->m_bMarked == kMarkedByShow)) e->m_bMarked = 0;
+        if (ImageFileInfo* e = list.GetAt(index); e && !e->m_bMarked) e->m_bMarked = 1;
     }
     const int columns = Columns();
     m_nRow = columns > 0 && index > 0 ? index / columns : 0;

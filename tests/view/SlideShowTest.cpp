@@ -195,7 +195,7 @@ TEST_F(SlideShow, ClicksOnThePictureRunTheirActions) {
     dlg.SendMessage(WM_LBUTTONUP, 0, inside);
     EXPECT_EQ(LastShown(), Pic(2));
     dlg.SendMessage(WM_RBUTTONUP, 0, inside);
-    EXPECT_EQ(app.list.GetAt(2)->m_bMarked, 1);
+    EXPECT_TRUE(app.list.GetAt(2)->m_bMarked);
     dlg.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
     EXPECT_EQ(LastShown(), Pic(0));
     dlg.SendMessage(WM_RBUTTONDBLCLK, MK_RBUTTON, inside);
@@ -262,7 +262,8 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
 }
 
 // Marks made by the click action "mark the file" outlive the show's steps, whose selections reach
-// the thumbnail pane: two of them make the fusion entry usable and are fused.
+// the thumbnail pane and move its plain mark: two of them make the fusion entry usable and are
+// fused.
 TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
     CThumbnailDlg pane;
     pane.SetApp(&app);
@@ -281,13 +282,12 @@ TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
     Pump();
     Tick();
     Pump();
+    EXPECT_TRUE(app.list.GetAt(1)->m_bMarked) << "the mark of file 1 outlived two steps";
+    EXPECT_TRUE(app.list.GetAt(3)->m_bMarked) << "the pane marks the file shown";
+    EXPECT_FALSE(app.list.GetAt(2)->m_bMarked) << "the plain mark moved on";
     dlg.SendMessage(WM_RBUTTONUP, 0, inside);  // marks file 3
     Pump();
-    Tick();
-    Pump();
-    EXPECT_EQ(LastShown(), Pic(4));
-    EXPECT_EQ(app.list.GetAt(1)->m_bMarked, 1);
-    EXPECT_EQ(app.list.GetAt(3)->m_bMarked, 1);
+    EXPECT_EQ(LastShown(), Pic(3));
     EXPECT_EQ(app.list.CountMarked(), 2);
     const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
     ASSERT_NE(state, nullptr);
