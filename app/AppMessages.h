@@ -36,7 +36,7 @@ enum AppMessage : UINT {
     WM_APP_RUN_COUNTER = WM_APP + 0x1D,           // 0 test run, 1 final run / 0
     WM_APP_RELAYOUT = WM_APP + 0x1E,              // 0 / 0
     WM_APP_SYNC_SCROLL = WM_APP + 0x1F,           // 0 / 0
-    WM_APP_SET_PANEL_ITEM_STATE = WM_APP + 0x20,  // panel label 0..30 / 0 or 1
+    WM_APP_SET_PANEL_ITEM_STATE = WM_APP + 0x20,  // panel label 0..30 (kPanelEntryFusion) / 0 or 1
     WM_APP_FUSE_MARKED_FILES = WM_APP + 0x21,     // 0 / 0
     WM_APP_SET_PROGRESS = WM_APP + 0x22,          // percent / 0
     WM_APP_TOGGLE_RECORDING = WM_APP + 0x23,      // 0 / 0
@@ -53,3 +53,6 @@ enum AppMessage : UINT {
 // The range the main dialog handles.
 constexpr UINT kMainDlgFirstMessage = WM_APP_ZOOM_CHANGED;
 constexpr UINT kMainDlgLastMessage = WM_APP_REPROCESS_STILL;
+
+// The control-panel entry of multi-focus fusion: enabled while two or more files are marked.
+constexpr int kPanelEntryFusion = 14;

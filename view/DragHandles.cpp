@@ -96,4 +96,35 @@ int HitProfile(const LineProfileRecord& line, double x, double y) {
     return inBox && std::hypot(x - fx, y - fy) < kProfileTolerance ? 2 : -1;
 }
 
+namespace {
+
+// The shift d of a segment spanning [a, b] that keeps it inside [0, size - 1]; a segment longer
+// than the picture keeps its low end at 0.
+int ClampShift(int d, int a, int b, int size) {
+    if (size <= 0) return d;
+    const int low = -std::min(a, b), high = size - 1 - std::max(a, b);
+    return std::max(low, std::min(d, high));
+}
+
+int ClampTo(int v, int size) { return size > 0 ? std::max(0, std::min(v, size - 1)) : v; }
+
+}  // namespace
+
+void DragProfile(LineProfileRecord& line, int dragPt, const double grab[6], int x, int y, int width, int height) {
+    switch (dragPt) {
+    case 0: line.x1 = ClampTo(x, width), line.y1 = ClampTo(y, height); break;
+    case 1: line.x2 = ClampTo(x, width), line.y2 = ClampTo(y, height); break;
+    case 2: {
+        const int x1 = static_cast<int>(grab[2]), y1 = static_cast<int>(grab[3]);
+        const int x2 = static_cast<int>(grab[4]), y2 = static_cast<int>(grab[5]);
+        const int dx = ClampShift(static_cast<int>(x - grab[0]), x1, x2, width);
+        const int dy = ClampShift(static_cast<int>(y - grab[1]), y1, y2, height);
+        line.x1 = x1 + dx, line.y1 = y1 + dy;
+        line.x2 = x2 + dx, line.y2 = y2 + dy;
+        break;
+    }
+    default: break;
+    }
+}
+
 }  // namespace dv::view

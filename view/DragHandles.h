@@ -41,6 +41,11 @@ void DragScale(SCALEPARAM& entry, int handle, int x, int y);
 // What of a profile line lies within 10 of (x, y): 0 the first end, 1 the second, 2 the segment
 // (the foot of the perpendicular inside the segment's bounding box); -1 nothing. Only placed lines.
 int HitProfile(const LineProfileRecord& line, double x, double y);
+// Moves the dragged part of a profile line to the cursor (x, y): end 0 or 1 to the point, or (2)
+// the whole line by the cursor's offset from the grab point (`grab`: grab x, y and the ends x1,
+// y1, x2, y2 at grab time). Within a `width` x `height` picture the ends stay inside it, the
+// whole line keeping its shape: an end below 0 would read as a line still being placed.
+void DragProfile(LineProfileRecord& line, int dragPt, const double grab[6], int x, int y, int width, int height);
 // Whether (x, y) lies in the square of +-10 around `centre`.
 bool InHandleSquare(POINT centre, int x, int y);
 

@@ -409,9 +409,12 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
     if (tail->IsEmpty()) return 1;
 
     AdjustTail(j, *tail, area, scratch);
-    hooks.OnNewFrame(*tail);
+    // How a 16-bit frame becomes the display picture (below); the hook's copy converts it alike.
+    const FlipParams display{sizeof(FlipParams), PARAM_KIND_FLIP, j.flip, 0, j.bitDepth,
+                             IsT2TypeCode(cam.m_Type) ? 0 : 1};
+    hooks.OnNewFrame(*tail, display);
     if (colour == 1) {
-        FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, j.flip, 0, j.bitDepth, IsT2TypeCode(cam.m_Type) ? 0 : 1};
+        FlipParams f = display;
         a.Process(ConvertToDisplay, b, &f);
         if (j.repairPairs) RepairColumns(a, cam.m_Type, *j.repairPairs);
     }

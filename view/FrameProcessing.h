@@ -21,6 +21,7 @@
 #include "image/BayerParams.h"
 #include "image/CpuCaps.h"
 #include "image/DibImage.h"
+#include "image/FlipParams.h"
 
 class CCameraUnit;
 
@@ -32,7 +33,9 @@ public:
     virtual void UpdateFocusValue(const CDibImage&) {}
     virtual void UpdateHistogram(const CDibImage&) {}
     virtual void SampleProfiles(const CDibImage&, int /*reversed*/) {}
-    virtual void OnNewFrame(CDibImage&) {}
+    // The processed frame (8- or 24-bit display picture, or the 16-bit frame in B) and how a 16-bit
+    // frame is turned into the display picture.
+    virtual void OnNewFrame(CDibImage&, const FlipParams& /*display*/) {}
     virtual void SetCameraWhiteBalance(int /*on*/) {}
     // The four colour gains read back from the camera: G1, R, B, G2.
     virtual void ReadColorGains(int gains[4]) { (void)gains; }

@@ -35,6 +35,8 @@
 
 class CCameraUnit;
 class CSlideShowCtrl;
+class IFusionEngine;
+struct FlipParams;
 namespace dv::view {
 class IProfileWindows;
 }
@@ -383,11 +385,22 @@ public:
 
     // A loaded picture as 24-bit RGB (grey as grey RGB, 16-bit grey by the top 8 of `bits`).
     static bool ToRgb24(CDibImage& picture, int bits, CDibImage& rgb);
+    // A processed frame as 24-bit RGB the way the display shows it: a 16-bit frame through the
+    // display conversion `display` (its bits, byte choice and flip), 8 and 24 bits as they are.
+    // The frame is left as it is.
+    static bool ToRgb24(const CDibImage& frame, const FlipParams& display, CDibImage& rgb);
     // The marked files of the file list fused into the display slot (ImageDlgFusion.cpp): a live
     // camera stops first; the first marked picture that loads sets the size, pictures of another
-    // size are skipped; the progress goes to the main window (100, then 0). With fewer than two
-    // marked files nothing is fused. Returns 1.
+    // size are skipped; the progress goes to the main window (100, then 0). The fused picture is
+    // made apart and swapped in whole. With fewer than two marked files nothing is fused (1). 0
+    // when nothing could be fused: the first picture stays shown.
     int FuseMarkedImages();
+
+protected:
+    // The fusion FuseMarkedImages drives; tests give their own.
+    virtual std::unique_ptr<IFusionEngine> NewFusion();
+
+public:
     // --- Automatic counting (ImageDlgCounter.cpp) ---
     // Counts the particles of the display slot (a copy taken under the ring lock) by similar
     // colour or by brightness difference; `final` 1 also adds one counting item with its row in

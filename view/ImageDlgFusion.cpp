@@ -6,6 +6,7 @@
 #include "camera/CameraUnit.h"
 #include "image/PictureFile.h"
 #include "image/fusion/FusionImage.h"
+#include "image/fusion/FusionEngine.h"
 #include "view/ImageDlg.h"
 #include "view/ScopedCriticalSection.h"
 
@@ -26,6 +27,8 @@ std::vector<std::wstring> MarkedPaths(CImageFileList& list) {
 
 }  // namespace
 
+std::unique_ptr<IFusionEngine> CImageDlg::NewFusion() { return MakeFusionEngine(); }
+
 int CImageDlg::FuseMarkedImages() {
     CCameraUnit& unit = Camera();
     if (unit.m_DisplayMode != 0) {
@@ -37,43 +40,58 @@ int CImageDlg::FuseMarkedImages() {
         if (main && ::IsWindow(main->m_hWnd)) ::SendMessageW(main->m_hWnd, WM_APP_SET_PROGRESS, percent, 0);
     };
     const std::vector<std::wstring> paths = MarkedPaths(App().FileList());
+    int result = 1;
     if (paths.size() >= 2) {
-        CFusionImage fusion;
+        const std::unique_ptr<IFusionEngine> fusion = NewFusion();
         const int step = 100 / static_cast<int>(paths.size());
-        int percent = 0, width = 0, height = 0;
+        int percent = 0, width = 0, height = 0, fused = 0;
         for (const std::wstring& path : paths) {
             progress(percent);
             CDibImage loaded, rgb;
             if (!LoadImageFile(path.c_str(), loaded, kLoadBits) || !ToRgb24(loaded, kLoadBits, rgb)) continue;
-            if (width == 0) {
-                if (fusion.SetSize(rgb.m_nWidth, rgb.m_nHeight) != CFusionImage::kOk) break;
+            const bool first = width == 0;
+            if (first) {
+                if (fusion->SetSize(rgb.m_nWidth, rgb.m_nHeight) != CFusionImage::kOk) break;
                 width = rgb.m_nWidth;
                 height = rgb.m_nHeight;
-                CDibImage shown;
-                if (shown.Create(width, height, 24) == 1 && shown.Blt(rgb, nullptr, 0, 0)) {
-                    ScopedCriticalSection draw(m_csDraw);
-                    m_ringDisplay[m_nDisplaySlot.load()].Swap(shown);
-                }
-                m_bFrameDone = 0;
             }
             percent += step;
             if (rgb.m_nWidth != width || rgb.m_nHeight != height) continue;
             GdiFlush();
-            fusion.AddImage(kFusionBits, rgb.m_pBits);
+            // A failed picture leaves the fusion empty (no plane a picture ahead of the others): the
+            // pictures fused before it are gone, so the fusion ends there as failed.
+            const bool added = fusion->AddImage(kFusionBits, rgb.m_pBits) == CFusionImage::kOk;
+            if (first) {
+                // The first picture is shown while the rest are fused: its own 24-bit copy, swapped in.
+                ScopedCriticalSection draw(m_csDraw);
+                m_ringDisplay[m_nDisplaySlot.load()].Swap(rgb);
+                m_bFrameDone = 0;
+            }
+            if (!added) {
+                fused = 0;
+                break;
+            }
+            ++fused;
             progress(percent);
             UpdateViewLayout();
             InvalidatePicture();
         }
         progress(100);
-        if (width > 0) {
-            ScopedCriticalSection draw(m_csDraw);
-            CDibImage& slot = m_ringDisplay[m_nDisplaySlot.load()];
+        // The result is made apart at the series' size and swapped in whole: the slot may hold a
+        // picture of another size or depth.
+        CDibImage picture;
+        result = 0;
+        if (fused > 0 && picture.Create(width, height, kFusionBits) == 1) {
             GdiFlush();
-            fusion.GetResult(kFusionBits, slot.m_pBits);
+            if (fusion->GetResult(kFusionBits, picture.m_pBits) == CFusionImage::kOk) {
+                ScopedCriticalSection draw(m_csDraw);
+                m_ringDisplay[m_nDisplaySlot.load()].Swap(picture);
+                result = 1;
+            }
         }
     }
     UpdateViewLayout();
     InvalidatePicture();
     progress(0);
-    return 1;
+    return result;
 }

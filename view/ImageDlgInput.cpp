@@ -322,20 +322,10 @@ void CImageDlg::MoveProfile(int x, int y) {
     const int sel = app.ProfileSel();
     if (sel >= 0 && sel < static_cast<int>(profiles.size()) && profiles[sel]) {
         LineProfileRecord& line = *profiles[sel];
-        const double* grab = app.ProfileGrab();
+        const CDibImage& picture = DisplayImage();
         // The workers sample the line meanwhile: both ends change together under its lock.
         ScopedCriticalSection lock(line.cs);
-        switch (app.ProfileDragPt()) {
-        case 0: line.x1 = x, line.y1 = y; break;
-        case 1: line.x2 = x, line.y2 = y; break;
-        case 2: {
-            const double dx = x - grab[0], dy = y - grab[1];
-            line.x1 = static_cast<int>(grab[2] + dx), line.y1 = static_cast<int>(grab[3] + dy);
-            line.x2 = static_cast<int>(grab[4] + dx), line.y2 = static_cast<int>(grab[5] + dy);
-            break;
-        }
-        default: break;
-        }
+        DragProfile(line, app.ProfileDragPt(), app.ProfileGrab(), x, y, picture.m_nWidth, picture.m_nHeight);
     }
     ReleaseSRWLockShared(&app.ProfilesLock());
 }

@@ -62,6 +62,24 @@ bool CImageDlg::ToRgb24(CDibImage& picture, int bits, CDibImage& rgb) {
     return true;
 }
 
+bool CImageDlg::ToRgb24(const CDibImage& frame, const FlipParams& display, CDibImage& rgb) {
+    if (frame.IsEmpty() || rgb.Create(frame.m_nWidth, frame.m_nHeight, 24) != 1) return false;
+    if (frame.m_nBpp != 16) {
+        // GDI reads 8-bit grey through its table; a 16-bit BI_RGB frame it would take for 5-5-5 colour.
+        if (!rgb.Blt(frame, nullptr, 0, 0)) return false;
+        GdiFlush();
+        return true;
+    }
+    GdiFlush();
+    ImageDesc dst, src;
+    rgb.Describe(&dst, nullptr);
+    frame.Describe(&src, nullptr);
+    FlipParams f = display;
+    f.nSize = sizeof(FlipParams);
+    f.nKind = PARAM_KIND_FLIP;
+    return ConvertToDisplay(&dst, &src, &f, 0, 0) == IMG_OK;
+}
+
 int CImageDlg::LoadStillFile(const wchar_t* path) {
     CCameraUnit& cam = Camera();
     const int bits = cam.GetBitDepth();

@@ -8,6 +8,7 @@
 #include "res/ids_view.h"
 #include "view/ScopedCriticalSection.h"
 #include "view/SlideShowCtrl.h"
+#include "view/ThumbnailDlg.h"
 
 namespace {
 
@@ -168,10 +169,14 @@ void CImageDlg::SlideShowAction(int action) {
             CImageFileList& list = App().FileList();
             {
                 ScopedCriticalSection hold(list.Lock());
-                if (ImageFileInfo* e = list.GetAt(App().SlideIndex())) e->m_bMarked = 1;
+                if (ImageFileInfo* e = list.GetAt(App().SlideIndex())) e->m_bMarked = kMarkedByShow;
             }
-            if (CWnd* main = App().MainWnd(); main && main->m_hWnd)
+            if (CWnd* main = App().MainWnd(); main && main->m_hWnd) {
                 ::PostMessageW(main->m_hWnd, WM_APP_THUMBNAIL_RELAYOUT, 0, 0);  // the mark's frame shows
+                // As a click in the pane does: two marks make the fusion entry usable.
+                ::PostMessageW(main->m_hWnd, WM_APP_SET_PANEL_ITEM_STATE, kPanelEntryFusion,
+                               list.CountMarked() >= 2 ? 1 : 0);
+            }
             break;
         }
         default: break;

@@ -20,6 +20,7 @@
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
 #include "view/MultiFocusDlg.h"
+#include "view/ProfileWindows.h"
 
 namespace {
 
@@ -83,8 +84,10 @@ public:
     void UpdateFocusValue(const CDibImage& x) override { m_dlg.UpdateFocusValue(x); }
     void UpdateHistogram(const CDibImage& x) override { m_dlg.UpdateHistogram(x); }
     void SampleProfiles(const CDibImage& x, int reversed) override { m_dlg.SampleProfiles(x, reversed); }
-    // The multi-focus popup takes its frames while it is open.
-    void OnNewFrame(CDibImage& x) override { CMultiFocusDlg::FeedFrame(x); }
+    // The multi-focus popup takes its frames while it is open (those of its own camera).
+    void OnNewFrame(CDibImage& x, const FlipParams& display) override {
+        CMultiFocusDlg::FeedFrame(m_dlg.m_nCamera == 1 ? 1 : 0, x, display);
+    }
     // The camera's own white balance of type 76.
     void SetCameraWhiteBalance(int on) override {
         if (auto* camera = dynamic_cast<CModel76Sdk*>(m_dlg.Camera().m_pUsb2Camera))
@@ -236,9 +239,12 @@ int CImageDlg::UpdateHistogram(const CDibImage& image) {
 int CImageDlg::SampleProfiles(const CDibImage& image, int reversed) {
     const int depth = Camera().GetBitDepth();
     dv::view::ImageWindowApp& app = App();
+    dv::view::IProfileWindows& windows = ProfileWindows();
+    // The record's window is read under the profiles lock: the UI thread removes records and
+    // their windows under it exclusively.
     AcquireSRWLockShared(&app.ProfilesLock());
     for (const auto& profile : app.Profiles())
-        if (profile) SampleProfile(image, reversed, depth, *profile);
+        if (profile && SampleProfile(image, reversed, depth, *profile)) windows.Invalidate(*profile);
     ReleaseSRWLockShared(&app.ProfilesLock());
     return 1;
 }

@@ -118,6 +118,14 @@ int CImageFileList::Count() {
     return static_cast<int>(m_list.size());
 }
 
+int CImageFileList::CountMarked() {
+    ScopedCriticalSection hold(m_lock);
+    int marked = 0;
+    for (const auto& e : m_list)
+        if (e.m_bMarked) ++marked;
+    return marked;
+}
+
 ImageFileInfo* CImageFileList::GetAt(int i) {
     ScopedCriticalSection hold(m_lock);
     if (i < 0 || i >= static_cast<int>(m_list.size())) return nullptr;

@@ -63,6 +63,7 @@ public:
     CRITICAL_SECTION& Lock() { return m_lock; }
 
     int Count();
+    int CountMarked();  // entries with m_bMarked set
     ImageFileInfo* GetAt(int i);
     void AddFile(const wchar_t* path);
     void RemoveAll();

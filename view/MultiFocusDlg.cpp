@@ -10,6 +10,7 @@
 #include "image/fusion/FusionImage.h"
 #include "measure/PopupPlacement.h"
 #include "res/ids_view.h"
+#include "view/ImageDlg.h"
 #include "view/ImageWindowApp.h"
 #include "view/MyFileDialog.h"
 
@@ -21,17 +22,6 @@ constexpr int kSaveQuality = 60;
 constexpr int kFusionBits = 24;
 constexpr DWORD kInsideWaitMs = 5000;  // bound of the wait for the processing threads to leave
 
-class FusionImageEngine : public IFusionEngine {
-public:
-    int SetSize(int width, int height) override { return m_fusion.SetSize(width, height); }
-    int Reset() override { return m_fusion.Reset(); }
-    int AddImage(int bpp, const void* pixels) override { return m_fusion.AddImage(bpp, pixels); }
-    int GetResult(int bpp, void* pixels) override { return m_fusion.GetResult(bpp, pixels); }
-
-private:
-    CFusionImage m_fusion;
-};
-
 // The running number of "Save.AutoMode" proposals: from 1 per program run.
 std::atomic<int> g_proposals{0};
 
@@ -41,8 +31,6 @@ const wchar_t* ExtensionOf(int filterIndex) {
 }
 
 }  // namespace
-
-std::unique_ptr<IFusionEngine> MakeFusionEngine() { return std::make_unique<FusionImageEngine>(); }
 
 MultiFocusWork::~MultiFocusWork() {
     if (workerDone) ::CloseHandle(workerDone);
@@ -63,11 +51,12 @@ CMultiFocusDlg::~CMultiFocusDlg() {
     StopWorker();
 }
 
-void CMultiFocusDlg::FeedFrame(CDibImage& frame) {
+void CMultiFocusDlg::FeedFrame(int camera, CDibImage& frame, const FlipParams& display) {
     // Counted in before the popup is read: a closing popup that sees no one inside knows that no
     // thread can still reach it.
     s_inside.fetch_add(1);
-    if (CMultiFocusDlg* dlg = s_open.load()) dlg->OnNewFrame(frame);
+    // With two cameras both windows feed: only the frames of the popup's camera count.
+    if (CMultiFocusDlg* dlg = s_open.load(); dlg && dlg->CameraIndex() == camera) dlg->OnNewFrame(frame, display);
     s_inside.fetch_sub(1);
 }
 
@@ -87,11 +76,12 @@ BOOL CMultiFocusDlg::OnInitDialog() {
     PlaceNearCursor();
     SetTimer(kTimerButtons, kTimerButtonsMs);
     dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
+    const int camera = app.CurCamera() == 1 ? 1 : 0;
+    m_nCamera = camera;
     app.MultiFocusPopup() = this;
     m_work->window = m_hWnd;
     s_open = this;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MULTIFOCUS_SAVE), FALSE);
-    const int camera = app.CurCamera() == 1 ? 1 : 0;
     CWnd* main = app.MainWnd();
     if (app.Camera(camera).m_DisplayMode != 1 && main && ::IsWindow(main->m_hWnd))
         ::SendMessageW(main->m_hWnd, WM_APP_REDRAW_CAMERA, camera, 0);
@@ -191,44 +181,51 @@ void CMultiFocusDlg::OnDestroy() {
     CDialog::OnDestroy();
 }
 
-void CMultiFocusDlg::OnNewFrame(CDibImage& frame) {
+void CMultiFocusDlg::OnNewFrame(CDibImage& frame, const FlipParams& display) {
     if (!m_hWnd || frame.IsEmpty()) return;
     // The fusion of a frame can outlast the close's wait for this thread: from here on only the
     // block, held here, is used.
     const std::shared_ptr<MultiFocusWork> work = m_work;
     int start = kStart;
     if (!work->command.compare_exchange_strong(start, kBusy)) return;
-    TakeFrame(work, frame);
+    TakeFrame(work, frame, display);
     work->command = kIdle;
     if (HWND window = work->window.load()) ::InvalidateRect(window, nullptr, FALSE);
 }
 
-int CMultiFocusDlg::TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame) {
+int CMultiFocusDlg::TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame,
+                              const FlipParams& display) {
     MultiFocusWork& w = *work;
+    // Only this claim makes the work image, so whether it exists cannot change meanwhile.
+    const bool seeding = !w.hasImage.load();
+    // The 24-bit picture of the frame, made before the lock (a fusion may hold it long): a 16-bit
+    // frame goes through the display's conversion, GDI would read it as 5-5-5 colour.
+    CDibImage converted;
+    if ((seeding || frame.m_nBpp != kFusionBits) && !CImageDlg::ToRgb24(frame, display, converted)) return 0;
+    const CDibImage& rgb = converted.IsEmpty() ? frame : converted;
     std::unique_lock<std::mutex> hold(w.lock);
-    if (!w.image) {
+    if (seeding) {
         auto seed = std::make_unique<CDibImage>();
-        if (seed->Create(frame.m_nWidth, frame.m_nHeight, 24) != 1 || !seed->Blt(frame, nullptr, 0, 0)) return 0;
-        GdiFlush();
+        seed->Swap(converted);
         w.image = std::move(seed);
         w.hasImage = true;
         hold.unlock();
         StartWorker(work);
         return 1;
     }
-    if (frame.m_nWidth != w.image->m_nWidth || frame.m_nHeight != w.image->m_nHeight) return 0;  // another size
-    CDibImage converted;
-    const CDibImage* rgb = &frame;
-    if (frame.m_nBpp != kFusionBits) {
-        if (converted.Create(frame.m_nWidth, frame.m_nHeight, kFusionBits) != 1 || !converted.Blt(frame, nullptr, 0, 0))
-            return 0;
-        rgb = &converted;
-    }
+    if (rgb.m_nWidth != w.image->m_nWidth || rgb.m_nHeight != w.image->m_nHeight) return 0;  // another size
+    // A seed that failed earlier is made again first, so the frame joins the fused picture so far
+    // (one the worker has still to make is left to it).
+    const int state0 = w.workerState.load();
+    if (!w.seeded && state0 != kSeed && state0 != kReseed && !(w.seeded = Seed(w, true, true))) return 0;
     GdiFlush();
-    // A fusion that failed leaves the work image and the worker as they were.
-    if (w.fusion->AddImage(kFusionBits, rgb->m_pBits) != CFusionImage::kOk ||
-        w.fusion->GetResult(kFusionBits, w.image->m_pBits) != CFusionImage::kOk)
+    if (w.fusion->AddImage(kFusionBits, rgb.m_pBits) != CFusionImage::kOk ||
+        w.fusion->GetResult(kFusionBits, w.image->m_pBits) != CFusionImage::kOk) {
+        // The work image is unchanged, but the fusers may hold the frame in some planes only:
+        // the fusion starts again from the work image.
+        w.seeded = Seed(w, false, true);
         return 0;
+    }
     // The worker re-seeds from the fused picture, unless the close has asked it to stop (or it has
     // ended): a plain store here would take back the stop request.
     int state = w.workerState.load();
@@ -236,6 +233,14 @@ int CMultiFocusDlg::TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibI
            !w.workerState.compare_exchange_weak(state, kReseed)) {
     }
     return 1;
+}
+
+bool CMultiFocusDlg::Seed(MultiFocusWork& w, bool resize, bool renew) {
+    const bool ok = (!resize || w.fusion->SetSize(w.image->m_nWidth, w.image->m_nHeight) == CFusionImage::kOk) &&
+                    (!renew || w.fusion->Reset() == CFusionImage::kOk) &&
+                    (GdiFlush(), w.fusion->AddImage(kFusionBits, w.image->m_pBits) == CFusionImage::kOk);
+    if (!ok) w.fusion->Reset();  // no plane a picture ahead of the others
+    return ok;
 }
 
 void CMultiFocusDlg::StartWorker(const std::shared_ptr<MultiFocusWork>& work) {
@@ -296,10 +301,7 @@ void CMultiFocusDlg::WorkerLoop(MultiFocusWork& work) {
         if (state == kSeed || state == kReseed) {
             {
                 std::lock_guard<std::mutex> hold(work.lock);
-                if (state == kSeed) work.fusion->SetSize(work.image->m_nWidth, work.image->m_nHeight);
-                else work.fusion->Reset();
-                GdiFlush();
-                work.fusion->AddImage(kFusionBits, work.image->m_pBits);
+                work.seeded = Seed(work, state == kSeed, state == kReseed);
             }
             work.workerState.compare_exchange_strong(state, kWorkerIdle);  // unless a stop came meanwhile
         }

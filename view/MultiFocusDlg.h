@@ -21,17 +21,9 @@
 
 #include "mfc/Mfc.h"
 #include "image/DibImage.h"
+#include "image/FlipParams.h"
+#include "image/fusion/FusionEngine.h"
 
-// The fusion the popup drives: CFusionImage, or a test's own.
-class IFusionEngine {
-public:
-    virtual ~IFusionEngine() = default;
-    virtual int SetSize(int width, int height) = 0;
-    virtual int Reset() = 0;
-    virtual int AddImage(int bitsPerPixel, const void* pixels) = 0;
-    virtual int GetResult(int bitsPerPixel, void* pixels) = 0;
-};
-std::unique_ptr<IFusionEngine> MakeFusionEngine();
 
 // What the popup shares with its fusion worker. Both hold it, so the worker can finish a fusion
 // after the popup is gone. `lock` guards the work image (its pixels and its existence) and the
@@ -53,6 +45,9 @@ struct MultiFocusWork {
     std::atomic<HWND> window{nullptr};  // the popup's window while it is open, to repaint
     std::atomic<bool> closed{false};    // the popup has closed: no worker starts (see StartWorker)
     std::atomic<bool> workerStarted{false};  // set by the frame that seeds, read by the close
+    // The fusion holds the work image as its first picture (under `lock`). Cleared when a seed or
+    // a frame failed: the next frame seeds again from the work image first.
+    bool seeded = false;
 };
 
 class CMultiFocusDlg : public CDialog {
@@ -69,12 +64,15 @@ public:
     explicit CMultiFocusDlg(CWnd* parent = nullptr, std::unique_ptr<IFusionEngine> engine = nullptr);
     ~CMultiFocusDlg() override;
 
-    // The processing threads' way in: the open popup's OnNewFrame, if one is open.
-    static void FeedFrame(CDibImage& frame);
+    // The processing threads' way in: the open popup's OnNewFrame, if one is open and `camera` is
+    // the one it was opened on. `display` is how the window turns a 16-bit frame into its picture.
+    static void FeedFrame(int camera, CDibImage& frame, const FlipParams& display);
     // A claimed Start takes `frame`: the first seeds the work image and starts the worker, later
     // ones are fused into it and the worker re-seeds. Nothing while the popup has no window.
     // After the claim it works on the shared block only: the popup may close meanwhile.
-    void OnNewFrame(CDibImage& frame);
+    void OnNewFrame(CDibImage& frame, const FlipParams& display);
+    // The camera whose frames the popup takes: the current camera when it opened.
+    int CameraIndex() const { return m_nCamera.load(); }
     // Ends the worker and waits for it; the state is 0 afterwards.
     void StopWorker();
     // The fused picture into `path` (quality 60). 1 written.
@@ -100,9 +98,16 @@ protected:
     // The save dialog: the proposal in `path`, the choice out; 1 on OK. Tests answer themselves.
     virtual int AskSavePath(wchar_t* path, size_t size);
     // The claimed Start's work on `frame` (OnNewFrame after its claim): 1 taken (the first frame
-    // seeds, a later one is fused into the work image), 0 when it could not be.
-    static int TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame);
-    int TakeFrame(CDibImage& frame) { return TakeFrame(m_work, frame); }
+    // seeds, a later one is fused into the work image), 0 when it could not be. Frames other than
+    // 24-bit are taken as the display shows them (CImageDlg::ToRgb24).
+    static int TakeFrame(const std::shared_ptr<MultiFocusWork>& work, CDibImage& frame, const FlipParams& display);
+    int TakeFrame(CDibImage& frame, const FlipParams& display = kFlipDefaults) {
+        return TakeFrame(m_work, frame, display);
+    }
+    // The fusion started from the work image: the work image's size when `resize`, new fusers when
+    // `renew`, then the work image as the first picture. Under the block's lock. False when it
+    // failed (the fusers are new and empty then).
+    static bool Seed(MultiFocusWork& work, bool resize, bool renew);
     // Starts the block's fusion worker: none once the popup closed, and one started as it closed
     // is asked to stop here or by the close.
     static void StartWorker(const std::shared_ptr<MultiFocusWork>& work);
@@ -118,6 +123,7 @@ private:
     void Unregister();
     void PlaceNearCursor();
 
+    std::atomic<int> m_nCamera{0};
     static std::atomic<CMultiFocusDlg*> s_open;
     static std::atomic<int> s_inside;  // processing threads inside FeedFrame
 };

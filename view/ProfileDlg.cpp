@@ -145,11 +145,11 @@ int CProfileDlg::DrawGraph(int width, int height) {
         Selected pen(dc, CreatePen(PS_SOLID, 1, m_bWhiteBack ? RGB(200, 200, 200) : RGB(100, 100, 100)));
         for (int k = 1; k < grid.m; ++k) {
             const int y = top + k * (yb - top) / grid.m;
-            Line(dc, x0, y, right, y);
+            GridLine(dc, x0, y, right, y);
         }
         for (int k = 1; k < grid.o; ++k) {
             const int x = x0 + k * (right - x0) / grid.o;
-            Line(dc, x, top, x, yb);
+            GridLine(dc, x, top, x, yb);
         }
     }
     struct Curve {
@@ -176,11 +176,17 @@ int CProfileDlg::DrawGraph(int width, int height) {
     Label(dc, full, x0 - 1, top, 2);
     Label(dc, 0, x0 - 1, yb + 1, 2);
     Label(dc, count, right, yb + 1, 2);
-    for (int k = 1; k < grid.m; ++k) Label(dc, k * grid.g, x0 - 1, yb - k * (yb - top) / grid.m, 2, true);
-    for (int k = 1; k < grid.o; ++k) Label(dc, k * grid.f, x0 + k * (right - x0) / grid.o, yb + 1, 1);
+    for (int k = 1; k < grid.m; ++k) GridLabel(dc, k * grid.g, x0 - 1, yb - k * (yb - top) / grid.m, 2, true);
+    for (int k = 1; k < grid.o; ++k) GridLabel(dc, k * grid.f, x0 + k * (right - x0) / grid.o, yb + 1, 1, false);
     SelectObject(dc, oldFont);
     GdiFlush();
     return 1;
+}
+
+void CProfileDlg::GridLine(HDC dc, int x1, int y1, int x2, int y2) { Line(dc, x1, y1, x2, y2); }
+
+void CProfileDlg::GridLabel(HDC dc, int value, int x, int y, int align, bool middle) {
+    Label(dc, value, x, y, align, middle);
 }
 
 void CProfileDlg::OnPaint() {

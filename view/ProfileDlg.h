@@ -51,6 +51,10 @@ protected:
     void OnDestroy() override;
     void OnRButtonDown(UINT flags, CPoint pt) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    // One grid line, and one grid label ("%d" of `value`; see DrawGraph), drawn into the graph.
+    // Tests count them.
+    virtual void GridLine(HDC dc, int x1, int y1, int x2, int y2);
+    virtual void GridLabel(HDC dc, int value, int x, int y, int align, bool middle);
     // The save dialogs: the proposal in `path`, the choice out; 1 on OK. Tests answer themselves.
     virtual int AskCsvPath(wchar_t* path, size_t size);
     virtual int AskPicturePath(wchar_t* path, size_t size);

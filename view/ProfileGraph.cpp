@@ -33,6 +33,10 @@ ProfileGrid LayoutProfileGrid(int width, int height, int count, int fullScale) {
     grid.g = ProfileGridStep(height, fullScale, {1000, 500, 100, 10});
     grid.o = count / grid.f;
     grid.m = fullScale / grid.g;
+    // A plot too small for any spacing falls back to steps of 2: a 16-bit profile would get
+    // 32,767 lines, and labels, on a few dozen pixels. More divisions than pixels draw none.
+    if (grid.o > width) grid.o = 0;
+    if (grid.m > height) grid.m = 0;
     return grid;
 }
 

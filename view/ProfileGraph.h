@@ -24,6 +24,7 @@ struct ProfileGrid {
     int m = 0;  // divisions up
 };
 // The grid of a plot `width` x `height` pixels for `count` samples at full scale `fullScale`.
+// Divisions that would outnumber the pixels across (or up) are 0: that way has no grid lines.
 ProfileGrid LayoutProfileGrid(int width, int height, int count, int fullScale);
 
 // Which curves a profile window shows.

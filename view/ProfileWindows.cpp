@@ -36,6 +36,12 @@ public:
         const CProfileDlg* dlg = record.pDlg;
         return dlg && dlg->m_hWnd && !::IsWindowVisible(dlg->m_hWnd) && dlg->m_bClosed;
     }
+    void Invalidate(const LineProfileRecord& record) override {
+        const CProfileDlg* dlg = record.pDlg;
+        HWND window = dlg ? dlg->m_hWnd : nullptr;
+        // InvalidateRect only marks the window: its WM_PAINT comes on its own thread.
+        if (window && ::IsWindowVisible(window)) ::InvalidateRect(window, nullptr, FALSE);
+    }
     void Close(LineProfileRecord& record, LineProfileSettings* param) override {
         CProfileDlg* dlg = record.pDlg;
         record.pDlg = nullptr;

@@ -22,7 +22,6 @@ constexpr int kButtonIds[CThumbnailDlg::kButtons] = {IDC_THUMB_DIR, IDC_THUMB_SS
 constexpr int kSkinCellWidth = 24;
 constexpr int kSkinCellHeight = 22;
 constexpr int kStatusPaneHelp = 0;
-constexpr int kPanelEntryFusion = 14;  // the control-panel entry of multi-focus fusion
 constexpr int kPageRows = 2;
 
 wchar_t* LoadTextOf(HINSTANCE module, wchar_t* buf, size_t cap, UINT id) {
@@ -295,8 +294,11 @@ void CThumbnailDlg::SelectItem(int index) {
     CImageFileList& list = App().FileList();
     {
         ScopedCriticalSection hold(list.Lock());
-        ClearMarks();
-        if (ImageFileInfo* e = list.GetAt(index)) e->m_bMarked = 1;
+        // While a show runs, the marks its click action made stay; the plain mark follows the file.
+        const bool show = App().SlideDir() != 0;
+        for (int i = 0, n = list.Count(); i < n; ++i)
+            if (ImageFileInfo* e = list.GetAt(i); e && !(show && e->m_bMarked == kMarkedByShow)) e->m_bMarked = 0;
+        if (ImageFileInfo* e = list.GetAt(index); e && !e->m_bMarked) e->m_bMarked = 1;
     }
     const int columns = Columns();
     m_nRow = columns > 0 && index > 0 ? index / columns : 0;
@@ -330,14 +332,7 @@ void CThumbnailDlg::ClearMarks() {
         if (ImageFileInfo* e = list.GetAt(i)) e->m_bMarked = 0;
 }
 
-int CThumbnailDlg::CountMarked() {
-    CImageFileList& list = App().FileList();
-    ScopedCriticalSection hold(list.Lock());
-    int marked = 0;
-    for (int i = 0, n = list.Count(); i < n; ++i)
-        if (const ImageFileInfo* e = list.GetAt(i); e && e->m_bMarked) ++marked;
-    return marked;
-}
+int CThumbnailDlg::CountMarked() { return App().FileList().CountMarked(); }
 
 void CThumbnailDlg::ClickEntry(int index, UINT flags) {
     CImageFileList& list = App().FileList();

@@ -25,6 +25,10 @@
 // Set by the builder thread when it ends (manual reset); made by the pane that starts it.
 extern HANDLE g_hThumbBuilderDone;
 
+// m_bMarked of a file that the slide show's click action marked: a mark like 1 that the show's
+// steps keep, while their selection moves the plain mark from file to file.
+constexpr int kMarkedByShow = 2;
+
 class CThumbnailDlg : public CDialog {
 public:
     explicit CThumbnailDlg(CWnd* parent = nullptr);
@@ -52,6 +56,8 @@ public:
     // The three messages the main window forwards.
     void UpdateScrollRange();
     void RefreshThumbnails();
+    // Marks entry `index` alone and scrolls to its row. While a slide show runs (whose steps send
+    // it) the marks of the show's click action (kMarkedByShow) stay besides.
     void SelectItem(int index);
 
     // The buttons' work (the main window also calls OnDelete for the Delete key).

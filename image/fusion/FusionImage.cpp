@@ -66,6 +66,8 @@ CFusionImage::CFusionImage(int method) : m_nMethod(method) {
 
 CFusionImage::~CFusionImage() = default;
 
+std::unique_ptr<IFusionEngine> MakeFusionEngine() { return std::make_unique<CFusionImage>(); }
+
 int CFusionImage::RowPitch(int width, int bitsPerPixel) {
     if (bitsPerPixel == 32) return width * 4;
     return ((width * 24 + 31) / 32) * 4;
@@ -101,17 +103,28 @@ int CFusionImage::Reset() {
     return m_pContainer->CreateFusers(m_nMethod) ? kOk : kFailed;
 }
 
+int CFusionImage::FusePlane(int index) {
+    CFusion* fuser = m_pContainer->m_fusers[index].Get();
+    return fuser && fuser->AddImage(m_pContainer->m_planes[index]) == CFusion::kOk ? kOk : kFailed;
+}
+
 int CFusionImage::AddImage(int bitsPerPixel, const void* pixels) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasPlanes() || !pixels) return kFailed;
     if (bitsPerPixel == 24) RgbToYcc(pixels, 3);
     if (bitsPerPixel == 32) RgbToYcc(pixels, 4);
     int result = kOk;
-    for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) {
-        CFusion* fuser = m_pContainer->m_fusers[i].Get();
-        if (!fuser || fuser->AddImage(m_pContainer->m_planes[i]) != CFusion::kOk) result = kFailed;
-    }
+    for (int i = 0; i < CFusionImageContainer::kPlanes; ++i)
+        if (FusePlane(i) != kOk) result = kFailed;
+    if (result != kOk) m_pContainer->CreateFusers(m_nMethod);
     return result;
+}
+
+int CFusionImage::PictureCount(int plane) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_pContainer || plane < 0 || plane >= CFusionImageContainer::kPlanes) return -1;
+    const CFusion* fuser = m_pContainer->m_fusers[plane].Get();
+    return fuser ? fuser->PictureCount() : -1;
 }
 
 int CFusionImage::GetResult(int bitsPerPixel, void* pixels) {
@@ -120,7 +133,9 @@ int CFusionImage::GetResult(int bitsPerPixel, void* pixels) {
     int result = kOk;
     for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) {
         CFusion* fuser = m_pContainer->m_fusers[i].Get();
-        if (!fuser || fuser->GetResult(&m_pContainer->m_planes[i]) != CFusion::kOk) result = kFailed;
+        // A fuser holding no picture leaves its plane as the last conversion: no result.
+        if (!fuser || fuser->PictureCount() == 0 || fuser->GetResult(&m_pContainer->m_planes[i]) != CFusion::kOk)
+            result = kFailed;
     }
     if (result != kOk) return result;
     if (bitsPerPixel == 24) YccToRgb(pixels, 3);

@@ -11,6 +11,7 @@
 
 #include "image/fusion/FloatImage.h"
 #include "image/fusion/Fusion.h"
+#include "image/fusion/FusionEngine.h"
 
 // The three planes (Y, Cb, Cr) and one fuser per plane, in that order.
 class CFusionImageContainer {
@@ -27,7 +28,7 @@ public:
     FUSION::CRef<FUSION::CFusion> m_fusers[kPlanes];
 };
 
-class CFusionImage {
+class CFusionImage : public IFusionEngine {
 public:
     enum Method { kLaplace = 0, kWavelet = 1, kDualTreeWavelet = 2 };
     static constexpr int kOk = 0;
@@ -36,23 +37,27 @@ public:
     CFusionImage();  // the Laplacian pyramid fusers, as the program uses them
     // Another method, for comparing the fusers; the method stays for the object's life.
     explicit CFusionImage(int method);
-    virtual ~CFusionImage();
+    ~CFusionImage() override;
     CFusionImage(const CFusionImage&) = delete;
     CFusionImage& operator=(const CFusionImage&) = delete;
 
     // Stores the picture size and replaces the planes by zero-filled planes of the padded size
     // (powers of two, at least 2). The fusers keep what they hold. 4 (and no planes) when the
     // planes cannot be allocated.
-    int SetSize(int width, int height);
+    int SetSize(int width, int height) override;
     // New fusers of the object's method; the planes stay.
-    int Reset();
+    int Reset() override;
     // Converts the picture (24 or 32 bits per pixel; other depths convert nothing) into the planes
-    // and fuses each plane. 0, or 4 when any plane's fusion failed or no size is set.
-    int AddImage(int bitsPerPixel, const void* pixels);
+    // and fuses each plane. 0, or 4 when any plane's fusion failed or no size is set. A plane that
+    // failed would leave the other two a picture ahead (luma and chroma of different pictures), so
+    // then the series starts again: new fusers, none holding a picture.
+    int AddImage(int bitsPerPixel, const void* pixels) override;
     // Asks each fuser for its result, then converts the planes into `pixels` (24 or 32 bits per
-    // pixel; other depths write nothing). 0, or 4 (nothing written) when a fuser failed or no
-    // size is set.
-    int GetResult(int bitsPerPixel, void* pixels);
+    // pixel; other depths write nothing). 0, or 4 (nothing written) when a fuser failed, holds no
+    // picture (nothing was fused) or no size is set.
+    int GetResult(int bitsPerPixel, void* pixels) override;
+    // Pictures the fuser of plane 0 Y, 1 Cb or 2 Cr holds; -1 when it has none.
+    int PictureCount(int plane) const;
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
@@ -69,6 +74,10 @@ public:
     void YccToRgb32(void* pixels) const;
     // Plane 0 Y, 1 Cb, 2 Cr (unguarded: for a caller that alone uses the object).
     const FUSION::CFloatImage& Plane(int index) const { return m_pContainer->m_planes[index]; }
+
+protected:
+    // Fuses plane `index` (0 Y, 1 Cb, 2 Cr), as converted, by its fuser: 0, or 4 when it failed.
+    virtual int FusePlane(int index);
 
 private:
     void RgbToYcc(const void* pixels, int pixelBytes);

@@ -19,6 +19,7 @@
 #include "image/MosaicGains.h"
 #include "image/WhiteBalance.h"
 #include "view/FrameProcessing.h"
+#include "view/ImageDlg.h"
 
 namespace {
 
@@ -67,13 +68,22 @@ public:
     int reversed = -1;
     int whiteBalanceOn = 0, whiteBalanceOff = 0, gainReads = 0;
     std::vector<FoundGains> found;
+    bool keepFrame = false;  // copy the frame the multi-focus hook sees into `fed`
+    CDibImage fed;
+    FlipParams display{};
     void UpdateFocusValue(const CDibImage&) override { calls.push_back("focus"); }
     void UpdateHistogram(const CDibImage&) override { calls.push_back("histogram"); }
     void SampleProfiles(const CDibImage&, int rev) override {
         calls.push_back("profiles");
         reversed = rev;
     }
-    void OnNewFrame(CDibImage&) override { calls.push_back("multifocus"); }
+    void OnNewFrame(CDibImage& frame, const FlipParams& how) override {
+        calls.push_back("multifocus");
+        display = how;
+        if (!keepFrame || fed.CreateLike(frame) != 1) return;
+        GdiFlush();
+        std::memcpy(fed.m_pBits, frame.m_pBits, frame.BufferSize());
+    }
     void SetCameraWhiteBalance(int on) override { on ? ++whiteBalanceOn : ++whiteBalanceOff; }
     void ReadColorGains(int gains[4]) override {
         ++gainReads;
@@ -249,6 +259,44 @@ TEST(ProcessFrame, SixteenBitFrameGetsItsSiteGainsToneTableAndDisplayConversion)
     FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, 1, 0, 12, 1};
     ASSERT_EQ(ref.Process(ConvertToDisplay, &b0, &f), IMG_OK);
     EXPECT_TRUE(SamePixels(s.display, ref));
+}
+
+// The multi-focus popup takes the 16-bit frame of colour mode 1 with the conversion the display
+// used: its 24-bit copy of the frame is the picture shown, flipped or not, at every bit depth.
+TEST(ProcessFrame, TheMultiFocusHookGetsTheDisplaysConversionOfASixteenBitFrame) {
+    const struct {
+        int bits, flip;
+    } cases[] = {{10, 0}, {12, 1}, {16, 0}, {16, 1}};
+    const int w = 40, h = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits * 10 + c.flip);
+        auto cam = MakeCamera(67, 1);
+        Slot s;
+        ASSERT_EQ(1, s.display.Create(w, h, 8));
+        ASSERT_EQ(1, s.processed.Create(w, h, 16));
+        FillWide(s.processed, (1 << c.bits) - 1);
+        RecordingHooks hooks;
+        hooks.keepFrame = true;
+        FrameJob job;
+        job.camera = cam.get();
+        job.display = &s.display;
+        job.processed = &s.processed;
+        job.bitDepth = c.bits;
+        job.flip = c.flip;
+        job.hooks = &hooks;
+        FrameScratch scratch;
+        ProcessFrame(job, scratch);
+        ASSERT_EQ(hooks.fed.m_nBpp, 16);
+        CDibImage rgb;
+        ASSERT_TRUE(CImageDlg::ToRgb24(hooks.fed, hooks.display, rgb));
+        int differing = 0;
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x) {
+                const BYTE v = s.display.Row(r)[x], *p = rgb.Row(r) + x * 3;
+                differing += p[0] != v || p[1] != v || p[2] != v;
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(ProcessFrame, GreyFrameIsFlippedThenToneMappedAndGammaHundredBuildsNoTable) {

@@ -3,7 +3,9 @@
 // to 100 and back to 0, and one marked file fuses nothing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/AppMessages.h"
 #include "image/PictureFile.h"
 #include "support/WindowHarness.h"
+#include "tests/view/FlakyFusion.h"
 #include "tests/view/ImageDlgFixture.h"
 
 namespace {
@@ -48,6 +51,21 @@ long long Detail(const CDibImage& p, bool right) {
     }
     return sum;
 }
+
+// An image window whose fusion fails where the test says; it keeps the fusers' picture counts.
+class FlakyFuseDlg : public TestImageDlg {
+public:
+    std::function<bool(int, int)> fails = [](int, int) { return false; };
+    std::array<int, 3> counts{-1, -1, -1};
+
+protected:
+    std::unique_ptr<IFusionEngine> NewFusion() override {
+        auto fusion = std::make_unique<FlakyFusion>();
+        fusion->fails = fails;
+        fusion->countsAtEnd = &counts;
+        return fusion;
+    }
+};
 
 class FuseMarkedTest : public ::testing::Test {
 protected:
@@ -87,7 +105,7 @@ protected:
 
     ProgressWnd main;
     ProgressApp app{&main};
-    TestImageDlg dlg;
+    FlakyFuseDlg dlg;
     std::wstring dir;
 };
 
@@ -125,4 +143,45 @@ TEST_F(FuseMarkedTest, OneMarkedFileFusesNothing) {
     EXPECT_EQ(dlg.DisplayImage().m_nWidth, 16) << "the slot is untouched";
     EXPECT_EQ(dlg.DisplayImage().m_pBits[0], 77);
     EXPECT_EQ(main.progress, std::vector<int>{0});
+}
+
+// The fused picture is made at the series' size and swapped in: a slot holding a smaller picture
+// is never written past its end. A fusion that fails on one plane or on every picture says so and
+// leaves the first picture shown, its three plane series equal.
+TEST_F(FuseMarkedTest, AFailedFusionSaysSoAndShowsTheFirstPicture) {
+    const std::wstring first = Write(L"first.bmp", kW, kH, false);
+    const std::wstring second = Write(L"second.bmp", kW, kH, true);
+    CDibImage a;
+    ASSERT_EQ(1, LoadImageFile(first.c_str(), a, 10));
+    const struct {
+        const char* name;
+        std::function<bool(int, int)> fails;
+        int result;
+        int fused;  // pictures each fuser holds at the end
+    } cases[] = {
+        {"nothing fails", [](int, int) { return false; }, 1, 2},
+        {"every picture fails", [](int, int) { return true; }, 0, 0},
+        {"the second picture's Cb plane fails", [](int picture, int plane) { return picture == 2 && plane == 1; }, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        theApp.m_fileList.RemoveAll();
+        Mark(first);
+        Mark(second);
+        CDibImage& slot = dlg.m_ringDisplay[0];
+        ASSERT_EQ(1, slot.Create(16, 16, 8));
+        dlg.fails = c.fails;
+        EXPECT_EQ(dlg.FuseMarkedImages(), c.result);
+        const CDibImage& shown = dlg.DisplayImage();
+        ASSERT_EQ(shown.m_nWidth, kW);
+        ASSERT_EQ(shown.m_nHeight, kH);
+        ASSERT_EQ(shown.m_nBpp, 24);
+        EXPECT_EQ(dlg.counts, (std::array<int, 3>{c.fused, c.fused, c.fused}));
+        if (c.result) {
+            EXPECT_GT(Detail(shown, true), Detail(a, false) / 2) << "the second picture's sharp half";
+            continue;
+        }
+        for (int y = 0; y < kH; ++y)
+            ASSERT_EQ(std::memcmp(shown.Row(y), a.Row(y), kW * 3), 0) << "row " << y << ": not the first picture";
+    }
 }

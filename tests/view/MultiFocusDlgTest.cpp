@@ -16,9 +16,13 @@
 #include "image/PictureFile.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
+#include "tests/view/FlakyFusion.h"
 #include "view/MultiFocusDlg.h"
 
 namespace {
+
+// How the window shows a 16-bit frame: 10 bits held from bit 0, not flipped.
+constexpr FlipParams kDisplay{sizeof(FlipParams), PARAM_KIND_FLIP, 0, 0, 10, 1};
 
 struct FakeCounts {
     std::atomic<int> setSize{0}, reset{0}, add{0}, result{0};
@@ -77,6 +81,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(1, frame.Create(32, 24, 24));
         std::memset(frame.m_pBits, 40, frame.BufferSize());
+        theApp.m_nCurCamera = 0;
         ASSERT_TRUE(dlg.Create(CMultiFocusDlg::IDD, nullptr));
         ASSERT_EQ(theApp.m_pMultiFocusDlg, &dlg);
     }
@@ -91,7 +96,7 @@ protected:
     }
     // One frame offered by a processing thread.
     void Offer() {
-        std::thread t([this] { CMultiFocusDlg::FeedFrame(frame); });
+        std::thread t([this] { CMultiFocusDlg::FeedFrame(0, frame, kDisplay); });
         t.join();
     }
 
@@ -120,7 +125,7 @@ TEST_F(MultiFocusTest, StartSeedsThenFusesAndReseedsOneFramePerStart) {
     // Several processing threads offer frames for one Start: one of them takes it.
     dlg.OnStart();
     std::vector<std::thread> workers;
-    for (int k = 0; k < 6; ++k) workers.emplace_back([this] { CMultiFocusDlg::FeedFrame(frame); });
+    for (int k = 0; k < 6; ++k) workers.emplace_back([this] { CMultiFocusDlg::FeedFrame(0, frame, kDisplay); });
     for (auto& t : workers) t.join();
     ASSERT_TRUE(WaitState(CMultiFocusDlg::kWorkerIdle));
     EXPECT_EQ(counts.result.load(), 1);
@@ -165,7 +170,7 @@ TEST_F(MultiFocusTest, ClosingDuringAReseedWaitsForTheWorker) {
     EXPECT_EQ(dlg.m_nWorkerState.load(), CMultiFocusDlg::kNoWorker);
     release.join();
     // Frames offered after the close reach nothing.
-    CMultiFocusDlg::FeedFrame(frame);
+    CMultiFocusDlg::FeedFrame(0, frame, kDisplay);
     EXPECT_EQ(counts.result.load(), 1);
 }
 
@@ -194,7 +199,7 @@ struct StuckReseed : ::testing::Test {
         for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
         CloseHandle(counts.releaseReset);
     }
-    void Offer() { std::thread([this] { CMultiFocusDlg::FeedFrame(frame); }).join(); }
+    void Offer() { std::thread([this] { CMultiFocusDlg::FeedFrame(0, frame, kDisplay); }).join(); }
 
     FakeCounts counts;
     CDibImage frame;
@@ -223,7 +228,7 @@ TEST_F(StuckReseed, AFrameFusingPastTheCloseFinishesOnTheBlock) {
     popup->OnStart();
     std::atomic<bool> fed{false};
     std::thread late([&] {
-        CMultiFocusDlg::FeedFrame(frame);  // claims the Start, then waits for the block's lock
+        CMultiFocusDlg::FeedFrame(0, frame, kDisplay);  // claims the Start, then waits for the block's lock
         fed = true;
     });
     for (int i = 0; i < 2000 && popup->m_nCommand.load() != CMultiFocusDlg::kBusy; ++i) Sleep(1);
@@ -245,6 +250,7 @@ namespace {
 class StreamingCamera : public RecordingCamera {
 public:
     size_t width = 64, height = 48;
+    int flat = -1;  // 0..255: every pixel of every frame at this level
     std::atomic<int> frames{0};
     int GetFrameStatus() override { return 3; }
     int GetImage(void* buffer, int, int, int) override {
@@ -253,20 +259,26 @@ public:
         const size_t stride = DibStride(static_cast<int>(width), 8);
         for (size_t y = 0; buffer && y < height; ++y)
             for (size_t x = 0; x < width; ++x)
-                p[y * stride + x] = static_cast<BYTE>(x < width / 2 ? 40 + n % 100 : ((x + y + n) & 1) * 200);
+                p[y * stride + x] = static_cast<BYTE>(flat >= 0 ? flat
+                                                      : x < width / 2 ? 40 + n % 100 : ((x + y + n) & 1) * 200);
         Sleep(5);
         return 0;
     }
 };
 
+// A live 8-bit grey record whose frames reach the display unchanged.
+void GreyLiveRecord(CCameraUnit& unit) {
+    unit.m_Color = 0;
+    unit.m_Gamma = 100;
+    for (auto& lut : unit.m_ToneLut8)
+        for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
+}
+
 class LiveMultiFocusTest : public ImageDlgTest {
 protected:
     void SetUp() override {
         ImageDlgTest::SetUp();
-        Unit().m_Color = 0;
-        Unit().m_Gamma = 100;
-        for (auto& lut : Unit().m_ToneLut8)
-            for (int i = 0; i < 256; ++i) lut[i] = static_cast<uint8_t>(i);
+        GreyLiveRecord(Unit());
         dlg.SetCameraOps(&camera);
         ticker = std::make_unique<HeartbeatTicker>(dlg);
     }
@@ -323,4 +335,211 @@ TEST_F(LiveMultiFocusTest, ThePopupFusesLiveFramesAndSavesAPictureThatLoadsAgain
     EXPECT_EQ(loaded.m_nHeight, 48);
     popup.DestroyWindow();
     dlg.StopCapture();
+}
+
+namespace {
+
+// Keeps a copy of every picture handed to AddImage (24-bit rows of the size set).
+class RecordingFusion : public IFusionEngine {
+public:
+    explicit RecordingFusion(std::vector<std::vector<uint8_t>>& added) : m_added(added) {}
+    int SetSize(int w, int h) override {
+        m_w = w, m_h = h;
+        return 0;
+    }
+    int Reset() override { return 0; }
+    int AddImage(int bpp, const void* pixels) override {
+        const auto* p = static_cast<const uint8_t*>(pixels);
+        m_added.emplace_back(p, p + static_cast<size_t>(CFusionImage::RowPitch(m_w, bpp)) * m_h);
+        return 0;
+    }
+    int GetResult(int, void*) override { return 0; }
+
+private:
+    std::vector<std::vector<uint8_t>>& m_added;
+    int m_w = 0, m_h = 0;
+};
+
+class EnginePopup : public CMultiFocusDlg {
+public:
+    explicit EnginePopup(std::unique_ptr<IFusionEngine> engine) : CMultiFocusDlg(nullptr, std::move(engine)) {
+        m_dwWorkerPollMs = 5;
+    }
+    bool WaitIdle() {
+        for (int i = 0; i < 4000 && (m_nWorkerState.load() != kWorkerIdle || m_nCommand.load() != kIdle); ++i) Sleep(1);
+        return m_nWorkerState.load() == kWorkerIdle && m_nCommand.load() == kIdle;
+    }
+    // One Start and a processing thread offering `frame` of `camera`.
+    void StartWith(CDibImage& frame, const FlipParams& display, int camera = 0) {
+        OnStart();
+        std::thread([&] { FeedFrame(camera, frame, display); }).join();
+    }
+};
+
+struct DepthCase {
+    const char* name;
+    int bpp;
+    int bits;  // significant bits of a 16-bit frame
+    int flip;
+};
+
+// A frame whose every sample differs from its neighbours', and the 24-bit picture the display
+// shows of it, worked out here from the conversion's rules: the top 8 of the significant bits
+// (the high byte at 16 bits), rows flipped with `flip`, grey in all three bytes.
+void MakeFrame(const DepthCase& c, int w, int h, CDibImage& frame, std::vector<uint8_t>& shown) {
+    ASSERT_EQ(1, frame.Create(w, h, c.bpp));
+    GdiFlush();
+    const int pitch = CFusionImage::RowPitch(w, 24);
+    shown.assign(static_cast<size_t>(pitch) * h, 0);
+    for (int r = 0; r < h; ++r) {
+        BYTE* row = frame.Row(r);
+        const int out = c.flip ? h - 1 - r : r;
+        for (int x = 0; x < w; ++x) {
+            uint8_t* o = shown.data() + static_cast<size_t>(out) * pitch + x * 3;
+            if (c.bpp == 16) {
+                const int v = (x * 37 + r * 101) % (1 << c.bits);
+                reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(v);
+                const uint8_t level = static_cast<uint8_t>(c.bits < 16 ? v >> (c.bits - 8) : v >> 8);
+                o[0] = o[1] = o[2] = level;
+            } else if (c.bpp == 8) {
+                row[x] = static_cast<BYTE>(x * 7 + r * 3);
+                o[0] = o[1] = o[2] = row[x];
+            } else {
+                for (int k = 0; k < 3; ++k) o[k] = row[x * 3 + k] = static_cast<BYTE>(x * 5 + r * 11 + k * 60);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// A 16-bit frame (colour mode 1) read by GDI as 5-5-5 colour gave green and blue noise: every depth
+// is handed to the fusion, as the seed and as a later frame, the way the display shows it.
+TEST(MultiFocusFrames, EveryDepthReachesTheFusionAsTheDisplayShowsIt) {
+    const DepthCase cases[] = {
+        {"8-bit grey", 8, 8, 0},     {"24-bit colour", 24, 8, 0},   {"10-bit in 16", 16, 10, 0},
+        {"12-bit in 16, flipped", 16, 12, 1}, {"16-bit", 16, 16, 0},
+    };
+    theApp.m_nCurCamera = 0;
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage frame;
+        std::vector<uint8_t> shown;
+        MakeFrame(c, 32, 24, frame, shown);
+        const FlipParams display{sizeof(FlipParams), PARAM_KIND_FLIP, c.flip, 0, c.bits, 1};
+        std::vector<std::vector<uint8_t>> added;
+        EnginePopup popup(std::make_unique<RecordingFusion>(added));
+        ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
+        popup.StartWith(frame, display);  // the seed: the worker adds the work image
+        ASSERT_TRUE(popup.WaitIdle());
+        popup.StartWith(frame, display);  // a later frame, added by the processing thread
+        ASSERT_TRUE(popup.WaitIdle());
+        popup.DestroyWindow();
+        ASSERT_GE(added.size(), 2u);
+        EXPECT_TRUE(added[0] == shown) << "the seed";
+        EXPECT_TRUE(added[1] == shown) << "the later frame";
+    }
+}
+
+// With two cameras both image windows feed the popup: it takes only its own camera's frames.
+TEST(MultiFocusFrames, OnlyThePopupsCameraFeedsIt) {
+    std::vector<std::vector<uint8_t>> added;
+    theApp.m_nCurCamera = 1;
+    EnginePopup popup(std::make_unique<RecordingFusion>(added));
+    ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
+    theApp.m_nCurCamera = 0;
+    EXPECT_EQ(popup.CameraIndex(), 1);
+    CDibImage mine, other;
+    ASSERT_EQ(1, mine.Create(16, 8, 24));
+    ASSERT_EQ(1, other.Create(16, 8, 24));
+    GdiFlush();
+    std::memset(mine.m_pBits, 200, mine.BufferSize());
+    std::memset(other.m_pBits, 30, other.BufferSize());
+    popup.OnStart();
+    std::thread first([&] { CMultiFocusDlg::FeedFrame(0, other, kDisplay); });
+    first.join();
+    EXPECT_FALSE(popup.HasWork()) << "the other camera's frame was taken";
+    std::thread second([&] { CMultiFocusDlg::FeedFrame(1, mine, kDisplay); });
+    second.join();
+    ASSERT_TRUE(popup.WaitIdle());
+    popup.DestroyWindow();
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added[0].front(), 200);
+}
+
+// A plane whose fusion fails (memory) must not leave the other two a picture ahead: the fusion
+// starts again from the work image, and the next Start fuses whole.
+TEST(MultiFocusFrames, APlaneThatFailsLeavesTheThreeSeriesEqual) {
+    const struct {
+        const char* name;
+        int failing;  // the picture (from 1) whose Cb plane fails: 1 the seed, 2 the first frame
+    } cases[] = {{"the seed", 1}, {"a frame", 2}};
+    theApp.m_nCurCamera = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = std::make_unique<FlakyFusion>();
+        FlakyFusion* fusion = engine.get();
+        fusion->fails = [&](int picture, int plane) { return picture == c.failing && plane == 1; };
+        EnginePopup popup(std::move(engine));
+        ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
+        CDibImage frame;
+        ASSERT_EQ(1, frame.Create(40, 30, 24));
+        GdiFlush();
+        for (size_t i = 0; i < frame.BufferSize(); ++i) frame.m_pBits[i] = static_cast<BYTE>(i * 13);
+        popup.StartWith(frame, kDisplay);
+        ASSERT_TRUE(popup.WaitIdle());
+        popup.StartWith(frame, kDisplay);
+        ASSERT_TRUE(popup.WaitIdle());
+        EXPECT_TRUE(fusion->SeriesEqual()) << fusion->PictureCount(0) << fusion->PictureCount(1)
+                                           << fusion->PictureCount(2);
+        popup.StartWith(frame, kDisplay);
+        ASSERT_TRUE(popup.WaitIdle());
+        EXPECT_TRUE(fusion->SeriesEqual());
+        EXPECT_EQ(fusion->PictureCount(0), 1) << "re-seeded from the fused picture";
+        popup.DestroyWindow();
+    }
+}
+
+// Two live cameras: both image windows offer their frames, and the popup takes only those of the
+// camera that was current when it opened.
+TEST_F(LiveMultiFocusTest, WithTwoLiveCamerasThePopupTakesOnlyItsCamerasFrames) {
+    CCameraUnit& second = theApp.m_Camera[1];
+    ResetCameraRecord(second);
+    second.m_Type = 67;
+    second.m_DisplayMode = 1;
+    second.m_SizeEH = 64;
+    second.m_SizeEV = 48;
+    GreyLiveRecord(second);
+    StreamingCamera flat;
+    flat.flat = 250;
+    TestImageDlg other;
+    other.m_nCamera = 1;
+    other.SetCameraOps(&flat);
+    auto otherTicker = std::make_unique<HeartbeatTicker>(other);
+    ASSERT_EQ(1, dlg.StartCapture());
+    ASSERT_EQ(1, other.StartCapture());
+    for (int i = 0; i < 300 && (camera.frames.load() < 3 || flat.frames.load() < 3); ++i) Pump(1);
+    const int saved = theApp.m_nCurCamera;
+    theApp.m_nCurCamera = 1;
+    SavingPopup popup;
+    ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
+    theApp.m_nCurCamera = saved;
+    popup.OnStart();
+    for (int i = 0; i < 200 && popup.m_nCommand.load() != CMultiFocusDlg::kIdle; ++i) Pump(1);
+    ASSERT_EQ(popup.m_nCommand.load(), CMultiFocusDlg::kIdle) << "no frame taken";
+    popup.answer = testing_support::MakeScratchDir(L"view_multifocus_two") + L"\\seed.bmp";
+    DeleteFileW(popup.answer.c_str());
+    popup.OnSave();
+    popup.DestroyWindow();
+    other.StopCapture();
+    otherTicker.reset();
+    dlg.StopCapture();
+    ResetCameraRecord(second);
+    CDibImage loaded;
+    ASSERT_EQ(1, LoadImageFile(popup.answer.c_str(), loaded, 10));
+    ASSERT_EQ(loaded.m_nBpp, 24);
+    int others = 0;
+    for (int y = 0; y < loaded.m_nHeight; ++y)
+        for (int x = 0; x < loaded.m_nWidth * 3; ++x) others += loaded.Row(y)[x] != 250;
+    EXPECT_EQ(others, 0) << "the work image came from the other camera";
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "res/ids_view.h"
 #include "support/WindowHarness.h"
@@ -187,4 +188,119 @@ TEST_F(ProfileWindowTest, CsvWithEveryBoxOffHoldsOnlyTheSampleNumbers) {
     text.resize(fread(text.data(), 1, text.size(), in));
     fclose(in);
     EXPECT_EQ(text, "0\r\n1\r\n2\r\n");
+}
+
+// A sampling on a processing thread repaints the graph of a shown profile window (the live
+// picture's profile moves with it), and leaves a hidden one alone.
+TEST_F(ProfileWindowTest, ALiveSampleRepaintsAShownWindowAndNotAHiddenOne) {
+    LineProfileRecord* line = PlaceLine(20, 300, 100);
+    CProfileDlg* w = Window(line);
+    ASSERT_NE(w, nullptr);
+    Pump();
+    auto sampleOnAWorker = [&] { std::thread([&] { dlg.SampleProfiles(dlg.m_ringDisplay[0], 0); }).join(); };
+    RECT update = {};
+    ValidateRect(w->m_hWnd, nullptr);
+    sampleOnAWorker();
+    EXPECT_TRUE(GetUpdateRect(w->m_hWnd, &update, FALSE)) << "the shown window was not invalidated";
+    Pump();
+    ShowWindow(w->m_hWnd, SW_HIDE);
+    ValidateRect(w->m_hWnd, nullptr);
+    sampleOnAWorker();
+    EXPECT_FALSE(GetUpdateRect(w->m_hWnd, &update, FALSE)) << "the hidden window was invalidated";
+    // Paused: nothing is sampled, nothing repainted.
+    ShowWindow(w->m_hWnd, SW_SHOWNA);
+    Pump();
+    line->hold = 1;
+    ValidateRect(w->m_hWnd, nullptr);
+    sampleOnAWorker();
+    EXPECT_FALSE(GetUpdateRect(w->m_hWnd, &update, FALSE));
+    line->hold = 0;
+}
+
+// A whole line dragged partly past an edge stops there with its shape: an end below 0 read as a
+// line still being placed, which nothing could grab again and which was never sampled.
+TEST_F(ProfileWindowTest, ALineDraggedPastAnEdgeStaysInsideAndCanBeGrabbedAgain) {
+    LineProfileRecord* line = PlaceLine(40, 280, 30);
+    ASSERT_NE(Window(line), nullptr);
+    const struct {
+        const char* name;
+        int toX, toY;  // where the cursor takes the line's middle (160, 120)
+        int x1, y1, x2, y2;
+    } cases[] = {
+        {"left", 5, 120, 0, 30, 240, 210},
+        {"top", 160, 3, 40, 0, 280, 180},
+        {"right", 315, 120, 79, 30, 319, 210},
+        {"bottom", 160, 237, 40, 59, 280, 239},
+    };
+    auto send = [&](UINT msg, WPARAM keys, int x, int y) {
+        SendMessageW(dlg.m_hWnd, msg, keys, MAKELPARAM(kPictureX + x, kPictureY + y));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->x1 = 40, line->y1 = 30, line->x2 = 280, line->y2 = 210;
+        send(WM_RBUTTONDOWN, MK_RBUTTON, 160, 120);
+        ASSERT_EQ(theApp.m_nProfileDragPt, 2) << "the middle of the line grabs it whole";
+        send(WM_MOUSEMOVE, MK_RBUTTON, c.toX, c.toY);
+        send(WM_RBUTTONUP, 0, c.toX, c.toY);
+        EXPECT_EQ(line->x1, c.x1);
+        EXPECT_EQ(line->y1, c.y1);
+        EXPECT_EQ(line->x2, c.x2);
+        EXPECT_EQ(line->y2, c.y2);
+        ASSERT_EQ(dlg.SampleProfiles(dlg.m_ringDisplay[0], 0), 1);
+        EXPECT_EQ(line->samples.size(), 300u) << "the line is sampled whole";
+        const int midX = (line->x1 + line->x2) / 2, midY = (line->y1 + line->y2) / 2;
+        send(WM_RBUTTONDOWN, MK_RBUTTON, midX, midY);
+        EXPECT_EQ(theApp.m_nProfileMode, 2) << "grabbed again";
+        send(WM_RBUTTONUP, 0, midX, midY);
+    }
+}
+
+namespace {
+
+// A profile window that counts the grid lines and labels its paint draws.
+class CountingProfileDlg : public CProfileDlg {
+public:
+    using CProfileDlg::CProfileDlg;
+    int lines = 0, labels = 0;
+
+protected:
+    void GridLine(HDC dc, int x1, int y1, int x2, int y2) override {
+        ++lines;
+        CProfileDlg::GridLine(dc, x1, y1, x2, y2);
+    }
+    void GridLabel(HDC dc, int value, int x, int y, int align, bool middle) override {
+        ++labels;
+        CProfileDlg::GridLabel(dc, value, x, y, align, middle);
+    }
+};
+
+}  // namespace
+
+// A window shrunk below one grid spacing fell back to steps of 2: a 16-bit profile drew 32,767
+// lines and labels per paint. Its paint draws no more grid than the plot has pixels.
+TEST(ProfileGraphPaint, ASmallPlotDrawsABoundedGrid) {
+    const struct {
+        int bits, samples, width, height;
+    } cases[] = {{16, 640, 120, 60}, {12, 640, 100, 45}, {8, 2000, 90, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        LineProfileRecord record;
+        record.x1 = 0, record.y1 = 0, record.x2 = c.samples, record.y2 = 0;
+        record.bits = c.bits;
+        record.samples.assign(c.samples, ProfileSample{100, 0, 0, 0});
+        CountingProfileDlg w(&record);
+        ASSERT_TRUE(w.Create(CProfileDlg::IDD, nullptr));
+        w.ShowWindow(SW_SHOWNA);
+        HWND graph = GetDlgItem(w.m_hWnd, IDC_PROFILE_GRAPH);
+        ASSERT_NE(graph, nullptr);
+        SetWindowPos(graph, nullptr, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+        w.lines = w.labels = 0;
+        InvalidateRect(w.m_hWnd, nullptr, FALSE);
+        UpdateWindow(w.m_hWnd);
+        ASSERT_EQ(w.m_graph.m_nWidth, c.width) << "painted";
+        const int plot = (c.width - 50) + (c.height - 30);
+        EXPECT_LE(w.lines, plot);
+        EXPECT_LE(w.labels, plot);
+        w.DestroyWindow();
+    }
 }

@@ -24,8 +24,11 @@ TEST(ProfileGraph, GridSteps) {
         {450, 300, 3, 256, 2, 1, 40, 6},
         // 16-bit levels over 270 pixels: 5 divisions of 13107, down to 13000.
         {450, 270, 640, 65536, 50, 12, 13000, 5},
-        // A plot narrower than one spacing: 2.
-        {40, 40, 640, 4096, 2, 320, 2, 2048},
+        // A plot narrower than one spacing: steps of 2, and more divisions than pixels draw none.
+        {40, 40, 640, 4096, 2, 0, 2, 0},
+        {40, 40, 640, 65536, 2, 0, 2, 0},
+        // Steps of 2 that the pixels still hold: 15 divisions across 40 pixels.
+        {40, 40, 30, 256, 2, 15, 2, 0},
     };
     for (const Case& c : cases) {
         const ProfileGrid g = LayoutProfileGrid(c.width, c.height, c.count, c.full);

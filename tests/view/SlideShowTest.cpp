@@ -5,11 +5,15 @@
 
 #include <windows.h>
 
+#include <array>
+
 #include "app/AppMessages.h"
 #include "res/ids_view.h"
+#include "tests/view/FlakyFusion.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "tests/view/ThumbnailFixture.h"
 #include "view/SlideShowCtrl.h"
+#include "view/ThumbnailDlg.h"
 
 using namespace thumbtest;
 
@@ -18,11 +22,30 @@ namespace {
 class SlideDlg : public TestImageDlg {
 public:
     std::vector<std::wstring> shown;
+    std::array<int, 3> fused{-1, -1, -1};  // the pictures each plane's fuser held
 
 protected:
     int ShowSlideFile(const wchar_t* path) override {
         shown.emplace_back(path);
         return 1;
+    }
+    std::unique_ptr<IFusionEngine> NewFusion() override {
+        auto fusion = std::make_unique<FlakyFusion>();
+        fusion->countsAtEnd = &fused;
+        return fusion;
+    }
+};
+
+// The main window with the thumbnail pane: a selection the show posts reaches the pane, as the
+// program's main window passes it on.
+class PaneMain : public RecordingMain {
+public:
+    CThumbnailDlg* pane = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_APP_SELECT_THUMBNAIL && pane) pane->SelectItem(static_cast<int>(wp));
+        return RecordingMain::WindowProc(msg, wp, lp);
     }
 };
 
@@ -62,7 +85,7 @@ protected:
     ProgramModules modules;
     RecordingCamera cam;
     TestApp app;
-    RecordingMain main;
+    PaneMain main;
     SlideDlg dlg;
     std::wstring folder;
 };
@@ -172,7 +195,7 @@ TEST_F(SlideShow, ClicksOnThePictureRunTheirActions) {
     dlg.SendMessage(WM_LBUTTONUP, 0, inside);
     EXPECT_EQ(LastShown(), Pic(2));
     dlg.SendMessage(WM_RBUTTONUP, 0, inside);
-    EXPECT_EQ(app.list.GetAt(2)->m_bMarked, 1);
+    EXPECT_TRUE(app.list.GetAt(2)->m_bMarked);
     dlg.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
     EXPECT_EQ(LastShown(), Pic(0));
     dlg.SendMessage(WM_RBUTTONDBLCLK, MK_RBUTTON, inside);
@@ -236,4 +259,43 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
     EXPECT_EQ(dlg.m_pSlideShowCtrl, nullptr);
     EXPECT_EQ(g_pSlideShowCtrl, nullptr);
     EXPECT_FALSE(IsWindow(bar));
+}
+
+// Marks made by the click action "mark the file" outlive the show's steps, whose selections reach
+// the thumbnail pane and move its plain mark: two of them make the fusion entry usable and are
+// fused.
+TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
+    CThumbnailDlg pane;
+    pane.SetApp(&app);
+    pane.m_bStartBuilder = false;
+    ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
+    main.pane = &pane;
+    app.show.Click1 = 6;  // right up: mark the file shown
+    const LPARAM inside = MAKELPARAM(100, 100);
+    Start(0);
+    Pump();
+    Tick();
+    Pump();
+    dlg.SendMessage(WM_RBUTTONUP, 0, inside);  // marks file 1
+    Pump();
+    Tick();
+    Pump();
+    Tick();
+    Pump();
+    EXPECT_TRUE(app.list.GetAt(1)->m_bMarked) << "the mark of file 1 outlived two steps";
+    EXPECT_TRUE(app.list.GetAt(3)->m_bMarked) << "the pane marks the file shown";
+    EXPECT_FALSE(app.list.GetAt(2)->m_bMarked) << "the plain mark moved on";
+    dlg.SendMessage(WM_RBUTTONUP, 0, inside);  // marks file 3
+    Pump();
+    EXPECT_EQ(LastShown(), Pic(3));
+    EXPECT_EQ(app.list.CountMarked(), 2);
+    const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->wp, static_cast<WPARAM>(kPanelEntryFusion));
+    EXPECT_EQ(state->lp, 1) << "two marks make the fusion entry usable";
+    dlg.StopSlideShow();
+    main.pane = nullptr;
+    pane.DestroyWindow();
+    EXPECT_EQ(dlg.FuseMarkedImages(), 1);
+    EXPECT_EQ(dlg.fused, (std::array<int, 3>{2, 2, 2}));
 }

@@ -225,3 +225,41 @@ TEST(FusionImage, TwoThreadsFeedingOneObjectFuseEveryPictureWhole) {
     for (size_t i = 0; i < got.bytes.size(); ++i) worst = std::max(worst, std::abs(got.bytes[i] - expected.bytes[i]));
     EXPECT_LE(worst, 1);
 }
+
+namespace {
+
+// Fails plane `failing` of the second picture fed.
+class OnePlaneFails : public CFusionImage {
+public:
+    explicit OnePlaneFails(int failing) : m_failing(failing) {}
+
+protected:
+    int FusePlane(int index) override {
+        if (index == 0) ++m_picture;
+        return m_picture == 2 && index == m_failing ? kFailed : CFusionImage::FusePlane(index);
+    }
+
+private:
+    int m_failing, m_picture = 0;
+};
+
+}  // namespace
+
+// A plane that fails would leave the other two a picture ahead (luma and chroma of different
+// series): the series starts again, every fuser empty, and a result of nothing fused is refused.
+TEST(FusionImage, APlaneThatFailsStartsTheSeriesAgainAndNothingFusedGivesNoResult) {
+    const Pixels a = Textured(24, 16, 24, 1), b = Textured(24, 16, 24, 2);
+    for (int failing = 0; failing < 3; ++failing) {
+        SCOPED_TRACE(failing);
+        OnePlaneFails f(failing);
+        ASSERT_EQ(f.SetSize(24, 16), 0);
+        ASSERT_EQ(f.AddImage(24, a.bytes.data()), 0);
+        EXPECT_EQ(f.AddImage(24, b.bytes.data()), CFusionImage::kFailed);
+        for (int p = 0; p < 3; ++p) EXPECT_EQ(f.PictureCount(p), 0);
+        Pixels out(24, 16, 24, 0x33);
+        EXPECT_EQ(f.GetResult(24, out.bytes.data()), CFusionImage::kFailed);
+        for (uint8_t v : out.bytes) ASSERT_EQ(v, 0x33) << "the last picture handed back as the result";
+        ASSERT_EQ(f.AddImage(24, a.bytes.data()), 0);
+        EXPECT_EQ(f.GetResult(24, out.bytes.data()), 0);
+    }
+}
