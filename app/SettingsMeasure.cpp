@@ -142,9 +142,10 @@ void ApplyCurrentCalibration(CMeasureApp& app) {
     CMeasureBase& proto = app.m_workspace.m_proto;
     proto.m_nUnit = e.Unit;
     proto.m_nDecimals = e.Da;
-    // Arms that sum to zero leave a direction undefined: that direction keeps its current value.
-    if (e.Size.left + e.Size.right != 0) proto.m_dUnitX = e.UnitsPerPixelX();
-    if (e.Size.top + e.Size.bottom != 0) proto.m_dUnitY = e.UnitsPerPixelY();
+    // The dialog's rule (arms count at least 1 pixel); a direction without a finite value keeps its own.
+    const double ux = e.UnitsPerPixelX(), uy = e.UnitsPerPixelY();
+    if (std::isfinite(ux)) proto.m_dUnitX = ux;
+    if (std::isfinite(uy)) proto.m_dUnitY = uy;
 }
 
 void ReadScaleSection(CMeasureApp& app) {

@@ -387,7 +387,7 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     const CMeasureBase& proto = theApp.m_workspace.m_proto;
     EXPECT_EQ(proto.m_nUnit, 2);
     EXPECT_EQ(proto.m_nDecimals, 3);
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);  // 30 / |-40 + -20|
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 15.0);  // 30 / (1 + 1): arms below 1 count as 1, as in the dialog
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 2.0);  // 8 / |2 + 2|
     theApp.SaveSettings();
     EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 0, Ini().c_str()), 2u);
@@ -396,10 +396,10 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     GetPrivateProfileStringW(L"Scale", L"Scale.Name_1", L"", name, 64, Ini().c_str());
     EXPECT_STREQ(name, L"B");
 
-    // Arms that sum to zero in one direction: that direction keeps the value it had.
+    // Arms that sum to zero in one direction: the arm below 1 counts as 1, as in the dialog.
     WriteText(Ini(), "[Scale]\nm_ScaleCount=1\nScale.x_0=10.0\nScale.Size.left_0=-5\nScale.Size.right_0=5\n");
     theApp.LoadSettings();
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 10.0 / 6);
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.5);  // 100 / |100 + 100|
 
     // A negative count reads no entry and adds no "Default": the chain is empty and the current

@@ -214,6 +214,25 @@ TEST_F(MeasureRecord, EmptyChainAndOneLineBlocks) {
     EXPECT_EQ(ws.m_chain.SaveToFile((dir + L"\\missing\\x.mes").c_str(), 3, 1), 0);
 }
 
+// A save on another thread than the list's (an interval save on the display thread) leaves out an
+// item whose rows were deleted, as a save on the list's own thread does.
+TEST_F(MeasureRecord, ASaveOnAnotherThreadLeavesOutAnItemWithoutRows) {
+    Join(MakeItem(kKindLengthLine, 2));
+    CMeasureBase* count = Join(MakeItem(kKindCountPoints, 3));
+    ASSERT_TRUE(count->m_bHasRows);
+    count->m_nPoints = 0;
+    count->Calculate();  // a counting item left without points: its row goes, the item stays
+    ASSERT_EQ(ws.m_chain.m_nCount, 2);
+    const std::wstring here = Path(L"rows_here.mes"), there = Path(L"rows_there.mes");
+    ASSERT_EQ(ws.m_chain.SaveToFile(here.c_str(), 3, 0), 1);
+    int saved = 0;
+    std::thread other([&] { saved = ws.m_chain.SaveToFile(there.c_str(), 3, 0); });
+    other.join();
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(ReadAll(here).size(), 2u + 192) << "the line only";
+    EXPECT_EQ(ReadAll(there), ReadAll(here));
+}
+
 TEST_F(MeasureRecord, TextLinesNumberedByListPosition) {
     list.AddForeignRows(4);
     CMeasureBase* circle = Join(MakeItem(kKindLengthCircle, 3));
