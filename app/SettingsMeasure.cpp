@@ -10,6 +10,7 @@
 #include "app/ProfileKeys.h"
 #include "measure/Calibration.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/RecordBounds.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 using K = KeyKind;
 constexpr int kFaceChars = LF_FACESIZE;
 const wchar_t kDefaultFace[] = L"MS UI Gothic";
-constexpr double kMaxPen = 100;  // pen widths
+constexpr double kMaxPen = dv::measure::kMaxPenWidth;  // pen widths
 
 const wchar_t kMeasure[] = L"Measure";
 const wchar_t kScale[] = L"Scale";
@@ -209,7 +210,8 @@ FileRead ReadWholeFile(LPCWSTR path, std::vector<unsigned char>& data, size_t li
 
 bool RecordIsSound(const CrossLineRecord& r) {
     return r.length == static_cast<int32_t>(sizeof(CrossLineBody)) && r.body.kind == kKindCrossLine &&
-           (r.body.camera == 0 || r.body.camera == 1) && std::isfinite(r.body.point.x) && std::isfinite(r.body.point.y);
+           (r.body.camera == 0 || r.body.camera == 1) && dv::measure::RecordPointIsSound(r.body.point) &&
+           dv::measure::RecordStyleIsSound(r.body.lineWidth, r.body.font);
 }
 
 }  // namespace
