@@ -9,8 +9,17 @@
 
 namespace {
 
-// Every value is formatted in a cleared buffer of this many characters before it is written.
-constexpr int kValueChars = 64;
+// Every value is formatted in a cleared buffer of this many characters before it is written, and
+// read back through one as large: "%f" of any finite double (up to 309 digits before the point)
+// fits, so a value reads back as it was written (a shorter buffer cut 1e308 to 1e62).
+constexpr int kValueChars = 400;
+
+// "%f" as the file has always held its real numbers; where that would not read back as the same
+// value (below a millionth, or a digit past the sixth decimal), the shortest exact form instead.
+void FormatReal(wchar_t (&text)[kValueChars], double v) {
+    FormatText(text, L"%f", v);
+    if (wcstod(text, nullptr) != v) FormatText(text, L"%.17g", v);
+}
 
 bool InRange(const ProfileKey& key, double v) {
     if (key.accepts) return key.accepts(v);
@@ -72,7 +81,7 @@ void ReadProfileKey(const ProfileKey& key, void* object, LPCWSTR section, LPCWST
         double* p = static_cast<double*>(field);
         wchar_t def[kValueChars] = {};
         wchar_t text[kValueChars] = {};
-        FormatText(def, L"%f", *p);
+        FormatReal(def, *p);
         GetPrivateProfileStringW(section, name, def, text, kValueChars, ini);
         double v = wcstod(text, nullptr);
         if (std::isfinite(v) && InRange(key, v)) *p = v;
@@ -103,7 +112,7 @@ void WriteProfileKey(const ProfileKey& key, void* object, LPCWSTR section, LPCWS
         FormatText(text, L"%d", static_cast<int>(*static_cast<const BYTE*>(field)));
         break;
     case KeyKind::Double:
-        FormatText(text, L"%f", *static_cast<const double*>(field));
+        FormatReal(text, *static_cast<const double*>(field));
         break;
     case KeyKind::Text:
         WritePrivateProfileStringW(section, name, static_cast<const wchar_t*>(field), ini);

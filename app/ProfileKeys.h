@@ -11,7 +11,7 @@ enum class KeyKind {
     Long,    // the same, for LONG fields (font heights, points, rectangles)
     Color,   // the same, for COLORREF fields (written signed)
     Byte,    // "%d", stored back as a byte (font character sets)
-    Double,  // "%f", read as text of at most 64 characters
+    Double,  // "%f" (or "%.17g" where "%f" would not read back alike), read as text of at most 400 characters
     Text,    // as it stands, read into the field with the field's size as the limit
 };
 

@@ -10,6 +10,7 @@
 #include "app/ProfileKeys.h"
 #include "measure/Calibration.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/RecordBounds.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace {
 using K = KeyKind;
 constexpr int kFaceChars = LF_FACESIZE;
 const wchar_t kDefaultFace[] = L"MS UI Gothic";
-constexpr double kMaxPen = 100;  // pen widths
+constexpr double kMaxPen = dv::measure::kMaxPenWidth;  // pen widths
 
 const wchar_t kMeasure[] = L"Measure";
 const wchar_t kScale[] = L"Scale";
@@ -142,9 +143,10 @@ void ApplyCurrentCalibration(CMeasureApp& app) {
     CMeasureBase& proto = app.m_workspace.m_proto;
     proto.m_nUnit = e.Unit;
     proto.m_nDecimals = e.Da;
-    // Arms that sum to zero leave a direction undefined: that direction keeps its current value.
-    if (e.Size.left + e.Size.right != 0) proto.m_dUnitX = e.UnitsPerPixelX();
-    if (e.Size.top + e.Size.bottom != 0) proto.m_dUnitY = e.UnitsPerPixelY();
+    // The dialog's rule (arms count at least 1 pixel); a direction without a finite value keeps its own.
+    const double ux = e.UnitsPerPixelX(), uy = e.UnitsPerPixelY();
+    if (std::isfinite(ux)) proto.m_dUnitX = ux;
+    if (std::isfinite(uy)) proto.m_dUnitY = uy;
 }
 
 void ReadScaleSection(CMeasureApp& app) {
@@ -208,7 +210,8 @@ FileRead ReadWholeFile(LPCWSTR path, std::vector<unsigned char>& data, size_t li
 
 bool RecordIsSound(const CrossLineRecord& r) {
     return r.length == static_cast<int32_t>(sizeof(CrossLineBody)) && r.body.kind == kKindCrossLine &&
-           (r.body.camera == 0 || r.body.camera == 1) && std::isfinite(r.body.point.x) && std::isfinite(r.body.point.y);
+           (r.body.camera == 0 || r.body.camera == 1) && dv::measure::RecordPointIsSound(r.body.point) &&
+           dv::measure::RecordStyleIsSound(r.body.lineWidth, r.body.font);
 }
 
 }  // namespace

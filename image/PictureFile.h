@@ -28,8 +28,9 @@ int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bi
 // ends early or is damaged is refused rather than shown with a filled-in part.
 int LoadJpegFile(const wchar_t* path, CDibImage& img);
 // From an open stream at a JPEG, always as 24-bit; the stream stays open (its position is then
-// behind the data libjpeg read ahead).
-int LoadJpegStream(FILE* stream, CDibImage& img);
+// behind the data libjpeg read ahead). With `maxWidth` and `maxHeight` above 0, a picture larger
+// than that is refused from its header (a thumbnail cache entry claiming a huge picture).
+int LoadJpegStream(FILE* stream, CDibImage& img, int maxWidth = 0, int maxHeight = 0);
 // 8- or 24-bit images only.
 int SaveJpegFile(const wchar_t* path, const CDibImage& img, int quality, int progressive);
 // Into an open Win32 file handle through a 4096-byte buffer; the handle stays open.

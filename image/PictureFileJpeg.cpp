@@ -52,7 +52,9 @@ void SetUpErrors(JpegError* err) {
 }
 
 // Decodes the JPEG at the stream's position into `out` (an empty image). `colour`: always 24-bit.
-int DecodeJpeg(FILE* stream, CDibImage* out, bool colour) {
+// A picture wider than `maxWidth` or higher than `maxHeight` (where above 0) is refused from its
+// header, before anything is allocated for it.
+int DecodeJpeg(FILE* stream, CDibImage* out, bool colour, int maxWidth = 0, int maxHeight = 0) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     SetUpErrors(&err);
@@ -75,7 +77,9 @@ int DecodeJpeg(FILE* stream, CDibImage* out, bool colour) {
         jpeg_destroy_decompress(&cinfo);  // CMYK and other layouts have no image format here
         return 0;
     }
-    if (!CDibImage::FitsLimits(cinfo.image_width, cinfo.image_height, bpp)) {
+    const bool tooLarge = (maxWidth > 0 && cinfo.image_width > static_cast<JDIMENSION>(maxWidth)) ||
+                          (maxHeight > 0 && cinfo.image_height > static_cast<JDIMENSION>(maxHeight));
+    if (tooLarge || !CDibImage::FitsLimits(cinfo.image_width, cinfo.image_height, bpp)) {
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
@@ -188,10 +192,10 @@ int LoadJpegFile(const wchar_t* path, CDibImage& img) {
     return ok;
 }
 
-int LoadJpegStream(FILE* stream, CDibImage& img) {
+int LoadJpegStream(FILE* stream, CDibImage& img, int maxWidth, int maxHeight) {
     if (!stream) return 0;
     CDibImage fresh;
-    int ok = DecodeJpeg(stream, &fresh, true);
+    int ok = DecodeJpeg(stream, &fresh, true, maxWidth, maxHeight);
     if (ok) img.Swap(fresh);
     return ok;
 }

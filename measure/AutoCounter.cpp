@@ -1,5 +1,6 @@
 #include "measure/AutoCounter.h"
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "platform/WideFormat.h"
 
 namespace {
+
+std::atomic<int> g_failedCountBuffers{0};
+
+bool CountBufferFails(int buffer) { return (g_failedCountBuffers.load() & buffer) != 0; }
 
 constexpr COLORREF kMaxMark = 0x00FF00;  // green
 constexpr COLORREF kMinMark = 0x0000FF;  // red
@@ -148,24 +153,32 @@ void FormatCountResult(wchar_t* text, size_t cap, const CountSummary& s) {
                    s.mean);
 }
 
+ScopedCountBufferFailure::ScopedCountBufferFailure(int buffers) { g_failedCountBuffers = buffers; }
+
+ScopedCountBufferFailure::~ScopedCountBufferFailure() { g_failedCountBuffers = 0; }
+
 int CountParticles(const CDibImage& picture, CountMethod method, CAutoCounter& counter, const CountView& view) {
     const int w = picture.m_nWidth, h = picture.m_nHeight;
     if (w < kMinCountSide || h < kMinCountSide) return kCountRefused;
+    // From here on the run's result replaces the last one, also when it cannot be had.
+    counter.m_particles.clear();
+    counter.m_nResultCount = 0;
     CDibImage map;
-    if (map.Create(w, h, 32) != 1) return 0;
+    if (CountBufferFails(kCountMapBuffer) || map.Create(w, h, 32) != 1) return 0;
     std::memset(map.m_pBits, 0, map.BufferSize());
     Mark(map, picture, method, counter);
     if (view.preview) ShowMarks(*view.preview, map);
     auto* marks = reinterpret_cast<uint32_t*>(map.m_pBits);
     if (method == CountMethod::SimilarColour) {  // closing: dilate twice, erode twice
-        std::unique_ptr<uint32_t[]> spare(new (std::nothrow) uint32_t[static_cast<size_t>(w) * h]);
+        std::unique_ptr<uint32_t[]> spare(CountBufferFails(kCountSpareBuffer)
+                                              ? nullptr
+                                              : new (std::nothrow) uint32_t[static_cast<size_t>(w) * h]);
         if (!spare) return 0;
         DilateMarks(spare.get(), marks, w, h);
         DilateMarks(marks, spare.get(), w, h);
         ErodeMarks(spare.get(), marks, w, h);
         ErodeMarks(marks, spare.get(), w, h);
     }
-    counter.m_particles.clear();
     const RECT scan{kCountMargin, kCountMargin, w - kCountMargin, h - kCountMargin};
     const int found = LabelParticles(marks, &picture, &scan, counter.m_nMin, counter.m_nMax, kCountAspectLimit,
                                      &counter.m_particles);

@@ -48,8 +48,21 @@ enum class CountMethod { SimilarColour, BrightnessDifference };
 // Counts the particles of `picture` (8 or 24 bits; other depths find none) by `method` with the
 // counter's settings into `counter.m_particles` and `m_nResultCount`, and shows the run in `view`.
 // Returns the number of particles, or kCountRefused (nothing changed) for a picture of 20 pixels
-// or less in width or height.
+// or less in width or height. A run that cannot have its work buffers finds none (0, no particles
+// kept), so a final run never makes an item of an earlier run's particles.
 int CountParticles(const CDibImage& picture, CountMethod method, CAutoCounter& counter, const CountView& view);
+
+// Tests make the run's work buffers unavailable, as memory pressure would: while one lives, the
+// mark map (`kCountMapBuffer`) or the closing's spare buffer (`kCountSpareBuffer`) cannot be had.
+constexpr int kCountMapBuffer = 1;
+constexpr int kCountSpareBuffer = 2;
+class ScopedCountBufferFailure {
+public:
+    explicit ScopedCountBufferFailure(int buffers);
+    ~ScopedCountBufferFailure();
+    ScopedCountBufferFailure(const ScopedCountBufferFailure&) = delete;
+    ScopedCountBufferFailure& operator=(const ScopedCountBufferFailure&) = delete;
+};
 
 // The counting item of a final run: kind 14 in the counter's style with one point per particle
 // centre, of camera `camera`; null without particles.

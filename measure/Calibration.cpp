@@ -25,18 +25,6 @@ int BarPixels(double realLength, double unitsPerPixel) {
     return static_cast<int>(pixels);
 }
 
-CalibrationUnits Compute(const RECT& arms, double x, double y, int linkX, int linkY) {
-    CalibrationUnits u;
-    u.x = x / std::abs(static_cast<double>(AtLeastOne(arms.left)) + AtLeastOne(arms.right));
-    if (linkX) {
-        u.y = u.x;
-        return u;
-    }
-    u.y = y / std::abs(static_cast<double>(AtLeastOne(arms.top)) + AtLeastOne(arms.bottom));
-    if (linkY) u.x = u.y;
-    return u;
-}
-
 }  // namespace
 
 void KeepArmsValid(SCALEPARAM& e) {
@@ -55,11 +43,19 @@ CalibrationUnits LinkCalibration(SCALEPARAM& e, int linkX, int linkY) {
         e.Size.right = e.Size.bottom;
         e.Size.left = e.Size.top;
     }
-    return Compute(e.Size, e.x, e.y, linkX, linkY);
+    return CalibrationOf(e, linkX, linkY);
 }
 
 CalibrationUnits CalibrationOf(const SCALEPARAM& e, int linkX, int linkY) {
-    return Compute(e.Size, e.x, e.y, linkX, linkY);
+    CalibrationUnits u;
+    u.x = e.UnitsPerPixelX();
+    if (linkX) {
+        u.y = u.x;
+        return u;
+    }
+    u.y = e.UnitsPerPixelY();
+    if (linkY) u.x = u.y;
+    return u;
 }
 
 void FormatCalibrationText(wchar_t* text, size_t cap, const wchar_t* axis, double value, const wchar_t* unit,
@@ -118,6 +114,13 @@ void CutScaleName(const wchar_t* text, wchar_t (&name)[kScaleNameChars]) {
 bool ReadReal(const wchar_t* text, double* value) {
     double v = 0.0;
     if (!text || std::swscanf(text, L"%lf", &v) != 1 || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool ReadLength(const wchar_t* text, double* value) {
+    double v = 0.0;
+    if (!ReadReal(text, &v) || !(v > 0.0)) return false;
     *value = v;
     return true;
 }

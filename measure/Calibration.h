@@ -44,3 +44,6 @@ void CutScaleName(const wchar_t* text, wchar_t (&name)[kScaleNameChars]);
 
 // A real number as the dialogs read it ("%lf"); false for text that is no finite number.
 bool ReadReal(const wchar_t* text, double* value);
+// A real length of the reference cross: a finite number above 0 (a length of 0 or below would
+// give no or negative units per pixel: not-a-number radii and negative areas).
+bool ReadLength(const wchar_t* text, double* value);

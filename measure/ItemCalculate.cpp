@@ -297,6 +297,15 @@ int SetQuadrangle(Edit& e) {
     return 1;
 }
 
+// A rectangle finished after its first corner has only corners 0 and 1 (point 2 is unused): its
+// area label stays between those two, as when it was drawn.
+int SetRectangle(Edit& e) {
+    if (e.item.m_nPoints != 2 || !e.Has(4)) return SetQuadrangle(e);
+    e.P(e.grab) = e.to;
+    if (e.grab != 3) e.P(3) = Mid(e.P(0), e.P(1));
+    return 1;
+}
+
 int SetTwoLines(Edit& e) {
     if (!e.Has(8)) return 0;
     e.P(e.grab) = e.to;
@@ -320,7 +329,7 @@ int SetScale(Edit& e) {
 
 using SetFn = int (*)(Edit&);
 const SetFn kSetPoint[] = {
-    SetLine,     SetCircle,   SetVertical,   SetPolyline, SetTwoCircles, SetPolygon,  SetCircle,   SetQuadrangle,
+    SetLine,     SetCircle,   SetVertical,   SetPolyline, SetTwoCircles, SetPolygon,  SetCircle,   SetRectangle,
     SetQuadrangle, MoveGrabbed, SetTwoLines, MoveGrabbed, SetScale,      MoveGrabbed, MoveGrabbed,
 };
 static_assert(std::size(kSetPoint) == kMeasureKindCount);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kTextSize = 128;
+constexpr int kTextSize = kValueTextChars;  // a label holds any value, as a list cell does
 constexpr int kEntryDegree = 1;  // "°"
 constexpr int kEntrySquare = 2;  // "㎡"
 // Device coordinates are kept within this, so far-off points still convert to integers.

@@ -87,7 +87,7 @@ int CircleFromThreePoints(double x1, double y1, double x2, double y2, double x3,
     const double cy = -(((x1 - x2) * r - (x1 - x3) * t) / k);
     *centre = {cx, cy};
     const double q = 2 * y1 * cy + 2 * x1 * cx - x1 * x1 - y1 * y1;
-    if (q >= cx * cx + cy * cy) return 0;
+    if (!(q < cx * cx + cy * cy)) return 0;  // also when q is not a number: the radius stays as it was
     *radius = std::sqrt(cx * cx + cy * cy - q);
     return 1;
 }

@@ -111,10 +111,10 @@ int CMeasureBase::WriteValueRows() {
     const int rows = MeasureRowCount(*this);
     for (int j = 0; j < rows; ++j) {
         const int t = j < texts.count ? j : texts.count - 1;
-        wchar_t name[kTextSize], value[kTextSize], unit[kTextSize];
+        wchar_t name[kTextSize], value[kValueTextChars], unit[kTextSize];
         EntryText(name, kTextSize, texts.names[t], prefix);
         const int v = valueBase + j;
-        FormatValue(value, kTextSize, v < m_values.m_nCount ? m_values[v] : 0.0, 0, 0, L"");
+        FormatValue(value, kValueTextChars, v < m_values.m_nCount ? m_values[v] : 0.0, 0, 0, L"");
         UnitColumn(unit, kTextSize, texts.units[t], prefix);
         WriteRow(first + j, name, value, unit);
     }
@@ -126,14 +126,14 @@ int CLengthLine::UpdateList() {
     if (first < 0) return 0;
     static const wchar_t* const kComponent[] = {L"", L"X:", L"Y:"};
     const wchar_t* prefix = UnitPrefix();
-    wchar_t entry[kTextSize], name[kTextSize], value[kTextSize], unit[kTextSize];
+    wchar_t entry[kTextSize], name[kTextSize], value[kValueTextChars], unit[kTextSize];
     EntryText(entry, kTextSize, kNameEntryLine, prefix);
     UnitColumn(unit, kTextSize, UnitText::Length, prefix);
     const int rows = MeasureRowCount(*this);
     for (int j = 0; j < rows && j < m_values.m_nCount; ++j) {
         dv::FormatWide(name, kTextSize, L"%s%s", entry, kComponent[j]);
         value[0] = 0;
-        FormatComponentValue(value, kTextSize, m_values[j], 0, 0, L"", j);
+        FormatComponentValue(value, kValueTextChars, m_values[j], 0, 0, L"", j);
         WriteRow(first + j, name, value, unit);
     }
     return 1;
@@ -175,6 +175,7 @@ int CCountPoints::RemoveFromList() {
     const int first = FindItemRow(m_hList, m_nId);
     if (first < 0) return 0;
     dv::measure::DeleteListRow(m_hList, first);
+    NoteRows();
     return 1;
 }
 
@@ -197,6 +198,7 @@ int CLengthVertical::RemoveFromList() {
         RemovePoint(i);
         dv::measure::DeleteListRow(m_hList, first + i - 2);
     }
+    NoteRows();
     if (m_nPoints <= 2) return 0;
     Calculate();
     return 1;
@@ -216,6 +218,7 @@ int CLengthCONTLine::RemoveFromList() {
         while (m_nPoints > 0) RemovePoint(m_nPoints - 1);
         CMeasureBase::RemoveFromList();
     }
+    NoteRows();
     if (m_nPoints <= 2) return 0;
     Calculate();
     return 1;

@@ -26,6 +26,7 @@ CMeasureBase::CMeasureBase(const CMeasureBase& other)
       m_bGrabLabel(other.m_bGrabLabel),
       m_labelMoved(other.m_labelMoved),
       m_hList(other.m_hList),
+      m_bHasRows(other.m_bHasRows.load()),
       m_selected(other.m_selected),
       m_rowNumbers(other.m_rowNumbers),
       m_values(other.m_values),
@@ -43,8 +44,11 @@ int CMeasureBase::InsertRows(int count, int numberIndex) {
         dv::measure::InsertListRow(m_hList, first + j, number, m_nId);
         if (Reach(m_rowNumbers, numberIndex + j)) m_rowNumbers[numberIndex + j] = number;
     }
+    NoteRows();
     return 1;
 }
+
+void CMeasureBase::NoteRows() { m_bHasRows = dv::measure::FindItemRow(m_hList, m_nId) >= 0 ? 1 : 0; }
 
 int CMeasureBase::StoreRowNumbers(int first, int count, int numberIndex) {
     for (int j = 0; j < count; ++j)
@@ -63,6 +67,7 @@ int CMeasureBase::RemoveFromList() {
         dv::measure::DeleteListRow(m_hList, row);
         row = dv::measure::FindItemRow(m_hList, m_nId, row - 1);
     }
+    NoteRows();
     return 1;
 }
 

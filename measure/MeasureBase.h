@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -34,6 +35,11 @@ enum MeasureKind : int {
 };
 constexpr int kMeasureKindCount = 15;
 
+// Characters of a value text that hold any double with nine decimals (up to 309 digits before the
+// point), with its number, component, unit and suffix: a shorter cell would cut a large value
+// into another number.
+constexpr int kValueTextChars = 400;
+
 class CMeasureBase {
 public:
     CMeasureBase();
@@ -54,7 +60,7 @@ public:
     virtual int RemoveFromList();
     // Stores the row numbers first, first + 1, ... of the item's rows; returns the number of rows.
     virtual int Renumber(int first);
-    // The value text of a label or a list cell ("%d: " with a number > 0 and the unit, then the
+    // The value text of a label or a list cell (a buffer of kValueTextChars holds any value) ("%d: " with a number > 0 and the unit, then the
     // value with the item's decimals, then the unit prefix when asked for, then the suffix).
     virtual void FormatValue(wchar_t* text, size_t size, double value, int number, int withUnit,
                              const wchar_t* suffix);
@@ -128,6 +134,10 @@ public:
     int m_bGrabLabel = 0;
     CTArray<int> m_labelMoved;
     HWND m_hList = nullptr;
+    // 1 while the item has a row in m_hList. The list's thread keeps it (rows are inserted and
+    // deleted there), so a save on another thread, which may not ask that list, can leave out an
+    // item whose rows are gone.
+    std::atomic<int> m_bHasRows{0};
     CTArray<int> m_selected;
     CTArray<int> m_rowNumbers;
     CTArray<double> m_values;
@@ -143,6 +153,8 @@ protected:
     int InsertRows(int count, int numberIndex);
     // Stores first, first + 1, ... for `count` rows from `numberIndex`; returns `count`.
     int StoreRowNumbers(int first, int count, int numberIndex);
+    // Sets m_bHasRows from the list (on the list's thread, after rows were inserted or deleted).
+    void NoteRows();
     // Writes name, value and unit of every row from the kinds' row texts; 0 without a list or row.
     int WriteValueRows();
     // Writes the three text columns of row `row` of the list.

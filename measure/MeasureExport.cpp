@@ -25,12 +25,12 @@ void AppendText(std::vector<uint8_t>& out, const wchar_t* text) {
 }
 
 // The item's first row in its list; -1 without one. A list of another thread is not asked (its
-// thread may be waiting for this one, as a stop waits for the display thread): an item of a kind
-// with rows counts as having them while it has a list.
+// thread may be waiting for this one, as a stop waits for the display thread): there the item's
+// own note of its rows answers.
 int FirstRow(const CMeasureBase& item) {
     if (!item.m_hList || !IsWindow(item.m_hList)) return -1;
     if (GetWindowThreadProcessId(item.m_hList, nullptr) != GetCurrentThreadId())
-        return MeasureRowCount(item) > 0 ? 0 : -1;
+        return item.m_bHasRows ? 0 : -1;
     return dv::measure::FindItemRow(item.m_hList, item.m_nId);
 }
 

@@ -1,9 +1,11 @@
 #include "measure/MeasureRecord.h"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
 #include "measure/MeasureItems.h"
+#include "measure/RecordBounds.h"
 
 namespace dv::measure {
 namespace {
@@ -132,6 +134,31 @@ private:
     const uint8_t* m_p;
 };
 
+// The values of a payload whose lengths fit its layout: points and labels finite and within the
+// picture's reach, a unit of the table, finite values, a pen and a font the drawing can take.
+bool ValuesAreSound(const RecordLayout& l, const uint8_t* payload, long long n) {
+    Reader r(payload + kInt + (l.hasCount ? kInt : 0));
+    auto points = [&r](long long count) {
+        for (long long i = 0; i < count; ++i) {
+            DPOINT p;
+            r.Bytes(&p, sizeof(p));
+            if (!RecordPointIsSound(p)) return false;
+        }
+        return true;
+    };
+    if (!points(l.points.Of(n))) return false;
+    if (l.hasUnit) {
+        const int32_t unit = r.I32();
+        if (unit < 0 || unit >= kUnitCount) return false;
+        for (long long i = 0; i < l.values.Of(n); ++i)
+            if (!std::isfinite(r.F64())) return false;
+    }
+    RecordStyle style;
+    r.Bytes(&style, sizeof(style));
+    if (!RecordStyleIsSound(style.lineWidth, style.font)) return false;
+    return points(l.labels.Of(n));
+}
+
 // Grows an array by the loader's amount, keeping its elements, and at least to `needed`.
 template <class T>
 bool GrowFor(CTArray<T>& a, long long by, long long needed) {
@@ -196,6 +223,7 @@ int LoadItemRecord(CMeasureBase& item, const void* payload, size_t length) {
     if (RecordPayloadLength(kind, count) != static_cast<long long>(length)) return 0;
     auto* text = dynamic_cast<CDrawText*>(&item);
     if (l->hasText && !text) return 0;
+    if (!ValuesAreSound(*l, bytes, count)) return 0;
 
     const long long n = count;
     if (!GrowFor(item.m_points, l->growPoints.Of(n), l->points.Of(n)) ||

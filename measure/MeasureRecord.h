@@ -41,7 +41,9 @@ size_t AppendItemRecord(const CMeasureBase& item, std::vector<uint8_t>& out);
 // Fills the item from a payload of `length` bytes: its arrays grow as the kind's loader grows
 // them (keeping what they hold), then kind, point count, points, unit, values, style, labels,
 // flags and text are copied. 0, the item untouched, for a null payload or one whose kind, length
-// or point count does not fit the item's layout.
+// or point count does not fit the item's layout, or whose values lie outside the bounds of
+// measure/RecordBounds.h (a point or label beyond reach or not finite, a unit outside the table,
+// a value not finite, a pen or font the drawing cannot take).
 int LoadItemRecord(CMeasureBase& item, const void* payload, size_t length);
 
 }  // namespace dv::measure

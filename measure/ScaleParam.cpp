@@ -2,10 +2,15 @@
 
 #include <cstdlib>
 
-double SCALEPARAM::UnitsPerPixelX() const {
-    return x / std::abs(static_cast<double>(Size.left) + Size.right);
+namespace {
+
+double Span(LONG a, LONG b) {
+    auto atLeastOne = [](LONG v) { return v < 1 ? 1.0 : static_cast<double>(v); };
+    return atLeastOne(a) + atLeastOne(b);
 }
 
-double SCALEPARAM::UnitsPerPixelY() const {
-    return y / std::abs(static_cast<double>(Size.top) + Size.bottom);
-}
+}  // namespace
+
+double SCALEPARAM::UnitsPerPixelX() const { return x / Span(Size.left, Size.right); }
+
+double SCALEPARAM::UnitsPerPixelY() const { return y / Span(Size.top, Size.bottom); }

@@ -28,7 +28,9 @@ struct SCALEPARAM {
     } Scale;
     int Drag[6] = {};  // working values of a scale-bar drag
 
-    // Units per pixel of the entry: the real length over the full span of the cross.
+    // Units per pixel of the entry: the real length over the full span of the cross, each arm
+    // counted as at least 1 pixel (arms below 1 leave a span undefined or reversed). The start-up,
+    // the drawing of the bar and the calibration dialog all compute it here.
     double UnitsPerPixelX() const;
     double UnitsPerPixelY() const;
 };

@@ -120,7 +120,7 @@ void CTabCalibrationDlg::OnChangeX() {
     wchar_t text[kTextCap];
     GetDlgItemText(IDC_CALIB_X, text, kTextCap);
     double value = 0.0;
-    if (!ReadReal(text, &value)) return;  // no number: the entry keeps its length
+    if (!ReadLength(text, &value)) return;  // no length: the entry keeps its own
     {
         ScopedMeasureItemsLock lock;
         e->x = value;
@@ -135,7 +135,7 @@ void CTabCalibrationDlg::OnChangeY() {
     wchar_t text[kTextCap];
     GetDlgItemText(IDC_CALIB_Y, text, kTextCap);
     double value = 0.0;
-    if (!ReadReal(text, &value)) return;
+    if (!ReadLength(text, &value)) return;
     {
         ScopedMeasureItemsLock lock;
         e->y = value;
@@ -182,14 +182,14 @@ void CTabCalibrationDlg::OnLink(int id) {
     double value = 0.0;
     if (m_bLinkX) {
         GetDlgItemText(IDC_CALIB_X, text, kTextCap);
-        if (ReadReal(text, &value)) {
+        if (ReadLength(text, &value)) {
             ScopedMeasureItemsLock lock;
             e->y = value;
         }
         ShowReal(IDC_CALIB_Y, e->x);
     } else if (m_bLinkY) {
         GetDlgItemText(IDC_CALIB_Y, text, kTextCap);
-        if (ReadReal(text, &value)) {
+        if (ReadLength(text, &value)) {
             ScopedMeasureItemsLock lock;
             e->x = value;
         }

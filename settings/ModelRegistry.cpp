@@ -1,6 +1,7 @@
 #include "settings/ModelRegistry.h"
 
 #include <atomic>
+#include <climits>
 
 #include "camera/CameraModelTable.h"
 #include "camera/CameraUnit.h"
@@ -12,36 +13,60 @@ namespace {
 
 std::atomic<HKEY> g_root{HKEY_CURRENT_USER};
 
-// A registry value and the record word it holds.
+// A registry value, the record word it holds, and the values the settings file and the dialogs
+// accept for that word: a stored value outside them (a hand-edited or damaged key) gives the
+// word the model's default instead, as a model without stored values gets.
 struct WordValue {
     const wchar_t* name;
     int& (*word)(CCameraUnit&);
+    int lo = INT_MIN, hi = INT_MAX;
+    int (*fallback)(CCameraUnit&) = nullptr;
 };
 #define WORD_OF(member) [](CCameraUnit& c) -> int& { return c.member; }
+#define DEFAULT_OF(value) [](CCameraUnit& c) -> int { return (void)c, (value); }
+
+constexpr int kFilterWordLimit = 10000;  // the settings file's range of the picture words
+constexpr int kGammaDefault = 100;
+constexpr int kBayerGainDefault = 100;
+constexpr int kMirrorHOnType = 73;
+
+int MirrorHDefault(CCameraUnit& camera) {
+    if (camera.IsT2Present()) return camera.m_pT2Camera->GetMirrorHDefault();
+    return camera.m_Type == kMirrorHOnType ? 1 : 0;
+}
 
 // Sub-key "Filter". The registry's "R_Gain" holds word 21 and "B_Gain" word 23, the reverse of the
 // settings file's names; reader and writer pair them alike.
 const WordValue kFilterValues[] = {
-    {L"Brightness", WORD_OF(m_Brightness)}, {L"Contrast", WORD_OF(m_Contrast)},
-    {L"Hue", WORD_OF(m_Hue)},               {L"Saturation", WORD_OF(m_Saturation)},
-    {L"Sharpness", WORD_OF(m_Sharpness)},   {L"Gamma", WORD_OF(m_Gamma)},
-    {L"R_Gain", WORD_OF(m_BayerBGain)},     {L"G_Gain", WORD_OF(m_BayerGGain)},
-    {L"B_Gain", WORD_OF(m_BayerRGain)},     {L"BayerMode", WORD_OF(m_BayerMode)},
+    {L"Brightness", WORD_OF(m_Brightness), -kFilterWordLimit, kFilterWordLimit, DEFAULT_OF(0)},
+    {L"Contrast", WORD_OF(m_Contrast), -kFilterWordLimit, kFilterWordLimit, DEFAULT_OF(0)},
+    {L"Hue", WORD_OF(m_Hue), -kFilterWordLimit, kFilterWordLimit, DEFAULT_OF(0)},
+    {L"Saturation", WORD_OF(m_Saturation), -kFilterWordLimit, kFilterWordLimit, DEFAULT_OF(0)},
+    {L"Sharpness", WORD_OF(m_Sharpness), -kFilterWordLimit, kFilterWordLimit, DEFAULT_OF(0)},
+    {L"Gamma", WORD_OF(m_Gamma), 1, kFilterWordLimit, DEFAULT_OF(kGammaDefault)},
+    {L"R_Gain", WORD_OF(m_BayerBGain), 0, kFilterWordLimit, DEFAULT_OF(kBayerGainDefault)},
+    {L"G_Gain", WORD_OF(m_BayerGGain), 0, kFilterWordLimit, DEFAULT_OF(kBayerGainDefault)},
+    {L"B_Gain", WORD_OF(m_BayerRGain), 0, kFilterWordLimit, DEFAULT_OF(kBayerGainDefault)},
+    {L"BayerMode", WORD_OF(m_BayerMode), 0, 3, [](CCameraUnit& c) { return c.GetDefaultBayerMode(); }},
 };
 
-// Sub-key "Gain", the values before and after the host's own three.
+// Sub-key "Gain", the values before and after the host's own three. Gains and exposures are
+// never negative; their upper limits are the camera's and are applied when they reach it.
 const WordValue kGainLeadValues[] = {
-    {L"Global", WORD_OF(m_GlobalGain)},    {L"ColorG1", WORD_OF(m_ColorGain[0])},
-    {L"ColorR", WORD_OF(m_ColorGain[1])},  {L"ColorB", WORD_OF(m_ColorGain[2])},
-    {L"ColorG2", WORD_OF(m_ColorGain[3])}, {L"Exposure", WORD_OF(m_Exposure)},
+    {L"Global", WORD_OF(m_GlobalGain), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultGain(); }},
+    {L"ColorG1", WORD_OF(m_ColorGain[0]), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultColorGainG1(); }},
+    {L"ColorR", WORD_OF(m_ColorGain[1]), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultColorGainR(); }},
+    {L"ColorB", WORD_OF(m_ColorGain[2]), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultColorGainB(); }},
+    {L"ColorG2", WORD_OF(m_ColorGain[3]), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultColorGainG2(); }},
+    {L"Exposure", WORD_OF(m_Exposure), 0, INT_MAX, [](CCameraUnit& c) { return c.GetDefaultExposure(); }},
 };
 const WordValue kGainHostValues[] = {
     {L"GlobalReset", WORD_OF(m_GlobalReset)},
     {L"GainMode", WORD_OF(m_GainMode)},
 };
 const WordValue kGainMirrorValues[] = {
-    {L"V_Mirror", WORD_OF(m_MirrorV)},
-    {L"H_Mirror", WORD_OF(m_MirrorH)},
+    {L"V_Mirror", WORD_OF(m_MirrorV), 0, 1, [](CCameraUnit& c) { return c.GetDefaultMirrorV(); }},
+    {L"H_Mirror", WORD_OF(m_MirrorH), 0, 1, MirrorHDefault},
 };
 // Written, never read: the white-balance request under this name.
 const WordValue kGainAutoIris = {L"AutoIris", WORD_OF(m_BayerAutoWB)};
@@ -55,15 +80,13 @@ const WordValue kChannelValues[] = {
     {L"Ch3_Offset", WORD_OF(m_ChannelOffset[2])}, {L"Ch4_Offset", WORD_OF(m_ChannelOffset[3])},
 };
 #undef WORD_OF
+#undef DEFAULT_OF
 
 constexpr int kEepromChannelType = 27;
 constexpr int kRegistryChannelType = 25;
 constexpr int kEepromChannelAddress = 0x1062;
 constexpr int kEepromChannelBytes = 16;
 constexpr int kChannels = 4;
-constexpr int kMirrorHOnType = 73;
-constexpr int kGammaDefault = 100;
-constexpr int kBayerGainDefault = 100;
 
 // The model key of the record's type code; null when the type has none.
 const wchar_t* ModelKeyOf(const CCameraUnit& camera) {
@@ -74,7 +97,12 @@ const wchar_t* ModelKeyOf(const CCameraUnit& camera) {
 
 template <size_t N>
 void ReadWords(const RegistryKey& key, const WordValue (&values)[N], CCameraUnit& camera) {
-    for (const WordValue& v : values) key.ReadDword(v.name, v.word(camera));
+    for (const WordValue& v : values) {
+        int value = 0;
+        if (!key.ReadDword(v.name, value)) continue;  // missing: the word keeps its value
+        if (value >= v.lo && value <= v.hi) v.word(camera) = value;
+        else if (v.fallback) v.word(camera) = v.fallback(camera);
+    }
 }
 
 template <size_t N>
@@ -132,10 +160,7 @@ void FillDefaults(CCameraUnit& camera, GainValueSet set, bool channelsRead) {
     camera.m_BayerMode = camera.GetDefaultBayerMode();
     camera.m_BayerAutoWB = 0;
     camera.m_MirrorV = camera.GetDefaultMirrorV();
-    if (camera.IsT2Present())
-        camera.m_MirrorH = camera.m_pT2Camera->GetMirrorHDefault();
-    else
-        camera.m_MirrorH = camera.m_Type == kMirrorHOnType ? 1 : 0;
+    camera.m_MirrorH = MirrorHDefault(camera);
     camera.m_GlobalGain = camera.GetDefaultGain();
     // Kept whole: a default above 255 is a valid gain of the camera.
     camera.m_ColorGain[0] = camera.GetDefaultColorGainG1();

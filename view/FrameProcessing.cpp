@@ -259,9 +259,10 @@ int RepairColumns(CDibImage& image, int type, const std::vector<std::pair<int, i
     if (image.IsEmpty()) return 0;
     if (type != kColumnRepairType) return 1;
     const int bytes = image.m_nBpp / 8;
-    const int rowBytes = image.m_nWidth * bytes;
+    const long long rowBytes = static_cast<long long>(image.m_nWidth) * bytes;
     for (const auto& [column, distance] : pairs) {
-        const int at = column * bytes;
+        // In 64 bits: the pairs come from a file, and any int pair must fail the test, not wrap past it.
+        const long long at = static_cast<long long>(column) * bytes;
         if (column < 0 || distance < 0 || at - distance < 0 || at + distance >= rowBytes) continue;
         for (int r = 0; r < image.m_nHeight; ++r) {
             uint8_t* row = image.Row(r);

@@ -358,7 +358,10 @@ int CImageFileList::LoadThumbnailFromCache(ImageFileInfo& entry, const THUMBNAIL
     FilePtr f(_wfopen(m_szCachePath, L"rb"));
     if (!f) return 0;
     CDibImage picture;
-    if (_fseeki64(f.get(), header.offset, SEEK_SET) != 0 || !LoadJpegStream(f.get(), picture)) return 0;
+    // An entry larger than the thumbnails this list makes is no thumbnail of it: the cache is damaged.
+    if (_fseeki64(f.get(), header.offset, SEEK_SET) != 0 ||
+        !LoadJpegStream(f.get(), picture, m_nThumbWidth, m_nThumbHeight))
+        return 0;
     if (!entry.m_thumb.CreateBuffer(picture.m_nWidth, picture.m_nHeight, 24)) return 0;
     std::memcpy(entry.m_thumb.m_pBits, picture.m_pBits, entry.m_thumb.BufferSize());
     entry.m_bLoaded = 1;

@@ -937,8 +937,9 @@ TEST_F(ControlDlgActions, CalibrationIntoThePrototypeAndAZeroSpanKeepsItsValue) 
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.1);
     theApp.m_Scale.Select = 1;
     panel_->ApplyMeasureSettings(1);
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.1) << "no division by 0";
-    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.1);
+    // No division by 0: arms below 1 count as 1, as in the calibration dialog.
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 10.0 / 6);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 2.0);
     proto.m_nUnit = 2;
     panel_->ApplyMeasureSettings(0);
     EXPECT_EQ(proto.m_nUnit, 2) << "without the flag only the repaint";

@@ -387,7 +387,7 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     const CMeasureBase& proto = theApp.m_workspace.m_proto;
     EXPECT_EQ(proto.m_nUnit, 2);
     EXPECT_EQ(proto.m_nDecimals, 3);
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);  // 30 / |-40 + -20|
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 15.0);  // 30 / (1 + 1): arms below 1 count as 1, as in the dialog
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 2.0);  // 8 / |2 + 2|
     theApp.SaveSettings();
     EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 0, Ini().c_str()), 2u);
@@ -396,10 +396,10 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     GetPrivateProfileStringW(L"Scale", L"Scale.Name_1", L"", name, 64, Ini().c_str());
     EXPECT_STREQ(name, L"B");
 
-    // Arms that sum to zero in one direction: that direction keeps the value it had.
+    // Arms that sum to zero in one direction: the arm below 1 counts as 1, as in the dialog.
     WriteText(Ini(), "[Scale]\nm_ScaleCount=1\nScale.x_0=10.0\nScale.Size.left_0=-5\nScale.Size.right_0=5\n");
     theApp.LoadSettings();
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);
+    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 10.0 / 6);
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.5);  // 100 / |100 + 100|
 
     // A negative count reads no entry and adds no "Default": the chain is empty and the current
@@ -520,6 +520,16 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
     badKind.body.kind = 5;
     badCamera.body.camera = 7;
     badPoint.body.point.x = NAN;
+    // Values the drawing cannot take: a pen a million pixels wide (the program ended), a negative
+    // one (it hung), a font 40,000 pixels high (1.8 GB), a point far off any picture.
+    CrossLineRecord widePen = good, negativePen = good, tallFont = good, farPoint = good, edge = good;
+    widePen.body.lineWidth = 1000000;
+    negativePen.body.lineWidth = -16777214;
+    tallFont.body.font.lfHeight = 40000;
+    farPoint.body.point.y = -1e40;
+    edge.body.lineWidth = 100;
+    edge.body.font.lfHeight = -1000;
+    edge.body.point = {1e6, -1e6};
     std::vector<Case> cases = {
         {"two records", records({good, good}), 2},
         {"empty file", {}, 0},
@@ -529,6 +539,11 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
         {"wrong kind", records({badKind}), 0},
         {"camera out of range", records({good, badCamera}), 0},
         {"point not a number", records({badPoint}), 0},
+        {"pen of a million pixels", records({good, widePen}), 0},
+        {"negative pen", records({negativePen}), 0},
+        {"font of 40,000 pixels", records({tallFont}), 0},
+        {"point beyond reach", records({farPoint}), 0},
+        {"values at their bounds", records({edge, good}), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -585,6 +600,23 @@ TEST_F(SettingsFile, ValuesTheDialogsStoreSurviveARestart) {
     Reset();
     theApp.LoadSettings();
     EXPECT_EQ(theApp.m_Camera[0].m_SubSample, 0);
+}
+
+// A real number reads back as the value written, however large or small (the largest were cut to
+// the first 63 characters of their digits).
+TEST_F(SettingsFile, RealNumbersReadBackAsWritten) {
+    for (const double value : {1e308, -1e308, -2.5e200, 123456.789012345, 2.5e-7, 0.1, 10.0}) {
+        SCOPED_TRACE(value);
+        Reset();
+        theApp.LoadSettings();
+        ASSERT_NE(theApp.m_scaleChain.m_pHead, nullptr);
+        theApp.m_scaleChain.m_pHead->x = value;
+        theApp.SaveSettings();
+        Reset();
+        theApp.LoadSettings();
+        ASSERT_NE(theApp.m_scaleChain.m_pHead, nullptr);
+        EXPECT_EQ(theApp.m_scaleChain.m_pHead->x, value);
+    }
 }
 
 // A settings reset reads the file while the cameras run: the calibration chain changes only under

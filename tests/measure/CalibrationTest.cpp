@@ -71,6 +71,33 @@ TEST(Calibration, ArmsSummingToZeroAreRefusedAndValuesStayFinite) {
     EXPECT_EQ(v, 12.5);
 }
 
+TEST(Calibration, OnlyPositiveLengthsAreRead) {
+    const struct {
+        const wchar_t* text;
+        bool read;
+    } cases[] = {{L"-10", false}, {L"0", false}, {L"-0.0", false}, {L"1e-300", true}, {L"12.5", true}, {L"nan", false}};
+    for (const auto& c : cases) {
+        double v = 3.0;
+        EXPECT_EQ(ReadLength(c.text, &v), c.read) << testing::PrintToString(std::wstring(c.text));
+        if (!c.read) EXPECT_EQ(v, 3.0);
+        else EXPECT_GT(v, 0.0);
+    }
+}
+
+// The start-up (the entry's own units per pixel) and the dialog give one value for any arms the
+// settings file or a drag can hold.
+TEST(Calibration, EntryAndDialogAgreeForAnyArms) {
+    const RECT cases[] = {{100, 100, 100, 100}, {0, 0, 0, 0}, {-5, 3, 5, -3}, {-40, -20, -20, -1}, {1, -7, 0, 9}};
+    for (const RECT& arms : cases) {
+        const SCALEPARAM e = Entry(12.0, 30.0, arms);
+        const CalibrationUnits dialog = CalibrationOf(e, 0, 0);
+        EXPECT_DOUBLE_EQ(e.UnitsPerPixelX(), dialog.x) << arms.left << "," << arms.right;
+        EXPECT_DOUBLE_EQ(e.UnitsPerPixelY(), dialog.y) << arms.top << "," << arms.bottom;
+        EXPECT_GT(dialog.x, 0.0);
+        EXPECT_GT(dialog.y, 0.0);
+    }
+}
+
 TEST(Calibration, TextsShowTwoToNineDecimalsElseOne) {
     const struct {
         int da;

@@ -80,6 +80,10 @@ TEST(ItemGeometry, CircleThroughThreePoints) {
     EXPECT_EQ(c.x, 0);
     EXPECT_EQ(c.y, 0);
     EXPECT_DOUBLE_EQ(r, std::sqrt(2.0));
+    // Points so far out that the test value is not a number: no circle, the radius untouched.
+    r = 7;
+    EXPECT_EQ(CircleFromThreePoints(1e200, 0, 0, 1e200, -1e200, 0, &c, &r), 0);
+    EXPECT_EQ(r, 7);
 }
 
 TEST(ItemCalculate, LengthValues) {
@@ -295,4 +299,25 @@ TEST(ItemSetPoint, HandlesThatFollow) {
     EXPECT_EQ(rhombus->m_points[3].y, 3);
     rhombus->m_nGrab = 99;
     EXPECT_EQ(rhombus->SetPoint(1, 1), 0);
+}
+
+TEST(ItemSetPoint, TwoCornerRectangleKeepsItsLabelBetweenTheCorners) {
+    // Finished after its first corner: corners 0 and 1, point 2 unused (zero), label at point 3.
+    for (int grab : {0, 1}) {
+        ItemHolder rect{Item(kKindAreaRect, {{10, 20}, {50, 60}, {0, 0}, {30, 40}})};
+        rect->m_nPoints = 2;
+        rect->m_nGrab = grab;
+        ASSERT_EQ(rect->SetPoint(90, 100), 1);
+        const DPOINT& a = rect->m_points[0];
+        const DPOINT& b = rect->m_points[1];
+        EXPECT_DOUBLE_EQ(rect->m_points[3].x, (a.x + b.x) / 2) << "corner " << grab;
+        EXPECT_DOUBLE_EQ(rect->m_points[3].y, (a.y + b.y) / 2) << "corner " << grab;
+    }
+    // A three-point rectangle keeps its label where the parallelogram rule puts it.
+    ItemHolder full{Item(kKindAreaRect, {{0, 0}, {8, 0}, {8, 6}, {4, 3}})};
+    full->m_nPoints = 3;
+    full->m_nGrab = 2;
+    ASSERT_EQ(full->SetPoint(8, 10), 1);
+    EXPECT_DOUBLE_EQ(full->m_points[3].x, 4);
+    EXPECT_DOUBLE_EQ(full->m_points[3].y, 5);
 }

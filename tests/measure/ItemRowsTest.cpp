@@ -10,6 +10,7 @@
 #include "measure/ListFixture.h"
 #include "measure/MeasureChain.h"
 #include "measure/MeasureItems.h"
+#include "platform/WideFormat.h"
 
 namespace {
 const wchar_t* const kJapanese[kMeasureTextCount] = {
@@ -63,6 +64,15 @@ TEST_F(ItemRows, ColumnsPerKind) {
         L"10|距離 - 連続線 - 総計|7.00|mm", L"11|距離 - 連続線|5.00|mm", L"12|距離 - 連続線|2.00|mm",
     };
     for (int r = 0; r < list.Rows(); ++r) EXPECT_EQ(Row(r), expected[r]) << "row " << r;
+}
+
+TEST_F(ItemRows, AHugeValueShowsWhole) {
+    // A line of 1e200 units: 201 digits before the point.
+    CMeasureBase* line = Join(kKindLengthLine, {{0, 0}, {1e200, 0}});
+    wchar_t expected[1024];
+    dv::FormatWide(expected, 1024, L"%.2f", line->m_values[0]);
+    ASSERT_GT(std::wcslen(expected), 200u);
+    EXPECT_EQ(list.Text(0, 2), expected);
 }
 
 TEST_F(ItemRows, ATranslationWithAStrayPercentShowsAsItStands) {

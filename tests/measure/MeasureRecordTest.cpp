@@ -3,6 +3,7 @@
 // blocks that do not hold together.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/MeasureApp.h"
 #include "measure/ListFixture.h"
 #include "measure/MeasureItems.h"
+#include "measure/MeasureRecord.h"
 #include "measure/MeasureRecordFile.h"
 #include "measure/MeasureWorkspace.h"
 
@@ -212,6 +214,25 @@ TEST_F(MeasureRecord, EmptyChainAndOneLineBlocks) {
     EXPECT_EQ(ReadAll(one).size(), 2u + 192);
 
     EXPECT_EQ(ws.m_chain.SaveToFile((dir + L"\\missing\\x.mes").c_str(), 3, 1), 0);
+}
+
+// A save on another thread than the list's (an interval save on the display thread) leaves out an
+// item whose rows were deleted, as a save on the list's own thread does.
+TEST_F(MeasureRecord, ASaveOnAnotherThreadLeavesOutAnItemWithoutRows) {
+    Join(MakeItem(kKindLengthLine, 2));
+    CMeasureBase* count = Join(MakeItem(kKindCountPoints, 3));
+    ASSERT_TRUE(count->m_bHasRows);
+    count->m_nPoints = 0;
+    count->Calculate();  // a counting item left without points: its row goes, the item stays
+    ASSERT_EQ(ws.m_chain.m_nCount, 2);
+    const std::wstring here = Path(L"rows_here.mes"), there = Path(L"rows_there.mes");
+    ASSERT_EQ(ws.m_chain.SaveToFile(here.c_str(), 3, 0), 1);
+    int saved = 0;
+    std::thread other([&] { saved = ws.m_chain.SaveToFile(there.c_str(), 3, 0); });
+    other.join();
+    ASSERT_EQ(saved, 1);
+    EXPECT_EQ(ReadAll(here).size(), 2u + 192) << "the line only";
+    EXPECT_EQ(ReadAll(there), ReadAll(here));
 }
 
 TEST_F(MeasureRecord, TextLinesNumberedByListPosition) {
@@ -461,5 +482,66 @@ TEST_F(MeasureRecord, AppendWaitsOutABriefReaderAndGivesUpOnAStuckOne) {
         EXPECT_EQ(dv::measure::WriteExportFile(path.c_str(), "+records", 8, true), c.expected);
         release.join();
         EXPECT_EQ(FileBytes(path), c.contents);
+    }
+}
+
+// Values past the lengths (a record of kind 2, four points): points, labels, unit, values, pen and
+// font outside what the program produces make the record refused, the item untouched; values at
+// their bounds load.
+TEST_F(MeasureRecord, ValuesOutsideTheirBoundsAreRefused) {
+    CMeasureBase* source = MakeItem(kKindLengthVertical, 4);
+    std::vector<uint8_t> record;
+    ASSERT_GT(dv::measure::AppendItemRecord(*source, record), 0u);
+    source->DeleteItem();
+    constexpr size_t kPayload = 4;  // after the record's length
+    constexpr size_t kPointAt = 8, kUnitAt = 72, kValuesAt = 76, kLineAt = 108, kLabelsAt = 212;
+    constexpr size_t kWidthAt = kLineAt + 4, kFontHeightAt = kLineAt + 8, kFontWidthAt = kLineAt + 12;
+    const double nan = std::nan(""), inf = INFINITY;
+    enum class Field { I32, F64 };
+    struct Case {
+        const char* what;
+        size_t at;
+        Field field;
+        double value;
+        bool loads;
+    } const cases[] = {
+        {"as written", kWidthAt, Field::I32, 7, true},
+        {"pen 100", kWidthAt, Field::I32, 100, true},
+        {"pen 101", kWidthAt, Field::I32, 101, false},
+        {"pen 2^31-1", kWidthAt, Field::I32, 2147483647, false},
+        {"pen 33554434", kWidthAt, Field::I32, 33554434, false},
+        {"pen -1", kWidthAt, Field::I32, -1, false},
+        {"font height 1000", kFontHeightAt, Field::I32, 1000, true},
+        {"font height -1000", kFontHeightAt, Field::I32, -1000, true},
+        {"font height 40000", kFontHeightAt, Field::I32, 40000, false},
+        {"font height -40000", kFontHeightAt, Field::I32, -40000, false},
+        {"font width 40000", kFontWidthAt, Field::I32, 40000, false},
+        {"point at 1e6", kPointAt, Field::F64, 1e6, true},
+        {"point at -1e6", kPointAt + 8, Field::F64, -1e6, true},
+        {"point at 1e40", kPointAt, Field::F64, 1e40, false},
+        {"point not a number", kPointAt + 16 + 8, Field::F64, nan, false},
+        {"point infinite", kPointAt + 48, Field::F64, -inf, false},
+        {"unit 3", kUnitAt, Field::I32, 3, true},
+        {"unit 4", kUnitAt, Field::I32, 4, false},
+        {"unit -1", kUnitAt, Field::I32, -1, false},
+        {"value 1e300", kValuesAt, Field::F64, 1e300, true},
+        {"value not a number", kValuesAt + 8, Field::F64, nan, false},
+        {"value infinite", kValuesAt + 24, Field::F64, inf, false},
+        {"label at 1e40", kLabelsAt + 8, Field::F64, 1e40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = record;
+        uint8_t* at = bytes.data() + kPayload + c.at;
+        if (c.field == Field::I32) {
+            const int32_t v = static_cast<int32_t>(c.value);
+            std::memcpy(at, &v, sizeof(v));
+        } else {
+            std::memcpy(at, &c.value, sizeof(c.value));
+        }
+        CMeasureBase* item = CreateMeasureItem(kKindLengthVertical, 0);
+        EXPECT_EQ(dv::measure::LoadItemRecord(*item, bytes.data() + kPayload, bytes.size() - kPayload), c.loads ? 1 : 0);
+        if (!c.loads) EXPECT_EQ(item->m_nPoints, 0) << "the item untouched";
+        item->DeleteItem();
     }
 }

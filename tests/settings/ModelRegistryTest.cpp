@@ -136,6 +136,43 @@ TEST(ModelRegistry, ValuesOfAnotherTypeOrSizeAreSkipped) {
     EXPECT_EQ(camera->m_GainMode, 9);
 }
 
+// A damaged or hand-edited key: a value outside what the settings file and the dialogs accept
+// gives its word the model's default, as a model without stored values gets; values at the ends
+// of the ranges are kept.
+TEST(ModelRegistry, ValuesOutsideTheirRangesTakeTheModelsDefaults) {
+    ScratchRegistry registry(L"ranges");
+    const T2Answers answers = Defaults();
+    auto camera = MakeCamera(25, &answers);
+    using Word = int& (*)(CCameraUnit&);
+    struct Case {
+        const wchar_t* sub;
+        const wchar_t* name;
+        DWORD stored;
+        Word word;
+        int expected;
+    };
+    const int bayerDefault = camera->GetDefaultBayerMode();
+    const Case cases[] = {
+        {L"Filter", L"Gamma", 0, [](CCameraUnit& c) -> int& { return c.m_Gamma; }, 100},
+        {L"Filter", L"BayerMode", 7, [](CCameraUnit& c) -> int& { return c.m_BayerMode; }, bayerDefault},
+        {L"Filter", L"R_Gain", static_cast<DWORD>(-5), [](CCameraUnit& c) -> int& { return c.m_BayerBGain; }, 100},
+        {L"Filter", L"Brightness", 0x7FFFFFFF, [](CCameraUnit& c) -> int& { return c.m_Brightness; }, 0},
+        {L"Filter", L"Contrast", static_cast<DWORD>(-10000), [](CCameraUnit& c) -> int& { return c.m_Contrast; }, -10000},
+        {L"Filter", L"Hue", 10001, [](CCameraUnit& c) -> int& { return c.m_Hue; }, 0},
+        {L"Filter", L"Saturation", 10000, [](CCameraUnit& c) -> int& { return c.m_Saturation; }, 10000},
+        {L"Gain", L"Global", static_cast<DWORD>(-3), [](CCameraUnit& c) -> int& { return c.m_GlobalGain; }, 33},
+        {L"Gain", L"ColorB", static_cast<DWORD>(-1), [](CCameraUnit& c) -> int& { return c.m_ColorGain[2]; }, 300},
+        {L"Gain", L"Exposure", 0x80000000u, [](CCameraUnit& c) -> int& { return c.m_Exposure; }, 500},
+        {L"Gain", L"V_Mirror", 2, [](CCameraUnit& c) -> int& { return c.m_MirrorV; }, 1},
+        {L"Gain", L"H_Mirror", 0, [](CCameraUnit& c) -> int& { return c.m_MirrorH; }, 0},
+    };
+    for (const Case& c : cases) registry.SetDword(kModel25 + L"\\" + c.sub, c.name, c.stored);
+    Scribble(*camera);
+    EXPECT_EQ(LoadModelRegistryValues(*camera, GainValueSet::Filter), kModelRegistryFilter | kModelRegistryGain);
+    for (const Case& c : cases) EXPECT_EQ(c.word(*camera), c.expected) << testing::PrintToString(std::wstring(c.name));
+    EXPECT_EQ(camera->m_Sharpness, 7) << "a missing value keeps its word";
+}
+
 TEST(ModelRegistry, Type27TakesItsTapValuesFromTheCamerasMemoryNeverFromTheRegistry) {
     ScratchRegistry registry(L"type27");
     registry.SetDword(kModel27 + L"\\Gain", L"Global", 1);

@@ -748,4 +748,33 @@ TEST(FrameRules, ColumnRepairOfType17) {
     EXPECT_EQ(c.Row(0)[6], (6 + 18) >> 1);
 }
 
+// Pairs from a damaged repair file: those whose bytes lie outside the row leave every pixel as it
+// was (the largest ints wrapped past the bounds test before); those inside repair.
+TEST(FrameRules, ColumnRepairPairsOutsideTheRowTouchNothing) {
+    constexpr int kWidth = 16;
+    struct Case {
+        int bpp, column, distance;
+        bool repairs;
+    } const cases[] = {
+        {8, 0, 1, false},           {8, 1, 1, true},           {8, kWidth - 2, 1, true},
+        {8, kWidth - 1, 1, false},  {8, kWidth, 1, false},     {8, 2147483647, 1, false},
+        {8, -1, 1, false},          {8, 3, -1, false},         {8, 1073741823, 1073741824, false},
+        {16, 0x3FFFFFFF, 0x7FFFFFFE, false}, {16, 2147483647, 2147483647, false}, {16, 7, 3, true},
+        {16, kWidth, 0, false},     {16, kWidth - 1, 1, true}, {16, -5, 2147483647, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << "-bit (" << c.column << ", " << c.distance << ")");
+        CDibImage a;
+        ASSERT_EQ(a.CreateBuffer(kWidth, 2, c.bpp), 1);
+        const size_t rowBytes = static_cast<size_t>(kWidth) * c.bpp / 8;
+        // Alternating bytes: a repair over an odd distance always changes the byte it writes.
+        for (int r = 0; r < 2; ++r)
+            for (size_t b = 0; b < rowBytes; ++b) a.Row(r)[b] = static_cast<uint8_t>(b % 2 ? 200 : 10);
+        std::vector<uint8_t> before(a.m_pBits, a.m_pBits + a.BufferSize());
+        EXPECT_EQ(RepairColumns(a, 17, {{c.column, c.distance}}), 1);
+        const bool changed = std::memcmp(before.data(), a.m_pBits, a.BufferSize()) != 0;
+        EXPECT_EQ(changed, c.repairs);
+    }
+}
+
 }  // namespace

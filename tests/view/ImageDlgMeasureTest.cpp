@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/WindowHarness.h"
+#include "measure/AutoCounter.h"
 #include "measure/MeasureItems.h"
 #include "res/ids_view.h"
 #include "tests/view/ImageDlgFixture.h"
@@ -303,6 +304,48 @@ TEST_F(ItemWindowTest, GrabbedHandleFollowsTheMouseAndStillPicturesAreRedrawn) {
     EXPECT_FALSE(GetUpdateRect(dlg.m_hWnd, &update, FALSE));
     ws.m_pNew = nullptr;
     ws.m_nMode = 0;
+}
+
+// A final count on the window's picture adds one counting item; a final run whose work buffers
+// cannot be had adds none, not an item of the last run's particles.
+TEST_F(ItemWindowTest, AFinalCountWithoutItsBuffersAddsNoItem) {
+    CAutoCounter& counter = theApp.m_counter;
+    const COLORREF savedColour = counter.m_crColor;
+    const int savedLevel = counter.m_nLevel, savedMin = counter.m_nMin, savedMax = counter.m_nMax;
+    counter.m_crColor = RGB(200, 200, 200);
+    counter.m_nLevel = 20;
+    counter.m_nMin = 1;
+    counter.m_nMax = 10000;
+    auto paint = [&](std::initializer_list<POINT> squares) {
+        CDibImage& f = dlg.m_ringDisplay[0];
+        std::memset(f.m_pBits, kBackground, f.BufferSize());
+        for (const POINT& at : squares)
+            for (int y = at.y; y < at.y + 6; ++y) std::memset(f.Row(y) + at.x * 3, 200, 6 * 3);
+    };
+    paint({{40, 40}, {120, 60}, {200, 150}});
+    dlg.AutoCountByColor(1);
+    CMeasureChain& chain = theApp.m_workspace.m_chain;
+    ASSERT_EQ(1, chain.m_nCount);
+    ASSERT_TRUE(chain.ToFirst());
+    EXPECT_EQ(kKindCountPoints, chain.m_pCur->m_nKind);
+    EXPECT_EQ(3, chain.m_pCur->m_nPoints);
+
+    for (const int buffer : {kCountMapBuffer, kCountSpareBuffer}) {
+        SCOPED_TRACE(buffer == kCountMapBuffer ? "mark map" : "spare buffer");
+        paint({{60, 60}});
+        {
+            ScopedCountBufferFailure fail(buffer);
+            dlg.AutoCountByColor(1);
+        }
+        EXPECT_EQ(1, chain.m_nCount) << "no item from the earlier run's particles";
+        EXPECT_TRUE(counter.m_particles.empty());
+        EXPECT_EQ(0, counter.m_nResultCount);
+    }
+    chain.RemoveAll();
+    counter.m_crColor = savedColour;
+    counter.m_nLevel = savedLevel;
+    counter.m_nMin = savedMin;
+    counter.m_nMax = savedMax;
 }
 
 }  // namespace

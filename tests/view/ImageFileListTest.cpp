@@ -45,6 +45,17 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
+// The frame header of the JPEG starting at `at` claims `width` x `height` (its data stays as it is).
+void ClaimJpegSize(std::vector<uint8_t>& b, size_t at, int width, int height) {
+    for (size_t i = at; i + 9 < b.size(); ++i) {
+        if (b[i] != 0xFF || (b[i + 1] != 0xC0 && b[i + 1] != 0xC2)) continue;
+        b[i + 5] = static_cast<uint8_t>(height >> 8), b[i + 6] = static_cast<uint8_t>(height);
+        b[i + 7] = static_cast<uint8_t>(width >> 8), b[i + 8] = static_cast<uint8_t>(width);
+        return;
+    }
+    ADD_FAILURE() << "no frame header";
+}
+
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A scratch picture folder ("...\\") with its cache path.
@@ -325,6 +336,9 @@ TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
         {"last JPEG cut", [](std::vector<uint8_t>& b, uint32_t) { b.resize(b.size() - 40); }},
         {"JPEG bytes garbled", [](std::vector<uint8_t>& b, uint32_t) { std::memset(b.data() + 33 + 372, 0x55, 64); }},
         {"head only", [](std::vector<uint8_t>& b, uint32_t) { b.resize(31); }},
+        // A thumbnail larger than the box: 18000 x 12000 cost 432 MB before the entry was refused.
+        {"JPEG claims 18000 x 12000", [](std::vector<uint8_t>& b, uint32_t) { ClaimJpegSize(b, 33 + 372, 18000, 12000); }},
+        {"JPEG claims 141 x 105", [](std::vector<uint8_t>& b, uint32_t s) { ClaimJpegSize(b, U32At(b, s + 232), 141, 105); }},
     };
     for (const Damage& d : damages) {
         std::vector<uint8_t> bytes = good;
@@ -333,11 +347,37 @@ TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
         CImageFileList list;
         Open(list);
         EXPECT_EQ(3, BuildAll(list)) << d.what;
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(list.GetAt(i)->m_thumb.IsEmpty()) << d.what << " " << i;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(list.GetAt(i)->m_thumb.IsEmpty()) << d.what << " " << i;
+            EXPECT_LE(list.GetAt(i)->m_thumb.m_nWidth, list.m_nThumbWidth) << d.what << " " << i;
+            EXPECT_LE(list.GetAt(i)->m_thumb.m_nHeight, list.m_nThumbHeight) << d.what << " " << i;
+        }
         CImageFileList check;
         ASSERT_EQ(1, check.ReadCache(cache.c_str())) << d.what;
         EXPECT_LE(check.CacheCount(), 3 + 3) << d.what;
         EXPECT_GE(check.CacheCount(), 1) << d.what;
+    }
+}
+
+// A well-formed cache whose thumbnails are larger than the box this list makes (written with a
+// larger box, or made by hand): each entry is refused from its JPEG header and built again from
+// its picture, never kept at its size (it was painted over the neighbouring cells).
+TEST_F(ImageFileListTest, CachedThumbnailsLargerThanTheBoxAreBuiltAgain) {
+    for (const wchar_t* n : {L"a.bmp", L"b.bmp"}) Picture(n, 30, 60, 90, 640, 480);
+    {
+        CImageFileList large;
+        large.m_nThumbWidth = 400;
+        large.m_nThumbHeight = 300;
+        Open(large);
+        ASSERT_EQ(2, BuildAll(large));
+        ASSERT_EQ(400, large.GetAt(0)->m_thumb.m_nWidth);
+    }
+    CImageFileList list;
+    Open(list);
+    ASSERT_EQ(2, BuildAll(list));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(list.m_nThumbWidth, list.GetAt(i)->m_thumb.m_nWidth) << i;
+        EXPECT_EQ(list.m_nThumbHeight, list.GetAt(i)->m_thumb.m_nHeight) << i;
     }
 }
 

@@ -135,8 +135,14 @@ TEST_F(CalibSetWindow, EditsAndLinksCalibrateThePrototype) {
     EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.1);
     EXPECT_EQ(proto.m_nUnit, 1);
     EXPECT_EQ(proto.m_nDecimals, 3);
-    page.SetDlgItemText(IDC_CALIB_X, L"abc");
-    EXPECT_EQ(e.x, 20.0) << "no number: the length stays";
+    for (const wchar_t* refused : {L"abc", L"-10", L"0"}) {
+        page.SetDlgItemText(IDC_CALIB_X, refused);
+        EXPECT_EQ(e.x, 20.0) << "no length: the length stays, " << testing::PrintToString(std::wstring(refused));
+        EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.1);
+    }
+    page.SetDlgItemText(IDC_CALIB_Y, L"-10");
+    EXPECT_GT(e.y, 0.0);
+    EXPECT_GT(proto.m_dUnitY, 0.0);
 
     // X linked: Y follows X, its edit is disabled, the vertical arms follow the horizontal ones.
     e.Size = RECT{100, 10, 100, 30};
