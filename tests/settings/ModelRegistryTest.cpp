@@ -237,6 +237,9 @@ TEST(ModelRegistry, HostWriterWritesEveryValueWithItsTypeAndTheFilterWriterLeave
     camera->m_ColorGain[1] = 300;
     camera->m_ExposureEx = 0.125;
     camera->m_GlobalReset = 1, camera->m_GainMode = 2;
+    // A flag the default does not give (the scribbled 5 is no flag: it reads back as the default).
+    const int mirrorV = 1 - camera->GetDefaultMirrorV();
+    camera->m_MirrorV = mirrorV;
     const std::wstring model = ModelKey(67);
     EXPECT_EQ(SaveModelRegistryValues(*camera, GainValueSet::Filter), kModelRegistryFilter | kModelRegistryGain);
     EXPECT_EQ(registry.Get(model + L"\\Gain", L"GlobalReset"), 0u);
@@ -265,7 +268,7 @@ TEST(ModelRegistry, HostWriterWritesEveryValueWithItsTypeAndTheFilterWriterLeave
     EXPECT_EQ(back->m_ColorGain[1], 300);
     EXPECT_EQ(back->m_ExposureEx, 0.125);
     EXPECT_EQ(back->m_GlobalReset, 1);
-    EXPECT_EQ(back->m_MirrorV, 5);
+    EXPECT_EQ(back->m_MirrorV, mirrorV);
     EXPECT_EQ(back->m_BayerAutoWB, 0);  // "AutoIris" is not read back
 }
 
