@@ -915,7 +915,7 @@ TEST_F(ControlDlgActions, MeasureExportAppendsRecordsAndReplacesText) {
     EXPECT_TRUE(warned_.empty());
 }
 
-TEST_F(ControlDlgActions, CalibrationIntoThePrototypeAndAZeroSpanKeepsItsValue) {
+TEST_F(ControlDlgActions, CalibrationIntoThePrototypeCountsArmsBelowOneAsOne) {
     CScaleChain& chain = theApp.m_scaleChain;
     chain.RemoveAll();
     SCALEPARAM good;
