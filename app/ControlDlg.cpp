@@ -346,10 +346,10 @@ void CControlDlg::ApplyMeasureSettings(int resize) {
 }
 
 void CControlDlg::UpdateRecLabel() {
-    const bool stopping = CurrentCamera().m_Recording != 0;
+    const bool recording = CurrentCamera().m_Recording != 0;
     const wchar_t* text = L"";
-    if (theApp.m_nLanguage == 0) text = stopping ? L"録画" : L"録画中";
-    else if (theApp.m_nLanguage == 1) text = stopping ? L"REC" : L"Under recording";
+    if (theApp.m_nLanguage == 0) text = recording ? L"録画中" : L"録画";
+    else if (theApp.m_nLanguage == 1) text = recording ? L"Under recording" : L"REC";
     SetDlgItemText(IDC_LABEL_RECORD, text);
 }
 

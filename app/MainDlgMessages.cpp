@@ -103,7 +103,9 @@ LRESULT OpenFile(CMainDlg& dlg, WPARAM wp, LPARAM) {
 }
 
 LRESULT InvalidatePanel(CMainDlg& dlg, WPARAM wp, LPARAM) {
-    if (wp) dlg.RepaintPanel(TRUE);
+    if (!wp) return 1;
+    if (dlg.Panel()) dlg.Panel()->UpdateRecLabel();  // a recording may have ended on its own
+    dlg.RepaintPanel(TRUE);
     return 1;
 }
 
@@ -252,9 +254,12 @@ LRESULT FuseMarkedFiles(CMainDlg& dlg, WPARAM, LPARAM) {
 
 LRESULT SetProgress(CMainDlg&, WPARAM, LPARAM) { return 0; }
 
+// The label follows the state the toggle left: a recording that could not start leaves it off.
 LRESULT ToggleRecording(CMainDlg& dlg, WPARAM, LPARAM) {
+    const LRESULT result =
+        OnCurrent(dlg, 0, [](IImageWindow& w) { return static_cast<LRESULT>(w.ToggleRecording()); });
     if (dlg.Panel()) dlg.Panel()->UpdateRecLabel();
-    return OnCurrent(dlg, 0, [](IImageWindow& w) { return static_cast<LRESULT>(w.ToggleRecording()); });
+    return result;
 }
 
 LRESULT ReprocessStill(CMainDlg& dlg, WPARAM, LPARAM) {

@@ -91,6 +91,10 @@ constexpr int kUserByteReadFailed = 255;
 constexpr int kNoxColorTypeAddress = 0x1EB0;
 constexpr int kT2ColorTypeAddress = 0x1030;
 constexpr int kColorTypeUserByte = 5;
+// Disk-class types whose sensor has no colour mosaic: they have no memory that tells, and a
+// colour start would demosaic their grey picture into false colour.
+constexpr CameraCodeSet kMonochromeDiskSensor{7, {12, 17}};
+constexpr int kColorTypeMonochrome = 1;
 constexpr int kNoxIdAddress = 0x1EC0;
 constexpr int kT2IdAddress = 0x1040;
 constexpr int kIdTextBytes = 32;
@@ -276,6 +280,7 @@ int CCameraUnit::ReadInfoBlock(int device, int addressWidth, int address, int le
 }
 
 int CCameraUnit::GetColorType() {
+    if (kMonochromeDiskSensor.Has(m_Type)) return kColorTypeMonochrome;
     int address = -1;
     if (IsNoxType()) address = kNoxColorTypeAddress;
     if (IsT2TypeCode(m_Type)) address = kT2ColorTypeAddress;

@@ -93,12 +93,28 @@ void DrawProfiles(HDC dc, const OverlayInputs& in, const OverlayGeometry& g) {
     }
 }
 
+// The face of the program's Japanese dialogs, which the Wine prefix maps to a Japanese font.
+constexpr wchar_t kJapaneseFace[] = L"MS UI Gothic";
+
+// Kana, CJK ideographs and full-width forms: U+3000 to U+9FFF and U+FF00 to U+FFEF.
+bool HasJapanese(const wchar_t* text) {
+    for (; *text; ++text)
+        if ((*text >= 0x3000 && *text <= 0x9FFF) || (*text >= 0xFF00 && *text <= 0xFFEF)) return true;
+    return false;
+}
+
 void DrawRecordingText(HDC dc, const OverlayInputs& in, const OverlayGeometry& g) {
-    LOGFONTW lf{};
-    lf.lfHeight = g.height / 5;
-    Selected font(dc, CreateFontIndirectW(&lf));
     const wchar_t* text = in.retiming ? in.texts.retiming : in.texts.recording;
     if (!text || !*text) return;
+    LOGFONTW lf{};
+    lf.lfHeight = g.height / 5;
+    // A Japanese text is drawn in the Japanese dialogs' face and character set: without them no
+    // font with its glyphs is chosen and every character becomes the missing-glyph box.
+    if (HasJapanese(text)) {
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        lstrcpynW(lf.lfFaceName, kJapaneseFace, LF_FACESIZE);
+    }
+    Selected font(dc, CreateFontIndirectW(&lf));
     SIZE ext{};
     GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &ext);
     const bool right = in.recTextPos == 2 || in.recTextPos == 4;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "Clock.h"
+#include "app/AppMessages.h"
 #include "app/AppTexts.h"
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
@@ -181,6 +182,7 @@ LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (msg == WM_APP_VIEW_RECORDING_FAILED) {
+        PostToMain(WM_APP_INVALIDATE, 1);  // the panel's record label follows a recording that ended
         ShowRecordingFailure(static_cast<UINT>(wp));
         return 0;
     }
@@ -242,7 +244,9 @@ void CImageDlg::SetTransferDepth(int type, int colour, int width, int height) {
         cam.SetBitMode16(1);
         return;
     case 88:
-        cam.SetBitMode16(1);
+        // 16-bit samples only for 16-bit grey: the rings of the 8-bit and colour modes hold 8-bit
+        // samples, which the adapter unfolds from the two-tap lines as it copies them.
+        cam.SetBitMode16(colour == 1 ? 1 : 0);
         return;
     case 73:
         cam.SetBitMode16(colour == 1 ? 1 : 0);

@@ -44,6 +44,17 @@ DWORD WINAPI RetimeThreadProc(LPVOID param) {
     return 0;
 }
 
+// Completes the open recording with its achieved rate; the camera's writer lock is held.
+void CloseRecordingFile(CCameraUnit& cam) {
+    cam.m_Recording = 0;
+    CAviWriter& writer = cam.m_AviWriter;
+    const uint32_t elapsed = dv::CurrentClock().TimeGetTime() - writer.m_nStartTime;
+    writer.m_nRate = dv::view::AchievedRateX100(writer.m_nTotalFrames, elapsed);
+    writer.Close();
+    writer.m_nRate = 0;
+    writer.m_nStartTime = 0;
+}
+
 }  // namespace
 
 int CImageDlg::ToggleRecording() {
@@ -53,8 +64,11 @@ int CImageDlg::ToggleRecording() {
     const int mode = App().RecFolderMode();
     const wchar_t* folder = mode == 1 ? App().RecFolder() : App().StillFolder();
     wchar_t path[MAX_PATH];
-    if (!dv::view::MakeRecordingPath(path, MAX_PATH, mode, folder, App().LocalTime())) return 0;
-    return StartRecording(path);
+    // A recording that cannot start is told, so that nothing looks as if it were recording.
+    if (dv::view::MakeRecordingPath(path, MAX_PATH, mode, folder, App().LocalTime()) && StartRecording(path))
+        return 1;
+    ShowRecordingFailure(IDS_VIEW_RECORD_WRITE_FAILED);
+    return 0;
 }
 
 int CImageDlg::StartRecording(const wchar_t* path) {
@@ -117,24 +131,22 @@ int CImageDlg::RecordFrame() {
         return 0;
     }
     if (writer.AddFrame(pixels)) return 1;
-    // Told once per recording; the recording stays on until the user stops it.
+    // A frame that cannot be written (a full disk) ends the recording with the frames it has; the
+    // window tells the user and the panel.
+    CloseRecordingFile(cam);
     if (!m_bRecordFailReported.exchange(1) && m_hWnd)
         ::PostMessageW(m_hWnd, WM_APP_VIEW_RECORDING_FAILED, IDS_VIEW_RECORD_WRITE_FAILED, 0);
     return 0;
 }
+
+
 
 int CImageDlg::StopRecording() {
     CCameraUnit& cam = Camera();
     {
         std::lock_guard<std::mutex> hold(cam.m_AviLock);
         if (!cam.m_Recording.load()) return 1;
-        cam.m_Recording = 0;
-        CAviWriter& writer = cam.m_AviWriter;
-        const uint32_t elapsed = dv::CurrentClock().TimeGetTime() - writer.m_nStartTime;
-        writer.m_nRate = dv::view::AchievedRateX100(writer.m_nTotalFrames, elapsed);
-        writer.Close();
-        writer.m_nRate = 0;
-        writer.m_nStartTime = 0;
+        CloseRecordingFile(cam);
     }
     const wchar_t* compressor = App().RecCompressor();
     if (compressor && compressor[0]) StartRetiming(compressor);

@@ -320,6 +320,28 @@ TEST_F(ControlDlgWindow, ClicksActOnUsableLabelsOnlyAndReachOverTheIcon) {
     panel_->SetItemUsableInStill(99, 1);  // out of range: ignored
 }
 
+// The record label shows the camera's state, so a recording that could not start or that ended at
+// a write error reads as not recording.
+TEST_F(ControlDlgWindow, RecordLabelShowsWhetherTheCameraRecords) {
+    Open();
+    struct Case {
+        int language;
+        int recording;
+        const wchar_t* label;
+    } const cases[] = {
+        {0, 0, L"録画"}, {0, 1, L"録画中"}, {1, 0, L"REC"}, {1, 1, L"Under recording"},
+    };
+    for (const Case& c : cases) {
+        theApp.m_nLanguage = c.language;
+        theApp.m_Camera[0].m_Recording = c.recording;
+        panel_->UpdateRecLabel();
+        wchar_t text[64] = {};
+        ::GetWindowTextW(Item(IDC_LABEL_RECORD), text, 64);
+        EXPECT_STREQ(text, c.label) << "language " << c.language << " recording " << c.recording;
+    }
+    theApp.m_Camera[0].m_Recording = 0;
+}
+
 TEST_F(ControlDlgWindow, ResultListsWithTheirColumnsHeightsAndOwners) {
     theApp.m_Measure.ListCount = 20;
     theApp.m_counter.m_nListCount = 5;

@@ -90,7 +90,8 @@ const Route kRoutes[] = {
     {WM_APP_SAVE_STILL, 0, kOne, 0, {"w0.SaveStill"}},
     {WM_APP_SAVE_STILL, 0, kTwoUnlinked, 1, {"w1.SaveStill"}},
     {WM_APP_SAVE_STILL, 0, kTwoLinked, 1, {"w0.SaveStill", "w1.SaveStill"}},
-    {WM_APP_INVALIDATE, 1, kTwoLinked, 1, {}},
+    {WM_APP_INVALIDATE, 1, kTwoLinked, 1, {"panel.UpdateRecLabel"}},
+    {WM_APP_INVALIDATE, 0, kTwoLinked, 1, {}},
     {WM_APP_START_SLIDESHOW, 0, kTwoLinked, 1, {"w1.StartSlideShow"}},
     {WM_APP_SLIDESHOW_PLAY, 0, kOne, 0, {"w0.PlayForward"}},
     {WM_APP_SLIDESHOW_PLAY, 0, kTwoUnlinked, 1, {"w0.PlayForward", "w1.PlayForward"}},
@@ -108,7 +109,7 @@ const Route kRoutes[] = {
     {WM_APP_SET_PANEL_ITEM_STATE, 14, kOne, 0, {}},  // lParam below
     {WM_APP_FUSE_MARKED_FILES, 0, kTwoLinked, 1, {"w1.FuseMarkedImages"}},
     {WM_APP_SET_PROGRESS, 40, kTwoLinked, 1, {}},
-    {WM_APP_TOGGLE_RECORDING, 0, kTwoLinked, 1, {"panel.UpdateRecLabel", "w1.ToggleRecording"}},
+    {WM_APP_TOGGLE_RECORDING, 0, kTwoLinked, 1, {"w1.ToggleRecording", "panel.UpdateRecLabel"}},
     {WM_APP_REPROCESS_STILL, 0, kTwoLinked, 0, {"w0.ReprocessStill"}},
     {WM_APP_SPLITTER_MOVE, 0, kTwoLinked, 0, {}},
 };

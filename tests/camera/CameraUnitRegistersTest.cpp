@@ -177,7 +177,7 @@ TEST_F(CameraUnitRegistersTest, ColourTypeFromTheCamerasMemory) {
         int code;
         int address;  // EEPROM address; -1 user byte 5; 0 none
     } cases[] = {{44, 0x1EB0}, {66, 0x1EB0}, {18, 0x1030}, {43, 0x1030}, {67, -1},
-                 {102, -1},    {94, -1},     {1, 0},       {17, 0},       {103, 0}};
+                 {102, -1},    {94, -1},     {1, 0},       {3, 0},        {11, 0},       {103, 0}};
     for (const auto& c : cases) {
         Make(c.code);
         EXPECT_EQ(-1, m_camera->GetColorType()) << "nothing readable, code " << c.code;
@@ -187,6 +187,14 @@ TEST_F(CameraUnitRegistersTest, ColourTypeFromTheCamerasMemory) {
         if (c.address > 0) expected = 2;
         if (c.address < 0 && c.code != 94 && c.code != 95) expected = 1;
         EXPECT_EQ(expected, m_camera->GetColorType()) << "code " << c.code;
+    }
+}
+
+// The disk-class types whose sensors are monochrome say so without reading anything.
+TEST_F(CameraUnitRegistersTest, MonochromeDiskSensorsReportMonochrome) {
+    for (int code : {7, 12, 13, 14, 15, 16, 17}) {
+        Make(code);
+        EXPECT_EQ(1, m_camera->GetColorType()) << "code " << code;
     }
 }
 

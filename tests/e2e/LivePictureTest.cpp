@@ -382,13 +382,15 @@ struct FamilyRun {
     const wchar_t* height = nullptr;
     int badFrames = 0;
     bool trueColours = true;
+    int startColour = -1;  // the colour mode a fresh start settles on and stores; -1 not checked
 };
 
 void PrintTo(const FamilyRun& run, std::ostream* os) { *os << run.name; }
 
 // One code of every camera family, each started alone. Type 67 (first-line CMOS) is not here: the
 // settings test above starts it with the same checks. Rows without the colour check show the chart
-// in grey: their simulated sensors are monochrome, or the row streams 16-bit monochrome (88).
+// in grey: their simulated sensors are monochrome. Type 88 starts with its defaults (colour) like the
+// others; the disk-class monochrome sensors start in 8-bit grey.
 const FamilyRun kFamilyRuns[] = {
     {"DirectShow_1", L"1"},
     {"T2Aptina_18", L"18"},
@@ -404,7 +406,7 @@ const FamilyRun kFamilyRuns[] = {
     {"SmallCmos_74", L"74"},
     {"SmallCmosYuv_76", L"76", L"2", L"1600", L"1200"},
     {"FirstLineCcd_79", L"79", L"2", L"640", L"480"},
-    {"FirstLineCcdTwoTap_88", L"88", L"1", L"2456", L"2058", 0, false},
+    {"FirstLineCcdTwoTap_88", L"88", nullptr, nullptr, nullptr, 0, true, 2},
     // The video converters stream interlaced YUV frames: 101 through its decoder settings, 102 with
     // fixed ones.
     {"VideoConverter_101", L"101"},
@@ -425,9 +427,9 @@ const FamilyRun kFamilyRuns[] = {
     // Disk-class: CMOS 3 (direct frames after its identification word), CCD 7 (672-byte rows),
     // dual-tap 12 and 17 (rebuilt rows), two-drive 2 (the newer of two disks' frames).
     {"DiskCmos_3", L"3"},
-    {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, false},
-    {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, false},
-    {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, false},
+    {"DiskCcd_7", L"7", nullptr, nullptr, nullptr, 0, false, 0},
+    {"DiskDualTap_12", L"12", nullptr, nullptr, nullptr, 0, false, 0},
+    {"DiskDualTap_17", L"17", nullptr, nullptr, nullptr, 0, false, 0},
     {"DiskTwoDrive_2", L"2"},
 };
 
@@ -456,6 +458,7 @@ TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
     }
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(row.code));
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
+    if (row.startColour >= 0) EXPECT_EQ(IniInt(root, L"Camera1", L"Color"), row.startColour);
 }
 
 INSTANTIATE_TEST_SUITE_P(LivePicture, EveryFamily, testing::ValuesIn(kFamilyRuns),

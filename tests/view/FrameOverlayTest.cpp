@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -471,6 +472,31 @@ TEST(FrameOverlayTest, RecordingTextSitsInItsCornerOnlyWhileRecording) {
     in.grid.ShowFlg = 1;  // still composed, without a recording text
     ASSERT_EQ(1, ComposeFrame(nullptr, rect, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
     EXPECT_EQ(0, CountColour(picture, kRed));
+}
+
+// Japanese recording texts are drawn with their glyphs, not as missing-glyph boxes: three
+// characters no font has give the boxes' picture to compare with.
+TEST(FrameOverlayTest, JapaneseRecordingTextsAreDrawnWithTheirGlyphs) {
+    CDibImage frame = Flat(300, 100, 24, 100);
+    const RECT rect{0, 0, 300, 100};
+    auto draw = [&](const wchar_t* text) {
+        OverlayInputs in;
+        in.texts.recording = text;
+        in.recTextPos = 1;
+        in.recording = 1;
+        CDibImage picture, work;
+        EXPECT_EQ(1, ComposeFrame(nullptr, rect, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+        std::vector<bool> red;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 300; ++x) red.push_back(Probe(picture, x, y) == kRed);
+        return red;
+    };
+    const std::vector<bool> boxes = draw(L"\uFFFF\uFFFF\uFFFF");
+    for (const wchar_t* text : {L"\u9332\u753B\u4E2D", L"\u5909\u63DB\u4E2D"}) {  // recording, converting
+        const std::vector<bool> drawn = draw(text);
+        EXPECT_GT(std::count(drawn.begin(), drawn.end(), true), 20);
+        EXPECT_NE(drawn, boxes) << "drawn as missing-glyph boxes";
+    }
 }
 
 TEST(FrameOverlayTest, LevelLineCrossesAtThePeak) {

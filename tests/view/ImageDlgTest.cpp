@@ -421,7 +421,7 @@ TEST_F(ImageDlgTest, TypeBranches) {
     } cases[] = {
         {77, {"ReadRegister(0)", "WriteRegister(0,1025)"}},  // 0x801 -> 0x401
         {73, {"SetBitMode16(0)", "WriteRegister(15,17)"}},
-        {88, {"SetBitMode16(1)"}},
+        {88, {"SetBitMode16(0)"}},  // colour: 8-bit samples for the 8-bit mosaic ring
         {95, {"WriteFpgaRegister(13,1)", "ReadFpgaRegister(228)", "WriteFpgaRegister(228,2049)",
               "WriteFpgaRegister(228,2048)"}},
         {25, {"SetChannelGain(1,0)", "SetChannelOffset(1,0)", "SetChannelGain(2,0)", "SetChannelOffset(2,0)",
@@ -444,6 +444,20 @@ TEST_F(ImageDlgTest, TypeBranches) {
             ASSERT_NE(it, calls.end()) << want;
             from = static_cast<int>(it - calls.begin()) + 1;
         }
+        dlg.StopCapture();
+    }
+}
+
+// The two-tap type 88 transfers 16-bit samples only for 16-bit grey, whose ring holds them.
+TEST_F(ImageDlgTest, TwoTapType88TransfersTheSampleDepthOfItsColourMode) {
+    Unit().m_Type = 88;
+    for (int colour : {0, 1, 2}) {
+        SCOPED_TRACE(colour);
+        Unit().m_Color = colour;
+        Unit().m_DisplayMode = 1;
+        cam.Clear();
+        ASSERT_EQ(dlg.StartCapture(), 1);
+        EXPECT_EQ(cam.Count(colour == 1 ? "SetBitMode16(1)" : "SetBitMode16(0)"), 1);
         dlg.StopCapture();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "Clock.h"
 #include "tests/view/ImageDlgFixture.h"
+#include "res/ids_view.h"
 #include "tests/view/RiffWalker.h"
 #include "view/RecDlg.h"
 #include "view/RecordingRules.h"
@@ -224,6 +225,46 @@ TEST_F(Recording, ANewRecordingWaitsForTheReencodingWhichTheTimerEnds) {
     dlg.HeartbeatTick();
     EXPECT_EQ(Unit().m_RecordRetiming.load(), nullptr);
     EXPECT_EQ(dlg.ToggleRecording(), 1);
+}
+
+// A folder that cannot be made (its parent is a file): the user is told and nothing records.
+TEST_F(Recording, AFolderThatCannotBeWrittenIsToldAndNothingRecords) {
+    Shown(8, 2, 24, 5);
+    const std::wstring parent = app.folder.substr(0, app.folder.size() - 4);
+    CreateDirectoryW(parent.c_str(), nullptr);
+    const std::wstring blocker = parent + L"\file";
+    Store(blocker, "not a folder");
+    app.folder = blocker + L"\sub";
+    EXPECT_EQ(dlg.ToggleRecording(), 0);
+    EXPECT_EQ(Unit().m_Recording.load(), 0);
+    EXPECT_EQ(dlg.failures, std::vector<UINT>{IDS_VIEW_RECORD_WRITE_FAILED});
+    EXPECT_EQ(dlg.RecordFrame(), 0);
+    DeleteFileW(blocker.c_str());
+    app.folder = parent + L"\sub";
+}
+
+// A frame that cannot be written (a full disk) ends the recording; the frames before it stay in
+// the file and the next toggle starts a new recording rather than stopping a dead one.
+TEST_F(Recording, AFrameThatCannotBeWrittenEndsTheRecordingAndKeepsTheFile) {
+    Shown(8, 2, 24, 5);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    // The writer's handle becomes one that may only read: every further write fails.
+    CAviWriter& writer = Unit().m_AviWriter;
+    HANDLE readOnly = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ,
+                                FALSE, 0));
+    CloseHandle(writer.m_hFile);
+    writer.m_hFile = readOnly;
+
+    EXPECT_EQ(dlg.RecordFrame(), 0);
+    EXPECT_EQ(Unit().m_Recording.load(), 0) << "the recording ends at the failed frame";
+    EXPECT_EQ(writer.m_hFile, nullptr) << "its file is closed";
+    EXPECT_EQ(dlg.RecordFrame(), 0);
+    EXPECT_GE(Load(Expected()).size(), 2u * 32u) << "the frames written stay";
+    ASSERT_EQ(dlg.ToggleRecording(), 1) << "the next click starts a new recording";
+    EXPECT_EQ(Unit().m_Recording.load(), 1);
 }
 
 // Re-encoders standing in for the graph: one that writes a new file, one that leaves a partial
