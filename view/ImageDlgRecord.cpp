@@ -51,7 +51,9 @@ int CImageDlg::ToggleRecording() {
     if (cam.m_Recording.load()) return StopRecording();
     if (cam.m_RecordRetiming.load()) return 0;  // the last recording is still being re-encoded
     const int mode = App().RecFolderMode();
-    const wchar_t* folder = mode == 1 ? App().RecFolder() : App().StillFolder();
+    wchar_t folder[MAX_PATH];
+    if (mode == 1) lstrcpynW(folder, App().RecFolder(), MAX_PATH);
+    else App().CopyStillFolder(folder, MAX_PATH);
     wchar_t path[MAX_PATH];
     if (!dv::view::MakeRecordingPath(path, MAX_PATH, mode, folder, App().LocalTime())) return 0;
     return StartRecording(path);
