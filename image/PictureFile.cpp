@@ -180,3 +180,9 @@ int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bi
     DeleteFileW(fresh.c_str());
     return SaveByRule(rule, path, img, quality, bits, lsbAligned);
 }
+
+int SaveImageFileAs(const wchar_t* path, const wchar_t* typePath, const CDibImage& img, int quality, int bits,
+                    int lsbAligned) {
+    if (!path || !typePath || img.IsEmpty()) return 0;
+    return SaveByRule(SaveRuleFor(FormatOf(typePath), img.m_nBpp), path, img, quality, bits, lsbAligned);
+}

@@ -23,6 +23,10 @@ int LoadImageFile(const wchar_t* path, CDibImage& img, int bits);
 // Deep images are converted into temporary images first; the caller's image is never changed.
 // A picture already under the name is replaced only by a complete new one.
 int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bits, int lsbAligned);
+// As SaveImageFile, in the format of the extension of `typePath`, written straight to `path` (a
+// name of no picture type, that a later move puts in place).
+int SaveImageFileAs(const wchar_t* path, const wchar_t* typePath, const CDibImage& img, int quality, int bits,
+                    int lsbAligned);
 
 // Grey JPEGs load as 8-bit with the grey table, colour ones as 24-bit B, G, R. A file whose data
 // ends early or is damaged is refused rather than shown with a filled-in part.

@@ -1,5 +1,6 @@
 // The export of the measurement items: the record block of a ".mes" file or of a picture file,
 // and the tab- or comma-separated UTF-16 text of the result rows.
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 
@@ -105,7 +106,28 @@ HANDLE OpenExportFile(CFileData& file, const wchar_t* path, bool append) {
     }
 }
 
+// Closing the file stands behind a seam: a deferred write error (a network share) shows only there.
+std::atomic<BOOL (*)(HANDLE)> g_closeExport{nullptr};
+
+BOOL CloseExportFile(CFileData& file) {
+    BOOL (*close)(HANDLE) = g_closeExport.load();
+    const BOOL seam = close ? close(file.m_hFile) : TRUE;
+    return file.Close() && seam;
+}
+
+// Cuts an appended block off again: through the handle while it is open, else through the file
+// opened anew (a failed close has let the handle go). The file itself is never removed.
+void CutBack(CFileData& file, const wchar_t* path, const LARGE_INTEGER& before) {
+    if (!file.m_hFile) OpenExportFile(file, path, true);
+    if (!file.m_hFile) return;
+    SetFilePointerEx(file.m_hFile, before, nullptr, FILE_BEGIN);
+    SetEndOfFile(file.m_hFile);
+    file.Close();
+}
+
 }  // namespace
+
+void SetExportCloseForTest(BOOL (*close)(HANDLE)) { g_closeExport = close; }
 
 int WriteExportFile(const wchar_t* path, const void* data, size_t size, bool append) {
     if (!path || !*path) return 0;
@@ -117,12 +139,12 @@ int WriteExportFile(const wchar_t* path, const void* data, size_t size, bool app
     DWORD written = 0;
     const bool whole = size <= 0xFFFFFFFFu && WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) &&
                        written == size;
-    if (whole && file.Close()) return 1;
-    // A partial write is undone: an appended block is cut off, a new file goes.
-    if (append && before.QuadPart > 0 && file.m_hFile) {
-        SetFilePointerEx(h, before, nullptr, FILE_BEGIN);
-        SetEndOfFile(h);
-        file.Close();
+    if (whole && CloseExportFile(file)) return 1;
+    // A failed write or close is undone: a block appended to earlier data is cut off (the file and
+    // its earlier blocks stay), a new file goes. Decided from what the file was, not from the
+    // handle, which a failed close has already let go.
+    if (append && before.QuadPart > 0) {
+        CutBack(file, path, before);
         return 0;
     }
     file.Close();

@@ -218,7 +218,7 @@ int LoadItemRecord(CMeasureBase& item, const void* payload, size_t length) {
     if (!l || !ReadsKind(item.m_nKind, kind)) return 0;
     if (l->hasCount) std::memcpy(&count, bytes + kInt, kInt);
     // The point count must be one the layout has room for and the length must be the layout's.
-    if (count < 0) return 0;
+    if (count < 0 || count > kMaxRecordPoints) return 0;
     if (l->points.perPoint == 0 && count > l->points.constant) return 0;
     if (RecordPayloadLength(kind, count) != static_cast<long long>(length)) return 0;
     auto* text = dynamic_cast<CDrawText*>(&item);

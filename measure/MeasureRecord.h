@@ -29,6 +29,11 @@ static_assert(sizeof(RecordStyle) == 104, "the style block of a record is 104 by
 // Text of a text item in its record: 1024 UTF-16 units.
 constexpr int kRecordTextUnits = 1024;
 
+// The most points a record may count. Items are drawn, listed and hit-tested point by point under
+// the items' lock on every mouse move: a damaged file's count of a million would stall the
+// program. Far above any item drawn by hand.
+constexpr int kMaxRecordPoints = 10000;
+
 // Payload length of a kind for point count n; -1 for a kind without a record (outside 0..14) or a
 // count the kind's layout cannot take.
 long long RecordPayloadLength(int kind, long long n);

@@ -1,6 +1,7 @@
 #include "measure/MeasureRecordFile.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "FileData.h"
@@ -27,13 +28,27 @@ TrailerForm Form(bool wide) {
     return f;
 }
 
-bool ReadAt(HANDLE h, uint64_t offset, void* dst, size_t size) {
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    DWORD got = 0;
-    return SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && size <= 0xFFFFFFFFu &&
-           ReadFile(h, dst, static_cast<DWORD>(size), &got, nullptr) && got == size;
-}
+// The export file as a block source.
+class FileSource final : public MeasureBlockSource {
+public:
+    explicit FileSource(HANDLE h) : m_h(h) {}
+    bool Size(uint64_t& size) override {
+        LARGE_INTEGER s{};
+        if (!GetFileSizeEx(m_h, &s)) return false;
+        size = static_cast<uint64_t>(s.QuadPart);
+        return true;
+    }
+    bool ReadAt(uint64_t offset, void* dst, size_t size) override {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(offset);
+        DWORD got = 0;
+        return SetFilePointerEx(m_h, at, nullptr, FILE_BEGIN) && size <= 0xFFFFFFFFu &&
+               ReadFile(m_h, dst, static_cast<DWORD>(size), &got, nullptr) && got == size;
+    }
+
+private:
+    HANDLE m_h;
+};
 
 // Records that fill the count exactly, each long enough to hold its kind.
 bool WholeRecords(const std::vector<uint8_t>& records) {
@@ -55,25 +70,32 @@ int ReadMeasureBlock(const wchar_t* path, std::vector<uint8_t>& records) {
     CFileData file;
     HANDLE h = path ? file.OpenRead(path) : nullptr;
     if (!h || h == INVALID_HANDLE_VALUE) return 0;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(h, &size)) return 0;
-    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+    FileSource source(h);
+    return ReadMeasureBlock(source, records);
+}
+
+int ReadMeasureBlock(MeasureBlockSource& source, std::vector<uint8_t>& records) {
+    records.clear();
+    uint64_t fileSize = 0;
+    if (!source.Size(fileSize)) return 0;
     for (bool wide : {false, true}) {
         const TrailerForm form = Form(wide);
         const uint64_t trailer = form.length + 4;
         if (fileSize < trailer) continue;
         uint8_t tail[2 * kMeasureMagicLength + 4];
-        if (!ReadAt(h, fileSize - trailer, tail, static_cast<size_t>(trailer))) return 0;
+        if (!source.ReadAt(fileSize - trailer, tail, static_cast<size_t>(trailer))) return 0;
         if (std::memcmp(tail, form.text, form.length) != 0) continue;
         uint32_t total;
         std::memcpy(&total, tail + form.length, 4);
-        if (total > fileSize - trailer) return 0;  // a count past the start of the file
+        // A count past the start of the file, or one no chain of items comes near (a damaged
+        // file: on the 32-bit build a count past 2 GiB cannot even be asked for).
+        if (total > fileSize - trailer || total > kMaxMeasureBlockBytes) return 0;
         try {
             records.resize(total);
-        } catch (const std::bad_alloc&) {  // a count as large as a picture file, without the memory
+        } catch (const std::exception&) {  // a count as large as a picture file, without the memory
             return 0;
         }
-        if (total && !ReadAt(h, fileSize - trailer - total, records.data(), total)) {
+        if (total && !source.ReadAt(fileSize - trailer - total, records.data(), total)) {
             records.clear();
             return 0;
         }

@@ -20,12 +20,30 @@ constexpr size_t kMeasureMagicLength = sizeof(kMeasureMagic);
 // 1 when written whole; 0 when the file cannot be opened or the write fails, after cutting an
 // appended block off again (a new file is removed).
 int WriteExportFile(const wchar_t* path, const void* data, size_t size, bool append);
+// Tests: `close` is called with the handle as WriteExportFile closes it, and its result counts as
+// the close's (null: the close alone).
+void SetExportCloseForTest(BOOL (*close)(HANDLE));
 
 // The records of the block that ends the file (the bytes the trailer's count covers): the ASCII
 // trailer is tried first, then the UTF-16 one. 0, `records` empty, when the file cannot be read,
 // has no trailer, or its block is not whole: a count past the start of the file, a record length
 // under 4 (no kind) or past the count, or records that do not end at the count.
 int ReadMeasureBlock(const wchar_t* path, std::vector<uint8_t>& records);
+
+// The most bytes of records a block may count: far above any chain of items (a text item, the
+// largest record, takes about 2 KB), far below what the 32-bit build can hold. A larger count is
+// a damaged file and is refused before anything is allocated.
+constexpr uint32_t kMaxMeasureBlockBytes = 256u << 20;
+
+// Where ReadMeasureBlock reads a block from: the size and bytes at an offset of a file, or what a
+// test stands in for one (a size no fixture should have to hold).
+class MeasureBlockSource {
+public:
+    virtual ~MeasureBlockSource() = default;
+    virtual bool Size(uint64_t& size) = 0;
+    virtual bool ReadAt(uint64_t offset, void* dst, size_t size) = 0;
+};
+int ReadMeasureBlock(MeasureBlockSource& source, std::vector<uint8_t>& records);
 
 // Calls `each` (payload, length) for every record of a block ReadMeasureBlock returned.
 template <class F>

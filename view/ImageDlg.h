@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@ class IFusionEngine;
 struct FlipParams;
 namespace dv::view {
 class IProfileWindows;
+class StagedStill;
 }
 
 // Work memory of a thread that processes frames (adjustment tables, work pictures), so frames
@@ -337,12 +339,18 @@ public:
     // --- Still save (ImageDlgStill.cpp) ---
     // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
     // still folder with "Save.Auto" or `forceAuto` (the interval saves), else through the save
-    // dialog; a live camera's threads pause meanwhile. A failed write is reported. Returns 1.
+    // dialog; a live camera's threads pause meanwhile. A failed write, a name that cannot be made
+    // and a chosen name whose stem another picture holds (dv::view::StemTaken) are reported and
+    // return 0; 1 otherwise (a cancelled dialog too).
     int SaveStill(int forceAuto = 0);
     // Writes `image` to `path` by the save options (shown area, plain, items burnt in, records
     // appended or in a ".mes" file beside it). 1 written; 0 failed, with no partial picture left
     // and, when the records could not be appended, no picture either.
     int WriteStillFile(const wchar_t* path, const CDibImage& image);
+    // Tests: called as WriteStillFile passes a stage, with the picture or records under their
+    // hidden names and not yet in place. Set only while no save runs.
+    enum { kStillPictureWritten = 1, kStillRecordsWritten = 2 };
+    static std::function<void(int stage)> s_stillSaveHook;
     // The interval save of a pipeline thread while one runs: the stamp is set on first use; once
     // "AutoSave.Timer" ms have passed since it, a silent still save, and the stamp becomes now.
     // 1 when it saved.
@@ -577,8 +585,15 @@ private:
     int ApplyShortRoadSettings();
     // Writes a still under the ring lock (flipped upright around the write when `flip`) and has
     // the window update its scroll bars and report a failure, posting from other threads.
-    void WriteStill(const wchar_t* path, CDibImage& image, bool flip);
-    int WriteShownArea(const wchar_t* path, const CDibImage& image, int quality, int bits, int lsb);
+    int WriteStill(const wchar_t* path, CDibImage& image, bool flip);
+    // Scroll bars updated and a failure reported on the window's thread (posted from others).
+    void ReportStillResult(int ok, const wchar_t* path);
+    // The parts of a still under their hidden names: 0 failed, else which parts were written.
+    int WriteStillParts(dv::view::StagedStill& staged, const wchar_t* path, const CDibImage& image);
+    void StillSaveStage(int stage, const wchar_t* file);
+    // The shown area written to `path` in the format of `typePath`.
+    int WriteShownArea(const wchar_t* path, const wchar_t* typePath, const CDibImage& image, int quality, int bits,
+                       int lsb);
 
     IImageCamera* m_pCameraOps = nullptr;
     dv::view::ImageWindowApp* m_pApp = nullptr;

@@ -62,7 +62,9 @@ int CImageDlg::ToggleRecording() {
     if (cam.m_Recording.load()) return StopRecording();
     if (cam.m_RecordRetiming.load()) return 0;  // the last recording is still being re-encoded
     const int mode = App().RecFolderMode();
-    const wchar_t* folder = mode == 1 ? App().RecFolder() : App().StillFolder();
+    wchar_t folder[MAX_PATH];
+    if (mode == 1) lstrcpynW(folder, App().RecFolder(), MAX_PATH);
+    else App().CopyStillFolder(folder, MAX_PATH);
     wchar_t path[MAX_PATH];
     // A recording that cannot start is told, so that nothing looks as if it were recording.
     if (dv::view::MakeRecordingPath(path, MAX_PATH, mode, folder, App().LocalTime()) && StartRecording(path))

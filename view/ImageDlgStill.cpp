@@ -16,15 +16,20 @@
 #include "view/CaptureLoop.h"
 #include "view/ImageDlg.h"
 #include "view/ScopedCriticalSection.h"
+#include "view/StagedStill.h"
 #include "view/StillName.h"
 
 std::atomic<int> CImageDlg::s_nStillNumber{0};
 std::atomic<int64_t> CImageDlg::s_nDisplaySaveStamp{-1};
+std::function<void(int)> CImageDlg::s_stillSaveHook;
 
 namespace {
 
 constexpr int kMeasureRecords = 3;
 constexpr int kColourMosaic = 2;  // colour mode whose display image is rebuilt from its mosaic
+// What WriteStillParts wrote: the picture (with any records inside it), or also a ".mes" file.
+constexpr int kPictureOnly = 1;
+constexpr int kWithRecordsFile = 2;
 
 bool OnThreadOf(HWND window) { return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId(); }
 
@@ -50,23 +55,39 @@ int CImageDlg::SaveStill(int forceAuto) {
     }
     App().ChooseSaveFilterIndex(cam.m_Color);
     SaveSettingsBlock& save = App().Save();
+    // The folder whole, as it was or as the thumbnail pane made it: never half of each.
+    wchar_t folder[MAX_PATH];
+    App().CopyStillFolder(folder, MAX_PATH);
     wchar_t path[MAX_PATH];
-    if (dv::view::MakeStillPath(path, MAX_PATH, App().StillFolder(), save.AutoMode, save.Base, save.FilterIndex,
-                                s_nStillNumber, App().LocalTime())) {
+    int ok = 1;
+    if (!dv::view::MakeStillPath(path, MAX_PATH, folder, save.AutoMode, save.Base, save.FilterIndex, s_nStillNumber,
+                                 App().LocalTime())) {
+        // No name fits (a folder too deep, or every number taken): said, not skipped in silence.
+        dv::FormatWide(path, MAX_PATH, L"%s%s", folder, save.AutoMode ? save.Base : L"");
+        ReportStillResult(0, path);
+        ok = 0;
+    } else {
         const bool deep = cam.m_Color == 1;
         CDibImage& image = deep ? m_ringProcessed[slot] : m_ringDisplay[slot];
         const bool flip = deep && NeedsSoftwareFlip();
         if (save.Auto || forceAuto) {
-            WriteStill(path, image, flip);
+            ok = WriteStill(path, image, flip);
         } else if (App().AskStillPath(m_hWnd, path, MAX_PATH, save.FilterIndex)) {
-            WriteStill(path, image, flip);
+            // A chosen name whose stem another picture holds would share that picture's
+            // measurement data: refused like a failed write.
+            if (dv::view::StemTaken(path)) {
+                ReportStillResult(0, path);
+                ok = 0;
+            } else {
+                ok = WriteStill(path, image, flip);
+            }
         }
     }
     if (live) ResumeThreads();
-    return 1;
+    return ok;
 }
 
-void CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip) {
+int CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip) {
     int ok;
     {
         ScopedCriticalSection lock(m_csRing);
@@ -74,6 +95,11 @@ void CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip) {
         ok = WriteStillFile(path, image);
         if (flip) FlipVertically(image);
     }
+    ReportStillResult(ok, path);
+    return ok;
+}
+
+void CImageDlg::ReportStillResult(int ok, const wchar_t* path) {
     if (!m_hWnd) {
         if (!ok) ShowSaveFailure(path);
         return;
@@ -105,37 +131,64 @@ void CImageDlg::ShowSaveFailure(const wchar_t* path) {
     ::MessageBoxW(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CImageDlg::StillSaveStage(int stage, const wchar_t* file) {
+    dv::view::StagedStill::Hide(file);
+    if (s_stillSaveHook) s_stillSaveHook(stage);
+}
+
 int CImageDlg::WriteStillFile(const wchar_t* path, const CDibImage& image) {
+    // Written under hidden names and moved into place whole: a reader of the folder (the
+    // thumbnail builder) sees the still with its records, or not at all.
+    dv::view::StagedStill staged(path);
+    if (!staged.Ready()) return 0;
+    const int written = WriteStillParts(staged, path, image);
+    if (!written) return 0;
+    return staged.Commit(written == kWithRecordsFile);
+}
+
+int CImageDlg::WriteStillParts(dv::view::StagedStill& staged, const wchar_t* path, const CDibImage& image) {
     const SaveSettingsBlock& save = App().Save();
     CCameraUnit& cam = Camera();
     const int bits = cam.GetBitDepth();
     const int lsb = cam.m_Type >= 18 && cam.m_Type <= 43 ? 0 : 1;
     const int quality = save.JpegRate;
-    if (save.SaveArea) return WriteShownArea(path, image, quality, bits, lsb);
-    if (!save.Measure) return SaveImageFile(path, image, quality, bits, lsb);
+    const wchar_t* target = staged.Picture();
+    auto picture = [&](const CDibImage& what) {
+        if (!SaveImageFileAs(target, path, what, quality, bits, lsb)) return 0;
+        StillSaveStage(kStillPictureWritten, target);
+        return 1;
+    };
+    if (save.SaveArea) {
+        if (!WriteShownArea(target, path, image, quality, bits, lsb)) return 0;
+        StillSaveStage(kStillPictureWritten, target);
+        return kPictureOnly;
+    }
+    if (!save.Measure) return picture(image) ? kPictureOnly : 0;
     CMeasureChain& chain = App().Workspace().m_chain;
     switch (save.MeasureMode) {
     case 0: {
         CDibImage burnt;
         if (!RenderOverlaysForSave(burnt, image) || burnt.IsEmpty()) return 0;
-        return SaveImageFile(path, burnt, quality, bits, lsb);
+        return picture(burnt) ? kPictureOnly : 0;
     }
     case 1:
-        if (!SaveImageFile(path, image, quality, bits, lsb)) return 0;
-        if (chain.SaveToFile(path, kMeasureRecords, 1)) return 1;
-        DeleteFileW(path);  // a picture without its records is not what was asked for
-        return 0;
-    case 2: {
-        if (!SaveImageFile(path, image, quality, bits, lsb)) return 0;
-        wchar_t mes[MAX_PATH];
-        return dv::view::MesPathOf(path, mes, MAX_PATH) && chain.SaveToFile(mes, kMeasureRecords, 1);
-    }
+        // A picture without its records is not what was asked for: nothing is moved into place.
+        if (!picture(image) || !chain.SaveToFile(target, kMeasureRecords, 1)) return 0;
+        StillSaveStage(kStillRecordsWritten, target);
+        return kPictureOnly;
+    case 2:
+        // A fresh ".mes", never an append: the one beside the name, if any, was the picture's
+        // being overwritten.
+        if (!picture(image) || !chain.SaveToFile(staged.Records(), kMeasureRecords, 1)) return 0;
+        StillSaveStage(kStillRecordsWritten, staged.Records());
+        return kWithRecordsFile;
     default:
         return 0;
     }
 }
 
-int CImageDlg::WriteShownArea(const wchar_t* path, const CDibImage& image, int quality, int bits, int lsb) {
+int CImageDlg::WriteShownArea(const wchar_t* path, const wchar_t* typePath, const CDibImage& image, int quality,
+                              int bits, int lsb) {
     const RECT r = GetPictureRect();
     const int w = r.right - r.left, h = r.bottom - r.top;
     CDibImage area;
@@ -164,7 +217,7 @@ int CImageDlg::WriteShownArea(const wchar_t* path, const CDibImage& image, int q
         if (!drawn) return 0;
     }
     GdiFlush();
-    return SaveImageFile(path, area, quality, bits, lsb);
+    return SaveImageFileAs(path, typePath, area, quality, bits, lsb);
 }
 
 int CImageDlg::IntervalSave(std::atomic<int64_t>& stamp) {

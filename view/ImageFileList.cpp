@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "Clock.h"
 #include "image/PictureFile.h"
 #include "image/PixelCallbacks.h"
 #include "platform/WideFormat.h"
@@ -383,11 +384,32 @@ void CImageFileList::CreateThumbnailBuffer(CDibImage& thumb, const CDibImage& pi
     thumb.CreateBuffer(tw < 1 ? 1 : tw, th < 1 ? 1 : th, 24);
 }
 
+int64_t CImageFileList::SystemFileTimeNow() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+bool CImageFileList::Buildable(const ImageFileInfo& e, int wantedOnly, DWORD tick, int64_t now) const {
+    if (e.m_bLoaded || (wantedOnly && !e.m_bWanted)) return false;
+    if (e.m_nFailedLoads && static_cast<int32_t>(tick - e.m_nRetryAt) < 0) return false;
+    if (!m_nSettleMs) return true;
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(e.m_szPath, GetFileExInfoStandard, &a)) return true;  // the load says why
+    const int64_t written = static_cast<int64_t>((static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                 a.ftLastWriteTime.dwLowDateTime);
+    constexpr int64_t kUnitsPerMs = 10000;
+    return now - written >= static_cast<int64_t>(m_nSettleMs) * kUnitsPerMs;
+}
+
 void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage picture;
     if (!LoadImageFile(entry.m_szPath, picture, 10)) {
+        // Perhaps caught while written: tried again later, a few times, before it keeps an
+        // empty box.
         ScopedCriticalSection hold(m_lock);
-        entry.m_bLoaded = 1;
+        if (++entry.m_nFailedLoads >= kMaxLoadAttempts) entry.m_bLoaded = 1;
+        else entry.m_nRetryAt = dv::CurrentClock().TickCount() + kLoadRetryMs;
         return;
     }
     // Kept aside until the thumbnail is ready: the pane reads the entry under the lock and must
@@ -415,13 +437,19 @@ ImageFileInfo* CImageFileList::BuildNextThumbnail(int wantedOnly) {
     {
         ScopedCriticalSection hold(m_lock);
         if (m_list.empty()) return nullptr;
+        const DWORD tick = dv::CurrentClock().TickCount();
+        const int64_t now = m_pFileTimeNow ? m_pFileTimeNow() : SystemFileTimeNow();
+        bool pending = false;  // an entry not loaded yet, wanted or not
         for (ImageFileInfo& e : m_list) {
-            if (e.m_bLoaded || (wantedOnly && !e.m_bWanted)) continue;
+            if (!e.m_bLoaded) pending = true;
+            if (!Buildable(e, wantedOnly, tick, now)) continue;
             entry = &e;
             break;
         }
         if (!entry) {
-            ResetCache(m_szCachePath);
+            // The headers are let go only once every entry is loaded: rows scrolled to later, and
+            // pictures waiting for a retry, still find theirs.
+            if (!pending) ResetCache(m_szCachePath);
             return nullptr;
         }
         const wchar_t* name = FileNamePart(entry->m_szPath);

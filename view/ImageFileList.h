@@ -28,6 +28,8 @@ struct ImageFileInfo {
     int m_bHasMeasure = 0;
     int m_bLoaded = 0;    // thumbnail built or read, or the picture failed to load
     int m_bWanted = 0;    // in the row of thumbnails now visible
+    int m_nFailedLoads = 0;  // failed loads so far: the picture may still have been written
+    DWORD m_nRetryAt = 0;    // clock tick (dv::CurrentClock) before which a failed load is not tried again
 };
 
 #pragma pack(push, 1)
@@ -86,6 +88,17 @@ public:
     int m_nThumbWidth = 140;
     int m_nThumbHeight = 105;
 
+    // A picture changed within this many milliseconds is left for a later turn: another program
+    // may still be writing it (or appending its records). Against the file-system time
+    // `m_pFileTimeNow` gives (FILETIME units), which tests stand a fixed time in for.
+    DWORD m_nSettleMs = 1000;
+    int64_t (*m_pFileTimeNow)() = SystemFileTimeNow;
+    static int64_t SystemFileTimeNow();
+    // A picture that fails to load is tried again this much later (the project clock), at most
+    // kMaxLoadAttempts times in all; then it keeps an empty box.
+    static constexpr DWORD kLoadRetryMs = 1000;
+    static constexpr int kMaxLoadAttempts = 3;
+
     // Cache bookkeeping, read by tests.
     int CacheCount() const { return m_nCacheCount; }
     int CacheRead() const { return m_nCacheRead; }
@@ -104,6 +117,9 @@ private:
     // Index of the matching header, -1 when the cache has none (or turned out bad).
     int FindCachedHeader(uint32_t signature, const wchar_t* name);
     void BuildFromPicture(ImageFileInfo& entry);
+    // The entry may be built now: not loaded, wanted (with `wantedOnly`), not waiting for a retry,
+    // and its file not changed within the settle time.
+    bool Buildable(const ImageFileInfo& e, int wantedOnly, DWORD tick, int64_t now) const;
 
     CRITICAL_SECTION m_lock;
     std::list<ImageFileInfo> m_list;

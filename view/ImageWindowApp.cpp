@@ -76,6 +76,20 @@ void ImageWindowApp::ChooseSaveFilterIndex(int colour) {
 int ImageWindowApp::SaveFilterIndex() { return Save().FilterIndex; }
 SaveSettingsBlock& ImageWindowApp::Save() { return theApp.m_Save; }
 const wchar_t* ImageWindowApp::StillFolder() { return theApp.m_szCurDir; }
+namespace {
+SRWLOCK g_folderLock = SRWLOCK_INIT;  // the still folder: one writer (the UI thread), saving readers
+}  // namespace
+void ImageWindowApp::CopyStillFolder(wchar_t* out, size_t size) {
+    if (!out || size == 0) return;
+    AcquireSRWLockShared(&g_folderLock);
+    lstrcpynW(out, StillFolder(), static_cast<int>(size));
+    ReleaseSRWLockShared(&g_folderLock);
+}
+void ImageWindowApp::SetCurDir(const wchar_t* folder) {
+    AcquireSRWLockExclusive(&g_folderLock);
+    lstrcpynW(CurDir(), folder, kPathChars);
+    ReleaseSRWLockExclusive(&g_folderLock);
+}
 int ImageWindowApp::RecFolderMode() { return theApp.m_nRecFolderMode; }
 const wchar_t* ImageWindowApp::RecFolder() { return theApp.m_szRecDir; }
 const wchar_t* ImageWindowApp::RecCompressor() { return theApp.m_codecInfo.szDescription; }

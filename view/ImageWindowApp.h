@@ -100,6 +100,11 @@ public:
     virtual int SaveFilterIndex();
     virtual SaveSettingsBlock& Save();        // m_Save
     virtual const wchar_t* StillFolder();     // m_szCurDir
+    // The still folder copied whole under the folder's lock: the thumbnail pane may change it on
+    // the UI thread while a display or DirectShow thread saves.
+    virtual void CopyStillFolder(wchar_t* out, size_t size);
+    // Sets m_szCurDir (CurDir) under that lock.
+    virtual void SetCurDir(const wchar_t* folder);
     virtual int RecFolderMode();              // m_nRecFolderMode: 0 the still folder, 1 RecFolder()
     virtual const wchar_t* RecFolder();       // m_szRecDir
     // The description of m_codecInfo: the compressor that re-encodes recordings, empty for none.

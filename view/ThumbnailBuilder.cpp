@@ -53,11 +53,16 @@ void CThumbnailDlg::BuilderTurn() {
         }
         const int first = m_nRowFirst.load(), columns = m_nColumns.load();
         if (position >= first && position <= first + columns && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    } else if (!App().CurDir()[0]) {
+        m_bBuilderBusy = 0;
+        return;
+    }
+    wchar_t folder[kPathChars];
+    App().CopyStillFolder(folder, kPathChars);
+    if (!folder[0]) {
         App().ThumbTimer() = settings.FolderTime;  // no folder to watch
     } else {
         const int removed = list.RemoveMissing();
-        const int added = list.ScanFolderForNew(App().CurDir());
+        const int added = list.ScanFolderForNew(folder);
         if (removed || added) {
             if (list.Count() > 0) list.SortByPath();
             if (m_hWnd) ::PostMessageW(m_hWnd, WM_APP_THUMBNAIL_RELAYOUT, 0, 0);

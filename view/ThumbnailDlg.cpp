@@ -397,11 +397,14 @@ void CThumbnailDlg::LoadFolder() {
     CImageFileList& list = App().FileList();
     // A folder of the settings file may lack its separator; an empty one lists nothing (never
     // the working folder).
-    if (!EndWithSeparator(App().CurDir(), kPathChars)) return;
+    wchar_t folder[kPathChars];
+    App().CopyStillFolder(folder, kPathChars);
+    if (!EndWithSeparator(folder, kPathChars)) return;
+    App().SetCurDir(folder);  // the separator added, under the folder's lock
     wchar_t cache[MAX_PATH];
-    FormatText(cache, L"%sThumbNail", App().CurDir());
+    FormatText(cache, L"%sThumbNail", folder);
     list.ReadCache(cache);
-    list.ScanFolder(App().CurDir());
+    list.ScanFolder(folder);
     if (list.Count() > 0) list.SortByPath();
 }
 
@@ -416,7 +419,8 @@ void CThumbnailDlg::OnDir() {
     if (!EndWithSeparator(folder, kPathChars)) return;
     PauseBuilder();
     EmptyList();
-    lstrcpynW(App().CurDir(), folder, kPathChars);
+    // The saves of the display and DirectShow threads read the folder meanwhile.
+    App().SetCurDir(folder);
     LoadFolder();
     App().ThumbTimer() = App().ThumbNail().TNTime;
     ResumeBuilder();

@@ -545,3 +545,133 @@ TEST_F(MeasureRecord, ValuesOutsideTheirBoundsAreRefused) {
         item->DeleteItem();
     }
 }
+
+namespace {
+
+// Stands in for CloseHandle failing late, as a network share reports a deferred write error.
+BOOL FailingClose(HANDLE) { return FALSE; }
+
+class ScopedFailingClose {
+public:
+    ScopedFailingClose() { dv::measure::SetExportCloseForTest(FailingClose); }
+    ~ScopedFailingClose() { dv::measure::SetExportCloseForTest(nullptr); }
+};
+
+}  // namespace
+
+// A close that fails after the whole block was written undoes the block like a failed write: a
+// file that held earlier blocks keeps them, byte for byte; only a file the export made goes.
+TEST_F(MeasureRecord, ExportWhoseCloseFailsKeepsTheEarlierBlocks) {
+    ws.m_chain.Add(MakeItem(kKindCrossLine, 1));
+    const std::wstring path = Path(L"export_close.mes");
+    ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);
+    ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);
+    const std::string before = FileBytes(path);
+    ASSERT_FALSE(before.empty());
+    {
+        ScopedFailingClose failing;
+        EXPECT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 0);
+        EXPECT_EQ(FileBytes(path), before);
+        // A new file that cannot be closed whole is not left half there.
+        const std::wstring fresh = Path(L"export_close_new.mes");
+        DeleteFileW(fresh.c_str());
+        EXPECT_EQ(ws.m_chain.SaveToFile(fresh.c_str(), 3, 1), 0);
+        EXPECT_EQ(GetFileAttributesW(fresh.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    std::vector<uint8_t> records;
+    EXPECT_EQ(dv::measure::ReadMeasureBlock(path.c_str(), records), 1);
+}
+
+namespace {
+
+// A file that only claims its size: the trailer at its end counts `total` bytes of records.
+class ClaimedSizeSource final : public dv::measure::MeasureBlockSource {
+public:
+    ClaimedSizeSource(uint64_t size, uint32_t total) : m_size(size) {
+        m_tail.assign(dv::measure::kMeasureMagic, dv::measure::kMeasureMagic + 8);
+        PutI32(m_tail, static_cast<int32_t>(total));
+    }
+    bool Size(uint64_t& size) override {
+        size = m_size;
+        return true;
+    }
+    bool ReadAt(uint64_t offset, void* dst, size_t size) override {
+        if (offset + size != m_size || size != m_tail.size()) {
+            ++recordReads;  // anything but the trailer
+            std::memset(dst, 0, size);
+            return true;
+        }
+        std::memcpy(dst, m_tail.data(), size);
+        return true;
+    }
+    int recordReads = 0;
+
+private:
+    uint64_t m_size;
+    std::vector<uint8_t> m_tail;
+};
+
+}  // namespace
+
+// A damaged file past 2 GiB whose trailer counts more bytes than any chain of items could hold is
+// refused before anything is allocated or read (on the 32-bit build such a count used to end the
+// program); a count within the cap is read as before.
+TEST_F(MeasureRecord, BlockCountsPastTheCapAreRefusedUnread) {
+    const uint64_t fileSize = 3ull << 30;
+    struct Case {
+        uint32_t total;
+        int reads;
+    } const cases[] = {
+        {dv::measure::kMaxMeasureBlockBytes + 1, 0},
+        {0x80000000u, 0},
+        {0xF0000000u, 0},
+        {64, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        ClaimedSizeSource source(fileSize, c.total);
+        std::vector<uint8_t> records;
+        EXPECT_EQ(dv::measure::ReadMeasureBlock(source, records), 0);  // zeros are no whole records
+        EXPECT_EQ(source.recordReads, c.reads);
+        EXPECT_TRUE(records.empty());
+    }
+}
+
+// Records that count points take at most kMaxRecordPoints of them: one at the cap is read, one
+// past it is refused on its own (the records after it still load) instead of filling the chain
+// with a million vertices.
+TEST_F(MeasureRecord, PointCountsPastTheCapAreRefused) {
+    const int cap = dv::measure::kMaxRecordPoints;
+    const std::wstring path = Path(L"vertices.mes");
+    for (int kind : {kKindLengthVertical, kKindLengthContLine, kKindAreaLine, kKindAreaRhombus, kKindAngleTrigone}) {
+        for (int n : {cap, cap + 1}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " n " << n);
+            const long long length = dv::measure::RecordPayloadLength(kind, n);
+            ASSERT_GT(length, 0);
+            std::vector<uint8_t> file = {0xFF, 0xFE};
+            PutI32(file, static_cast<int32_t>(length));
+            PutI32(file, kind);
+            PutI32(file, n);
+            file.resize(file.size() + static_cast<size_t>(length) - 8, 0);
+            CMeasureBase* rect = MakeItem(kKindAreaRect, 3);
+            std::vector<uint8_t> tail;
+            dv::measure::AppendItemRecord(*rect, tail);
+            rect->DeleteItem();
+            file.insert(file.end(), tail.begin(), tail.end());
+            PutTrailer(file, static_cast<uint32_t>(file.size() - 2));
+            WriteAll(path, file);
+
+            CMeasureWorkspace w;
+            ASSERT_EQ(dv::measure::LoadMeasureFile(w, path.c_str(), nullptr, 0), 1);
+            ASSERT_TRUE(w.m_chain.ToFirst());
+            if (n <= cap) {
+                ASSERT_EQ(w.m_chain.m_nCount, 2);
+                EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kind);
+                EXPECT_EQ(w.m_chain.m_pCur->m_nPoints, n);
+            } else {
+                ASSERT_EQ(w.m_chain.m_nCount, 1);
+                EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kKindAreaRect);
+            }
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Clock.h"
 #include "image/DibImage.h"
 #include "image/PictureFile.h"
 #include "support/WindowHarness.h"
@@ -58,6 +59,13 @@ void ClaimJpegSize(std::vector<uint8_t>& b, size_t at, int width, int height) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A list that builds a picture as soon as it is there: the tests write their pictures whole
+// before they build (the settle time has tests of its own).
+class QuickList : public CImageFileList {
+public:
+    QuickList() { m_nSettleMs = 0; }
+};
+
 // A scratch picture folder ("...\\") with its cache path.
 class ImageFileListTest : public ::testing::Test {
 protected:
@@ -103,7 +111,7 @@ protected:
 
 TEST_F(ImageFileListTest, NewCacheHoldsOneHiddenEntryThatIsReadBack) {
     const std::wstring pic = Picture(L"one.bmp", 10, 200, 30);
-    CImageFileList list;
+    QuickList list;
     Open(list);
     ASSERT_EQ(1, list.Count());
     EXPECT_FALSE(list.HasCacheTable());
@@ -129,7 +137,7 @@ TEST_F(ImageFileListTest, NewCacheHoldsOneHiddenEntryThatIsReadBack) {
 
     // The picture is gone: only the cache can give the thumbnail now.
     ASSERT_TRUE(DeleteFileW(pic.c_str()));
-    CImageFileList again;
+    QuickList again;
     again.AddFile(pic.c_str());
     again.RebuildIndex();
     ASSERT_EQ(1, again.ReadCache(cache.c_str()));
@@ -148,7 +156,7 @@ TEST_F(ImageFileListTest, NewCacheHoldsOneHiddenEntryThatIsReadBack) {
 TEST_F(ImageFileListTest, OldHeadIsReadAndKeptWhenEntriesAreAppended) {
     Picture(L"a.bmp", 1, 2, 3);
     {
-        CImageFileList list;
+        QuickList list;
         Open(list);
         BuildAll(list);
     }
@@ -158,7 +166,7 @@ TEST_F(ImageFileListTest, OldHeadIsReadAndKeptWhenEntriesAreAppended) {
     WriteBytes(cache, bytes);
     Picture(L"b.bmp", 4, 5, 6);
 
-    CImageFileList list;
+    QuickList list;
     Open(list);
     ASSERT_TRUE(list.HasCacheTable());
     EXPECT_EQ(2, BuildAll(list));
@@ -175,7 +183,7 @@ TEST_F(ImageFileListTest, RefusedVersionsAndForeignHeadsAreDeleted) {
         std::memcpy(bytes.data(), head, std::strlen(head));
         if (std::strlen(head) < 29) bytes.resize(std::strlen(head) < 10 ? 6 : bytes.size());
         WriteBytes(cache, bytes);
-        CImageFileList list;
+        QuickList list;
         EXPECT_EQ(0, list.ReadCache(cache.c_str())) << head;
         EXPECT_FALSE(Exists(cache)) << head;
     }
@@ -186,13 +194,13 @@ TEST_F(ImageFileListTest, NamesSharingASignatureAreToldApartByName) {
     const std::wstring red = Picture(L"ab123x.bmp", 0, 0, 250);
     const std::wstring blue = Picture(L"ab999x.bmp", 250, 0, 0);
     {
-        CImageFileList list;
+        QuickList list;
         Open(list);
         BuildAll(list);
     }
     DeleteFileW(red.c_str());
     DeleteFileW(blue.c_str());
-    CImageFileList list;
+    QuickList list;
     list.AddFile(blue.c_str());  // the other order than the cache's
     list.AddFile(red.c_str());
     list.RebuildIndex();
@@ -215,7 +223,7 @@ TEST_F(ImageFileListTest, SignatureBytes) {
 }
 
 TEST_F(ImageFileListTest, LookupThroughTheIndexOfEveryHundredth) {
-    CImageFileList list;
+    QuickList list;
     EXPECT_EQ(nullptr, list.GetAt(0));
     for (int i = 0; i < 300; ++i) {
         wchar_t path[64];
@@ -237,7 +245,7 @@ TEST_F(ImageFileListTest, LookupThroughTheIndexOfEveryHundredth) {
 }
 
 TEST_F(ImageFileListTest, SortIsByCodeUnitsAndClearsMarks) {
-    CImageFileList list;
+    QuickList list;
     const wchar_t* paths[] = {L"d\\\uFF21.png", L"d\\b.png", L"d\\\xD83D\xDE00.png", L"d\\B.png", L"d\\\u00E9.png",
                               L"d\\b.png", L"d\\a.png"};
     for (const wchar_t* p : paths) list.AddFile(p);
@@ -261,7 +269,7 @@ TEST_F(ImageFileListTest, ScansTakePictureExtensionsInAnyCase) {
         fclose(f);
     }
     CreateDirectoryW((folder + L"k.bmp").c_str(), nullptr);
-    CImageFileList list;
+    QuickList list;
     list.ScanFolder(folder.c_str());
     EXPECT_EQ(7, list.Count());
     EXPECT_EQ(0, list.ScanFolderForNew(folder.c_str()));
@@ -275,7 +283,7 @@ TEST_F(ImageFileListTest, ScansTakePictureExtensionsInAnyCase) {
 }
 
 TEST_F(ImageFileListTest, ConsecutiveMissingFilesAreRemoved) {
-    CImageFileList list;
+    QuickList list;
     for (int i = 0; i < 7; ++i) {
         wchar_t name[16];
         wsprintfW(name, L"%d.bmp", i);
@@ -302,7 +310,7 @@ TEST_F(ImageFileListTest, ConsecutiveMissingFilesAreRemoved) {
 
 TEST_F(ImageFileListTest, WantedRangeLimitsTheBuild) {
     for (const wchar_t* n : {L"a.bmp", L"b.bmp", L"c.bmp", L"d.bmp"}) Picture(n, 9, 9, 9);
-    CImageFileList list;
+    QuickList list;
     Open(list);
     list.SetWantedRange(1, 2);
     EXPECT_EQ(2, [&] { int n = 0; while (list.BuildNextThumbnail(1)) ++n; return n; }());
@@ -315,7 +323,7 @@ TEST_F(ImageFileListTest, WantedRangeLimitsTheBuild) {
 TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
     for (const wchar_t* n : {L"a.bmp", L"b.bmp", L"c.bmp"}) Picture(n, 100, 100, 100);
     {
-        CImageFileList list;
+        QuickList list;
         Open(list);
         ASSERT_EQ(3, BuildAll(list));
     }
@@ -344,7 +352,7 @@ TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
         std::vector<uint8_t> bytes = good;
         d.apply(bytes, secondHeader);
         WriteBytes(cache, bytes);
-        CImageFileList list;
+        QuickList list;
         Open(list);
         EXPECT_EQ(3, BuildAll(list)) << d.what;
         for (int i = 0; i < 3; ++i) {
@@ -352,7 +360,7 @@ TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
             EXPECT_LE(list.GetAt(i)->m_thumb.m_nWidth, list.m_nThumbWidth) << d.what << " " << i;
             EXPECT_LE(list.GetAt(i)->m_thumb.m_nHeight, list.m_nThumbHeight) << d.what << " " << i;
         }
-        CImageFileList check;
+        QuickList check;
         ASSERT_EQ(1, check.ReadCache(cache.c_str())) << d.what;
         EXPECT_LE(check.CacheCount(), 3 + 3) << d.what;
         EXPECT_GE(check.CacheCount(), 1) << d.what;
@@ -365,14 +373,14 @@ TEST_F(ImageFileListTest, DamagedCachesAreDeletedAndMadeAgain) {
 TEST_F(ImageFileListTest, CachedThumbnailsLargerThanTheBoxAreBuiltAgain) {
     for (const wchar_t* n : {L"a.bmp", L"b.bmp"}) Picture(n, 30, 60, 90, 640, 480);
     {
-        CImageFileList large;
+        QuickList large;
         large.m_nThumbWidth = 400;
         large.m_nThumbHeight = 300;
         Open(large);
         ASSERT_EQ(2, BuildAll(large));
         ASSERT_EQ(400, large.GetAt(0)->m_thumb.m_nWidth);
     }
-    CImageFileList list;
+    QuickList list;
     Open(list);
     ASSERT_EQ(2, BuildAll(list));
     for (int i = 0; i < 2; ++i) {
@@ -385,7 +393,7 @@ TEST_F(ImageFileListTest, LongNamesStayOutOfTheCache) {
     const std::wstring name = std::wstring(116, L'n') + L".bmp";
     Picture(name, 1, 1, 1);
     Picture(std::wstring(107, L'm') + L".bmp", 2, 2, 2);  // 111 characters: fits
-    CImageFileList list;
+    QuickList list;
     Open(list);
     EXPECT_EQ(2, BuildAll(list));
     EXPECT_FALSE(list.GetAt(1)->m_thumb.IsEmpty());
@@ -412,7 +420,7 @@ TEST_F(ImageFileListTest, MeasureTrailersAreNoticedInBothForms) {
     EXPECT_EQ(0, CImageFileList::HasMeasureData((folder + L"tiny.bmp").c_str()));
     EXPECT_EQ(0, CImageFileList::HasMeasureData((folder + L"none.bmp").c_str()));
 
-    CImageFileList list;
+    QuickList list;
     list.ResetCache(cache.c_str());
     list.AddFile((folder + L"ascii.bmp").c_str());
     list.RebuildIndex();
@@ -440,7 +448,7 @@ TEST_F(ImageFileListTest, BuilderPublishesTheMeasureFlagWithTheThumbnail) {
     bytes.insert(bytes.end(), {0, 0, 0, 0});
     WriteBytes(path, bytes);
 
-    CImageFileList list;
+    QuickList list;
     list.ResetCache(cache.c_str());
     list.AddFile(path.c_str());
     list.RebuildIndex();
@@ -462,14 +470,56 @@ TEST_F(ImageFileListTest, BuilderPublishesTheMeasureFlagWithTheThumbnail) {
     EXPECT_FALSE(list.GetAt(0)->m_thumb.IsEmpty());
 }
 
-TEST_F(ImageFileListTest, UnreadablePicturesCountAsLoadedWithoutThumbnail) {
+// A picture that does not load may be one caught while written: it is tried again a second
+// later (the project clock), and only after the last try keeps an empty box. One that is whole
+// by then gets its thumbnail.
+TEST_F(ImageFileListTest, UnreadablePicturesAreRetriedLaterThenLeftEmpty) {
+    dv::ManualClock clock(5000);
+    dv::ScopedClock scoped(clock);
     WriteBytes(folder + L"broken.png", {1, 2, 3});
-    CImageFileList list;
+    WriteBytes(folder + L"late.bmp", {1, 2, 3});
+    QuickList list;
     Open(list);
-    ASSERT_EQ(1, BuildAll(list));
-    EXPECT_EQ(1, list.GetAt(0)->m_bLoaded);
-    EXPECT_TRUE(list.GetAt(0)->m_thumb.IsEmpty());
-    EXPECT_FALSE(Exists(cache));
+    ASSERT_EQ(2, list.Count());
+    for (int attempt = 1; attempt < CImageFileList::kMaxLoadAttempts; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(2, BuildAll(list));  // both tried, neither done
+        EXPECT_EQ(0, list.GetAt(0)->m_bLoaded);
+        EXPECT_EQ(0, BuildAll(list));  // not before the retry time
+        clock.Advance(CImageFileList::kLoadRetryMs);
+        if (attempt == 1) Picture(L"late.bmp", 1, 2, 3);  // the writer finishes
+    }
+    EXPECT_EQ(1, BuildAll(list));  // the last try of the broken one
+    const ImageFileInfo* broken = list.GetAt(0);
+    const ImageFileInfo* late = list.GetAt(1);
+    EXPECT_EQ(1, broken->m_bLoaded);
+    EXPECT_TRUE(broken->m_thumb.IsEmpty());
+    EXPECT_EQ(1, late->m_bLoaded);
+    EXPECT_FALSE(late->m_thumb.IsEmpty());
+    EXPECT_EQ(0, BuildAll(list));
+}
+
+// A picture changed within the settle time is left for a later turn, so that neither its
+// thumbnail nor its "M" is taken from a file another program is still writing.
+TEST_F(ImageFileListTest, PicturesChangedWithinTheSettleTimeWait) {
+    const std::wstring path = Picture(L"fresh.bmp", 4, 5, 6);
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a));
+    static int64_t written;
+    written = static_cast<int64_t>((static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32) |
+                                   a.ftLastWriteTime.dwLowDateTime);
+    static int64_t now;
+    CImageFileList list;  // the settle time of the program
+    list.m_pFileTimeNow = [] { return now; };
+    Open(list);
+    constexpr int64_t kMs = 10000;
+    for (int64_t after : {int64_t{0}, int64_t{999}}) {
+        now = written + after * kMs;
+        EXPECT_EQ(nullptr, list.BuildNextThumbnail(0)) << after;
+    }
+    now = written + 1000 * kMs;
+    ASSERT_NE(nullptr, list.BuildNextThumbnail(0));
+    EXPECT_FALSE(list.GetAt(0)->m_thumb.IsEmpty());
 }
 
 TEST_F(ImageFileListTest, SixteenBitTiffThumbnailIsGrey) {
@@ -478,7 +528,7 @@ TEST_F(ImageFileListTest, SixteenBitTiffThumbnailIsGrey) {
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 80; ++x) reinterpret_cast<uint16_t*>(deep.Row(y))[x] = 800;  // 10 bits
     ASSERT_EQ(1, SaveImageFile((folder + L"deep.tif").c_str(), deep, 90, 10, 1));
-    CImageFileList list;
+    QuickList list;
     Open(list);
     ASSERT_EQ(1, BuildAll(list));
     const CDibImage& t = list.GetAt(0)->m_thumb;
@@ -495,7 +545,7 @@ TEST(ImageFileListSize, ThumbnailKeepsTheAspectWithinTheBox) {
     };
     const Case cases[] = {{640, 480, 140, 105}, {1000, 100, 140, 14}, {100, 1000, 10, 105},
                           {100000, 1, 140, 1},  {1, 100000, 1, 105},  {1280, 720, 140, 78}};
-    CImageFileList list;
+    QuickList list;
     for (const Case& c : cases) {
         CDibImage pic, thumb;
         pic.m_nWidth = c.w, pic.m_nHeight = c.h;  // only the size is read
@@ -508,3 +558,31 @@ TEST(ImageFileListSize, ThumbnailKeepsTheAspectWithinTheBox) {
 }
 
 }  // namespace
+
+// With only the visible row wanted, the cache headers stay until every entry is loaded: a row
+// scrolled to later is read from the cache too, and a second run of the program adds nothing to
+// the cache file.
+TEST_F(ImageFileListTest, WantedRowsComeFromTheCacheAndTheCacheDoesNotGrow) {
+    for (const wchar_t* n : {L"a.bmp", L"b.bmp", L"c.bmp", L"d.bmp"}) Picture(n, 30, 60, 90);
+    auto buildRows = [&](CImageFileList& list) {
+        int built = 0;
+        for (int first : {0, 2}) {
+            list.SetWantedRange(first, first + 1);
+            while (list.BuildNextThumbnail(1)) ++built;
+        }
+        return built;
+    };
+    size_t firstRun = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QuickList list;
+        Open(list);
+        EXPECT_EQ(4, buildRows(list));
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(list.GetAt(i)->m_thumb.IsEmpty()) << i;
+        const std::vector<uint8_t> bytes = ReadBytes(cache);
+        ASSERT_GT(bytes.size(), 33u);
+        EXPECT_EQ(4u, U32At(bytes, 29));
+        if (run == 0) firstRun = bytes.size();
+        else EXPECT_EQ(firstRun, bytes.size());
+    }
+}

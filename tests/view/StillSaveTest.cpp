@@ -3,7 +3,9 @@
 // dialog; a failed write reported; the interval save's timing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Clock.h"
@@ -11,6 +13,7 @@
 #include "measure/MeasureItems.h"
 #include "measure/MeasureRecordFile.h"
 #include "support/WindowHarness.h"
+#include "view/StillName.h"
 #include "tests/view/ImageDlgFixture.h"
 
 namespace {
@@ -36,6 +39,8 @@ public:
     int AutoSaveRunning() override { return autoSaveRunning; }
     int AutoSaveTimer() override { return autoSaveTimer; }
     CMeasureWorkspace& Workspace() override { return workspace; }
+    int LoadsStillMeasurement() override { return 1; }
+    int ShowXYAtStart() override { return 0; }
     int AskStillPath(HWND, wchar_t* path, size_t size, int) override {
         proposals.push_back(path);
         if (dlg) statesInDialog.push_back(dlg->m_nRunState[kRunStateCapture].load());
@@ -134,25 +139,30 @@ TEST_F(StillSave, RunningNumbersSharedAndNeverOverAFile) {
     EXPECT_TRUE(dlg.failures.empty());
 }
 
-// A ".mes" file left by another picture of the same name (another file type, or a picture since
-// deleted) is not taken over: the new picture gets a name of its own, the old records stay whole.
-TEST_F(StillSave, NamesPassOverAnotherPicturesMeasurementFile) {
+// A stem another picture holds is not taken: a ".mes" file left by another picture of the name
+// (another file type, or a picture since deleted), or a picture of the stem under another
+// extension (an earlier run's, whose running number starts at 1 again). The new picture gets a
+// name of its own; the old files stay whole.
+TEST_F(StillSave, NamesPassOverAStemAnotherPictureHolds) {
     AddCrossLine();
     app.save.Measure = 1;
     app.save.MeasureMode = 2;
     app.save.FileType[0] = 4;
     struct Case {
         int autoMode;
-        const wchar_t* taken;  // the ".mes" file already there
+        const wchar_t* taken;  // the file already there
         const wchar_t* picture;
         const wchar_t* records;
     };
     const Case cases[] = {
         {1, L"img0001.mes", L"img0002.png", L"img0002.mes"},
         {0, L"20240131235959123.mes", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
+        {1, L"img0001.jpg", L"img0002.png", L"img0002.mes"},
+        {1, L"IMG0001.TIFF", L"img0002.png", L"img0002.mes"},
+        {0, L"20240131235959123.bmp", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.autoMode);
+        SCOPED_TRACE(testing::Message() << c.autoMode << " " << std::string(c.taken, c.taken + wcslen(c.taken)));
         ClearFolder();
         CImageDlg::s_nStillNumber = 0;
         app.save.AutoMode = c.autoMode;
@@ -169,6 +179,110 @@ TEST_F(StillSave, NamesPassOverAnotherPicturesMeasurementFile) {
         EXPECT_EQ(a.nFileSizeLow, 4u);
     }
     EXPECT_TRUE(dlg.failures.empty());
+}
+
+namespace {
+
+// The chain's items: `count` cross lines at height y.
+void SetItems(CMeasureWorkspace& ws, int count, double y) {
+    ws.m_chain.RemoveAll();
+    for (int i = 0; i < count; ++i) {
+        CMeasureBase* item = CreateMeasureItem(kKindCrossLine, 0);
+        item->m_points.Grow(0, 10);
+        item->m_points[0] = {1.0 + i, y};
+        item->m_nPoints = 1;
+        ws.m_chain.Add(item);
+    }
+}
+
+}  // namespace
+
+// A picture's measurement data never changes owner, across file types, runs and overwrites, by
+// automatic names and the dialog's: each picture then loads its own items, and only those.
+TEST_F(StillSave, EachPictureLoadsOnlyItsOwnItems) {
+    app.save.Measure = 1;
+    struct Case {
+        const char* what;
+        const wchar_t* old;       // a picture saved before with 2 items at y 7 (mode 2)
+        int oldMode;
+        int autoSave;             // 0: the dialog chooses `chosen`
+        int mode;
+        int type;                 // file type of the new save
+        const wchar_t* chosen;
+        int saved;                // SaveStill's answer
+        const wchar_t* picture;   // the new picture, or null when refused
+    };
+    const Case cases[] = {
+        {"another type beside a picture and its .mes", L"a.jpg", 2, 0, 2, 4, L"a.png", 0, nullptr},
+        {"another type beside a picture with records inside", L"a.jpg", 1, 0, 2, 4, L"a.png", 0, nullptr},
+        {"an earlier run's number", L"img0001.jpg", 2, 1, 2, 4, nullptr, 1, L"img0002.png"},
+        {"overwritten, records beside", L"a.png", 2, 0, 2, 4, L"a.png", 1, L"a.png"},
+        {"overwritten, records inside", L"a.png", 2, 0, 1, 4, L"a.png", 1, L"a.png"},
+        {"overwritten, no records", L"a.bmp", 2, 0, 0, 1, L"a.bmp", 1, L"a.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearFolder();
+        dlg.failures.clear();
+        app.save.Auto = 1;
+        app.save.AutoMode = 1;
+        app.save.MeasureMode = c.oldMode;
+        SetItems(app.workspace, 2, 7.0);
+        ASSERT_EQ(dlg.WriteStillFile(In(c.old).c_str(), dlg.m_ringDisplay[0]), 1);
+
+        CImageDlg::s_nStillNumber = 0;  // a new run
+        SetItems(app.workspace, 1, 9.0);
+        app.save.MeasureMode = c.mode;
+        app.save.FileType[0] = c.type;
+        app.save.Auto = c.autoSave;
+        app.dialogAnswer = 1;
+        app.dialogChoice = c.chosen ? In(c.chosen) : std::wstring();
+        EXPECT_EQ(dlg.SaveStill(), c.saved);
+        EXPECT_EQ(dlg.failures.size(), c.saved ? 0u : 1u);
+
+        struct Expect {
+            std::wstring picture;
+            int count;  // 0: the picture brings no items
+            double y;
+        };
+        std::vector<Expect> expects;
+        if (!c.picture || std::wstring(c.picture) != c.old) expects.push_back({In(c.old), 2, 7.0});
+        if (c.picture) expects.push_back({In(c.picture), c.mode ? 1 : 0, 9.0});
+        for (const Expect& e : expects) {
+            SCOPED_TRACE(std::string(e.picture.begin(), e.picture.end()));
+            SetItems(app.workspace, 3, 1.0);  // what the window held before
+            ASSERT_EQ(dlg.LoadStillFile(e.picture.c_str()), 1);
+            CMeasureChain& chain = app.workspace.m_chain;
+            ASSERT_EQ(chain.m_nCount, e.count ? e.count : 3);
+            ASSERT_TRUE(chain.ToFirst());
+            EXPECT_EQ(chain.m_pCur->m_points[0].y, e.count ? e.y : 1.0);
+        }
+        // A ".mes" beside the new picture holds its records once, never after older ones.
+        if (c.picture && c.mode == 2) {
+            wchar_t mes[MAX_PATH];
+            ASSERT_TRUE(dv::view::MesPathOf(In(c.picture).c_str(), mes, MAX_PATH));
+            std::vector<uint8_t> records;
+            ASSERT_EQ(dv::measure::ReadMeasureBlock(mes, records), 1);
+            WIN32_FILE_ATTRIBUTE_DATA a{};
+            ASSERT_TRUE(GetFileAttributesExW(mes, GetFileExInfoStandard, &a));
+            EXPECT_EQ(a.nFileSizeLow, 2 + records.size() + 12);
+        }
+    }
+}
+
+// A name that cannot be made (a folder too deep for any name) is reported, returns 0 and
+// writes nothing; so does every later save of the interval.
+TEST_F(StillSave, UnbuildableNameIsReported) {
+    const std::wstring top = app.folder;
+    app.folder += std::wstring(MAX_PATH - 8, L'd') + L"\\";
+    for (int save = 0; save < 2; ++save) EXPECT_EQ(dlg.SaveStill(1), 0);
+    ASSERT_EQ(dlg.failures.size(), 2u);
+    EXPECT_EQ(dlg.failures[0].rfind(app.folder.substr(0, MAX_PATH - 1), 0), 0u);
+    app.folder = top;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((top + L"*.bmp").c_str(), &fd);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
 // "Process the visible area only" set while the camera gives grey frames: the frame is not run
@@ -284,17 +398,18 @@ TEST_F(StillSave, CancelledDialogWritesNothingAndResumes) {
 
 TEST_F(StillSave, FailedWriteReportedAndNothingLeft) {
     app.folder += L"missing\\";
-    EXPECT_EQ(dlg.SaveStill(), 1);
+    EXPECT_EQ(dlg.SaveStill(), 0);
     ASSERT_EQ(dlg.failures.size(), 1u);
     EXPECT_EQ(dlg.failures[0], In(L"img0001.bmp"));
 
-    // A ".mes" file that cannot be written fails the save (the picture beside it is whole).
+    // A ".mes" file that cannot be written fails the save, and no picture is put in place without it.
     app.folder.resize(app.folder.size() - wcslen(L"missing\\"));
     app.save.Measure = 1;
     app.save.MeasureMode = 2;
     AddCrossLine();
     CreateDirectoryW(In(L"img0002.mes").c_str(), nullptr);  // the ".mes" name is taken by a folder
     EXPECT_EQ(dlg.WriteStillFile(In(L"img0002.bmp").c_str(), dlg.m_ringDisplay[0]), 0);
+    EXPECT_FALSE(Exists(In(L"img0002.bmp")));
     RemoveDirectoryW(In(L"img0002.mes").c_str());
 }
 
@@ -315,4 +430,165 @@ TEST_F(StillSave, IntervalSaveWaitsForItsTimer) {
     EXPECT_EQ(stamp.load(), 6000);
     EXPECT_TRUE(Exists(In(L"img0001.bmp")));
     EXPECT_TRUE(app.proposals.empty());
+}
+
+namespace {
+
+// A thumbnail builder on a thread of its own: each time the save says it is held at a stage, the
+// builder makes a whole pass over the folder (new files listed, every thumbnail it can make made)
+// before the save goes on.
+class HeldSaveBuilder {
+public:
+    explicit HeldSaveBuilder(const std::wstring& folder) : m_folder(folder) {
+        list.m_nSettleMs = 0;  // the save alone must keep its still from being seen half written
+        list.ReadCache((folder + L"ThumbNail").c_str());
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~HeldSaveBuilder() {
+        m_stop = true;
+        SetEvent(m_held);
+        m_thread.join();
+        CloseHandle(m_held);
+        CloseHandle(m_passed);
+    }
+    // Called by the saving thread at each stage: waits for one pass of the builder.
+    void Hold() {
+        SetEvent(m_held);
+        if (WaitForSingleObject(m_passed, 60000) == WAIT_OBJECT_0) ++holds;
+    }
+    void Pass() {
+        list.RemoveMissing();
+        if (list.ScanFolderForNew(m_folder.c_str())) list.SortByPath();
+        while (list.BuildNextThumbnail(0)) {
+        }
+    }
+
+    CImageFileList list;
+    int holds = 0;
+
+private:
+    void Run() {
+        while (WaitForSingleObject(m_held, 60000) == WAIT_OBJECT_0 && !m_stop) {
+            Pass();
+            SetEvent(m_passed);
+        }
+    }
+
+    std::wstring m_folder;
+    HANDLE m_held = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE m_passed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// Stills saved into the folder the thumbnail builder watches, the save held after the picture
+// and again after its records: every still gets its thumbnail and its "M" (records inside the
+// picture), and so does the next run of the program from the cache alone.
+TEST_F(StillSave, BuilderNeverTakesAStillHalfWritten) {
+    dv::ManualClock clock(5000);
+    dv::ScopedClock scoped(clock);
+    AddCrossLine();
+    app.save.Measure = 1;
+    app.save.MeasureMode = 1;
+    const int types[] = {2, 1, 4, 3};  // JPEG, BMP, PNG, TIFF
+    std::vector<int> stages;
+    {
+        HeldSaveBuilder builder(app.folder);
+        CImageDlg::s_stillSaveHook = [&](int stage) {
+            stages.push_back(stage);
+            builder.Hold();
+        };
+        for (int type : types) {
+            app.save.FileType[0] = type;
+            EXPECT_EQ(dlg.SaveStill(), 1);
+        }
+        CImageDlg::s_stillSaveHook = nullptr;
+        EXPECT_EQ(builder.holds, 2 * 4);
+        // Whatever the builder could not take yet, it takes on a later turn.
+        for (int turn = 0; turn < CImageFileList::kMaxLoadAttempts; ++turn) {
+            clock.Advance(CImageFileList::kLoadRetryMs);
+            builder.Pass();
+        }
+        ASSERT_EQ(builder.list.Count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const ImageFileInfo* e = builder.list.GetAt(i);
+            SCOPED_TRACE(std::string(e->m_szPath, e->m_szPath + wcslen(e->m_szPath)));
+            EXPECT_EQ(e->m_bLoaded, 1);
+            EXPECT_FALSE(e->m_thumb.IsEmpty());
+            EXPECT_EQ(e->m_bHasMeasure, 1);
+        }
+    }
+    const std::vector<int> perStill = {CImageDlg::kStillPictureWritten, CImageDlg::kStillRecordsWritten};
+    ASSERT_EQ(stages.size(), 8u);
+    EXPECT_EQ(std::vector<int>(stages.begin(), stages.begin() + 2), perStill);
+
+    // The next run: every thumbnail and "M" from the cache, the cache file as it was.
+    const std::wstring cache = app.folder + L"ThumbNail";
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExW(cache.c_str(), GetFileExInfoStandard, &before));
+    CImageFileList again;
+    again.m_nSettleMs = 0;
+    again.ReadCache(cache.c_str());
+    again.ScanFolder(app.folder.c_str());
+    again.SortByPath();
+    EXPECT_EQ(again.CacheCount(), 4);
+    while (again.BuildNextThumbnail(0)) {
+    }
+    for (int i = 0; i < again.Count(); ++i) {
+        EXPECT_FALSE(again.GetAt(i)->m_thumb.IsEmpty()) << i;
+        EXPECT_EQ(again.GetAt(i)->m_bHasMeasure, 1) << i;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA after{};
+    ASSERT_TRUE(GetFileAttributesExW(cache.c_str(), GetFileExInfoStandard, &after));
+    EXPECT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+    // Nothing of the hidden names is left behind.
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((app.folder + L"*.tmp").c_str(), &fd);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+namespace {
+
+// The application's folder as the thumbnail pane and the saving threads share it.
+class FolderApp : public dv::view::ImageWindowApp {
+public:
+    wchar_t dir[kPathChars] = {};
+    wchar_t* CurDir() override { return dir; }
+    const wchar_t* StillFolder() override { return dir; }
+};
+
+}  // namespace
+
+// One thread changes the folder as the thumbnail pane does while another makes still paths as the
+// save does: every path is in the old folder or the new one, whole.
+TEST(StillFolder, PathsHoldTheOldOrTheNewFolderWhole) {
+    const std::wstring folders[] = {L"C:\\" + std::wstring(200, L'a') + L"\\", L"D:\\" + std::wstring(120, L'b') + L"\\"};
+    FolderApp app;
+    app.SetCurDir(folders[0].c_str());
+    std::atomic<bool> done{false};
+    std::thread pane([&] {
+        for (int i = 0; !done; ++i) app.SetCurDir(folders[i & 1].c_str());
+    });
+    std::atomic<int> number{0};
+    const SYSTEMTIME now{2024, 1, 3, 31, 23, 59, 59, 123};
+    int torn = 0;
+    for (int i = 0; i < 20000; ++i) {
+        wchar_t folder[MAX_PATH], path[MAX_PATH];
+        number = 0;  // always "img0001.bmp"
+        app.CopyStillFolder(folder, MAX_PATH);
+        if (!dv::view::MakeStillPath(path, MAX_PATH, folder, 1, L"img", 1, number, now)) {
+            ++torn;
+            continue;
+        }
+        const std::wstring p(path);
+        const bool whole = (p.rfind(folders[0], 0) == 0 && p.size() == folders[0].size() + 11) ||
+                           (p.rfind(folders[1], 0) == 0 && p.size() == folders[1].size() + 11);
+        if (!whole) ++torn;
+    }
+    done = true;
+    pane.join();
+    EXPECT_EQ(torn, 0);
 }

@@ -32,8 +32,12 @@ public:
     std::vector<std::wstring> asked;    // texts of the questions asked
     std::wstring browseTo;              // the folder browser's choice, empty: cancelled
 
+    // The tests write their pictures whole before the builder looks: no settle time.
+    TestApp() { list.m_nSettleMs = 0; }
+
     CImageFileList& FileList() override { return list; }
     wchar_t* CurDir() override { return folder; }
+    const wchar_t* StillFolder() override { return folder; }
     int& SlideDir() override { return slideDir; }
     int& SlideIndex() override { return slideIndex; }
     SlideShowSettings& Show() override { return show; }

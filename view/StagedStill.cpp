@@ -1,0 +1,85 @@
+#include "view/StagedStill.h"
+
+#include <atomic>
+
+#include "Clock.h"
+#include "WideFormat.h"
+#include "view/StillName.h"
+
+namespace dv::view {
+namespace {
+
+// A reader (the thumbnail builder, another program) may hold the old picture for a moment.
+constexpr int kMoveRetries = 40;
+constexpr DWORD kMoveRetryMs = 50;
+
+std::atomic<unsigned> g_nextStage{0};
+
+bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+// The folder part of `path` with its separator ("" for a bare name).
+void FolderOf(const wchar_t* path, wchar_t* out, size_t size) {
+    dv::FormatWide(out, size, L"%s", path);
+    wchar_t* cut = nullptr;
+    for (wchar_t* p = out; *p; ++p)
+        if (*p == L'\\' || *p == L'/' || *p == L':') cut = p;
+    if (cut) cut[1] = 0;
+    else out[0] = 0;
+}
+
+bool MoveIntoPlace(const wchar_t* from, const wchar_t* to) {
+    const DWORD there = GetFileAttributesW(to);
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt >= kMoveRetries) return false;
+        dv::CurrentClock().Sleep(kMoveRetryMs);
+    }
+}
+
+}  // namespace
+
+StagedStill::StagedStill(const wchar_t* path) {
+    if (!path || dv::FormatWide(m_path, MAX_PATH, L"%s", path) < 0 || !MesPathOf(path, m_mes, MAX_PATH)) return;
+    wchar_t folder[MAX_PATH];
+    FolderOf(path, folder, MAX_PATH);
+    const unsigned tid = GetCurrentThreadId();
+    for (int k = 0; k < 1000; ++k) {
+        const unsigned n = g_nextStage.fetch_add(1);
+        if (dv::FormatWide(m_picture, MAX_PATH, L"%s~dv%x_%x.tmp", folder, tid, n) < 0 ||
+            dv::FormatWide(m_records, MAX_PATH, L"%s~dv%x_%xm.tmp", folder, tid, n) < 0)
+            return;
+        if (!Exists(m_picture) && !Exists(m_records)) {
+            m_ready = true;
+            return;
+        }
+    }
+}
+
+StagedStill::~StagedStill() {
+    if (!m_ready) return;
+    for (const wchar_t* left : {m_picture, m_records}) {
+        if (!Exists(left)) continue;
+        SetFileAttributesW(left, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(left);
+    }
+}
+
+void StagedStill::Hide(const wchar_t* file) { SetFileAttributesW(file, FILE_ATTRIBUTE_HIDDEN); }
+
+int StagedStill::Commit(bool withRecords) {
+    if (!m_ready) return 0;
+    const bool overwrite = Exists(m_path);
+    // Records first: once the picture is there, its ".mes" is too.
+    if (withRecords && !MoveIntoPlace(m_records, m_mes)) return 0;
+    if (!MoveIntoPlace(m_picture, m_path)) {
+        if (withRecords) DeleteFileW(m_mes);  // records of a picture that is not there
+        return 0;
+    }
+    if (!withRecords && overwrite) DeleteFileW(m_mes);
+    return 1;
+}
+
+}  // namespace dv::view
