@@ -158,7 +158,7 @@ TEST_P(SlideShowProgram, StepsThroughThePictureFolder) {
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
     ASSERT_NE(main, nullptr);
     SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
     HWND pane = FindPane(main);

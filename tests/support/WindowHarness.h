@@ -30,8 +30,9 @@ public:
 
     bool Started() const { return process_ != nullptr; }
     DWORD ProcessId() const { return pid_; }
-    // Waits for a visible top-level window of the process whose title starts with `titlePrefix`.
-    HWND WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs = 20000);
+    // Waits for a visible top-level window of the process whose title starts with `titlePrefix`
+    // (the bound is for a busy machine: a program start there can take tens of seconds).
+    HWND WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs = 60000);
     // Waits for the process to end; returns its exit code, or STILL_ACTIVE on time-out.
     DWORD WaitForExit(DWORD timeoutMs = 20000);
     // Posts WM_CLOSE to `hwnd` and waits for the process to end.
