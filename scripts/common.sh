@@ -108,6 +108,41 @@ ensure_wineprefix() {
   register_build_dll "$AVI_READER_VERSION" DravionAviReader avireader register_by_regsvr32
 }
 
+# Window tests each run in a copy of the build's prefix (tests/support/window_test.sh), taken from
+# this snapshot of it: nobody runs Wine in the snapshot, so a copy never catches the registry half
+# saved by the unit tests' wineserver. Taken again when the prefix's set-up markers change.
+snapshot_wineprefix() {
+  local snapshot=$BUILD/wineprefix-template stamp
+  stamp=$(cat "$WINEPREFIX"/.dravion-* 2>/dev/null | md5sum)
+  [ "$(cat "$snapshot/.dravion-snapshot" 2>/dev/null)" = "$stamp" ] && return
+  wine_server -w
+  rm -rf "$snapshot" "$snapshot.new"
+  cp -a "$WINEPREFIX" "$snapshot.new"
+  echo "$stamp" >"$snapshot.new/.dravion-snapshot"
+  mv "$snapshot.new" "$snapshot"
+}
+
+# Busy loops on half the cores at normal priority (scripts/test --busy): the tests must pass on a
+# loaded machine as on a quiet one. Each loop also ends by itself once this script is gone, should
+# it be killed before its trap runs.
+BUSY_PIDS=()
+start_busy_loops() {
+  local n=$(( $(nproc) / 2 )) i
+  [ "$n" -ge 1 ] || n=1
+  for i in $(seq "$n"); do
+    bash -c 'while kill -0 "$1" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' busy $$ &
+    BUSY_PIDS+=($!)
+  done
+  echo "[busy] $n busy loops (of $(nproc) cores): ${BUSY_PIDS[*]}"
+}
+
+stop_busy_loops() {
+  [ ${#BUSY_PIDS[@]} -gt 0 ] || return 0
+  kill "${BUSY_PIDS[@]}" 2>/dev/null
+  wait "${BUSY_PIDS[@]}" 2>/dev/null
+  BUSY_PIDS=()
+}
+
 # The project's own Windows modules that the prefix needs, each registered once per version and
 # path: `register_build_dll VERSION TARGET MARKER HOW` builds $BUILD/TARGET.dll when missing, runs
 # `HOW <its Windows path>` and records "VERSION path" in $WINEPREFIX/.dravion-MARKER (raise a
@@ -150,15 +185,21 @@ XVFB_PID=""
 # Starts a private Xvfb display unless one is given and usable.
 start_xvfb() {
   if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+  start_private_xvfb $(seq 91 120)
+}
+
+# Starts an Xvfb display of its own on the first of the given numbers that it can take, and exports
+# DISPLAY. Another Xvfb (of this clone or another) may take a number at the same moment: ours must
+# be the one alive and the one holding the lock, or the tests would run on (and outlive) someone
+# else's display.
+start_private_xvfb() {
   local n
-  for n in $(seq 91 120); do
+  for n in "$@"; do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"
-    # Another Xvfb may have taken the number at the same moment: ours must be the one alive and
-    # the one holding the lock, or the tests would run on (and outlive) someone else's display.
-    for _ in $(seq 50); do
+    for _ in $(seq 100); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
       if xdpyinfo >/dev/null 2>&1; then
         [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$XVFB_PID" ] && return

@@ -86,7 +86,7 @@ TEST(CameraStartWindow, CameraThatOpensLeadsToTheMainDialog) {
     WriteStartSettings(root, L"100");
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE="});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 30000);
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
     ASSERT_NE(main, nullptr) << "no main dialog";
     EXPECT_EQ(WaitForWindowWithText(prog.ProcessId(), kFailureText, 200), nullptr);
     EXPECT_EQ(prog.Close(main), 0u);

@@ -101,7 +101,7 @@ TEST(ControlDlgProgram, NavigatorFramesTheLivePictureAndFollowsADrag) {
     Seed(root);
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"",
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
     ASSERT_NE(main, nullptr);
     SetWindowPos(main, nullptr, 0, 0, 1000, 750, SWP_NOZORDER);
     HWND panel = PanelOf(main);

@@ -84,7 +84,7 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
     SeedCameras(root, 1);
     {
         LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67"));
-        HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+        HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
         ASSERT_NE(main, nullptr);
         HWND bar = StatusBarOf(main);
         ASSERT_NE(bar, nullptr) << "no status bar";
@@ -119,7 +119,7 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
     EXPECT_EQ(IniInt(root, L"Window_Max"), 0);
 
     LaunchedProgram again(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67"));
-    HWND main = again.WaitForWindow(L"Dravion Version ", 40000);
+    HWND main = again.WaitForWindow(L"Dravion Version ", 60000);
     ASSERT_NE(main, nullptr);
     RECT r;
     EXPECT_TRUE(WaitFor([&] {
@@ -142,7 +142,7 @@ TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
         const std::wstring root = MakeScratchDir(run.name);
         SeedCameras(root, 2, run.flg);
         LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67,67"));
-        HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+        HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
         ASSERT_NE(main, nullptr) << "no main dialog with two simulated cameras";
         SetWindowPos(main, nullptr, 0, 0, 1000, 750, SWP_NOZORDER);
         std::vector<RECT> images;

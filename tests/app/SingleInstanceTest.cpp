@@ -71,6 +71,12 @@ TEST(SingleInstance, SecondProcessRestoresTheFirstAndIsRefused) {
         EXPECT_EQ(WaitPumping(h, 30000), 0u) << "the second instance was not refused";
         CloseHandle(h);
     }
+    // Wine applies the restore asynchronously: wait for it (pumping) with a generous bound.
+    for (const DWORD since = GetTickCount(); IsIconic(wnd) && GetTickCount() - since < 20000;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        Sleep(20);
+    }
     EXPECT_FALSE(IsIconic(wnd)) << "the first instance's window was not restored";
 
     si.Release();

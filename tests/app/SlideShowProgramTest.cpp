@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,7 +109,34 @@ int MarkedThumbnail(HWND pane) {
     return -1;
 }
 
+// True once the pane shows a thumbnail of ours (any of the pictures' colours): the folder's list is
+// made by then, so the SS button has something to show.
+bool PaneShowsThumbnails(HWND pane) {
+    std::vector<unsigned char> bgr;
+    int w = 0, h = 0;
+    if (!CaptureWindow(pane, bgr, w, h)) return false;
+    for (size_t at = 0; at + 3 <= bgr.size(); at += 3 * 7)
+        for (int i = 0; i < kPictures; ++i)
+            if (Near(&bgr[at], PictureColour(i))) return true;
+    return false;
+}
+
+// The end-of-list question ("last picture shown, again from the start?"), when the show has reached
+// it: a dialog of the program other than its main window.
+HWND QuestionOf(DWORD pid, HWND main) {
+    for (HWND w : TopLevelWindowsOf(pid)) {
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (w != main && IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0) return w;
+    }
+    return nullptr;
+}
+
+void Answer(HWND question, int id) { PostMessageW(question, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
 class SlideShowProgram : public ::testing::TestWithParam<const wchar_t*> {};
+
+constexpr DWORD kShowIntervalMs = 600;
 
 }  // namespace
 
@@ -125,47 +153,71 @@ TEST_P(SlideShowProgram, StepsThroughThePictureFolder) {
     IniWrite(root, L"Design", L"Login", L"0");
     IniWrite(root, L"Camera1", L"Type", L"67");
     IniWrite(root, L"Option", L"CurDir", pictures);
-    IniWrite(root, L"Option", L"Show.Timer", L"600");
+    IniWrite(root, L"Option", L"Show.Timer", std::to_wstring(kShowIntervalMs));
     IniWrite(root, L"Option", L"Show.Controller", L"1");
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 40000);
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
     ASSERT_NE(main, nullptr);
     SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
     HWND pane = FindPane(main);
     ASSERT_NE(pane, nullptr) << "no thumbnail pane";
     HWND image = ImageWindowOf(main);
     ASSERT_NE(image, nullptr);
-    Sleep(1500);  // the thumbnails are made
+    bool listed = false;
+    for (const DWORD since = GetTickCount(); !listed && GetTickCount() - since < 30000; Sleep(100))
+        listed = PaneShowsThumbnails(pane);
+    ASSERT_TRUE(listed) << "the pane shows no thumbnail of the picture folder";
 
+    // Watched until three pictures were shown and marked (or a generous bound): the show steps
+    // forward through the folder, and picture k comes no sooner than k intervals after the click,
+    // measured here, which no slowness of the machine can break. A machine slow enough for the
+    // show to reach the end of the list meanwhile gets its question answered "again".
+    const DWORD start = GetTickCount();
     PostMessageW(pane, WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(pane, 1002)));
     std::set<int> shown, marked;
-    bool matched = false;
-    for (int i = 0; i < 20; ++i) {  // about two seconds: pictures 0 .. 3, before the end's question
+    std::vector<int> firstSeenOrder;
+    bool matched = false, tooSoon = false, screenshot = false;
+    while (GetTickCount() - start < 60000 && !(shown.size() >= 3 && marked.size() >= 3 && matched)) {
         Sleep(100);
+        if (HWND question = QuestionOf(prog.ProcessId(), main)) Answer(question, IDYES);
         const int picture = ShownPicture(image), thumb = MarkedThumbnail(pane);
-        if (picture >= 0) shown.insert(picture);
+        const DWORD seenAt = GetTickCount() - start;
+        if (picture >= 0 && shown.insert(picture).second) {
+            firstSeenOrder.push_back(picture);
+            if (seenAt + 100 < picture * kShowIntervalMs) tooSoon = true;
+        }
         if (thumb >= 0) marked.insert(thumb);
         matched = matched || (picture >= 0 && picture == thumb);
-        if (i == 12) {
+        if (!screenshot && shown.size() >= 2) {
+            screenshot = true;
             const std::wstring shot = language == L"/English" ? L"slideshow_program_en.bmp" : L"slideshow_program_ja.bmp";
-            CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
-            CreateDirectoryW((BinDir() + L"\\artefacts\\test_app").c_str(), nullptr);
-            SaveScreenshot(GetDesktopWindow(), BinDir() + L"\\artefacts\\test_app\\" + shot);
+            SaveScreenshot(GetDesktopWindow(), ArtefactDir(L"test_app") + L"\\" + shot);
         }
     }
     EXPECT_GE(shown.size(), 3u) << "the show steps through the folder";
     EXPECT_GE(marked.size(), 3u) << "the pane marks the picture shown";
     EXPECT_TRUE(matched) << "the mark follows the picture shown";
-    EXPECT_EQ(shown.count(4), 0u) << "not past the fourth picture in two seconds";
+    EXPECT_TRUE(std::is_sorted(firstSeenOrder.begin(), firstSeenOrder.end())) << "the show steps forward";
+    EXPECT_FALSE(tooSoon) << "a picture came before its turn on the show's timer";
 
-    // SS again stops the show: the picture stays.
-    PostMessageW(pane, WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(pane, 1002)));
-    Sleep(300);
-    const int stopped = ShownPicture(image);
-    Sleep(1300);
-    EXPECT_EQ(ShownPicture(image), stopped);
+    // SS again stops the show: the picture stays. The click is handled (timer gone) when the send
+    // returns; the picture is then read until two readings two intervals apart agree (a running
+    // show would have stepped twice meanwhile) and no question of the list's end is open.
+    EXPECT_TRUE(SendAndWait(pane, WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(pane, 1002))));
+    if (HWND question = QuestionOf(prog.ProcessId(), main)) Answer(question, IDNO);
+    int stopped = ShownPicture(image);
+    bool settled = false;
+    for (const DWORD since = GetTickCount(); !settled && GetTickCount() - since < 30000;) {
+        Sleep(2 * kShowIntervalMs + 100);
+        const int now = ShownPicture(image);
+        settled = now == stopped;
+        stopped = now;
+    }
+    EXPECT_TRUE(settled) << "the picture still changes after the show was stopped";
+    EXPECT_EQ(QuestionOf(prog.ProcessId(), main), nullptr) << "the show ran on to the end of the list";
     EXPECT_EQ(prog.Close(main), 0u);
 }
 

@@ -480,8 +480,8 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     HWND picture = pictures[0];
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
     const Picture before = Capture(picture);
-    Sleep(500);
-    ASSERT_TRUE(Moves(before, Capture(picture))) << "the picture does not move before the unplug";
+    Picture moved;
+    ASSERT_TRUE(WaitForMove(picture, before, 5000, moved)) << "the picture does not move before the unplug";
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
@@ -501,7 +501,9 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
     std::wstring rate;
-    for (int i = 0; i < 20 && RateOf(rate = StatusPaneText(bar, kPaneDisplayRate)) != 0.0; ++i) Sleep(100);
+    for (const DWORD since = GetTickCount();
+         RateOf(rate = StatusPaneText(bar, kPaneDisplayRate)) != 0.0 && GetTickCount() - since < 15000;)
+        Sleep(100);
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
@@ -609,12 +611,17 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     ASSERT_FALSE(PictureControls(main).empty());
     ASSERT_TRUE(WaitForPicture(PictureControls(main)[0], 20000));
     constexpr UINT kToggleRecording = WM_APP + 0x23;
-    PostMessageW(main, kToggleRecording, 0, 0);
+    HandledSpan span;
+    span.firstSent = GetTickCount();
+    ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
+    span.firstDone = GetTickCount();
     Sleep(2500);
     HWND bar = StatusBarOf(main);
     const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
     Sleep(500);
-    PostMessageW(main, kToggleRecording, 0, 0);
+    span.secondSent = GetTickCount();
+    ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
+    span.secondDone = GetTickCount();
     Sleep(500);
     EXPECT_EQ(run.Close(), 0u);
 
@@ -634,15 +641,17 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     EXPECT_EQ(width, static_cast<uint32_t>(IniInt(root, L"Camera1", L"Size.EH")));
     EXPECT_EQ(height, static_cast<uint32_t>(IniInt(root, L"Camera1", L"Size.EV")));
     const double rate = static_cast<double>(FileU32(f, 132)) / std::max<uint32_t>(FileU32(f, 128), 1);
-    EXPECT_NEAR(rate, frames / 3.0, frames / 3.0 * 0.5 + 2) << "the achieved rate, not the open-time 30";
-    CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
-    CreateDirectoryW((BinDir() + L"\\artefacts\\test_e2e").c_str(), nullptr);
-    CopyFileW(avi.c_str(), (BinDir() + L"\\artefacts\\test_e2e\\recording.avi").c_str(), FALSE);
+    // The achieved rate (not the open-time 30): the frames over the time the program recorded,
+    // which lies between the shortest and the longest span the commands allow.
+    EXPECT_GE(rate, frames / span.LongestSeconds() * 0.5 - 2) << "the achieved rate, not the open-time 30";
+    EXPECT_LE(rate, frames / span.ShortestSeconds() * 1.5 + 2) << "the achieved rate, not the open-time 30";
+    const std::wstring dir = ArtefactDir(L"test_e2e");
+    CopyFileW(avi.c_str(), (dir + L"\\recording.avi").c_str(), FALSE);
     // What an independent reader must find in it (tests/e2e/ffprobe_recording.sh): the slot's size
     // and the display rate while it recorded.
     const std::string expect = std::to_string(width) + "," + std::to_string(height) + "," +
                                std::to_string(displayRate) + "\n";
-    HANDLE h = CreateFileW((BinDir() + L"\\artefacts\\test_e2e\\recording.expect").c_str(), GENERIC_WRITE, 0,
+    HANDLE h = CreateFileW((dir + L"\\recording.expect").c_str(), GENERIC_WRITE, 0,
                            nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD put = 0;

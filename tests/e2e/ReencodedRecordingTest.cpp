@@ -118,11 +118,14 @@ TEST(ReencodedRecording, ARecordingWithTheTestCompressorChosenIsReencodedWithIt)
     HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
     ASSERT_NE(main, nullptr) << "no main dialog";
     Sleep(3000);  // the live picture is running
-    const DWORD begin = GetTickCount();
-    PostMessageW(main, kToggleRecording, 0, 0);
+    HandledSpan span;
+    span.firstSent = GetTickCount();
+    ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
+    span.firstDone = GetTickCount();
     Sleep(3000);
-    PostMessageW(main, kToggleRecording, 0, 0);
-    const double seconds = (GetTickCount() - begin) / 1000.0;
+    span.secondSent = GetTickCount();
+    ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
+    span.secondDone = GetTickCount();
 
     std::wstring avi;
     dv::sim::AviVideoStream stream;
@@ -136,10 +139,11 @@ TEST(ReencodedRecording, ARecordingWithTheTestCompressorChosenIsReencodedWithIt)
     EXPECT_GT(frames, 5u);
     EXPECT_EQ(stream.frameCount, frames) << "no frame is left empty";
     const double rate = 1e7 / static_cast<double>(stream.FrameTime());
-    EXPECT_NEAR(rate, frames / seconds, frames / seconds * 0.5 + 2) << "the recording's achieved rate";
-    const std::wstring dir = BinDir() + L"\\artefacts\\test_e2e";
-    CreateDirectoryW((BinDir() + L"\\artefacts").c_str(), nullptr);
-    CreateDirectoryW(dir.c_str(), nullptr);
+    // The achieved rate: the frames over the time the program recorded, which lies between the
+    // shortest and the longest span the commands allow.
+    EXPECT_GE(rate, frames / span.LongestSeconds() * 0.5 - 2) << "the recording's achieved rate";
+    EXPECT_LE(rate, frames / span.ShortestSeconds() * 1.5 + 2) << "the recording's achieved rate";
+    const std::wstring dir = ArtefactDir(L"test_e2e");
     ASSERT_TRUE(CopyFileW(avi.c_str(), (dir + L"\\recording_dvls.avi").c_str(), FALSE));
     // What an independent reader must find: the picture's size, the frames and the rate.
     WriteText(dir + L"\\recording_dvls.expect", std::to_string(h.biWidth) + "," + std::to_string(h.biHeight) + "," +

@@ -5,7 +5,9 @@
 # Usage: ffprobe_recording.sh WINERUN TEST_E2E_EXE BUILD_DIR
 set -uo pipefail
 winerun=$1 exe=$2 build=$3
-dir=$build/artefacts/test_e2e
+# A folder of its own: a test_e2e entry running the same test meanwhile writes to artefacts/test_e2e.
+dir=$build/artefacts/test_e2e_recording_ffprobe
+mkdir -p "$dir"
 
 if ! command -v ffprobe >/dev/null; then
   echo "SKIPPED: ffprobe is not installed (scripts/setup installs Debian's ffmpeg package)"
@@ -13,7 +15,7 @@ if ! command -v ffprobe >/dev/null; then
 fi
 
 rm -f "$dir/recording.avi" "$dir/recording.expect"
-"$winerun" "$exe" --gtest_filter='LivePicture.TwoRecordingCommandsRecordTheLivePicture' --gtest_brief=1 \
+DRAVION_ARTEFACTS_DIR="Z:${dir//\//\\}" "$winerun" "$exe" --gtest_filter='LivePicture.TwoRecordingCommandsRecordTheLivePicture' --gtest_brief=1 \
   || { echo "the recording test failed"; exit 1; }
 [ -f "$dir/recording.avi" ] && [ -f "$dir/recording.expect" ] \
   || { echo "SKIPPED: the recording test made no recording (the simulated camera did not open)"; exit 77; }

@@ -35,11 +35,34 @@ static void RemoveTree(const std::wstring& dir) {
     RemoveDirectoryW(dir.c_str());
 }
 
+// The build's scratch folder, or the one a window test entry was given (tests/support/window_test.sh),
+// so that entries running side by side never share a folder.
+static std::wstring ScratchRoot() {
+    wchar_t given[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"DRAVION_SCRATCH_DIR", given, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return given;
+    return BinDir() + L"\\scratch";
+}
+
 std::wstring MakeScratchDir(const wchar_t* name) {
-    std::wstring root = BinDir() + L"\\scratch";
+    std::wstring root = ScratchRoot();
     CreateDirectoryW(root.c_str(), nullptr);
     std::wstring dir = root + L"\\" + name;
     RemoveTree(dir);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::wstring ArtefactDir(const wchar_t* name) {
+    wchar_t given[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"DRAVION_ARTEFACTS_DIR", given, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        CreateDirectoryW(given, nullptr);
+        return given;
+    }
+    const std::wstring root = BinDir() + L"\\artefacts";
+    CreateDirectoryW(root.c_str(), nullptr);
+    const std::wstring dir = root + L"\\" + name;
     CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
 }
@@ -154,6 +177,11 @@ DWORD LaunchedProgram::WaitForExit(DWORD timeoutMs) {
 DWORD LaunchedProgram::Close(HWND hwnd, DWORD timeoutMs) {
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
     return WaitForExit(timeoutMs);
+}
+
+bool SendAndWait(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeoutMs) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, timeoutMs, &result) != 0;
 }
 
 bool CaptureWindow(HWND hwnd, std::vector<unsigned char>& bgr, int& width, int& height) {

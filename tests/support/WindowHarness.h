@@ -13,6 +13,10 @@ std::wstring BinDir();
 std::wstring TestDir();
 // A fresh, empty scratch folder for one test.
 std::wstring MakeScratchDir(const wchar_t* name);
+// The folder kept for a look or for an independent reader, made when missing: `artefacts\<name>`
+// of the build, or DRAVION_ARTEFACTS_DIR when a script that reads the files gives one of its own
+// (so that a test entry running the same test meanwhile never writes over what the script reads).
+std::wstring ArtefactDir(const wchar_t* name);
 
 class LaunchedProgram {
 public:
@@ -26,8 +30,9 @@ public:
 
     bool Started() const { return process_ != nullptr; }
     DWORD ProcessId() const { return pid_; }
-    // Waits for a visible top-level window of the process whose title starts with `titlePrefix`.
-    HWND WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs = 20000);
+    // Waits for a visible top-level window of the process whose title starts with `titlePrefix`
+    // (the bound is for a busy machine: a program start there can take tens of seconds).
+    HWND WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs = 60000);
     // Waits for the process to end; returns its exit code, or STILL_ACTIVE on time-out.
     DWORD WaitForExit(DWORD timeoutMs = 20000);
     // Posts WM_CLOSE to `hwnd` and waits for the process to end.
@@ -36,6 +41,18 @@ public:
 private:
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
+};
+
+// Sends `msg` to a window of another process; true once it was handled (within `timeoutMs`).
+bool SendAndWait(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0, DWORD timeoutMs = 30000);
+
+// How long a program saw between two messages it was sent, on this process's clock: the program
+// handled the first between `firstSent` and `firstDone` and the second between `secondSent` and
+// `secondDone`, so its span lies between Shortest() and Longest() whatever the machine's speed.
+struct HandledSpan {
+    DWORD firstSent = 0, firstDone = 0, secondSent = 0, secondDone = 0;
+    double ShortestSeconds() const { return (secondSent - firstDone) / 1000.0; }
+    double LongestSeconds() const { return (secondDone - firstSent) / 1000.0; }
 };
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid);

@@ -71,6 +71,18 @@ protected:
         }
         return false;
     }
+    // Shots, pumping, until `drawn` holds for one (the display thread draws in its own time) or
+    // a generous bound; the last shot is returned either way.
+    template <typename Drawn>
+    std::vector<unsigned char> ShotOnce(Drawn drawn) {
+        std::vector<unsigned char> bgr = Shot();
+        for (const DWORD since = GetTickCount(); !drawn(bgr) && GetTickCount() - since < 15000;) {
+            Pump();
+            Sleep(20);
+            bgr = Shot();
+        }
+        return bgr;
+    }
     std::vector<unsigned char> Shot() {
         std::vector<unsigned char> bgr;
         int w = 0, h = 0;
@@ -95,8 +107,11 @@ TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
     Sleep(100);  // the display thread draws the newest one
     const std::vector<unsigned char> first = Shot();
     ASSERT_TRUE(WaitProcessed(5));
-    Sleep(100);
-    const std::vector<unsigned char> second = Shot();
+    const std::vector<unsigned char> second = ShotOnce([&](const std::vector<unsigned char>& bgr) {
+        size_t differing = 0;
+        for (size_t i = 0; i < first.size() && i < bgr.size(); ++i) differing += first[i] != bgr[i];
+        return differing > first.size() / 100;
+    });
     const std::wstring dir = testing_support::MakeScratchDir(L"display_window");
     testing_support::SaveScreenshot(picture, dir + L"\\second.bmp");
     ASSERT_EQ(first.size(), second.size());
@@ -136,8 +151,7 @@ TEST_F(DisplayWindowTest, AnEditedToneCurveChangesTheLivePicture) {
     popup.SendMessage(WM_LBUTTONUP, 0, 0);
     EXPECT_GE(unit.m_ToneLut8[0][100], 235);
     ASSERT_TRUE(WaitProcessed(5));
-    Sleep(100);
-    const double after = mean(Shot());
+    const double after = mean(ShotOnce([&](const std::vector<unsigned char>& bgr) { return mean(bgr) > before + 30; }));
     EXPECT_GT(after, before + 30) << before << " -> " << after;
     popup.DestroyWindow();
     dlg.StopCapture();

@@ -597,7 +597,7 @@ TEST_F(ImageDlgTest, HundredCyclesLeakNoHandle) {
         dlg.StopCapture();
     }
     // Thread handles close as the threads return, a moment after their exit events.
-    for (int i = 0; i < 200; ++i) {
+    for (const DWORD since = GetTickCount(); GetTickCount() - since < 20000;) {
         GetProcessHandleCount(GetCurrentProcess(), &after);
         if (after <= before) break;
         Sleep(10);

@@ -44,12 +44,12 @@ TEST_F(SimCameraCycle, HundredStartsAndStopsWithoutHangOrLeak) {
             ASSERT_TRUE(WaitForFrame()) << i;
         }
         dlg.StopCapture();
-        ASSERT_LT(GetTickCount() - start, 5000u) << i;
+        ASSERT_LT(GetTickCount() - start, 30000u) << i;  // a hang, not a slow machine
         ASSERT_EQ(m_bus.OpenHandles(), 0) << i;
         ASSERT_EQ(dlg.AbandonedThreads(), 0) << i;
         ASSERT_EQ(unit.m_DisplayMode, 0) << i;
     }
-    for (int i = 0; i < 200; ++i) {  // thread handles close as the threads return
+    for (const DWORD since = GetTickCount(); GetTickCount() - since < 20000;) {  // thread handles close as the threads return
         GetProcessHandleCount(GetCurrentProcess(), &after);
         if (after <= before) break;
         Sleep(10);
