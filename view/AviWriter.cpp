@@ -82,10 +82,12 @@ bool CAviWriter::SeekTo(int64_t offset) {
     return SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN) != 0;
 }
 
-bool CAviWriter::Put(const void* data, DWORD size) {
+bool CAviWriter::WriteBytes(const void* data, DWORD size) {
     DWORD written = 0;
     return WriteFile(m_hFile, data, size, &written, nullptr) && written == size;
 }
+
+bool CAviWriter::CutAt(int64_t offset) { return SeekTo(offset) && SetEndOfFile(m_hFile); }
 
 bool CAviWriter::WriteAt(int64_t offset, const void* data, DWORD size) {
     return SeekTo(offset) && Put(data, size);
@@ -164,6 +166,8 @@ int CAviWriter::Open(LPCWSTR path) {
     m_nFramesPerRiff = perRiff;
     m_nRiffNumber = 0;
     m_nTotalFrames = 0;
+    m_nIndexedSegments = 0;
+    m_bSizesPatched = true;
     FillHeader();
 
     const ListHeader riff{kRiff, 0, FourCC("AVI ")};
@@ -192,7 +196,7 @@ int CAviWriter::AddFrame(const void* pixels) {
             Finish(0);
             return 0;
         }
-        // The file can take no more: it keeps the segments it has.
+        // The file can take no more: it keeps the frames it has.
         if (!FlushIndex(1)) {
             WriteHeaderAndClose(0);
             return 0;
@@ -203,7 +207,7 @@ int CAviWriter::AddFrame(const void* pixels) {
     if (!Put(&header, sizeof(header)) || !Put(pixels, m_nFrameBytes)) {
         // Whatever part of the chunk landed is cut off, so the next frame and the indexes still
         // describe the file.
-        if (SeekTo(start)) SetEndOfFile(m_hFile);
+        CutAt(start);
         return 0;
     }
     m_Index.push_back({kFrameChunk, kIndexKeyFrame, m_nMoviBytes, m_nFrameBytes});
@@ -213,13 +217,10 @@ int CAviWriter::AddFrame(const void* pixels) {
     return 1;
 }
 
-int CAviWriter::FlushIndex(int newSegment) {
-    if (!m_hFile) return 0;
+bool CAviWriter::WriteSegmentIndexes() {
     const uint32_t n = static_cast<uint32_t>(m_Index.size());
     const int64_t at = End();
     const uint32_t ixBytes = sizeof(StdIndexHeader) + n * sizeof(StdIndexEntry);
-    m_Header.indx.aIndex[m_nRiffNumber] = {static_cast<uint64_t>(at), ixBytes, n};
-
     const StdIndexHeader ixHeader{{{FourCC("ix00"), ixBytes - static_cast<uint32_t>(sizeof(ChunkHeader))},
                                    sizeof(StdIndexEntry) / 4, 0, kIndexOfChunks, n, kFrameChunk},
                                   static_cast<uint64_t>(m_nMoviBase), 0};
@@ -235,24 +236,49 @@ int CAviWriter::FlushIndex(int newSegment) {
         }
         ok = Put(batch, count * sizeof(StdIndexEntry));
     }
+    if (!ok) {
+        // Without its "ix00" the segment ends with its last frame; a reader still walks its chunks.
+        CutAt(at);
+        if (m_nRiffNumber == 0) m_Header.avih.dwFlags &= ~kAviFlagHasIndex;
+        return false;
+    }
+    m_Header.indx.aIndex[m_nRiffNumber] = {static_cast<uint64_t>(at), ixBytes, n};
+    ++m_nIndexedSegments;
     m_nRiffBytes += ixBytes;
     m_nMoviBytes += ixBytes;
+    if (m_nRiffNumber != 0) return true;
 
-    if (m_nRiffNumber == 0) {
-        const uint32_t idxBytes = n * sizeof(OldIndexEntry);
-        const ChunkHeader idx1{FourCC("idx1"), idxBytes};
-        ok = ok && Put(&idx1, sizeof(idx1)) && (n == 0 || Put(m_Index.data(), idxBytes));
+    const uint32_t idxBytes = n * sizeof(OldIndexEntry);
+    const ChunkHeader idx1{FourCC("idx1"), idxBytes};
+    if (Put(&idx1, sizeof(idx1)) && (n == 0 || Put(m_Index.data(), idxBytes))) {
         m_nRiffBytes += sizeof(idx1) + idxBytes;
+        return true;
     }
+    // The "ix00" stays and indexes the segment; the main header no longer promises an "idx1".
+    CutAt(End());
+    m_Header.avih.dwFlags &= ~kAviFlagHasIndex;
+    return false;
+}
+
+bool CAviWriter::PatchSizes() {
+    // Both are tried, so one failed patch does not cost the other.
+    const bool riff = WriteAt(m_nRiffSizeOffset, &m_nRiffBytes, sizeof(m_nRiffBytes));
+    const bool movi = WriteAt(m_nMoviSizeOffset, &m_nMoviBytes, sizeof(m_nMoviBytes));
+    m_bSizesPatched = riff && movi;
+    return SeekTo(End()) && m_bSizesPatched;
+}
+
+int CAviWriter::FlushIndex(int newSegment) {
+    if (!m_hFile) return 0;
+    const bool indexed = WriteSegmentIndexes();
     m_Index.clear();
-    ok = ok && WriteAt(m_nRiffSizeOffset, &m_nRiffBytes, sizeof(m_nRiffBytes)) &&
-         WriteAt(m_nMoviSizeOffset, &m_nMoviBytes, sizeof(m_nMoviBytes)) && SeekTo(End());
-    if (!ok || !newSegment) return ok ? 1 : 0;
+    const bool patched = PatchSizes();
+    if (!indexed || !patched) return 0;
+    if (!newSegment) return 1;
     if (m_nRiffNumber + 1 >= kSuperIndexEntries) return 0;
 
     const int64_t riffAt = End();
-    const int64_t endedSizeOffset = m_nRiffSizeOffset;
-    const uint32_t endedBytes = m_nRiffBytes;
+    m_ended = Place();
     const ListHeader riff{kRiff, 0, FourCC("AVIX")};
     m_nRiffSizeOffset = riffAt + sizeof(uint32_t);
     m_nRiffBytes = sizeof(uint32_t);
@@ -261,15 +287,36 @@ int CAviWriter::FlushIndex(int newSegment) {
         return 1;
     }
     // A segment that cannot be started is cut off again: the file ends with the one just completed.
-    m_nRiffSizeOffset = endedSizeOffset;
-    m_nRiffBytes = endedBytes;
-    if (SeekTo(riffAt)) SetEndOfFile(m_hFile);
+    Restore(m_ended);
+    CutAt(riffAt);
     return 0;
+}
+
+CAviWriter::SegmentPlace CAviWriter::Place() const {
+    return {m_nRiffSizeOffset, m_nMoviSizeOffset, m_nMoviBase, m_nRiffBytes, m_nMoviBytes};
+}
+
+void CAviWriter::Restore(const SegmentPlace& place) {
+    m_nRiffSizeOffset = place.riffSizeOffset;
+    m_nMoviSizeOffset = place.moviSizeOffset;
+    m_nMoviBase = place.moviBase;
+    m_nRiffBytes = place.riffBytes;
+    m_nMoviBytes = place.moviBytes;
+}
+
+// An "AVIX" segment whose first frame failed holds nothing: the file ends with the segment before,
+// which was completed (indexes and sizes) before this one was started.
+bool CAviWriter::DropEmptySegment() {
+    if (!CutAt(m_ended.riffSizeOffset + sizeof(uint32_t) + m_ended.riffBytes)) return false;
+    Restore(m_ended);
+    --m_nRiffNumber;
+    m_bSizesPatched = true;
+    return true;
 }
 
 void CAviWriter::Finish(uint32_t rateX100) {
     if (!m_hFile) return;
-    FlushIndex(0);
+    if (m_nRiffNumber == 0 || !m_Index.empty() || !DropEmptySegment()) FlushIndex(0);
     WriteHeaderAndClose(rateX100);
 }
 
@@ -277,13 +324,17 @@ void CAviWriter::WriteHeaderAndClose(uint32_t rateX100) {
     m_Header.avih.dwTotalFrames = m_nTotalFrames;
     m_Header.strh.dwLength = m_nTotalFrames;
     m_Header.dmlh.dwTotalFrames = m_nTotalFrames;
-    m_Header.indx.head.nEntriesInUse = m_nRiffNumber + 1;
+    m_Header.indx.head.nEntriesInUse = m_nIndexedSegments;
     // Without a measured rate (or with one no scale can express) the open-time rate stays.
     if (rateX100 != 0 && 1000000000u / rateX100 != 0) {
         m_Header.avih.dwMicroSecPerFrame = 100000000u / rateX100;
         m_Header.strh.dwScale = 1000000000u / rateX100;
     }
+    // A size patch that failed once is tried again: the sizes decide whether the file can be read.
+    if (!m_bSizesPatched) PatchSizes();
     WriteAt(kHeaderBlockOffset, &m_Header, sizeof(m_Header));
+    // Nothing a failed write left past the last RIFF stays in the file.
+    CutAt(End());
     CFileData::Close();
 }
 

@@ -46,12 +46,16 @@ public:
     // cannot be recorded or the file cannot be opened or written; a refused open leaves no handle.
     int Open(LPCWSTR path);
     // Writes one frame of FrameBytes() bytes: the rows of a DIB, bottom-up, each padded to 4 bytes.
-    // 1 when written; 0 on a failed write (the frame is not counted, the file stays open), or when
-    // the super index is full or the next segment cannot be started: then the file is completed
-    // with the segments it has and closed.
+    // 1 when written; 0 on a failed write (whatever part of the chunk landed is cut off, the frame
+    // is not counted, the file stays open), or when the super index is full or the current segment
+    // cannot be ended or the next one started: then the file is completed with the frames it has
+    // and closed.
     int AddFrame(const void* pixels);
     // Ends the current segment: its "ix00" (and in the first RIFF the "idx1"), its super index
     // entry and both size fields; with newSegment, starts the next "AVIX" segment. 1 when written.
+    // An index that cannot be written is cut off again: the segment ends with its last frame, its
+    // sizes count no index and the super index leaves it out (without an "idx1" the main header
+    // no longer claims one). A new segment is started only after a segment ended whole.
     int FlushIndex(int newSegment);
     // Completes and closes the file; m_nRate is then the measured frames per second x 100. A rate of
     // 0 keeps the rate the file was opened with. Nothing happens without an open file. Returns 0.
@@ -61,6 +65,8 @@ public:
     void ResetHeaders();
 
     uint32_t FrameBytes() const { return m_nFrameBytes; }
+    // Segments whose "ix00" the super index lists.
+    uint32_t IndexedSegments() const { return m_nIndexedSegments; }
 
     dv::avi::HeaderBlock m_Header;  // file offsets 12 to 16864, written at open and patched at close
     uint32_t m_nRiffBytes = 0;      // bytes of the current RIFF after its size field
@@ -79,20 +85,47 @@ public:
     uint32_t m_nRate = 0;       // frames per second while open; the measured rate x 100 when closing
     uint32_t m_nStartTime = 0;  // timeGetTime at the start, kept by the recording control
 
+protected:
+    // Every byte of the file goes through here, at the file position: true only when all of
+    // `size` bytes were written. Tests put a failing disk behind it.
+    virtual bool WriteBytes(const void* data, DWORD size);
+
 private:
     // Completes the open file (indexes, sizes, frame counts, the rate when rateX100 is not 0) and
-    // closes its handle.
+    // closes its handle. A last "AVIX" segment left without frames (its first frame failed) is
+    // cut off first.
     void Finish(uint32_t rateX100);
     // The frame counts, the super index and the rate (unless rateX100 is 0) into the header block
-    // in the file; then the handle is closed.
+    // in the file, the current segment's sizes when their last patch failed, and the file cut at
+    // the end of its last RIFF; then the handle is closed.
     void WriteHeaderAndClose(uint32_t rateX100);
     void FillHeader();
-    bool Put(const void* data, DWORD size);  // at the file position; false unless all of it was written
+    bool Put(const void* data, DWORD size) { return WriteBytes(data, size); }
     bool WriteAt(int64_t offset, const void* data, DWORD size);
     bool WriteMoviStart();
+    // The current segment's "ix00" (and "idx1") at its end; what cannot be written is cut off.
+    bool WriteSegmentIndexes();
+    // Both size fields of the current segment; the file position back at its end.
+    bool PatchSizes();
+    bool CutAt(int64_t offset);  // the file ends at `offset`, positioned there
+    bool DropEmptySegment();
+
+    // Where a segment's size fields and frames lie, and its counts.
+    struct SegmentPlace {
+        int64_t riffSizeOffset = 0;
+        int64_t moviSizeOffset = 0;
+        int64_t moviBase = 0;
+        uint32_t riffBytes = 0;
+        uint32_t moviBytes = 0;
+    };
+    SegmentPlace Place() const;
+    void Restore(const SegmentPlace& place);
     int64_t End() const { return m_nRiffSizeOffset + 4 + m_nRiffBytes; }
     bool SeekTo(int64_t offset);
 
     dv::avi::SegmentLimits m_limits;
     uint32_t m_nFrameBytes = 0;
+    uint32_t m_nIndexedSegments = 0;
+    SegmentPlace m_ended;         // the segment before the current one, as it was completed
+    bool m_bSizesPatched = true;  // the current segment's size fields hold its counts
 };

@@ -1,6 +1,6 @@
 // Frames of a DirectShow device: the sample grabber calls BufferCB on the streaming thread, which
-// does the work of the capture thread, a worker and the display thread for each frame, always in
-// the display slot of the ring.
+// does the work of the capture thread, a worker and the display thread (drawing and recording)
+// for each frame, always in the display slot of the ring.
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +22,8 @@ HRESULT STDMETHODCALLTYPE CImageDlg::BufferCB(double, BYTE* buffer, LONG length)
         DrawFrame(dc, slot);
         ::ReleaseDC(m_hWnd, dc);
     }
+    // A recording holds the frames shown, as the display thread's do for the other cameras.
+    RecordFrame();
     IntervalSave(m_nCallbackSaveStamp);
     CountDisplayedFrame(dv::view::PipelineClock().TimeGetTime(), false);
     const int pause = Camera().m_Timer;

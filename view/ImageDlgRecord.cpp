@@ -13,6 +13,7 @@
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
 #include "Clock.h"
+#include "view/AviFrameCount.h"
 #include "view/ImageDlg.h"
 #include "view/RecDlg.h"
 #include "view/RecordingRules.h"
@@ -183,8 +184,14 @@ int CImageDlg::RetimeRecording(const wchar_t* aviPath, const wchar_t* tmpPath, c
                                ReencodeFn reencode) {
     if (!MoveFileW(aviPath, tmpPath)) return 0;  // the recording stays as it was
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    const int ok = reencode(tmpPath, aviPath, compressor);
+    int ok = reencode(tmpPath, aviPath, compressor);
     if (SUCCEEDED(com)) CoUninitialize();
+    // The recording goes only for a whole copy: a file whose chunks all lie within it, with as
+    // many frames. A re-encoder can report success over a file a full disk cut short.
+    if (ok) {
+        const int64_t frames = dv::avi::CountVideoFrames(tmpPath);
+        ok = frames >= 0 && dv::avi::CountVideoFrames(aviPath) == frames;
+    }
     if (ok) {
         DeleteFileW(tmpPath);
         return 1;

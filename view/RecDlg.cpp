@@ -155,6 +155,10 @@ IBaseFilter* CRecDlg::FindCompressorFilter(IGraphBuilder* graph, LPCWSTR name) {
 }
 
 int CRecDlg::ReencodeAvi(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    return ReencodeAviWith(source, destination, compressor, nullptr);
+}
+
+int CRecDlg::ReencodeAviWith(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor, StopGraphFn stop) {
     ComPtr<IGraphBuilder> graph;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&graph))))
@@ -183,7 +187,9 @@ int CRecDlg::ReencodeAvi(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor
     }
     long code = 0;
     const HRESULT waited = events->WaitForCompletion(INFINITE, &code);
-    control->Stop();
+    // The multiplexer writes its index and headers as it stops: a failed stop (a full disk)
+    // leaves no whole file, however well the frames went.
+    const HRESULT stopped = stop ? stop(control.get()) : control->Stop();
     // A graph that stopped on an error has not written the whole recording.
-    return SUCCEEDED(waited) && code == EC_COMPLETE ? 1 : 0;
+    return SUCCEEDED(waited) && code == EC_COMPLETE && SUCCEEDED(stopped) ? 1 : 0;
 }

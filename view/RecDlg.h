@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <vfw.h>
 #include <strmif.h>
+#include <control.h>
 
 #include "mfc/Mfc.h"
 
@@ -24,6 +25,11 @@ public:
     // friendly name is `compressor` (none found: straight into the multiplexer). 1 done, 0 failed.
     // COM must be initialised on the calling thread.
     static int ReencodeAvi(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor);
+    // Stops the re-encoding graph; the multiplexer completes its file (index, headers) then.
+    using StopGraphFn = HRESULT (*)(IMediaControl* control);
+    // ReencodeAvi with the graph stopped by `stop` (null: IMediaControl::Stop). A stop that fails
+    // fails the re-encoding.
+    static int ReencodeAviWith(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor, StopGraphFn stop);
     // The video compressor named `name` (exact friendly name), added to `graph` as "Compress
     // Filtter"; null when the graph is missing, the name empty or no compressor has that name.
     static IBaseFilter* FindCompressorFilter(IGraphBuilder* graph, LPCWSTR name);

@@ -5,20 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "image/DibImage.h"
 #include "support/WindowHarness.h"
+#include "tests/view/AviCheck.h"
 #include "tests/view/RiffWalker.h"
 
 using namespace riff_walker;
+using avi_check::AllFrames;
+using avi_check::CheckAvi;
+using avi_check::Segment;
 
 namespace {
 
-constexpr uint64_t kMaxRiffBytes = 0x7fffffff;
-constexpr uint32_t kMoviStart = 18432;
-const uint32_t k00db = Chunk::Fcc("00db");
+constexpr uint64_t kMaxRiffBytes = avi_check::kMaxRiffBytes;
+constexpr uint32_t kMoviStart = avi_check::kMoviStart;
 
 using Frame = std::vector<uint8_t>;
 
@@ -36,101 +40,6 @@ std::vector<uint8_t> LoadFile(const std::wstring& path) {
     CFileData data;
     if (!data.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ)) return {};
     return std::vector<uint8_t>(data.m_pData, data.m_pData + data.m_nSize);
-}
-
-struct Segment {
-    uint64_t riffOffset = 0;
-    uint64_t riffBytes = 0;  // the whole RIFF chunk with its header
-    std::vector<uint64_t> frames;  // file offsets of the frame chunks
-};
-
-// Checks everything a reader relies on: the chunk tree, each segment's chunks and indexes, the
-// super index and the frame counts of the headers. Returns the segments.
-std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t frameBytes) {
-    std::vector<Chunk> top;
-    std::string error;
-    EXPECT_TRUE(Walk(f, 0, f.size(), top, error)) << error;
-    std::vector<Segment> segments;
-    uint32_t total = 0;
-    for (size_t r = 0; r < top.size(); ++r) {
-        const Chunk& riff = top[r];
-        SCOPED_TRACE("RIFF " + std::to_string(r));
-        EXPECT_EQ(FccText(riff.fcc), "RIFF");
-        EXPECT_EQ(FccText(riff.type), r == 0 ? "AVI " : "AVIX");
-        EXPECT_LE(uint64_t{riff.size} + 8, kMaxRiffBytes);
-        const auto movis = Find(riff, "LIST", Chunk::Fcc("movi"));
-        const auto idx1s = Find(riff, "idx1");
-        EXPECT_EQ(movis.size(), 1u);
-        EXPECT_EQ(idx1s.size(), r == 0 ? 1u : 0u);
-        if (movis.size() != 1 || movis[0]->children.empty()) return segments;
-        const Chunk& movi = *movis[0];
-        const uint64_t moviFcc = movi.offset + 8;
-
-        Segment seg{riff.offset, uint64_t{riff.size} + 8, {}};
-        for (size_t i = 0; i + 1 < movi.children.size(); ++i) {
-            const Chunk& c = movi.children[i];
-            EXPECT_EQ(c.fcc, k00db);
-            EXPECT_EQ(c.size, frameBytes);
-            seg.frames.push_back(c.offset);
-        }
-        const uint32_t n = static_cast<uint32_t>(seg.frames.size());
-        total += n;
-        EXPECT_GT(n, 0u) << "a segment without frames";
-        if (n) {
-            EXPECT_EQ(seg.frames[0] % 2048, 0u);
-            if (r == 0) {
-                EXPECT_EQ(seg.frames[0], kMoviStart);
-            }
-        }
-
-        const Chunk& ix = movi.children.back();
-        EXPECT_EQ(FccText(ix.fcc), "ix00");
-        EXPECT_EQ(ix.size, 24 + 8 * n);
-        const uint64_t d = ix.DataOffset();
-        EXPECT_EQ(U16(f, d), 2);
-        EXPECT_EQ(f[d + 2], 0);
-        EXPECT_EQ(f[d + 3], 1);
-        EXPECT_EQ(U32(f, d + 4), n);
-        EXPECT_EQ(U32(f, d + 8), k00db);
-        EXPECT_EQ(U64(f, d + 12), moviFcc + 4);
-        for (uint32_t i = 0; i < n && ix.size == 24 + 8 * n; ++i) {
-            EXPECT_EQ(U32(f, d + 24 + 8 * i), seg.frames[i] - moviFcc + 4) << "frame " << i;
-            EXPECT_EQ(moviFcc + 4 + U32(f, d + 24 + 8 * i), seg.frames[i] + 8) << "ix00 points at the pixels";
-            EXPECT_EQ(U32(f, d + 28 + 8 * i), frameBytes);
-        }
-
-        const uint64_t super = 244 + 16 * r;
-        EXPECT_EQ(U64(f, super), ix.offset);
-        EXPECT_EQ(U32(f, super + 8), ix.size + 8);
-        EXPECT_EQ(U32(f, super + 12), n);
-
-        if (r == 0 && idx1s.size() == 1) {
-            const Chunk& idx1 = *idx1s[0];
-            EXPECT_EQ(idx1.size, 16 * n);
-            for (uint32_t i = 0; i < n && idx1.size == 16 * n; ++i) {
-                const uint64_t e = idx1.DataOffset() + 16 * i;
-                EXPECT_EQ(U32(f, e), k00db);
-                EXPECT_EQ(U32(f, e + 4), 0x10u);
-                EXPECT_EQ(U32(f, e + 8), seg.frames[i] - moviFcc) << "frame " << i;
-                EXPECT_EQ(U32(f, e + 12), frameBytes);
-            }
-        }
-        segments.push_back(seg);
-    }
-    EXPECT_EQ(U32(f, 224), segments.size()) << "super index entries in use";
-    for (size_t r = segments.size(); r < 1022; ++r) EXPECT_EQ(U64(f, 244 + 16 * r), 0u) << "unused super entry " << r;
-    EXPECT_EQ(U32(f, 48), total);
-    EXPECT_EQ(U32(f, 140), total);
-    EXPECT_EQ(U32(f, 16616), total);
-    EXPECT_EQ(U32(f, 192), frameBytes) << "biSizeImage";
-    EXPECT_EQ(U32(f, 144), frameBytes + 8) << "dwSuggestedBufferSize";
-    return segments;
-}
-
-std::vector<uint64_t> AllFrames(const std::vector<Segment>& segments) {
-    std::vector<uint64_t> all;
-    for (const Segment& s : segments) all.insert(all.end(), s.frames.begin(), s.frames.end());
-    return all;
 }
 
 class AviWriterTest : public ::testing::Test {
@@ -342,23 +251,124 @@ TEST_F(AviWriterTest, SuperIndexFullCompletesTheFileAndRefusesTheFrame) {
     ExpectPixels(f, AllFrames(segments), frames);
 }
 
-TEST_F(AviWriterTest, FailedWriteFailsTheFrame) {
-    CAviWriter w;
-    const std::wstring path = Path(L"failed.avi");
-    Record(w, path, 32, 24, 0);
-    w.m_nRate = 30;
-    ASSERT_EQ(w.Open(path.c_str()), 1);
-    const Frame frame = MakeFrame(32, 24, 0);
-    ASSERT_EQ(w.AddFrame(frame.data()), 1);
-    // The handle now refuses writes, as a full or lost disk would.
-    CloseHandle(w.m_hFile);
-    w.m_hFile = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(w.m_hFile, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(w.AddFrame(frame.data()), 0);
-    EXPECT_EQ(w.m_nTotalFrames, 1u);
-    EXPECT_EQ(w.m_Index.size(), 1u);
-    w.Reset();
-    EXPECT_FALSE(w.m_hFile);
+// A disk that fills up at one chosen write: that write lands only its first half and fails, and
+// from then on every write that would grow the file fails; writes inside the file (size patches,
+// the header block) still land, as they do on a full disk.
+class FillingDiskWriter : public CAviWriter {
+public:
+    enum class Write { FramePixels, Ix00, Idx1, SizePatch };
+    FillingDiskWriter(const dv::avi::SegmentLimits& limits, Write failing, int occurrence)
+        : CAviWriter(limits), m_failing(failing), m_occurrence(occurrence) {}
+    bool Full() const { return m_full; }
+
+protected:
+    bool WriteBytes(const void* data, DWORD size) override {
+        if (!m_full && Is(m_failing, data, size) && ++m_seen == m_occurrence) {
+            m_full = true;
+            CAviWriter::WriteBytes(data, size / 2);
+            return false;
+        }
+        if (m_full && Position() + size > FileSize()) return false;
+        return CAviWriter::WriteBytes(data, size);
+    }
+
+private:
+    bool Is(Write kind, const void* data, DWORD size) const {
+        const auto starts = [&](const char (&fcc)[5]) { return size >= 4 && std::memcmp(data, fcc, 4) == 0; };
+        switch (kind) {
+            case Write::FramePixels: return size == FrameBytes();
+            case Write::Ix00: return starts("ix00");
+            case Write::Idx1: return starts("idx1");
+            case Write::SizePatch: return size == 4;
+        }
+        return false;
+    }
+    int64_t Position() const {
+        LARGE_INTEGER here{};
+        SetFilePointerEx(m_hFile, LARGE_INTEGER{}, &here, FILE_CURRENT);
+        return here.QuadPart;
+    }
+    int64_t FileSize() const {
+        LARGE_INTEGER size{};
+        GetFileSizeEx(m_hFile, &size);
+        return size.QuadPart;
+    }
+
+    Write m_failing;
+    int m_occurrence;
+    int m_seen = 0;
+    bool m_full = false;
+};
+
+// The disk fills at each write that ends a segment or adds a frame, at the stop and at a segment
+// change (three frames a segment): every file stays a walkable AVI of the frames that were
+// accepted, its sizes without what could not be written, its super index listing only the
+// indexes present.
+TEST_F(AviWriterTest, AFullDiskLeavesAWalkableFileOfTheFramesWritten) {
+    using Write = FillingDiskWriter::Write;
+    struct Case {
+        const wchar_t* name;
+        Write failing;
+        int occurrence;  // of that kind of write
+        int frames;      // offered
+        std::vector<int> accepted;  // AddFrame's results
+        std::vector<size_t> perSegment;
+        std::vector<bool> indexed;
+        bool idx1;
+    };
+    const Case cases[] = {
+        // The last frame before the stop: the stop finds the disk full, so the segment keeps no index.
+        {L"failed.avi", Write::FramePixels, 5, 5, {1, 1, 1, 1, 0}, {3, 1}, {true, false}, true},
+        // The first frame of a new segment: the empty segment is cut off at the stop.
+        {L"full_frame_segment.avi", Write::FramePixels, 4, 5, {1, 1, 1, 0, 0}, {3}, {true}, true},
+        {L"full_ix00_stop.avi", Write::Ix00, 2, 5, {1, 1, 1, 1, 1}, {3, 2}, {true, false}, true},
+        {L"full_ix00_segment.avi", Write::Ix00, 1, 5, {1, 1, 1, 0, 0}, {3}, {false}, false},
+        {L"full_idx1_stop.avi", Write::Idx1, 1, 2, {1, 1}, {2}, {true}, false},
+        {L"full_idx1_segment.avi", Write::Idx1, 1, 5, {1, 1, 1, 0, 0}, {3}, {true}, false},
+        // Size patches do not grow the file: the one that failed is made again before the close.
+        {L"full_patch_stop.avi", Write::SizePatch, 3, 5, {1, 1, 1, 1, 1}, {3, 2}, {true, true}, true},
+        {L"full_patch_segment.avi", Write::SizePatch, 1, 5, {1, 1, 1, 0, 0}, {3}, {true}, true},
+    };
+    const int width = 37, height = 23;
+    const uint32_t frameBytes = 112 * 23;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
+        FillingDiskWriter w({3 * frameBytes, 0x7fffffff}, c.failing, c.occurrence);
+        w.m_nWidth = width;
+        w.m_nHeight = height;
+        w.m_nBitCount = 24;
+        w.m_nRate = 30;
+        ASSERT_EQ(w.Open(Path(c.name).c_str()), 1);
+        std::vector<int> results;
+        std::vector<Frame> written;
+        for (int i = 0; i < c.frames; ++i) {
+            const Frame frame = MakeFrame(width, height, i);
+            results.push_back(w.AddFrame(frame.data()));
+            if (results.back()) written.push_back(frame);
+        }
+        w.m_nRate = 2500;
+        w.Close();
+        EXPECT_TRUE(w.Full()) << "the disk never filled";
+        EXPECT_FALSE(w.m_hFile);
+        EXPECT_EQ(results, c.accepted);
+        EXPECT_EQ(w.m_nTotalFrames, written.size()) << "a failed frame is not counted";
+
+        const std::vector<uint8_t> f = LoadFile(Path(c.name));
+        const std::vector<Segment> segments = CheckAvi(f, frameBytes, false);
+        std::vector<size_t> counts;
+        std::vector<bool> indexed;
+        uint64_t covered = 0;
+        for (const Segment& s : segments) {
+            counts.push_back(s.frames.size());
+            indexed.push_back(s.indexed);
+            covered += s.riffBytes;
+        }
+        EXPECT_EQ(counts, c.perSegment);
+        EXPECT_EQ(indexed, c.indexed);
+        EXPECT_EQ(!segments.empty() && segments[0].idx1, c.idx1);
+        EXPECT_EQ(covered, f.size()) << "the file ends with its last RIFF";
+        ExpectPixels(f, AllFrames(segments), written);
+    }
 }
 
 TEST_F(AviWriterTest, OpenRefusesWhatItCannotRecord) {

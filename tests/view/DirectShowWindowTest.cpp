@@ -1,21 +1,36 @@
 // The live picture of a DirectShow camera inside one image window: the camera record's capture
 // device builds its graph on the simulated source registered in the build's prefix, the sample
 // grabber hands every frame to the window's BufferCB, which draws it into the picture control.
-// The picture moves, and again after a format change (a new size, the graph built anew).
+// The picture moves, and again after a format change (a new size, the graph built anew). A
+// recording holds every frame the graph delivered while it was on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <vector>
 
 #include "support/WindowHarness.h"
 #include "res/ids_view.h"
+#include "tests/view/AviCheck.h"
 #include "tests/view/ImageDlgFixture.h"
 
 namespace {
 
 constexpr int kPictureW = 320, kPictureH = 240;
+
+// Counts the frames the sample grabber hands over, each once its callback is done.
+class CountingImageDlg : public TestImageDlg {
+public:
+    std::atomic<int> delivered{0};
+    HRESULT STDMETHODCALLTYPE BufferCB(double time, BYTE* buffer, LONG length) override {
+        const HRESULT hr = TestImageDlg::BufferCB(time, buffer, length);
+        ++delivered;
+        return hr;
+    }
+};
 
 class DirectShowWindowTest : public ::testing::Test {
 protected:
@@ -85,7 +100,7 @@ protected:
         EXPECT_NE(first, second) << "the picture does not move";
     }
 
-    TestImageDlg dlg;
+    CountingImageDlg dlg;
     HWND picture = nullptr;
     int savedZoom = 0;
     int drawn = 0;
@@ -112,6 +127,54 @@ TEST_F(DirectShowWindowTest, PictureMovesAndAgainAfterAFormatChange) {
     EXPECT_EQ(dlg.m_ringDisplay[dlg.m_nDisplaySlot.load()].m_nWidth, 320);
     ExpectMovingPicture();
     testing_support::SaveScreenshot(picture, testing_support::MakeScratchDir(L"dshow_window_320") + L"\\320x240.bmp");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> LoadFile(const std::wstring& path) {
+    CFileData data;
+    if (!data.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ)) return {};
+    return std::vector<uint8_t>(data.m_pData, data.m_pData + data.m_nSize);
+}
+
+TEST_F(DirectShowWindowTest, ARecordingHoldsEveryFrameDeliveredWhileItWasOn) {
+    CCameraUnit& unit = Unit();
+    unit.m_SizeEH = 320;
+    unit.m_SizeEV = 240;
+    unit.m_DisplayMode = 1;
+    // A first run gives the display slot its size; between the runs no frame comes, so the
+    // recording's frames are exactly those of the second run.
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    ASSERT_TRUE(WaitDrawn(1)) << "no frame reaches the window";
+    dlg.StopCapture();
+    const std::wstring path = testing_support::MakeScratchDir(L"dshow_record") + L"\\dshow.avi";
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(dlg.StartRecording(path.c_str()), 1);
+    dlg.delivered = 0;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    for (int i = 0; i < 3000 && dlg.delivered.load() < 6; ++i) {
+        Pump();
+        Sleep(10);
+    }
+    dlg.StopCapture();  // the streaming thread has ended when the graph has stopped
+    const int delivered = dlg.delivered.load();
+    ASSERT_GE(delivered, 6) << "too few frames came";
+    const CDibImage& last = dlg.m_ringDisplay[dlg.m_nDisplaySlot.load()];
+    const std::vector<uint8_t> shown(last.m_pBits, last.m_pBits + last.BufferSize());
+    ASSERT_EQ(dlg.StopRecording(), 1);
+
+    const std::vector<uint8_t> f = LoadFile(path);
+    const uint32_t frameBytes = 320 * 3 * 240;
+    const std::vector<avi_check::Segment> segments = avi_check::CheckAvi(f, frameBytes);
+    const std::vector<uint64_t> frames = avi_check::AllFrames(segments);
+    EXPECT_EQ(frames.size(), static_cast<size_t>(delivered)) << "one recorded frame for each frame delivered";
+    EXPECT_EQ(riff_walker::U32(f, 64), 320u);
+    EXPECT_EQ(riff_walker::U32(f, 68), 240u);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(shown.size(), frameBytes);
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), f.begin() + frames.back() + 8)) << "the last frame as shown";
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "Clock.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "res/ids_view.h"
+#include "sim/vfw/TestCodec.h"
+#include "tests/view/AviCheck.h"
 #include "tests/view/RiffWalker.h"
+#include "view/AviFrameCount.h"
 #include "view/RecDlg.h"
 #include "view/RecordingRules.h"
 
@@ -232,15 +235,15 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsToldAndNothingRecords) {
     Shown(8, 2, 24, 5);
     const std::wstring parent = app.folder.substr(0, app.folder.size() - 4);
     CreateDirectoryW(parent.c_str(), nullptr);
-    const std::wstring blocker = parent + L"\file";
+    const std::wstring blocker = parent + L"\\file";
     Store(blocker, "not a folder");
-    app.folder = blocker + L"\sub";
+    app.folder = blocker + L"\\sub";
     EXPECT_EQ(dlg.ToggleRecording(), 0);
     EXPECT_EQ(Unit().m_Recording.load(), 0);
     EXPECT_EQ(dlg.failures, std::vector<UINT>{IDS_VIEW_RECORD_WRITE_FAILED});
     EXPECT_EQ(dlg.RecordFrame(), 0);
     DeleteFileW(blocker.c_str());
-    app.folder = parent + L"\sub";
+    app.folder = parent + L"\\sub";
 }
 
 // A frame that cannot be written (a full disk) ends the recording; the frames before it stay in
@@ -267,14 +270,13 @@ TEST_F(Recording, AFrameThatCannotBeWrittenEndsTheRecordingAndKeepsTheFile) {
     EXPECT_EQ(Unit().m_Recording.load(), 1);
 }
 
-// Re-encoders standing in for the graph: one that writes a new file, one that leaves a partial
+// Re-encoders standing in for the graph: one that copies the recording, one that leaves a partial
 // file and fails, each noting what it was given.
 std::wstring g_source, g_compressor;
 int CopyingReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
     g_source = source;
     g_compressor = compressor;
-    Store(destination, "re-encoded");
-    return 1;
+    return CopyFileW(source, destination, FALSE) ? 1 : 0;
 }
 int FailingReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
     g_source = source;
@@ -296,10 +298,78 @@ TEST_F(Recording, AStopWithACompressorReencodesOnItsThreadAndSignals) {
     ASSERT_EQ(WaitForSingleObject(done, 30000), WAIT_OBJECT_0);
     EXPECT_EQ(g_source, app.folder + L"\\20250102030405.tmp");
     EXPECT_EQ(g_compressor, L"Test Compressor");
-    EXPECT_EQ(Load(Expected()).size(), 10u) << "the re-encoded file takes the recording's name";
+    EXPECT_EQ(dv::avi::CountVideoFrames(Expected().c_str()), 1) << "the re-encoded file takes the recording's name";
     EXPECT_FALSE(Exists(app.folder + L"\\20250102030405.tmp"));
     EXPECT_EQ(dlg.EndFinishedRetiming(), 1);
     EXPECT_EQ(Unit().m_RecordRetiming.load(), nullptr);
+}
+
+// Re-encodings through the real graph that go wrong where a full disk would make them: the stop,
+// in which the multiplexer writes its index and headers, fails; or the re-encoder reports success
+// over a file cut short.
+HRESULT FailingStop(IMediaControl* control) {
+    control->Stop();
+    return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+}
+int StopFailsReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    return CRecDlg::ReencodeAviWith(source, destination, compressor, FailingStop);
+}
+int CutShortReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    const int ok = CRecDlg::ReencodeAvi(source, destination, compressor);
+    HANDLE h = CreateFileW(destination, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size{};
+    if (h == INVALID_HANDLE_VALUE) return ok;
+    GetFileSizeEx(h, &size);
+    size.QuadPart /= 2;
+    SetFilePointerEx(h, size, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    return ok;
+}
+
+TEST_F(Recording, AReencodingThatFailsAtItsStopOrLeavesAShortFileKeepsTheRecordingAndSaysSo) {
+    struct Case { const char* name; CImageDlg::ReencodeFn reencode; bool fails; };
+    const Case cases[] = {
+        {"a good run", &CRecDlg::ReencodeAvi, false},
+        {"the stop fails", StopFailsReencoder, true},
+        {"the file is cut short", CutShortReencoder, true},
+    };
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr));
+    app.compressor = dv::sim::kTestCodecDescription;
+    const int frames = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown(40, 30, 24, 5);
+        dlg.m_pReencode = c.reencode;
+        dlg.failures.clear();
+        ASSERT_EQ(dlg.ToggleRecording(), 1);
+        const std::wstring avi = Unit().m_RecordPath;
+        const std::wstring tmp = avi.substr(0, avi.size() - 4) + L".tmp";
+        for (int i = 0; i < frames; ++i) ASSERT_EQ(dlg.RecordFrame(), 1);
+        clock.Sleep(200);
+        ASSERT_EQ(dlg.ToggleRecording(), 1);
+        HANDLE done = Unit().m_RecordRetiming.load();
+        ASSERT_NE(done, nullptr);
+        ASSERT_EQ(WaitForSingleObject(done, 60000), WAIT_OBJECT_0);
+        // The thread tells of a failure before it signals: the message is already queued.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        EXPECT_EQ(dlg.failures, c.fails ? std::vector<UINT>{IDS_VIEW_RETIME_FAILED} : std::vector<UINT>{});
+        EXPECT_FALSE(Exists(tmp));
+        EXPECT_EQ(dv::avi::CountVideoFrames(avi.c_str()), frames);
+        if (c.fails) {
+            // The recording itself, as the writer left it.
+            const std::vector<uint8_t> f = Load(avi);
+            const auto segments = avi_check::CheckAvi(f, 120 * 30);
+            const std::vector<uint64_t> chunks = avi_check::AllFrames(segments);
+            ASSERT_EQ(chunks.size(), static_cast<size_t>(frames));
+            for (uint64_t at : chunks) EXPECT_EQ(f[at + 8], 5);
+        }
+        dlg.EndFinishedRetiming();
+        if (HANDLE h = Unit().m_RecordRetiming.exchange(nullptr)) CloseHandle(h);
+        DeleteFileW(avi.c_str());
+    }
+    dlg.DestroyWindow();
 }
 
 TEST(Reencode, AFailureBringsTheOriginalRecordingBack) {

@@ -279,3 +279,55 @@ TEST(TestCodec, ARecordingOfSeveralSegmentsIsReencodedWhole) {
     ASSERT_EQ(r.ok, 1);
     ExpectCodedPictures(r.after, pictures);
 }
+
+// The File Writer's file ends where the multiplexer's stream ends: over a longer file of the same
+// name, and over the longer stream of an earlier run of the same filter.
+TEST(TestCodec, TheFileWriterFileEndsWhereItsStreamEnds) {
+    ComScope com;
+    ASSERT_TRUE(FileWriterTakesAStream()) << kNoStreamWriter;
+    const std::wstring path = TempFile(L"dv_writer_end.bin");
+    {
+        HANDLE old = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(old, INVALID_HANDLE_VALUE);
+        const std::vector<BYTE> longer(300, 0x77);
+        DWORD put = 0;
+        WriteFile(old, longer.data(), static_cast<DWORD>(longer.size()), &put, nullptr);
+        CloseHandle(old);
+    }
+    IBaseFilter* writer = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                           reinterpret_cast<void**>(&writer))));
+    IFileSinkFilter* sink = nullptr;
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    IStream* stream = nullptr;
+    ASSERT_TRUE(SUCCEEDED(writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink))));
+    ASSERT_TRUE(SUCCEEDED(sink->SetFileName(path.c_str(), nullptr)));
+    ASSERT_TRUE(SUCCEEDED(writer->EnumPins(&pins)));
+    ASSERT_EQ(pins->Next(1, &pin, nullptr), S_OK);
+    ASSERT_TRUE(SUCCEEDED(pin->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream))));
+    const auto fileSize = [&path] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    };
+    // Each run writes its stream, then goes back to patch its start, as the multiplexer does.
+    for (const ULONG bytes : {100u, 10u}) {
+        SCOPED_TRACE(bytes);
+        ASSERT_TRUE(SUCCEEDED(writer->Pause()));
+        const std::vector<BYTE> data(bytes, 0x11);
+        ULONG written = 0;
+        EXPECT_EQ(stream->Write(data.data(), bytes, &written), S_OK);
+        EXPECT_TRUE(SUCCEEDED(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr)));
+        EXPECT_EQ(stream->Write(data.data(), 4, &written), S_OK);
+        ASSERT_TRUE(SUCCEEDED(writer->Stop()));
+        EXPECT_EQ(fileSize(), bytes);
+    }
+    stream->Release();
+    pin->Release();
+    pins->Release();
+    sink->Release();
+    writer->Release();
+    EXPECT_EQ(fileSize(), 10u) << "closed as the stream ended";
+    DeleteFileW(path.c_str());
+}

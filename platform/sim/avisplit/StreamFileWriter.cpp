@@ -192,8 +192,13 @@ STDMETHODIMP StreamFileWriter::Stop() {
 
 STDMETHODIMP StreamFileWriter::Pause() {
     ScopedCriticalSection lock(m_lock);
-    if (m_state == State_Stopped && !m_path.empty() && File() == INVALID_HANDLE_VALUE)
-        return HRESULT_FROM_WIN32(GetLastError());
+    if (m_state == State_Stopped && !m_path.empty()) {
+        const bool earlierRun = m_file != INVALID_HANDLE_VALUE;
+        if (File() == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+        // A new run writes a new stream: nothing of an earlier, longer one stays past its end.
+        if (earlierRun && !(SetFilePointerEx(m_file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) && SetEndOfFile(m_file)))
+            return HRESULT_FROM_WIN32(GetLastError());
+    }
     m_state = State_Paused;
     return S_OK;
 }

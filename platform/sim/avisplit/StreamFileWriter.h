@@ -1,11 +1,12 @@
-// The File Writer of the build's Wine prefix: the platform's AVI multiplexer writes its file
+// STANDIN: the File Writer of the build's Wine prefix: the platform's AVI multiplexer writes its file
 // through an IStream on the writer's input pin (seeking back for its headers and index), which
 // this Wine's own File Writer does not offer. Registered under the File Writer's class id in that
 // prefix only, next to the AVI reader. The input pin takes a byte stream: samples are written at
 // their start time (a byte offset), IStream writes at the stream's position; the file is made
-// when the filter first pauses or is first written, and closed when the filter goes (the
-// multiplexer completes its file when it stops, after the writer may have stopped). End of stream
-// tells the graph EC_COMPLETE.
+// when the filter first pauses or is first written, emptied when a later run starts (the file
+// ends where the stream ends), and closed when the filter goes (the multiplexer completes its
+// file when it stops, after the writer may have stopped). End of stream tells the graph
+// EC_COMPLETE.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
