@@ -15,6 +15,8 @@ namespace {
 
 constexpr const wchar_t* kPictureExtensions[] = {L".bmp", L".jpg", L".jpeg", L".gif", L".png", L".tif", L".tiff"};
 constexpr int kThumbQuality = 80;
+// Pictures are read for thumbnails as 10-bit camera data: 16-bit grey becomes grey levels.
+constexpr int kThumbnailBits = 10;
 constexpr int kHeadersAtOpen = 10;
 constexpr int64_t kHeaderSize = sizeof(THUMBNAILHEADER);
 
@@ -374,7 +376,7 @@ void CImageFileList::CreateThumbnailBuffer(CDibImage& thumb, const CDibImage& pi
 
 void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage picture;
-    if (!LoadImageFile(entry.m_szPath, picture, 10)) {
+    if (!LoadImageFile(entry.m_szPath, picture, kThumbnailBits)) {
         ScopedCriticalSection hold(m_lock);
         entry.m_bLoaded = 1;
         return;
@@ -388,6 +390,9 @@ void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage rgb;
     if (picture.m_nBpp == 16) {
         if (rgb.CreateBuffer(picture.m_nWidth, picture.m_nHeight, 24)) rgb.ProcessClipped(Convert10BitToRgb, &picture, nullptr, 0, 0);
+        source = &rgb;
+    } else if (picture.m_nBpp == 48 || picture.m_nBpp == 64) {
+        ReduceLoadedPictureTo24(picture, kThumbnailBits, rgb);  // the resize reads 8-bit samples
         source = &rgb;
     }
     if (source->m_nBpp == 8) thumb.ProcessResize(ResizeNearestGrayToRgb, source, nullptr, nullptr);
