@@ -100,8 +100,9 @@ int CImageDlg::LoadStillFile(const wchar_t* path) {
         wchar_t mes[MAX_PATH];
         const bool beside = dv::view::MesPathOf(path, mes, MAX_PATH) && FileExists(mes);
         LoadMeasurementFile(beside ? mes : path);
-        SetPrimaryView(TRUE);
     }
+    // The window that opened the picture is the current one: the navigator shows the picture.
+    SetPrimaryView(TRUE);
     if (m_hWnd) {
         UpdateViewLayout();
         InvalidatePicture();

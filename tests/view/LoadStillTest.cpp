@@ -119,6 +119,25 @@ TEST_F(LoadStill, FortyEightBitTiffShowsTheTopEightOfTheFilesSamples) {
     }
 }
 
+TEST_F(LoadStill, TheNavigatorShowsTheOpenedPicture) {
+    // With and without the measurement data of stills: the navigator's copy is the picture.
+    for (const int measure : {0, 1}) {
+        SCOPED_TRACE(measure);
+        app.loadsMeasurement = measure;
+        const uint8_t blue = static_cast<uint8_t>(40 + measure);
+        ASSERT_EQ(1, dlg.LoadStillFile(Bmp(L"nav.bmp", blue, 150, 220).c_str()));
+        EXPECT_EQ(theApp.m_pPrimaryView, &dlg);
+        const auto* copy = static_cast<const CDibImage*>(theApp.m_pPrimaryCopy);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(20, copy->m_nWidth);
+        ASSERT_EQ(24, copy->m_nBpp);
+        const uint8_t* p = copy->Row(5) + 3 * 7;
+        EXPECT_EQ(blue, p[0]);
+        EXPECT_EQ(150, p[1]);
+        EXPECT_EQ(220, p[2]);
+    }
+}
+
 TEST_F(LoadStill, ColourStaysColourInAGreyCameraAndALiveCameraStops) {
     Unit().m_DisplayMode = 1;
     ASSERT_EQ(1, dlg.LoadStillFile(Bmp(L"c.bmp", 10, 120, 230).c_str()));
