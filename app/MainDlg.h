@@ -103,8 +103,9 @@ public:
     static void ReadWindowSection(const wchar_t* iniPath, const RECT& current, RECT& rect, int& maximized);
     // What the section's keys default to: where the window is before it is read.
     static RECT DefaultWindowRect(const RECT& current);
-    // A stored rectangle is used only when it has a size and some part of it lies on a monitor.
-    static bool OnSomeMonitor(const RECT& rect);
+    // A stored rectangle is used only when the user can reach it: it has a size, its title bar lies
+    // on a monitor's work area (enough of it to grab) and it is not larger than that work area.
+    static bool UsableWindowRect(const RECT& rect);
     static void WriteWindowSection(const wchar_t* iniPath, const RECT& rect, int maximized);
     // The section is read on the first show in the process only; tests clear it to start anew.
     static int s_bPlacementRead;

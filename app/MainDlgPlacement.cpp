@@ -2,6 +2,8 @@
 // kept in section "Window" of the settings file.
 #include "app/MainDlg.h"
 
+#include <algorithm>
+
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
@@ -205,9 +207,22 @@ void CMainDlg::ReadWindowSection(const wchar_t* ini, const RECT& cur, RECT& rect
     maximized = static_cast<int>(GetPrivateProfileIntW(kWindowSection, L"Window_Max", 0, ini));
 }
 
-bool CMainDlg::OnSomeMonitor(const RECT& rect) {
+bool CMainDlg::UsableWindowRect(const RECT& rect) {
     if (rect.right <= rect.left || rect.bottom <= rect.top) return false;
-    return ::MonitorFromRect(&rect, MONITOR_DEFAULTTONULL) != nullptr;
+    const int caption = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+    const RECT titleBar = {rect.left, rect.top, rect.right, rect.top + caption};
+    HMONITOR monitor = ::MonitorFromRect(&titleBar, MONITOR_DEFAULTTONULL);
+    if (!monitor) return false;
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoW(monitor, &info)) return false;
+    const RECT& work = info.rcWork;
+    if (rect.right - rect.left > work.right - work.left || rect.bottom - rect.top > work.bottom - work.top) return false;
+    // The whole height of the title bar and a grip's width of it inside the work area.
+    RECT onWork;
+    if (!::IntersectRect(&onWork, &titleBar, &work)) return false;
+    const int grip = std::min<int>(rect.right - rect.left, 2 * caption);
+    return onWork.bottom - onWork.top == caption && onWork.right - onWork.left >= grip;
 }
 
 void CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maximized) {
@@ -233,9 +248,10 @@ void CMainDlg::OnShowWindow(BOOL show, UINT status) {
     GetWindowRect(&cur);
     int maximized = 0;
     ReadWindowSection(theApp.m_szIniPath, cur, rect, maximized);
-    // A rectangle saved on a monitor that is gone (or never was) would put the window out of
-    // reach, and it would be saved there again: the default place is taken instead.
-    if (!OnSomeMonitor(rect)) rect = DefaultWindowRect(cur);
+    // A rectangle saved on a monitor that is gone (or never was), larger than the screen or with
+    // its title bar out of sight would put the window out of reach, and it would be saved there
+    // again: the default place is taken instead.
+    if (!UsableWindowRect(rect)) rect = DefaultWindowRect(cur);
     ::SetWindowPos(m_hWnd, HWND_TOP, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0);
     if (maximized) ShowWindow(SW_MAXIMIZE);
 }

@@ -118,6 +118,15 @@ int LoadImageFile(const wchar_t* path, CDibImage& img, int bits) {
     return 0;
 }
 
+int ReduceLoadedPictureTo24(const CDibImage& picture, int bits, CDibImage& rgb) {
+    if (picture.m_nBpp != 48 && picture.m_nBpp != 64) return 0;
+    // The loaders leave 10, 12, 13 or 14 significant bits from bit 0; for any other depth they
+    // keep the file's full 16-bit samples, whose top 8 bits are the high byte as in MSB-aligned
+    // samples of any depth.
+    const bool shifted = picture_detail::ShiftedBits(bits);
+    return ConvertInto(rgb, picture, 24, ReduceTo8Bit, shifted ? bits : 14, shifted ? 1 : 0);
+}
+
 namespace {
 
 // Writes `img` by `rule` to `path`.

@@ -28,6 +28,10 @@ int SaveImageFile(const wchar_t* path, const CDibImage& img, int quality, int bi
 int SaveImageFileAs(const wchar_t* path, const wchar_t* typePath, const CDibImage& img, int quality, int bits,
                     int lsbAligned);
 
+// A loaded 48- or 64-bit picture as 24-bit B, G, R levels: the top 8 bits of each sample as the
+// file held it, whatever depth `bits` (the loader's) made of it. 0 for other depths.
+int ReduceLoadedPictureTo24(const CDibImage& picture, int bits, CDibImage& rgb);
+
 // Grey JPEGs load as 8-bit with the grey table, colour ones as 24-bit B, G, R. A file whose data
 // ends early or is damaged is refused rather than shown with a filled-in part.
 int LoadJpegFile(const wchar_t* path, CDibImage& img);

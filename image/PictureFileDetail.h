@@ -8,4 +8,8 @@ namespace picture_detail {
 // partly written file is removed. Returns 1 only for a complete file.
 int FinishWrittenFile(FILE* file, const wchar_t* path, bool ok);
 
+// N values whose MSB-aligned 16-bit samples are shifted down to N bits after a load; for others
+// the samples stay as the file holds them.
+inline bool ShiftedBits(int bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14; }
+
 }  // namespace picture_detail

@@ -71,8 +71,7 @@ void PngMemoryRead(png_structp png, png_bytep out, png_size_t length) {
     job->offset += length;
 }
 
-// N values whose MSB-aligned 16-bit samples are shifted down after a load; others stay as read.
-bool ShiftedBits(int bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14; }
+using picture_detail::ShiftedBits;
 
 // Decodes into `out` (an empty image). Files (`keep16` false) are reduced to 8-bit samples;
 // memory keeps 16-bit samples, little-endian as every image of the program holds them. Deep

@@ -12,6 +12,7 @@
 #include "image/BitDepthConvert.h"
 #include "image/DibImage.h"
 #include "image/PictureFile.h"
+#include "image/PictureFileDetail.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool Open(TiffHandle* h, const wchar_t* path, const char* mode, TiffJob* job) {
     return h->tif != nullptr;
 }
 
-int SignificantShift(int bits) { return bits == 10 || bits == 12 || bits == 13 || bits == 14 ? 16 - bits : 0; }
+int SignificantShift(int bits) { return picture_detail::ShiftedBits(bits) ? 16 - bits : 0; }
 
 // Places one file row (R, G, B order, MSB-aligned 16-bit samples) as an image row in place:
 // channels 0 and 2 exchanged, 16-bit samples shifted down to N bits.

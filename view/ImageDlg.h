@@ -198,7 +198,11 @@ public:
     RECT GetPictureRect();
     void InvalidatePicture();
     void UpdateScrollBars();
+    // Makes this window the one the navigator shows, with a copy of the picture it shows now.
     int SetPrimaryView(BOOL force);
+    // At a capture start: the navigator follows the started window only when it is the current
+    // camera's (or already the navigator's, or none is), so a two-camera start keeps the current.
+    void ClaimNavigatorAtStart();
     // The picture control fitted to the window (or the zoomed frame clipped to it), the scroll
     // bars and the origin after a size, zoom or frame-size change (ImageDlgLayout.cpp).
     void UpdateViewLayout();

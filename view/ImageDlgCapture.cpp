@@ -476,7 +476,7 @@ int CImageDlg::StartCapture() {
 
     // 30-31. Still-save file type and the navigator view.
     App().ChooseSaveFilterIndex(unit.m_Color);
-    SetPrimaryView(TRUE);
+    ClaimNavigatorAtStart();
 
     // 32-33. Trigger or live.
     if (unit.m_DisplayMode == 2) {
@@ -622,7 +622,7 @@ int CImageDlg::StartLive() {
     cam.SetDirectShowClient(m_hWnd, static_cast<ISampleGrabberCB*>(this), none);
     cam.SetOutputSize(unit.m_SizeEHS, unit.m_SizeEVS, unit.m_SizeEH, unit.m_SizeEV, unit.m_SubSample, 0,
                       unit.m_SubType);
-    SetPrimaryView(TRUE);
+    ClaimNavigatorAtStart();
     cam.StartCapture();
     m_bShortRoadLive = 1;
     return 1;

@@ -1,6 +1,9 @@
 // Geometry of the image window: zoom, visible part, window-to-image points, scroll bars and the
 // navigator view. All on the window's thread; the display slot is the size reference.
 #include "view/ImageDlg.h"
+
+#include <cstring>
+
 #include "camera/CameraUnit.h"
 
 #include "res/ids_view.h"
@@ -97,6 +100,11 @@ void CImageDlg::UpdateScrollBars() {
     }
 }
 
+void CImageDlg::ClaimNavigatorAtStart() {
+    void* primary = App().PrimaryView();
+    if (!primary || primary == this || App().CurCamera() == m_nCamera) SetPrimaryView(TRUE);
+}
+
 int CImageDlg::SetPrimaryView(BOOL force) {
     if (App().PrimaryView() == this && !force) return 1;
     // The display thread copies into the navigator's copy under the same lock.
@@ -105,7 +113,10 @@ int CImageDlg::SetPrimaryView(BOOL force) {
     if (copy) copy->Destroy();
     else copy = new CDibImage;
     const CDibImage& image = DisplayImage();
-    copy->Create(image.m_nWidth, image.m_nHeight, image.m_nBpp);
+    // The picture shown now: a still gets no frames that would fill the copy later.
+    if (copy->Create(image.m_nWidth, image.m_nHeight, image.m_nBpp) == 1 && !image.IsEmpty() &&
+        copy->BufferSize() == image.BufferSize())
+        std::memcpy(copy->m_pBits, image.m_pBits, image.BufferSize());
     App().PrimaryCopy() = copy;
     App().PrimaryView() = this;
     App().PrimaryVisible() = GetVisibleImageRect();

@@ -27,7 +27,7 @@ bool FileExists(const wchar_t* path) {
 }
 
 // The processed slot of a loaded picture: 16-bit grey as 8-bit grey of the top 8 of the camera's
-// `bits`, other depths as they are, in a picture GDI can draw from.
+// `bits`, 48- and 64-bit colour as 24-bit, other depths as they are, in a picture GDI can draw from.
 bool MakeProcessed(CDibImage& picture, int bits, CDibImage& processed) {
     const int w = picture.m_nWidth, h = picture.m_nHeight;
     if (picture.m_nBpp == 16) {
@@ -40,6 +40,12 @@ bool MakeProcessed(CDibImage& picture, int bits, CDibImage& processed) {
         f.bTake8Msb = 1;  // the loader gives the samples from bit 0
         ConvertToDisplay(&dst, &src, &f, 0, 0);
         return true;
+    }
+    if (picture.m_nBpp == 48 || picture.m_nBpp == 64) {
+        // Deep colour is shown by the top 8 bits of its samples, as colour files of other kinds.
+        CDibImage reduced;
+        if (!ReduceLoadedPictureTo24(picture, bits, reduced)) return false;
+        picture.Swap(reduced);
     }
     if (picture.m_nBpp != 8 && picture.m_nBpp != 24 && picture.m_nBpp != 32) return false;
     if (picture.m_hDC) {
@@ -112,8 +118,9 @@ int CImageDlg::LoadStillFile(const wchar_t* path) {
         wchar_t mes[MAX_PATH];
         const bool beside = dv::view::MesPathOf(path, mes, MAX_PATH) && FileExists(mes);
         LoadMeasurementFile(beside ? mes : path);
-        SetPrimaryView(TRUE);
     }
+    // The window that opened the picture is the current one: the navigator shows the picture.
+    SetPrimaryView(TRUE);
     if (m_hWnd) {
         UpdateViewLayout();
         InvalidatePicture();

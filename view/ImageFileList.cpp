@@ -16,6 +16,8 @@ namespace {
 
 constexpr const wchar_t* kPictureExtensions[] = {L".bmp", L".jpg", L".jpeg", L".gif", L".png", L".tif", L".tiff"};
 constexpr int kThumbQuality = 80;
+// Pictures are read for thumbnails as 10-bit camera data: 16-bit grey becomes grey levels.
+constexpr int kThumbnailBits = 10;
 constexpr int kHeadersAtOpen = 10;
 constexpr int64_t kHeaderSize = sizeof(THUMBNAILHEADER);
 
@@ -404,7 +406,7 @@ bool CImageFileList::Buildable(const ImageFileInfo& e, int wantedOnly, DWORD tic
 
 void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage picture;
-    if (!LoadImageFile(entry.m_szPath, picture, 10)) {
+    if (!LoadImageFile(entry.m_szPath, picture, kThumbnailBits)) {
         // Perhaps caught while written: tried again later, a few times, before it keeps an
         // empty box.
         ScopedCriticalSection hold(m_lock);
@@ -421,6 +423,9 @@ void CImageFileList::BuildFromPicture(ImageFileInfo& entry) {
     CDibImage rgb;
     if (picture.m_nBpp == 16) {
         if (rgb.CreateBuffer(picture.m_nWidth, picture.m_nHeight, 24)) rgb.ProcessClipped(Convert10BitToRgb, &picture, nullptr, 0, 0);
+        source = &rgb;
+    } else if (picture.m_nBpp == 48 || picture.m_nBpp == 64) {
+        ReduceLoadedPictureTo24(picture, kThumbnailBits, rgb);  // the resize reads 8-bit samples
         source = &rgb;
     }
     if (source->m_nBpp == 8) thumb.ProcessResize(ResizeNearestGrayToRgb, source, nullptr, nullptr);

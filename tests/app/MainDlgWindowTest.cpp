@@ -46,6 +46,20 @@ int IniInt(const std::wstring& ini, const wchar_t* key) {
     return static_cast<int>(GetPrivateProfileIntW(L"Window", key, -12345, ini.c_str()));
 }
 
+RECT PrimaryWorkArea() {
+    RECT work = {};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+void WriteWindowKeys(const std::wstring& ini, int left, int top, int right, int bottom) {
+    const struct { const wchar_t* key; int value; } keys[] = {
+        {L"Window_Left", left}, {L"Window_Top", top}, {L"Window_Right", right}, {L"Window_Bottom", bottom},
+        {L"Window_Max", 0}};
+    for (const auto& k : keys)
+        WritePrivateProfileStringW(L"Window", k.key, std::to_wstring(k.value).c_str(), ini.c_str());
+}
+
 class MainDlgWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -389,7 +403,8 @@ TEST_F(MainDlgWindow, WindowSectionGrowsByOnePixelWithoutASection) {
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
-TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlace) {
+TEST_F(MainDlgWindow, WindowSectionOutOfReachRestoresAndSavesTheDefaultPlace) {
+    const RECT work = PrimaryWorkArea();
     struct Case { const char* what; int left, top, right, bottom; } cases[] = {
         {"right of and below every monitor", 20000, 20000, 20700, 20500},
         {"left of and above every monitor", -30000, -30000, -29300, -29500},
@@ -397,14 +412,16 @@ TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlac
          GetSystemMetrics(SM_CXVIRTUALSCREEN) + 700, 500},
         {"no size", 100, 100, 100, 100},
         {"edges crossed", 800, 600, 100, 100},
+        {"larger than the screen on every side", -30000, -30000, 30000, 30000},
+        {"one pixel wider than the work area", work.left, work.top, work.right + 1, work.top + 300},
+        {"one pixel taller than the work area", work.left, work.top, work.left + 300, work.bottom + 1},
+        {"title bar above the top", -200, -100, 300, 400},
+        {"title bar below the bottom", 100, work.bottom - 5, 600, work.bottom + 400},
+        {"only a sliver of the title bar at the right edge", work.right - 3, 100, work.right + 400, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const struct { const wchar_t* key; int value; } keys[] = {
-            {L"Window_Left", c.left}, {L"Window_Top", c.top}, {L"Window_Right", c.right}, {L"Window_Bottom", c.bottom},
-            {L"Window_Max", 0}};
-        for (const auto& k : keys)
-            WritePrivateProfileStringW(L"Window", k.key, std::to_wstring(k.value).c_str(), ini_.c_str());
+        WriteWindowKeys(ini_, c.left, c.top, c.right, c.bottom);
         CMainDlg::s_bPlacementRead = 0;
         ASSERT_NO_FATAL_FAILURE(MakeDialog(false));
         const RECT before = RectOf(dlg_->m_hWnd);
@@ -423,18 +440,25 @@ TEST_F(MainDlgWindow, WindowSectionOffEveryMonitorRestoresAndSavesTheDefaultPlac
         EXPECT_EQ(IniInt(ini_, L"Window_Right"), r.right);
         EXPECT_EQ(IniInt(ini_, L"Window_Bottom"), r.bottom);
     }
-    // A window partly on the screen keeps its place.
-    WritePrivateProfileStringW(L"Window", L"Window_Left", L"-200", ini_.c_str());
-    WritePrivateProfileStringW(L"Window", L"Window_Top", L"-100", ini_.c_str());
-    WritePrivateProfileStringW(L"Window", L"Window_Right", L"300", ini_.c_str());
-    WritePrivateProfileStringW(L"Window", L"Window_Bottom", L"400", ini_.c_str());
-    CMainDlg::s_bPlacementRead = 0;
-    ASSERT_NO_FATAL_FAILURE(Open());
-    const RECT kept = RectOf(dlg_->m_hWnd);
-    EXPECT_EQ(kept.left, -200);
-    EXPECT_EQ(kept.top, -100);
-    EXPECT_EQ(kept.right, 300);
-    EXPECT_EQ(kept.bottom, 400);
+    // A window within reach keeps its place, even partly off the screen.
+    const Case kept[] = {
+        {"left part off the screen", -200, 50, 300, 550},
+        {"bottom part off the screen", 100, work.bottom - 200, 600, work.bottom + 200},
+        {"exactly the work area", work.left, work.top, work.right, work.bottom},
+        {"a grip of the title bar at the right edge", work.right - 60, 100, work.right + 400, 500},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.what);
+        WriteWindowKeys(ini_, c.left, c.top, c.right, c.bottom);
+        CMainDlg::s_bPlacementRead = 0;
+        ASSERT_NO_FATAL_FAILURE(Open());
+        const RECT r = RectOf(dlg_->m_hWnd);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        EXPECT_EQ(r.right, c.right);
+        EXPECT_EQ(r.bottom, c.bottom);
+        Close();
+    }
 }
 
 TEST_F(MainDlgWindow, FullScreenAndBackRestoreTheWindowAndTheFlags) {

@@ -143,6 +143,35 @@ TEST_F(ImageDlgTest, LiveStartCallsInOrderAndStartsEveryThread) {
     EXPECT_FALSE(dlg.m_ringDisplay[0].IsEmpty());
 }
 
+TEST_F(ImageDlgTest, ATwoCameraStartLeavesTheNavigatorOnTheCurrentCamerasWindow) {
+    CCameraUnit& unit1 = theApp.m_Camera[1];
+    const int savedCurrent = theApp.m_nCurCamera;
+    for (const int current : {0, 1}) {
+        SCOPED_TRACE(current);
+        ResetCameraRecord(unit1);
+        unit1.m_Type = 67, unit1.m_DisplayMode = 1, unit1.m_SizeEH = 32, unit1.m_SizeEV = 24, unit1.m_Color = 2;
+        RecordingCamera cam1;
+        TestImageDlg second;
+        second.m_nCamera = 1;
+        second.SetCameraOps(&cam1);
+        theApp.m_nCurCamera = current;
+        theApp.m_pPrimaryView = nullptr;
+        // Window 0 first, then window 1, as the main window starts them.
+        ASSERT_EQ(dlg.StartCapture(), 1);
+        ASSERT_EQ(second.StartCapture(), 1);
+        CImageDlg* const want = current == 0 ? static_cast<CImageDlg*>(&dlg) : &second;
+        EXPECT_EQ(theApp.m_pPrimaryView, want);
+        const auto* copy = static_cast<const CDibImage*>(theApp.m_pPrimaryCopy);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_nWidth, current == 0 ? 64 : 32);
+        second.StopCapture();
+        dlg.StopCapture();
+        if (theApp.m_pPrimaryView == &second) theApp.m_pPrimaryView = nullptr;
+    }
+    theApp.m_nCurCamera = savedCurrent;
+    ResetCameraRecord(unit1);
+}
+
 TEST_F(ImageDlgTest, TriggerStartArmsTheTrigger) {
     Unit().m_DisplayMode = 2;
     ASSERT_EQ(dlg.StartCapture(), 1);

@@ -539,6 +539,37 @@ TEST_F(ImageFileListTest, SixteenBitTiffThumbnailIsGrey) {
     EXPECT_EQ(200, p[2]);
 }
 
+TEST_F(ImageFileListTest, DeepColourTiffThumbnailsShowTheTopEightBits) {
+    // 48- and 64-bit RGB with full 16-bit samples: R 0x1234, G 0xC0FF, B 0x80AA.
+    for (const int bpp : {48, 64}) {
+        SCOPED_TRACE(bpp);
+        const int samples = bpp / 16;
+        CDibImage deep;
+        ASSERT_EQ(1, deep.CreateBuffer(80, 60, bpp));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                uint16_t* p = reinterpret_cast<uint16_t*>(deep.Row(y)) + samples * x;
+                p[0] = 0x80AA, p[1] = 0xC0FF, p[2] = 0x1234;
+                if (samples == 4) p[3] = 0xFFFF;
+            }
+        const std::wstring path = folder + L"rgb" + std::to_wstring(bpp) + L".tif";
+        ASSERT_EQ(1, SaveImageFile(path.c_str(), deep, 90, 16, 1));
+        CImageFileList list;
+        list.ResetCache(cache.c_str());
+        list.AddFile(path.c_str());
+        list.RebuildIndex();
+        ASSERT_NE(nullptr, list.BuildNextThumbnail(0));
+        const CDibImage& t = list.GetAt(0)->m_thumb;
+        ASSERT_FALSE(t.IsEmpty());
+        for (const int x : {0, 30, t.m_nWidth - 1}) {
+            const uint8_t* p = t.Row(20) + 3 * x;
+            EXPECT_EQ(0x80, p[0]) << x;
+            EXPECT_EQ(0xC0, p[1]) << x;
+            EXPECT_EQ(0x12, p[2]) << x;
+        }
+    }
+}
+
 TEST(ImageFileListSize, ThumbnailKeepsTheAspectWithinTheBox) {
     struct Case {
         int w, h, tw, th;

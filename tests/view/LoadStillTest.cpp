@@ -95,6 +95,49 @@ TEST_F(LoadStill, SixteenBitTiffShowsTheTopEightOfTheCamerasBits) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(0xAB, Shown(3, 1)[c]);
 }
 
+TEST_F(LoadStill, FortyEightBitTiffShowsTheTopEightOfTheFilesSamples) {
+    // Full 16-bit samples, as other programs write 48-bit RGB: R 0x1234, G 0xC0FF, B 0x80AA.
+    CDibImage deep;
+    ASSERT_EQ(1, deep.CreateBuffer(16, 4, 48));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint16_t* p = reinterpret_cast<uint16_t*>(deep.Row(y)) + 3 * x;
+            p[0] = 0x80AA, p[1] = 0xC0FF, p[2] = 0x1234;
+        }
+    ASSERT_EQ(1, SaveImageFile(In(L"rgb48.tif").c_str(), deep, 90, 16, 1));
+    const struct { int type, bits; } cameras[] = {{67, 10}, {3, 12}, {25, 14}, {26, 16}};
+    for (const auto& c : cameras) {
+        SCOPED_TRACE(c.type);
+        Unit().m_Type = c.type;
+        ASSERT_EQ(c.bits, Unit().GetBitDepth());
+        ASSERT_EQ(1, dlg.LoadStillFile(In(L"rgb48.tif").c_str()));
+        ASSERT_EQ(24, dlg.m_ringDisplay[0].m_nBpp);
+        EXPECT_EQ(16, dlg.m_ringDisplay[0].m_nWidth);
+        EXPECT_EQ(0x80, Shown(3, 1)[0]);
+        EXPECT_EQ(0xC0, Shown(3, 1)[1]);
+        EXPECT_EQ(0x12, Shown(3, 1)[2]);
+    }
+}
+
+TEST_F(LoadStill, TheNavigatorShowsTheOpenedPicture) {
+    // With and without the measurement data of stills: the navigator's copy is the picture.
+    for (const int measure : {0, 1}) {
+        SCOPED_TRACE(measure);
+        app.loadsMeasurement = measure;
+        const uint8_t blue = static_cast<uint8_t>(40 + measure);
+        ASSERT_EQ(1, dlg.LoadStillFile(Bmp(L"nav.bmp", blue, 150, 220).c_str()));
+        EXPECT_EQ(theApp.m_pPrimaryView, &dlg);
+        const auto* copy = static_cast<const CDibImage*>(theApp.m_pPrimaryCopy);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(20, copy->m_nWidth);
+        ASSERT_EQ(24, copy->m_nBpp);
+        const uint8_t* p = copy->Row(5) + 3 * 7;
+        EXPECT_EQ(blue, p[0]);
+        EXPECT_EQ(150, p[1]);
+        EXPECT_EQ(220, p[2]);
+    }
+}
+
 TEST_F(LoadStill, ColourStaysColourInAGreyCameraAndALiveCameraStops) {
     Unit().m_DisplayMode = 1;
     ASSERT_EQ(1, dlg.LoadStillFile(Bmp(L"c.bmp", 10, 120, 230).c_str()));
