@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -168,7 +170,11 @@ TEST(FrameOverlayTest, SightPitchConvertsTargetUnitsIntoTheCalibrationUnit) {
     EXPECT_DOUBLE_EQ(120.0, px);
     EXPECT_DOUBLE_EQ(30.0, py);
     t.Unit = 1;
-    e.Size = {0, 0, 0, 0};  // no span: no scale
+    // Arms below 1 count as 1, as in the calibration dialog: a span of 2 pixels each way.
+    e.Size = {0, 0, 0, 0};
+    ASSERT_TRUE(SightPitch(t, e, g, &px, &py));
+    EXPECT_NEAR(t.Interval / e.UnitsPerPixelX() * g.zx * TargetUnitFactor(e.Unit, t.Unit), px, 1e-9);
+    e.x = std::nan("");  // a length that is no number: no scale
     EXPECT_FALSE(SightPitch(t, e, g, &px, &py));
 }
 

@@ -432,7 +432,8 @@ TEST_F(PanelPopupsWindow, TheGainPopupsColourGainsHoldAt255AndRowsNeedSensorCont
     ScopedCameraAdapterFactory scope(factory);
     LanguageScope lang(0);
     CCameraUnit& camera = theApp.m_Camera[0];
-    ASSERT_EQ(camera.CreateCamera(67), 1);
+    ASSERT_EQ(camera.CreateCamera(75), 1);  // gains up to 511: 300 lies inside the row's range
+    ASSERT_GE(camera.GetGainMax(), 300);
     camera.m_AutoIris = 1;
     camera.m_GlobalGain = 10;
     Watched<CImageSetDlgS> popup;
