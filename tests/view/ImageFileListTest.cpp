@@ -554,7 +554,7 @@ TEST_F(ImageFileListTest, DeepColourTiffThumbnailsShowTheTopEightBits) {
             }
         const std::wstring path = folder + L"rgb" + std::to_wstring(bpp) + L".tif";
         ASSERT_EQ(1, SaveImageFile(path.c_str(), deep, 90, 16, 1));
-        CImageFileList list;
+        QuickList list;  // the picture was just written
         list.ResetCache(cache.c_str());
         list.AddFile(path.c_str());
         list.RebuildIndex();
