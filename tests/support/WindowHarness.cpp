@@ -72,9 +72,12 @@ static std::vector<wchar_t> BuildEnvironment(const std::vector<std::wstring>& ex
     auto nameOf = [](const std::wstring& e) { return e.substr(0, e.find(L'=', 1)); };
     std::vector<std::wstring> entries;
     wchar_t* block = GetEnvironmentStringsW();
+    // A child test process runs the tests its command line names, not this process's shard of them.
+    const wchar_t* const kNotInherited[] = {L"GTEST_TOTAL_SHARDS", L"GTEST_SHARD_INDEX", L"GTEST_SHARD_STATUS_FILE"};
     for (wchar_t* p = block; *p; p += wcslen(p) + 1) {
         std::wstring e = p;
         bool replaced = false;
+        for (const wchar_t* name : kNotInherited) replaced = replaced || _wcsicmp(nameOf(e).c_str(), name) == 0;
         for (auto& x : extra) if (_wcsicmp(nameOf(x).c_str(), nameOf(e).c_str()) == 0) replaced = true;
         if (!replaced) entries.push_back(e);
     }
