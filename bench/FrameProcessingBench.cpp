@@ -2,7 +2,8 @@
 // Bayer mosaics demosaiced to colour, and 12-bit frames kept as 16-bit grey and converted for
 // display; with the default picture settings and with every adjustment on. One worker processes
 // one frame per run; six workers process two frames each at once (the rate column then counts
-// all twelve), as the window runs them on pictures up to 10 megapixels.
+// all twelve), as the window runs them on pictures up to 10 megapixels. A one-worker row is read
+// against a memcpy of its output in the same run.
 #include "Bench.h"
 
 #include <memory>
@@ -113,6 +114,10 @@ void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything,
                        (workerCount == 1 ? ", 1 worker" : ", 6 workers");
     std::string text = std::string(size.text) + (kind == Kind::Bayer8 ? " 8->24" : " 16/12->8");
     const double frames = workerCount == 1 ? 1 : double(workerCount) * kFramesEach;
+    // One worker's row is read against a copy of the bytes one frame's processing writes: the
+    // 24-bit display picture, or the 16-bit frame and its 8-bit display picture (3 bytes a pixel
+    // either way).
+    bench::Reference copy = workerCount == 1 ? bench::CopyFloor(size_t(size.w) * size.h * 3) : bench::Reference{};
     cases.push_back({name, text, mp * frames,
                      [=] {
                          g_bench.reset();  // the previous case's frames go first
@@ -123,7 +128,8 @@ void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything,
                              g_bench->RunOne();
                          else
                              g_bench->RunParallel(kFramesEach);
-                     }});
+                     },
+                     copy});
 }
 
 }  // namespace
