@@ -109,9 +109,11 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         p.nType = op;
         t.Process(AdjustImage, src ? src : &t, &p, area, area);
     };
-    if (cam.m_Gamma != 100) run(ADJUST_GAMMA, nullptr);
-    run(ADJUST_TONE_LUT, nullptr);
-    if (cam.m_Contrast != 0 && type != kCameraTypeConverter) run(ADJUST_CONTRAST, nullptr);
+    // Gamma (none at 100), the tone curve and contrast (none at 0, and never on the converter) in
+    // one table pass.
+    if (type == kCameraTypeConverter) p.nContrastCut = 0;
+    run(ADJUST_GAMMA_TONE_CONTRAST, nullptr);
+    p.nContrastCut = cam.m_Contrast;
     if (cam.m_Sharpness != 0) {
         CDibImage& copy = SharpenSourceOf(t, area, scratch);
         if (!copy.IsEmpty()) run(ADJUST_SHARPNESS, &copy);
