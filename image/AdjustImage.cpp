@@ -8,6 +8,7 @@
 
 #include "image/AdjustSse2.h"
 #include "image/AdjustTables.h"
+#include "image/CpuCaps.h"
 #include "image/HueSaturation.h"
 
 namespace {
@@ -605,12 +606,26 @@ __attribute__((noinline)) void SharpenWithDiffTable(const Area& a, int top, int 
     Sharpener<T, kPix, false>(a, top, r, k, diff).Run();
 }
 
+}  // namespace
+
+bool AdjustAvx2For(uint32_t simdWord, bool avx2) { return (simdWord & SIMD_SSE42) != 0 && avx2; }
+
+namespace {
+
+bool ProcessorAdjustAvx2() {
+    static const bool runs = AdjustAvx2For(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return runs;
+}
+
 template <typename T, int kPix>
 void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
     if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
+    else if (sizeof(T) == 1 && ProcessorAdjustAvx2() &&
+             SharpenBytesAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
+        return;
     else if (sizeof(T) == 1 && SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
         return;
     else if (sizeof(T) == 2 && SharpenWordsSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k))

@@ -11,6 +11,7 @@
 #include "image/AdjustImage.h"
 #include "image/AdjustSse2.h"
 #include "image/AdjustTables.h"
+#include "image/CpuCaps.h"
 #include "tests/image/AdjustTestImage.h"
 
 namespace {
@@ -422,6 +423,34 @@ TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
             EXPECT_EQ(img.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " layout " << layout << " " << w << "x" << h
                                              << " gamma " << p.nGamma << " cut " << p.nContrastCut << " tone " << tone
                                              << (block == &p ? "" : " cached");
+        }
+    }
+}
+
+// The 256-bit sharpness of bytes against the 128-bit form: every width up to 70 and a width past
+// one strip, radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge
+// rows of pictures only just tall enough; the bytes around the work area as they were.
+TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
+    EXPECT_TRUE(AdjustAvx2For(0x37, true));
+    EXPECT_FALSE(AdjustAvx2For(0x17, true));
+    EXPECT_FALSE(AdjustAvx2For(0x37, false));
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(256);
+    const int strengths[] = {128, -128, 1, -1, 30, 127, -127};
+    int round = 0;
+    for (int w = 1; w <= 72; ++w, ++round) {
+        for (int bpp : {8, 24, 32}) {
+            const int r = 1 + int(rng() % 3);
+            const int k = round < 7 ? strengths[round] : int(rng() % 257) - 128;
+            const int width = w == 72 ? 2101 : w, height = 2 * r + 2 + int(rng() % 4);
+            AdjustTestImage src(width, height, bpp), a(width, height, bpp);
+            src.Fill(255, rng());
+            a.Fill(255, rng());
+            AdjustTestImage b = a;
+            const int pb = bpp / 8;
+            ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k;
         }
     }
 }
