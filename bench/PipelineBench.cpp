@@ -187,10 +187,11 @@ std::map<DWORD, double> ThreadCpuMs() {
 void PrintThreadShares(const char* what, DWORD ms) {
     const auto before = ThreadCpuMs();
     const double process0 = ProcessCpuMs();
+    // This thread wakes only for the window's messages: its own share is the program's, not a poll's.
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
+    for (DWORD waited = 0; waited < ms; waited = GetTickCount() - start) {
         Pump();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - waited, QS_ALLINPUT);
     }
     const double wall = GetTickCount() - start;
     const auto after = ThreadCpuMs();
@@ -253,7 +254,7 @@ DV_BENCH {
                          PrintThreadShares("idle window, no camera", 2000);
                      }, {}, true});
     cases.push_back({"threads: live sim 1.3 MP camera (type 67), processor time per second of each thread",
-                     "1280x1024 10-bit Bayer", 1280.0 * 1024.0 / 1e6,
+                     "1280x1024 10-bit Bayer", 0.0,
                      [] {
                          Current().reset();
                          Current() = std::make_unique<Pipeline>(true, "1.3 MP paced", kSmallType);
@@ -262,8 +263,10 @@ DV_BENCH {
                          static bool done = false;
                          if (done || !Current()->ok) return;
                          done = true;
-                         std::printf("  -> 1.3 MP: the window's shown rate %.1f frames/s\n", Current()->dlg.m_dDisplayFps.load());
+                         const uint64_t shown0 = Current()->dlg.m_nProcessedCount.load();
                          PrintThreadShares("live sim 1.3 MP camera", 2000);
+                         std::printf("  -> 1.3 MP: %.1f frames/s processed meanwhile\n",
+                                     (Current()->dlg.m_nProcessedCount.load() - shown0) / 2.0);
                      }, {}, true});
     cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
                      [] { Start(true, "paced"); }, [] { Current()->Run(); }, {}, true});
