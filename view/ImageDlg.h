@@ -33,6 +33,7 @@
 #include "view/ImageCamera.h"
 #include "view/FrameOverlay.h"
 #include "view/ImageWindowApp.h"
+#include "view/PipelineSignal.h"
 
 class CCameraUnit;
 class CSlideShowCtrl;
@@ -79,7 +80,8 @@ constexpr int kExitEventSlots = 30;    // per camera index: [0] capture, [1] dis
 constexpr int kCameraIndices = 2;
 constexpr int kWorkersDefault = 6;
 constexpr int kWorkersLargePicture = 1;
-constexpr long long kLargePicturePixels = 10000000;  // above this: one worker
+constexpr long long kLargePicturePixels = 10000000;  // above this: one worker, its frame in bands
+constexpr int kMaxBandRunners = 16;  // threads that process one large frame together
 
 // Run states.
 constexpr int kRunEnd = 0;
@@ -109,6 +111,7 @@ constexpr UINT WM_APP_VIEW_RECORDING_FAILED = WM_APP + 0x103;
 // Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
 // wait (the 60 s trigger time-out), so a healthy thread always makes it.
 constexpr DWORD kThreadExitWaitMs = 65000;
+constexpr DWORD kIdleWaitMs = 100;  // backstop of a pipeline thread's wait for its next event
 
 class CImageDlg : public CDialog, public ISampleGrabberCB {
 public:
@@ -121,6 +124,7 @@ public:
     CDibImage m_ringRaw[kRingSlots];        // ring C: raw transfer at the full sensor size
     std::atomic<int> m_bFrameDone{0};
     std::atomic<int> m_nWorkers{kWorkersDefault};
+    std::atomic<int> m_nBandRunners{1};  // BandRunners of the started camera
     std::atomic<int> m_nRingSize{3 * kWorkersDefault};
     std::atomic<uint64_t> m_nFrameCount{0};      // advanced by the capture thread per filled slot
     std::atomic<uint64_t> m_nProcessedCount{0};  // frame count of the newest finished frame
@@ -138,6 +142,12 @@ public:
     std::atomic<int> m_nSlotBusy[kRingSlots] = {};
     std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick
     std::atomic<int> m_nRunState[kRunStates] = {};
+    // What the pipeline threads wait on between turns: a new frame in the ring (workers) and a
+    // finished frame (display thread); both also at every change of the run states.
+    dv::view::PipelineSignal m_newFrame;
+    dv::view::PipelineSignal m_frameProcessed;
+    // Backstop of those waits (tests lengthen it, so that only the events wake the threads).
+    DWORD m_dwIdleWaitMs = kIdleWaitMs;
     int m_nCamera = 0;
     UINT_PTR m_nSlideTimer = 0;
     int m_bTriggerArmed = 0;
@@ -463,6 +473,9 @@ public:
     static SIZE OutputSize(int type, int width, int height, int subSample);
     // 6 workers, or 1 above 10,000,000 pixels.
     static int WorkerCount(int width, int height);
+    // Threads that process one frame together in bands of rows: above 10,000,000 pixels one per
+    // processor (at most kMaxBandRunners), else 1 (each worker its frame alone).
+    static int BandRunners(int width, int height, int processors);
     // Video format of the converter (type 101) for a height and width: 0..7, -1 for other sizes.
     static int ConverterVideoFormat(int height, int width);
     // The window settings kept inside the sensor: a width or height outside 1..sensor becomes the
@@ -522,6 +535,7 @@ private:
     bool CreateRings(int colour, int width, int height, int rawWidth, int rawHeight);
     bool CreateRawRing(int width, int height, int bpp);
     void SetAllRunStates(int state);
+    void WakePipeline();
     // Moves each state from `from` to `to`; others are left alone.
     void MoveRunStates(int from, int to);
     // The end of a failed start: display mode 0, start event set, 0.

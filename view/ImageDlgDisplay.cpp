@@ -250,11 +250,13 @@ void CImageDlg::DisplayLoop() {
         const DWORD now = dv::view::PipelineClock().TimeGetTime();
         const int pause = Camera().m_Timer;
         if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));
+        // Taken before the count: a frame finished after this ends the wait at once.
+        const uint64_t seen = m_frameProcessed.Seen();
         // The count first, then the slot: the workers store the slot first, so the slot read
         // holds this frame or a newer one.
         const uint64_t processed = m_nProcessedCount.load(std::memory_order_acquire);
         if (processed <= lastShown) {
-            dv::view::PipelineSleep(1);
+            m_frameProcessed.WaitPast(seen, m_dwIdleWaitMs);
             continue;
         }
         lastShown = processed;
