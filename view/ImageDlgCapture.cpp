@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "Clock.h"
+#include "PhaseMarks.h"
 #include "app/AppMessages.h"
 #include "app/AppTexts.h"
 #include "camera/CameraTypes.h"
@@ -587,9 +588,11 @@ void CImageDlg::EndThreadsAndStopCamera() {
     IImageCamera& cam = CameraOps();
     cam.SetTriggerMode(0, nullptr);
     WaitThreadExit(0);
+    dv::PhaseMark("threads stopped");
 
     // 10-11.
     cam.StopCapture();
+    dv::PhaseMark("camera stopped");
     Camera().m_DisplayMode = 0;
     RestartRateCounters();
 }
