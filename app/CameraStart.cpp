@@ -198,7 +198,7 @@ int CMeasureApp::OpenCamerasWorker() {
     }
     // The order of these three stores is the hand-over to the user-interface thread.
     m_nCameraStartResult = result == 1 ? kStartSucceeded : kStartFailed;
-    if (m_pLoadingDlg) m_pLoadingDlg->m_bDone.store(1);
+    if (m_pLoadingDlg) m_pLoadingDlg->Finish();
     if (m_hCameraStartEvent) SetEvent(m_hCameraStartEvent);
     return result;
 }

@@ -243,7 +243,7 @@ UINT CMainDlg::CameraStartThreadProc(LPVOID param) {
     if (self->m_hStartDoneEvent) {
         // The done flag is the last write to the loading dialog: the user-interface thread deletes
         // it once the dialog has ended and the event is set.
-        if (self->m_pLoadingDlg) self->m_pLoadingDlg->m_bDone.store(1);
+        if (self->m_pLoadingDlg) self->m_pLoadingDlg->Finish();
         SetEvent(self->m_hStartDoneEvent);
     }
     return 1;
