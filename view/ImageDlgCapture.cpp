@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Clock.h"
+#include "PhaseMarks.h"
 #include "app/AppMessages.h"
 #include "app/AppTexts.h"
 #include "camera/CameraTypes.h"
@@ -603,9 +604,11 @@ void CImageDlg::EndThreadsAndStopCamera() {
     IImageCamera& cam = CameraOps();
     cam.SetTriggerMode(0, nullptr);
     WaitThreadExit(0);
+    dv::PhaseMark("threads stopped");
 
     // 10-11.
     cam.StopCapture();
+    dv::PhaseMark("camera stopped");
     Camera().m_DisplayMode = 0;
     RestartRateCounters();
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "PhaseMarks.h"
 #include "res/ids_view.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
@@ -204,6 +205,8 @@ int CImageDlg::RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame) {
 }
 
 void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
+    static std::atomic<bool> shown{false};
+    dv::PhaseMarkOnce(shown, "first frame shown");
     m_nDisplayFrames.fetch_add(1);
     const DWORD elapsed = now - m_dwDisplayFpsStart.load();
     if (elapsed <= kRateWindowMs) return;
