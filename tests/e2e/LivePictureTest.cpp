@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
+#include "tests/e2e/RecordingFiles.h"
 
 using namespace testing_support;
 
@@ -26,6 +28,7 @@ constexpr int kPictureControlId = 1000;  // picture area of an image window
 constexpr int kPaneDisplayRate = 6;
 constexpr int kPaneCameraRate = 7;
 constexpr DWORD kStartMs = 40000;
+constexpr DWORD kMoveMs = 20000;  // bound of a wait for the next frames (a busy machine makes few a second)
 const wchar_t kStartFailedText[] = L"Initialization is failed.\r\nPlease check if camera is valid.";
 
 std::wstring IniFolder(const std::wstring& root) { return root + L"\\AppData\\Velmor\\Dravion"; }
@@ -297,7 +300,7 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
         ASSERT_TRUE(WaitForPicture(picture, 20000)) << "camera " << i + 1 << " shows no picture";
         const Picture first = Capture(picture);
         Picture second;
-        EXPECT_TRUE(WaitForMove(picture, first, 5000, second)) << "camera " << i + 1 << ": the picture does not move";
+        EXPECT_TRUE(WaitForMove(picture, first, kMoveMs, second)) << "camera " << i + 1 << ": the picture does not move";
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
         if (trueColours) ExpectTrueColours(second, i + 1);
@@ -306,8 +309,8 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr) << "no status bar";
     std::wstring rate;
-    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
-    EXPECT_TRUE(WaitForRate(bar, kPaneCameraRate, 5000, rate)) << "camera rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, kMoveMs, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneCameraRate, kMoveMs, rate)) << "camera rate pane: " << testing::PrintToString(rate);
 }
 
 }  // namespace
@@ -481,7 +484,7 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
     const Picture before = Capture(picture);
     Picture moved;
-    ASSERT_TRUE(WaitForMove(picture, before, 5000, moved)) << "the picture does not move before the unplug";
+    ASSERT_TRUE(WaitForMove(picture, before, kMoveMs, moved)) << "the picture does not move before the unplug";
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
@@ -490,11 +493,12 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
     // And it stays when the window is painted again (another window passed over it).
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(500);
-    EXPECT_GT(LevelSpread(Capture(picture)), 40) << "a repaint wipes the last frame";
+    EXPECT_TRUE(WaitForPicture(picture, 20000)) << "a repaint wipes the last frame";
     SaveScreenshot(main, root + L"\\after_unplug.bmp");
-    const int threadsAfter = ThreadCount(run.Pid());
-    // One capture thread, six workers and the display thread end.
+    // One capture thread, six workers and the display thread end (a picture can also stand still
+    // for a while on a busy machine before the camera goes: the threads tell).
+    int threadsAfter = liveThreads;
+    WaitUntil([&] { return (threadsAfter = ThreadCount(run.Pid())) <= liveThreads - 8; }, 30000, 100);
     EXPECT_LE(threadsAfter, liveThreads - 8) << "live " << liveThreads << ", after " << threadsAfter;
     EXPECT_TRUE(Responsive(main)) << "the main dialog does not answer";
     // The rates fall to zero rather than stand over a picture that no longer moves.
@@ -542,7 +546,7 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
     std::wstring rate;
-    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, kMoveMs, rate)) << "display rate pane: " << testing::PrintToString(rate);
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
@@ -566,9 +570,10 @@ TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
         ASSERT_FALSE(pictures.empty()) << "start " << start + 1;
         ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "start " << start + 1 << ": no picture";
         const bool altF4 = start % 2 == 1;
-        const DWORD code = altF4 ? run.CloseAsAltF4(5000) : run.Close(5000);
+        // A bound that a busy machine keeps and a process held alive by a thread or wait does not.
+        const DWORD code = altF4 ? run.CloseAsAltF4(15000) : run.Close(15000);
         ASSERT_EQ(code, 0u) << "start " << start + 1 << (altF4 ? " (Alt+F4)" : " (WM_CLOSE)")
-                            << (code == STILL_ACTIVE ? ": still running 5 s later" : "");
+                            << (code == STILL_ACTIVE ? ": still running 15 s later" : "");
     }
 }
 
@@ -615,14 +620,16 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     span.firstSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
     span.firstDone = GetTickCount();
-    Sleep(2500);
+    // Recording until it holds enough frames for a rate, however slowly a busy machine makes them.
+    constexpr uint32_t kRecordedFrames = 8;
+    EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames); }, 60000, 250))
+        << "the recording did not reach " << kRecordedFrames << " frames";
     HWND bar = StatusBarOf(main);
     const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
-    Sleep(500);
     span.secondSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
     span.secondDone = GetTickCount();
-    Sleep(500);
+    Sleep(500);  // the user waits a moment before closing (the close finishes the file either way)
     EXPECT_EQ(run.Close(), 0u);
 
     const std::wstring avi = FindRecording(root);

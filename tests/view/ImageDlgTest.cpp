@@ -355,7 +355,7 @@ TEST_F(ImageDlgTest, AStartWaitsForAPaintBeforeRebuildingTheRings) {
         EnterCriticalSection(&dlg.m_csDraw);  // a paint of the shown slot in progress
         std::atomic<int> started{-1};
         std::thread loader([&] { started = dlg.StartCapture(); });
-        Sleep(200);  // time enough for a start that does not wait
+        Sleep(200);  // time for a start that does not wait to go wrong; a slow machine only weakens the check
         const bool intact = shown.m_pBits == bits && shown.m_pBits[0] == 77;
         const bool rebuilt = cam.IndexOf(c.callAfterRebuild) >= 0;
         LeaveCriticalSection(&dlg.m_csDraw);
