@@ -132,6 +132,20 @@ bool PaneShowsThumbnails(HWND pane) {
     return false;
 }
 
+// Waits (generously) until the pane shows a thumbnail of ours.
+bool WaitForThumbnails(HWND pane) {
+    for (const DWORD since = GetTickCount(); GetTickCount() - since < 30000; Sleep(100))
+        if (PaneShowsThumbnails(pane)) return true;
+    return false;
+}
+
+// The program's main dialog once it shows, at a size that holds a row of thumbnails; nullptr if none.
+HWND PlacedMain(LaunchedProgram& prog) {
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
+    if (main) SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
+    return main;
+}
+
 // The end-of-list question ("last picture shown, again from the start?"), when the show has reached
 // it: a dialog of the program other than its main window.
 HWND QuestionOf(DWORD pid, HWND main) {
@@ -164,17 +178,13 @@ TEST_P(SlideShowProgram, StepsThroughThePictureFolder) {
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
+    HWND main = PlacedMain(prog);
     ASSERT_NE(main, nullptr);
-    SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
     HWND pane = FindPane(main);
     ASSERT_NE(pane, nullptr) << "no thumbnail pane";
     HWND image = ImageWindowOf(main);
     ASSERT_NE(image, nullptr);
-    bool listed = false;
-    for (const DWORD since = GetTickCount(); !listed && GetTickCount() - since < 30000; Sleep(100))
-        listed = PaneShowsThumbnails(pane);
-    ASSERT_TRUE(listed) << "the pane shows no thumbnail of the picture folder";
+    ASSERT_TRUE(WaitForThumbnails(pane)) << "the pane shows no thumbnail of the picture folder";
 
     // Watched until three pictures were shown and marked (or a generous bound): the show steps
     // forward through the folder, and picture k comes no sooner than k intervals after the click,
@@ -244,15 +254,11 @@ TEST_P(SlideShowProgram, AnUnreadablePictureDoubleClickedIsTold) {
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
+    HWND main = PlacedMain(prog);
     ASSERT_NE(main, nullptr);
-    SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
     HWND pane = FindPane(main);
     ASSERT_NE(pane, nullptr) << "no thumbnail pane";
-    bool listed = false;
-    for (const DWORD since = GetTickCount(); !listed && GetTickCount() - since < 30000; Sleep(100))
-        listed = PaneShowsThumbnails(pane);
-    ASSERT_TRUE(listed) << "the pane shows no thumbnail of the picture folder";
+    ASSERT_TRUE(WaitForThumbnails(pane)) << "the pane shows no thumbnail of the picture folder";
 
     // The second box of the row: the file sorted after the picture.
     const int x = 32 + (kThumbW + 8) + kThumbW / 2, y = 12 + kThumbH / 2;
