@@ -25,7 +25,7 @@ public:
     virtual void UpdateScrollBars() = 0;
     virtual void InvalidatePicture() = 0;
     virtual void SaveStill() = 0;
-    virtual void LoadStillFile(const wchar_t* path) = 0;
+    virtual void LoadStillFile(const wchar_t* path) = 0;  // a picture the user opened: told when unreadable
     virtual void StartSlideShow() = 0;
     virtual void StopSlideShow() = 0;
     virtual bool HasSlideShowBar() const = 0;

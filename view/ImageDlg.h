@@ -184,6 +184,7 @@ public:
     // stopped live camera whose device is back.
     int m_bAutoReconnect = 0;
     int m_bDeviceGone = 0;  // the stopped camera's device was seen absent since the stop
+    wchar_t m_szWaitingCamera[128] = {};  // status pane 0 while the device is gone (posted)
 
     // --- Tables outside the object, one row per camera index ---
     // Exit events: written by the start before a thread runs and cleared by the stop after the
@@ -349,6 +350,10 @@ public:
     // live mode, a stopped camera of a device-counted type is started again once its device is
     // present. 1 when a start was made.
     int ReconnectStep();
+    // m_bDeviceGone changes: status pane 0 says the window waits for the camera, or is cleared.
+    void SetDeviceGone(int gone);
+    // A status pane's text posted to the main window (`text` must outlive the post).
+    void PostStatusText(int pane, const wchar_t* text);
 
     // --- Still save (ImageDlgStill.cpp) ---
     // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
@@ -382,12 +387,16 @@ public:
     // slide show runs without "Show.Measure". 1 loaded; 0 not a picture the window can show, and
     // nothing changed.
     int LoadStillFile(const wchar_t* path);
+    // A picture the user chose (a thumbnail double-clicked): LoadStillFile, and the message for an
+    // unreadable picture when it does not load.
+    int OpenStillFile(const wchar_t* path);
     // The item of one record (its kind's table) in the chain, rows in the result list.
     int CreateItemFromRecord(const void* record, size_t length);
     // The record block ending the file replaces the chain's items; 0 (chain kept) without one.
     int LoadMeasurementFile(const wchar_t* path);
     // Dropped files in order: a path with ".mes" in it gives its records; the first picture that
-    // loads ends the drop. 1 when a picture loaded.
+    // loads ends the drop. 1 when a picture loaded; when none did, the first file that is no
+    // ".mes" and did not load gets the message for an unreadable picture.
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
@@ -513,6 +522,10 @@ protected:
     virtual void ShowStartMessage(UINT stringId);
     // A failed still save's message with the path (window's thread).
     virtual void ShowSaveFailure(const wchar_t* path);
+    // The message for a picture the user opened that cannot be read, with its path.
+    virtual void ShowOpenFailure(const wchar_t* path);
+    // A message box of a string (current language) over a file's path, with an exclamation icon.
+    void ShowFileMessage(UINT stringId, const wchar_t* path);
     void OnStillSaved(int ok, wchar_t* failedPath);
     // A failed recording or re-encoding's message (string id), on the window's thread.
     virtual void ShowRecordingFailure(UINT stringId);

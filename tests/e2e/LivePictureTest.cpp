@@ -467,9 +467,16 @@ TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
 INSTANTIATE_TEST_SUITE_P(LivePicture, EveryFamily, testing::ValuesIn(kFamilyRuns),
                          [](const testing::TestParamInfo<FamilyRun>& info) { return std::string(info.param.name); });
 
+// Status pane 0 while a live camera's device is gone and the window waits for it to come back, in
+// either interface language.
+bool SaysItWaitsForTheCamera(const std::wstring& text) {
+    return text == L"カメラの接続を待っています" || text == L"Waiting for the camera to be connected";
+}
+
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
-// display threads end, and the program answers and closes as usual.
-void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
+// display threads end, and the program answers and closes as usual. A camera the program reconnects
+// by itself has status pane 0 say that the program waits for it.
+void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter, bool reconnects) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
     const std::wstring root = MakeScratchDir((std::wstring(L"e2e_unplug_") + type).c_str());
     SeedSettings(root, false, type);
@@ -510,11 +517,18 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
         Sleep(100);
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
+    if (reconnects) {
+        std::wstring said;
+        for (const DWORD since = GetTickCount();
+             !SaysItWaitsForTheCamera(said = StatusPaneText(bar, 0)) && GetTickCount() - since < 15000;)
+            Sleep(100);
+        EXPECT_TRUE(SaysItWaitsForTheCamera(said)) << "pane 0: " << testing::PrintToString(said);
+    }
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
 }
 
 TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
-    ExpectUnplugFreezesThePicture(L"67", 300);
+    ExpectUnplugFreezesThePicture(L"67", 300, true);
 }
 
 // A camera that is unplugged and plugged in again goes live again by itself: its picture freezes
@@ -547,13 +561,14 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
     ASSERT_NE(bar, nullptr);
     std::wstring rate;
     EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, kMoveMs, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_FALSE(SaysItWaitsForTheCamera(StatusPaneText(bar, 0))) << "the wait's text stays after the camera is back";
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
 // A T2 camera (type 24, the 1600 x 1200 CCD head; its streaming is a row of the family table)
 // survives going away: its capture thread ends and the frame ring is left alone.
 TEST(LivePicture, T2CameraSurvivesAnUnplug) {
-    ExpectUnplugFreezesThePicture(L"24", 300);
+    ExpectUnplugFreezesThePicture(L"24", 300, false);
 }
 
 // A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM
