@@ -205,6 +205,7 @@ int CImageDlg::RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame) {
 
 void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
     m_nDisplayFrames.fetch_add(1);
+    m_nShownFrames.fetch_add(1);
     const DWORD elapsed = now - m_dwDisplayFpsStart.load();
     if (elapsed <= kRateWindowMs) return;
     m_dDisplayFps = m_nDisplayFrames.load() * 1000.0 / elapsed;
