@@ -29,7 +29,9 @@ TEST(SimChartCache, ChartRowWithTheFramesSpansIsTheSceneRow) {
                 dv::sim::SimChartRow(y, s.width, s.height, got.data(), s.brightness);
                 SimSpan spans[2];
                 const int n = shapes.Spans(y, spans);
-                if (y < shapes.FirstRow() || y >= shapes.EndRow()) EXPECT_EQ(n, 0) << "row " << y;
+                if (y < shapes.FirstRow() || y >= shapes.EndRow()) {
+                    EXPECT_EQ(n, 0) << "row " << y;
+                }
                 for (int i = 0; i < n; ++i)
                     for (int x = spans[i].x0; x < spans[i].x1; ++x)
                         for (int c = 0; c < 3; ++c) got[3 * x + c] = spans[i].rgb[c];
