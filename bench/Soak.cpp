@@ -43,12 +43,14 @@ struct IniEntry {
 
 // The camera starts without the selection dialog, fitted to its window; stills are saved without a
 // question as JPEG. The picture adjustments are seeded in the camera model's registry key
-// (SoakSeed.h), where the camera start reads them; the defect filter is a settings-file word.
+// (SoakSeed.h), where the camera start reads them; the defect filter and the colour gains' automatic
+// white balance (off, else it moves the seeded gains) are settings-file words.
 constexpr IniEntry kSeed[] = {
     {L"Design", L"Login", L"0"},
     {L"Camera1", L"Type", kCameraType},
     {L"Option", L"Scale0", L"0"},
     {L"Filter1", L"DotFilterOn", L"1"},
+    {L"Filter1", L"Bayer.AutoWB", L"0"},
     {L"Option", L"Save.Auto", L"1"},
     {L"Option", L"Save.FileType[0]", L"2"},
     {L"Option", L"Save.JpegRate", L"90"},
