@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 class CWnd;
 
 namespace dv::app {
@@ -50,6 +52,12 @@ public:
     // The lock under which the window writes the navigator's copy and visible rectangle, NULL when
     // it writes neither.
     virtual CRITICAL_SECTION* NavigatorLock() { return nullptr; }
+    // Frames filled by the capture thread and drawn by the display thread since the capture
+    // started; zero for a window without a live view.
+    struct FrameCounts {
+        uint64_t camera = 0, shown = 0;
+    };
+    virtual FrameCounts LiveFrameCounts() const { return {}; }
 };
 
 // The answers of an image window without still pictures, slide show, counting, fusion or

@@ -154,6 +154,7 @@ public:
     int m_nTempTimerInterval = kTemperatureIntervalMs;
     std::atomic<int> m_bSkipNextTrigger{0};
     std::atomic<int> m_nDisplayFrames{0};
+    std::atomic<uint64_t> m_nShownFrames{0};  // drawn since the capture started (never reset per second)
     std::atomic<DWORD> m_dwDisplayFpsStart{0};
     std::atomic<double> m_dDisplayFps{0.0};
     wchar_t m_szDisplayFps[64] = {};

@@ -510,6 +510,7 @@ int CImageDlg::StartCapture() {
     // 34-35. Run, and start the threads: workers from the highest down, display, capture.
     for (auto& claim : s_nWorkerClaims[CameraIndex()]) claim = 0;
     m_nFrameCount = 0;
+    m_nShownFrames = 0;
     m_nNewestFrame = 0;
     for (auto& frame : m_nSlotFrame) frame = 0;
     for (auto& busy : m_nSlotBusy) busy = 0;

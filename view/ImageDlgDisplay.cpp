@@ -208,6 +208,7 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
     static std::atomic<bool> shown{false};
     dv::PhaseMarkOnce(shown, "first frame shown");
     m_nDisplayFrames.fetch_add(1);
+    m_nShownFrames.fetch_add(1);
     const DWORD elapsed = now - m_dwDisplayFpsStart.load();
     if (elapsed <= kRateWindowMs) return;
     m_dDisplayFps = m_nDisplayFrames.load() * 1000.0 / elapsed;
