@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -26,24 +27,46 @@ inline void FindFiles(const std::wstring& dir, const wchar_t* suffix, std::vecto
     FindClose(h);
 }
 
-// Whether the AVI file at `path`, perhaps still being written, is long enough for `frames` frames:
-// its size against the picture size of its main header at 4 bytes a pixel (the most a recorded
-// frame takes), past a margin for the headers and indexes.
-inline bool AviLongEnoughFor(const std::wstring& path, uint32_t frames) {
+// The number of video frames an AVI file at `path`, perhaps still being written, holds by now: the
+// "##db"/"##dc" chunks of its "movi" list that lie whole in the file, counted by walking the chunk
+// headers (the index comes only at the end, and a compressed frame has no fixed size).
+inline uint32_t AviFramesSoFar(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    unsigned char head[72] = {};
-    DWORD got = 0;
+    if (file == INVALID_HANDLE_VALUE) return 0;
     LARGE_INTEGER size{};
-    const bool read = ReadFile(file, head, sizeof(head), &got, nullptr) && got == sizeof(head) &&
-                      GetFileSizeEx(file, &size);
+    GetFileSizeEx(file, &size);
+    const uint64_t end = static_cast<uint64_t>(size.QuadPart);
+    auto readAt = [&](uint64_t at, unsigned char* into, DWORD bytes) {
+        LARGE_INTEGER pos;
+        pos.QuadPart = static_cast<LONGLONG>(at);
+        DWORD got = 0;
+        return SetFilePointerEx(file, pos, nullptr, FILE_BEGIN) && ReadFile(file, into, bytes, &got, nullptr) &&
+               got == bytes;
+    };
+    auto u32 = [](const unsigned char* b) { return b[0] | b[1] << 8 | b[2] << 16 | uint32_t{b[3]} << 24; };
+    uint32_t frames = 0;
+    unsigned char h[12];
+    // Top-level chunks after "RIFF" size "AVI ", then the chunks inside the "movi" list.
+    uint64_t at = 12, listEnd = end;
+    bool inMovi = false;
+    while (at + 8 <= listEnd && readAt(at, h, 12)) {
+        const uint64_t chunkSize = u32(h + 4);
+        if (!inMovi && std::memcmp(h, "LIST", 4) == 0 && std::memcmp(h + 8, "movi", 4) == 0) {
+            inMovi = true;
+            // The list's size is written when the file is finished: until then the file's end.
+            listEnd = chunkSize == 0 || at + 8 + chunkSize > end ? end : at + 8 + chunkSize;
+            at += 12;
+            continue;
+        }
+        const uint64_t next = at + 8 + chunkSize + (chunkSize & 1);
+        if (inMovi && (std::memcmp(h + 2, "db", 2) == 0 || std::memcmp(h + 2, "dc", 2) == 0) &&
+            at + 8 + chunkSize <= end)
+            ++frames;
+        at = next;
+    }
     CloseHandle(file);
-    if (!read || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 24, "avih", 4) != 0) return false;
-    auto u32 = [&](size_t at) { return head[at] | head[at + 1] << 8 | head[at + 2] << 16 | uint32_t{head[at + 3]} << 24; };
-    const uint64_t frameBytes = uint64_t{u32(64)} * u32(68) * 4;
-    constexpr uint64_t kHeadersMargin = 64 * 1024;
-    return frameBytes > 0 && static_cast<uint64_t>(size.QuadPart) >= kHeadersMargin + frames * frameBytes;
+    return frames;
 }
 
 // Whether a recording under `root` (an ".avi" or ".tmp" file) holds `frames` frames by now.
@@ -52,7 +75,7 @@ inline bool RecordingHolds(const std::wstring& root, uint32_t frames) {
     FindFiles(root, L".avi", files);
     FindFiles(root, L".tmp", files);
     for (const std::wstring& f : files)
-        if (AviLongEnoughFor(f, frames)) return true;
+        if (AviFramesSoFar(f) >= frames) return true;
     return false;
 }
 
