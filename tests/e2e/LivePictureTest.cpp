@@ -637,7 +637,8 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     span.firstDone = GetTickCount();
     // Recording until it holds enough frames for a rate, however slowly a busy machine makes them.
     constexpr uint32_t kRecordedFrames = 8;
-    EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames); }, 60000, 250))
+    constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67
+    EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, 60000, 250))
         << "the recording did not reach " << kRecordedFrames << " frames";
     HWND bar = StatusBarOf(main);
     const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;

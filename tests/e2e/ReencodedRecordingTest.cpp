@@ -24,6 +24,7 @@ constexpr UINT kToggleRecording = WM_APP + 0x23;
 constexpr DWORD kStartMs = 40000;
 constexpr DWORD kReencodeMs = 60000;
 constexpr uint32_t kRecordedFrames = 8;
+constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67, as recorded
 
 std::wstring SettingsDir(const std::wstring& root) { return root + L"\\AppData\\Velmor\\Dravion"; }
 
@@ -111,7 +112,7 @@ TEST(ReencodedRecording, ARecordingWithTheTestCompressorChosenIsReencodedWithIt)
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
     span.firstDone = GetTickCount();
     // Recording until it holds enough frames for a rate, however slowly a busy machine makes them.
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames); }, kReencodeMs, 250))
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, kReencodeMs, 250))
         << "the recording did not reach " << kRecordedFrames << " frames";
     span.secondSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
