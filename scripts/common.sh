@@ -111,16 +111,13 @@ ensure_wineprefix() {
 # Window tests each run in a copy of the build's prefix (tests/support/window_test.sh), taken from
 # this snapshot of it: nobody runs Wine in the snapshot, so a copy never catches the registry half
 # saved by the unit tests' wineserver. Taken again when the prefix's set-up markers change.
-# Copies run on displays of their own with no window manager, where Wine waits 2 s for one on every
-# hide of a top-level window it lets a manager handle: its windows are left unmanaged there.
 snapshot_wineprefix() {
   local snapshot=$BUILD/wineprefix-template stamp
-  stamp="$(cat "$WINEPREFIX"/.dravion-* 2>/dev/null | md5sum) unmanaged"
+  stamp=$(cat "$WINEPREFIX"/.dravion-* 2>/dev/null | md5sum)
   [ "$(cat "$snapshot/.dravion-snapshot" 2>/dev/null)" = "$stamp" ] && return
   wine_server -w
   rm -rf "$snapshot" "$snapshot.new"
   cp -a "$WINEPREFIX" "$snapshot.new"
-  printf '\n[Software\\\\Wine\\\\X11 Driver] %s\n"Managed"="N"\n' "$(date +%s)" >>"$snapshot.new/user.reg"
   echo "$stamp" >"$snapshot.new/.dravion-snapshot"
   mv "$snapshot.new" "$snapshot"
 }
