@@ -96,10 +96,13 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
         GetClientRect(bar, &br);
         PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(br.right - 25, br.bottom / 2));
         PostMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(br.right - 25, br.bottom / 2));
-        EXPECT_TRUE(WaitFor([&] { return (GetWindowLongW(main, GWL_STYLE) & WS_CAPTION) == 0; }))
-            << "not in full screen";
-        RECT full;
-        GetWindowRect(main, &full);
+        // The style changes before the window is moved and sized: wait for both.
+        RECT full{};
+        EXPECT_TRUE(WaitFor([&] {
+            GetWindowRect(main, &full);
+            return (GetWindowLongW(main, GWL_STYLE) & WS_CAPTION) == 0 && full.left == 0 &&
+                   full.right == GetSystemMetrics(SM_CXSCREEN);
+        })) << "not in full screen";
         EXPECT_EQ(full.left, 0);
         EXPECT_EQ(full.right, GetSystemMetrics(SM_CXSCREEN));
         EXPECT_GT(full.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the status bar lies below the screen";

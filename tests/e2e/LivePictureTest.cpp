@@ -635,7 +635,9 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     span.firstSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
     span.firstDone = GetTickCount();
-    // Recording until it holds enough frames for a rate, however slowly a busy machine makes them.
+    // The user records a few seconds (the display rate pane, a running figure, settles meanwhile),
+    // and on until the file holds enough frames for a rate, however slowly a busy machine makes them.
+    Sleep(2500);
     constexpr uint32_t kRecordedFrames = 8;
     constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67
     EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, 60000, 250))
