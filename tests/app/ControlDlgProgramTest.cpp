@@ -110,13 +110,15 @@ TEST(ControlDlgProgram, NavigatorFramesTheLivePictureAndFollowsADrag) {
     const RECT area = NavigatorArea(panel);
     ASSERT_GT(area.right - area.left, 50);
 
-    // The live picture reaches the navigator (later on a busy machine).
+    // The live picture reaches the navigator (later on a busy machine), and its frame has settled
+    // after the resize above: the same on two reads in a row.
     Shot before;
-    RECT frame = {};
+    RECT frame = {}, last = {};
     WaitUntil([&] {
         before = Take(panel, L"\\panel_live_navigator.bmp");
+        last = frame;
         frame = RedFrame(before, area);
-        return !IsRectEmpty(&frame) && Colours(before, area) >= 20;
+        return !IsRectEmpty(&frame) && EqualRect(&frame, &last) && Colours(before, area) >= 20;
     }, kGenerousWaitMs, 200);
     EXPECT_GE(Colours(before, area), 20u) << "the navigator shows no picture";
     ASSERT_FALSE(IsRectEmpty(&frame)) << "no red frame";
