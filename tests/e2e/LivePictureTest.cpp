@@ -461,7 +461,9 @@ TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
     }
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(row.code));
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
-    if (row.startColour >= 0) EXPECT_EQ(IniInt(root, L"Camera1", L"Color"), row.startColour);
+    if (row.startColour >= 0) {
+        EXPECT_EQ(IniInt(root, L"Camera1", L"Color"), row.startColour);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LivePicture, EveryFamily, testing::ValuesIn(kFamilyRuns),
@@ -596,19 +598,9 @@ namespace {
 
 // The first ".avi" file in `dir` or a folder below it.
 std::wstring FindRecording(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return L"";
-    std::wstring found;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = dir + L"\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found = FindRecording(path);
-        else if (name.size() > 4 && name.substr(name.size() - 4) == L".avi") found = path;
-    } while (found.empty() && FindNextFileW(h, &fd));
-    FindClose(h);
-    return found;
+    std::vector<std::wstring> found;
+    e2e::FindFiles(dir, L".avi", found);
+    return found.empty() ? L"" : found.front();
 }
 
 uint32_t FileU32(const std::vector<unsigned char>& f, size_t at) {
