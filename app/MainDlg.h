@@ -120,6 +120,9 @@ public:
     WNDPROC m_pfnChildProc[kMaxHookedChildren] = {};
     int m_nChildWnd = 0;
     HWND m_hStatusWnd = nullptr;
+    // What another window last set in pane 0 (the camera wait): the pane shows it again once the
+    // cursor leaves a pane whose help text took its place.
+    CString m_szStandingDescription;
     WNDPROC m_pfnStatusProc = nullptr;
     int m_bWindowed = 1;
     DWORD m_dwSavedStyle = 0;

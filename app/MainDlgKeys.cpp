@@ -66,7 +66,7 @@ void CMainDlg::OnStatusMouseMove(POINT pt) {
     for (int i = 0; i < kStatusPaneCount; ++i)
         if (kPaneHelpIds[i]) LoadText(help[i], kPaneHelpIds[i]);
     const int pane = PaneAt(pt);
-    SetPaneText(kPaneDescription, pane >= 0 ? help[pane] : L"");
+    SetPaneText(kPaneDescription, pane >= 0 && help[pane][0] ? help[pane] : m_szStandingDescription.GetString());
 }
 
 void CMainDlg::OnStatusClick(POINT pt, bool right) {

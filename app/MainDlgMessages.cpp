@@ -52,7 +52,9 @@ LRESULT ZoomChanged(CMainDlg& dlg, WPARAM, LPARAM) {
 }
 
 LRESULT SetStatusText(CMainDlg& dlg, WPARAM wp, LPARAM lp) {
-    dlg.SetPaneText(static_cast<int>(wp), reinterpret_cast<const wchar_t*>(lp));
+    const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
+    if (static_cast<int>(wp) == kPaneDescription) dlg.m_szStandingDescription = text ? text : L"";
+    dlg.SetPaneText(static_cast<int>(wp), text);
     return 1;
 }
 

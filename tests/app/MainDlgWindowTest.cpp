@@ -245,6 +245,19 @@ TEST_F(MainDlgWindow, StatusPanesToggleThePanelAndThumbnailsAndStepTheZoom) {
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
     EXPECT_EQ(Pane(kPaneDescription), L"") << "pane 1 has no help text";
 
+    // A text the image window set in pane 0 (the camera wait) comes back once the cursor leaves the
+    // pane whose help text replaced it, and goes when the window clears it.
+    const wchar_t* waiting = L"Waiting for the camera to be connected";
+    dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDescription, reinterpret_cast<LPARAM>(waiting));
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(Pane(kPaneDescription), Text(IDS_HELP_ZOOM));
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+    EXPECT_EQ(Pane(kPaneDescription), waiting);
+    dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDescription, reinterpret_cast<LPARAM>(L""));
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
+    EXPECT_EQ(Pane(kPaneDescription), L"");
+
     // Other windows set pane texts by message.
     dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(L"12.5 fps"));
     EXPECT_EQ(Pane(kPaneDisplayRate), L"12.5 fps");
