@@ -21,8 +21,12 @@ constexpr DWORD kGenerousMs = 60000;  // far beyond any stop, however busy the m
 // left the running state (or the bound has passed).
 class HoldingCallback final : public ISampleGrabberCB {
 public:
-    HoldingCallback() : m_inside(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~HoldingCallback() { CloseHandle(m_inside); }
+    HoldingCallback()
+        : m_inside(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_let(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~HoldingCallback() {
+        CloseHandle(m_inside);
+        CloseHandle(m_let);
+    }
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISampleGrabberCB)) {
             *out = static_cast<ISampleGrabberCB*>(this);
@@ -41,6 +45,7 @@ public:
         const ULONGLONG end = GetTickCount64() + kGenerousMs;
         while (RendererRuns() && GetTickCount64() < end) Sleep(1);
         m_heldUntilChange = !RendererRuns();
+        SetEvent(m_let);
         return S_OK;
     }
 
@@ -48,6 +53,7 @@ public:
     bool HoldNextFrame(IBaseFilter* renderer) {
         m_renderer = renderer;
         ResetEvent(m_inside);
+        ResetEvent(m_let);
         m_armed = true;
         return WaitForSingleObject(m_inside, kGenerousMs) == WAIT_OBJECT_0;
     }
@@ -57,7 +63,12 @@ public:
         return m_frames.load() >= count;
     }
     int Frames() const { return m_frames.load(); }
-    bool HeldUntilChange() const { return m_heldUntilChange.load(); }
+    // Whether the held frame was let go only once the renderer had left the running state. A pause
+    // returns without waiting for the streaming thread, so the callback may not have seen the
+    // change yet: its verdict is waited for.
+    bool HeldUntilChange() const {
+        return WaitForSingleObject(m_let, kGenerousMs) == WAIT_OBJECT_0 && m_heldUntilChange.load();
+    }
 
 private:
     bool RendererRuns() const {
@@ -66,6 +77,7 @@ private:
     }
 
     HANDLE m_inside;
+    HANDLE m_let;  // set when the held frame is let go
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_heldUntilChange{false};
     std::atomic<int> m_frames{0};
