@@ -11,6 +11,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <ostream>
 #include <string>
@@ -174,19 +175,45 @@ void BarColour(const Picture& p, int bar, int bgr[3]) {
 
 // True colours: yellow has red and green without blue, cyan green and blue without red, red and
 // blue are themselves (a swapped or shifted Bayer phase breaks each of these).
-void ExpectTrueColours(const Picture& p, size_t camera) {
+struct Bar { int index; bool b, g, r; const char* name; };
+const Bar kTrueBars[] = {{1, false, true, true, "yellow"}, {2, true, true, false, "cyan"},
+                         {5, false, false, true, "red"}, {6, true, false, false, "blue"}};
+
+bool BarIsTrue(const Picture& p, const Bar& bar, int bgr[3]) {
+    BarColour(p, bar.index, bgr);
+    const bool want[3] = {bar.b, bar.g, bar.r};
+    for (int c = 0; c < 3; ++c)
+        if (want[c] ? bgr[c] <= 150 : bgr[c] >= 100) return false;
+    return true;
+}
+
+bool TrueColours(const Picture& p) {
+    int bgr[3];
+    for (const Bar& bar : kTrueBars)
+        if (!BarIsTrue(p, bar, bgr)) return false;
+    return true;
+}
+
+// A wrong Bayer phase shows in every capture; a capture that caught the window between two paints
+// (once, on two loaded cores, the top of the picture still black) is taken again, a few times, and
+// said in the log.
+void ExpectTrueColours(HWND control, Picture p, size_t camera) {
     ASSERT_GT(p.width, 16);
     ASSERT_GT(p.height, 12);
-    struct Bar { int index; bool b, g, r; const char* name; };
-    const Bar bars[] = {{1, false, true, true, "yellow"}, {2, true, true, false, "cyan"},
-                        {5, false, false, true, "red"}, {6, true, false, false, "blue"}};
-    for (const Bar& bar : bars) {
+    for (int retake = 0; retake < 20 && !TrueColours(p); ++retake) {
+        if (retake == 0) {
+            int bgr[3];
+            BarColour(p, kTrueBars[0].index, bgr);
+            std::printf("camera %u: colours taken again (yellow bar read B %d G %d R %d)\n",
+                        static_cast<unsigned>(camera), bgr[0], bgr[1], bgr[2]);
+        }
+        Sleep(250);
+        p = Capture(control);
+    }
+    for (const Bar& bar : kTrueBars) {
         int bgr[3];
-        BarColour(p, bar.index, bgr);
-        const bool want[3] = {bar.b, bar.g, bar.r};
-        for (int c = 0; c < 3; ++c)
-            EXPECT_TRUE(want[c] ? bgr[c] > 150 : bgr[c] < 100)
-                << "camera " << camera << ", " << bar.name << " bar: B " << bgr[0] << " G " << bgr[1] << " R " << bgr[2];
+        EXPECT_TRUE(BarIsTrue(p, bar, bgr))
+            << "camera " << camera << ", " << bar.name << " bar: B " << bgr[0] << " G " << bgr[1] << " R " << bgr[2];
     }
 }
 
@@ -303,7 +330,7 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
         EXPECT_TRUE(WaitForMove(picture, first, kMoveMs, second)) << "camera " << i + 1 << ": the picture does not move";
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
-        if (trueColours) ExpectTrueColours(second, i + 1);
+        if (trueColours) ExpectTrueColours(picture, second, i + 1);
     }
     SaveScreenshot(main, shotDir + L"\\main.bmp");
     HWND bar = StatusBarOf(main);
