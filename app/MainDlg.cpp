@@ -340,6 +340,7 @@ void CMainDlg::OnDestroy() {
     SaveWindowPlacement();
     CloseModelessDialogs();
     UnhookAll();
+    dv::PhaseMark("main dialog destroyed");
 }
 
 void CMainDlg::CloseModelessDialogs() {

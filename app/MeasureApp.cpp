@@ -257,6 +257,7 @@ void CMeasureApp::SaveSettings() {
         CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     }
     AVIFileExit();
+    dv::PhaseMark("settings: compressor saved");
     wchar_t file[512], staged[512];
     std::wcscpy(file, m_szIniPath);
     if (!StagedIniPath(file, staged) || !StartStagedCopy(file, staged)) {
@@ -264,7 +265,9 @@ void CMeasureApp::SaveSettings() {
         return;
     }
     std::wcscpy(m_szIniPath, staged);
+    dv::PhaseMark("settings: copy made");
     WriteStagedSettings();
+    dv::PhaseMark("settings: keys written");
     std::wcscpy(m_szIniPath, file);
     if (MoveFileExW(staged, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
     // The file could not be replaced (held open elsewhere): it is written in place as before.
@@ -314,6 +317,7 @@ BOOL CMeasureApp::InitInstance() {
     auto* mainDlg = new CMainDlg;
     m_pMainWnd = mainDlg;
     mainDlg->DoModal();
+    dv::PhaseMark("main dialog ended");
 
     SaveSettings();
     dv::PhaseMark("settings written");
