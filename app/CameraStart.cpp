@@ -141,7 +141,9 @@ int OpenCamera(CMeasureApp& app, int index) {
     if (!camera.IsCreated()) return 0;
     if (camera.m_Type == kCameraTypeDirectShow) camera.SelectDevice(camera.m_SettingDevice, kDirectShowEntry);
     const int entry = LoadStartSize(index);
+    dv::PhaseMark("open: start size loaded");
     if (camera.SelectDevice(camera.m_SettingDevice, entry) != 0) return 0;
+    dv::PhaseMark("open: device selected");
     LoadStartPictureSettings(index);
     return 1;
 }
@@ -181,6 +183,7 @@ UINT CameraOpenThreadProc(LPVOID param) {
 
 int CMeasureApp::OpenCamerasWorker() {
     CCameraUnit& first = m_Camera[0];
+    dv::PhaseMark("camera worker running");
     first.CreateCamera(first.m_SettingType, 0.0, 1);
     dv::PhaseMark("camera adapter created");
     if (m_Design.Login == 0 && !m_bDevicesChosen && first.IsCreated()) ChooseDevices(*this);

@@ -238,6 +238,7 @@ void CMainDlg::EnableAutoReconnect() {
 UINT CMainDlg::CameraStartThreadProc(LPVOID param) {
     auto* self = static_cast<CMainDlg*>(param);
     if (!self) return 1;
+    dv::PhaseMark("capture worker running");
     if (self->m_pImage[0]) self->m_pImage[0]->StartCapture();
     if (theApp.m_bTwoCameras && self->m_pImage[1]) self->m_pImage[1]->StartCapture();
     if (self->m_hStartDoneEvent) {
@@ -339,6 +340,7 @@ void CMainDlg::OnDestroy() {
     SaveWindowPlacement();
     CloseModelessDialogs();
     UnhookAll();
+    dv::PhaseMark("main dialog destroyed");
 }
 
 void CMainDlg::CloseModelessDialogs() {

@@ -6,6 +6,8 @@
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
+#include "app/ProfileBatch.h"
+#include "app/ProfileKeys.h"
 #include "res/resource.h"
 
 using namespace dv::app;
@@ -233,11 +235,13 @@ void CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maxi
         {L"Window_Max", maximized}, {L"Window_Left", rect.left},  {L"Window_Right", rect.right},
         {L"Window_Top", rect.top},  {L"Window_Bottom", rect.bottom},
     };
+    // One write of the section rather than five of the whole file; the keys one by one again
+    // should that write fail.
+    ProfileBatch batch(ini);
     wchar_t text[16];
-    for (const auto& v : values) {
-        FormatText(text, L"%d", v.value);
-        WritePrivateProfileStringW(kWindowSection, v.key, text, ini);
-    }
+    for (const auto& v : values) WriteProfileText(kWindowSection, v.key, FormatText(text, L"%d", v.value), ini);
+    if (batch.Commit()) return;
+    for (const auto& v : values) WritePrivateProfileStringW(kWindowSection, v.key, FormatText(text, L"%d", v.value), ini);
 }
 
 void CMainDlg::OnShowWindow(BOOL show, UINT status) {

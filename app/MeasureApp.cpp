@@ -8,6 +8,7 @@
 #include <vector>
 #include "res/resource.h"
 #include "PhaseMarks.h"
+#include "app/ProfileBatch.h"
 #include "app/MainDlg.h"
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
@@ -239,6 +240,14 @@ bool StartStagedCopy(const wchar_t* file, const wchar_t* staged) {
 
 }  // namespace
 
+// The keys are collected and written to the copy a section at a time (ProfileBatch); should that
+// fail, they are written again one by one.
+void CMeasureApp::WriteStagedSettings() {
+    ProfileBatch batch(m_szIniPath);
+    WriteSettingsFile();
+    if (!batch.Commit()) WriteSettingsFile();
+}
+
 // Each key written rewrites the whole file: the keys go to a copy that replaces the file once all
 // are written, so a save cut short (a crash, a full disk) leaves the previous settings whole.
 void CMeasureApp::SaveSettings() {
@@ -248,6 +257,7 @@ void CMeasureApp::SaveSettings() {
         CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
     }
     AVIFileExit();
+    dv::PhaseMark("settings: compressor saved");
     wchar_t file[512], staged[512];
     std::wcscpy(file, m_szIniPath);
     if (!StagedIniPath(file, staged) || !StartStagedCopy(file, staged)) {
@@ -255,7 +265,9 @@ void CMeasureApp::SaveSettings() {
         return;
     }
     std::wcscpy(m_szIniPath, staged);
-    WriteSettingsFile();
+    dv::PhaseMark("settings: copy made");
+    WriteStagedSettings();
+    dv::PhaseMark("settings: keys written");
     std::wcscpy(m_szIniPath, file);
     if (MoveFileExW(staged, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
     // The file could not be replaced (held open elsewhere): it is written in place as before.
@@ -305,6 +317,7 @@ BOOL CMeasureApp::InitInstance() {
     auto* mainDlg = new CMainDlg;
     m_pMainWnd = mainDlg;
     mainDlg->DoModal();
+    dv::PhaseMark("main dialog ended");
 
     SaveSettings();
     dv::PhaseMark("settings written");

@@ -69,6 +69,8 @@ public:
     void SaveSettings();
     // Every section of the settings file, written to the file `m_szIniPath` names.
     void WriteSettingsFile();
+    // WriteSettingsFile through a ProfileBatch: the same file, written a section at a time.
+    void WriteStagedSettings();
     int InitCameras();
     // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
     // 1 when at least one device was opened, else 0.

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "app/ProfileBatch.h"
 #include "platform/Texts.h"
 
 namespace {
@@ -48,7 +49,11 @@ int ReadProfileInt(LPCWSTR section, LPCWSTR key, int current, LPCWSTR ini) {
 void WriteProfileInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR ini) {
     wchar_t text[kValueChars] = {};
     FormatText(text, L"%d", value);
-    WritePrivateProfileStringW(section, key, text, ini);
+    WriteProfileText(section, key, text, ini);
+}
+
+void WriteProfileText(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR ini) {
+    if (!ProfileBatch::Take(section, key, value, ini)) WritePrivateProfileStringW(section, key, value, ini);
 }
 
 void ReadProfileText(LPCWSTR section, LPCWSTR key, LPCWSTR def, wchar_t* field, int chars, LPCWSTR ini) {
@@ -115,10 +120,10 @@ void WriteProfileKey(const ProfileKey& key, void* object, LPCWSTR section, LPCWS
         FormatReal(text, *static_cast<const double*>(field));
         break;
     case KeyKind::Text:
-        WritePrivateProfileStringW(section, name, static_cast<const wchar_t*>(field), ini);
+        WriteProfileText(section, name, static_cast<const wchar_t*>(field), ini);
         return;
     }
-    WritePrivateProfileStringW(section, name, text, ini);
+    WriteProfileText(section, name, text, ini);
 }
 
 void DefaultProfileKey(const ProfileKey& key, void* object) {

@@ -66,6 +66,8 @@ void DefaultProfileKeys(const ProfileKey (&keys)[N], void* object) {
 // Single values outside the tables.
 int ReadProfileInt(LPCWSTR section, LPCWSTR key, int current, LPCWSTR ini);
 void WriteProfileInt(LPCWSTR section, LPCWSTR key, int value, LPCWSTR ini);
+// Every key write of the tables goes through this: to the open ProfileBatch of the file, else to the file.
+void WriteProfileText(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR ini);
 // Reads into `field` (size `chars`) with `def` as default; def may be the field itself.
 void ReadProfileText(LPCWSTR section, LPCWSTR key, LPCWSTR def, wchar_t* field, int chars, LPCWSTR ini);
 

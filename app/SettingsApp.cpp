@@ -155,7 +155,7 @@ void ReadOptionHead(CMeasureApp& app) {
 
 void WriteOptionHead(CMeasureApp& app) {
     WriteProfileKeys(kOptionHeadKeys, &app, kOption, app.m_szIniPath);
-    WritePrivateProfileStringW(kOption, L"SaveDir", app.m_szRecDir, app.m_szIniPath);
+    WriteProfileText(kOption, L"SaveDir", app.m_szRecDir, app.m_szIniPath);
 }
 
 void ReadThumbNailAndOption(CMeasureApp& app) {
@@ -172,7 +172,7 @@ void ReadThumbNailAndOption(CMeasureApp& app) {
 
 void WriteThumbNailAndOption(CMeasureApp& app) {
     WriteProfileKeys(kThumbNailKeys, &app, kThumbNail, app.m_szIniPath);
-    WritePrivateProfileStringW(kOption, L"CurDir", app.m_szCurDir, app.m_szIniPath);
+    WriteProfileText(kOption, L"CurDir", app.m_szCurDir, app.m_szIniPath);
     WriteProfileKeys(kZoomKeys, &app, kOption, app.m_szIniPath);
     WriteProfileKeys(kOptionRestKeys, &app, kOption, app.m_szIniPath);
 }

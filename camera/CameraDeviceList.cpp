@@ -9,6 +9,7 @@
 
 #include "Clock.h"
 #include "DiskEnumRegistry.h"
+#include "PhaseMarks.h"
 #include "Usb2DriverIo.h"
 #include "camera/CameraModelTable.h"
 #include "camera/CameraTypes.h"
@@ -96,10 +97,16 @@ CCameraDeviceList::CCameraDeviceList() = default;
 int CCameraDeviceList::Enumerate() {
     m_devices.clear();
     m_nCount = 0;
+    // A mark as each bus is done: the selection dialog's wait, bus by bus.
+    dv::PhaseMark("devices: enumeration started");
     AddDiskCameras();
+    dv::PhaseMark("devices: disk list read");
     AddUsb2Cameras();
+    dv::PhaseMark("devices: USB 2.0 probed");
     AddDirectShowDevices();
+    dv::PhaseMark("devices: DirectShow listed");
     AddT2Cameras();
+    dv::PhaseMark("devices: FX3 scanned");
     return m_nCount;
 }
 

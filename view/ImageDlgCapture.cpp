@@ -402,6 +402,7 @@ int CImageDlg::StartCapture() {
     const int rawW = sensorW > 0 ? sensorW : out.cx;
     const int rawH = sensorH > 0 ? sensorH : out.cy;
     if (!CreateRings(unit.m_Color, out.cx, out.cy, rawW, rawH)) return FailStart(IDS_VIEW_START_REFUSED);
+    dv::PhaseMark("capture: rings made");
 
     // 11. Device.
     if (!SelectStartDevice()) return FailStart();
@@ -491,6 +492,7 @@ int CImageDlg::StartCapture() {
         LoadRepairList();
     }
 
+    dv::PhaseMark("capture: camera set");
     // 30-31. Still-save file type and the navigator view.
     App().ChooseSaveFilterIndex(unit.m_Color);
     ClaimNavigatorAtStart();
@@ -516,6 +518,7 @@ int CImageDlg::StartCapture() {
     for (auto& busy : m_nSlotBusy) busy = 0;
     m_nProcessedCount = 0;
     MoveRunStates(kRunPause, kRunGo);
+    dv::PhaseMark("capture: camera started");
     if (!StartThreads()) {
         // A pipeline without one of its threads would stall: end the ones that started.
         EndThreadsAndStopCamera();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "PhaseMarks.h"
 #include "camera/CameraModelTable.h"
 
 namespace {
@@ -43,7 +44,9 @@ void CQVMSdkLib::InitModel(int type, bool selectFirstDevice) {
         m_szDriverBaseName[i] = 0;
     }
     ProbeDevices();
+    dv::PhaseMark("usb2: devices probed");
     if (selectFirstDevice) SelectDevice(0);
+    dv::PhaseMark("usb2: first device selected");
 }
 
 void CQVMSdkLib::ProbeDevices() {
@@ -189,7 +192,7 @@ int CQVMSdkLib::AllocFrameBuffers(int lineLength, int lineOffset, int pictureWid
     if (ringCount < 2) return USB2_BAD_WINDOW;
     // The capture thread writes into the ring: it is never replaced under a running thread.
     if (CaptureThreadAlive()) return USB2_RUNNING;
-    FreeFrameBuffers();
+    const RingShape before{m_nBufferCount, m_nSlotSize, m_nRgbSize};
     m_nBufferCount = ringCount;
     m_nLineOffset = lineOffset;
     m_nLineLength = lineLength;
@@ -209,11 +212,22 @@ int CQVMSdkLib::AllocFrameBuffers(int lineLength, int lineOffset, int pictureWid
     const long long used = static_cast<long long>(lineLength) * (m_nFirstLine + m_nPictureLines);
     const long long transfer = (used + 1023) / 1024 * 1024;
     // A slot holds two transfers (16-bit samples); it has to fit a 32-bit transfer count.
-    if (used <= 0 || 2 * transfer > 0x7FFFFFFF) return USB2_NO_MEMORY;
+    if (used <= 0 || 2 * transfer > 0x7FFFFFFF) {
+        FreeFrameBuffers();
+        return USB2_NO_MEMORY;
+    }
     m_nFrameBytes = lineLength * m_nFrameLines;
     m_nUsedBytes = static_cast<int>(used);
     m_nTransferBytes = static_cast<int>(transfer);
     m_nSlotSize = 2 * m_nTransferBytes;
+    // The selection, the start and every window change lay the buffers out again, mostly with the
+    // same sizes: those are kept and cleared, as new ones would be, without tens of megabytes
+    // given back and taken again.
+    if (ClearSameFrameBuffers(before, {ringCount, m_nSlotSize, pictureWidth * m_nPictureLines * 3})) {
+        SendFrameSize();
+        return USB2_OK;
+    }
+    FreeFrameBuffers();
 
     m_pTransferBuffer = new (std::nothrow) unsigned char[m_nSlotSize]();
     if (!m_pTransferBuffer) return USB2_NO_MEMORY;
@@ -237,6 +251,16 @@ int CQVMSdkLib::AllocFrameBuffers(int lineLength, int lineOffset, int pictureWid
     }
     SendFrameSize();
     return USB2_OK;
+}
+
+bool CQVMSdkLib::ClearSameFrameBuffers(const RingShape& before, const RingShape& now) {
+    if (!m_pTransferBuffer || !m_pRgbBuffer || m_Ring.size() != static_cast<size_t>(now.ringCount)) return false;
+    if (before.ringCount != now.ringCount || before.slotSize != now.slotSize || before.rgbSize != now.rgbSize)
+        return false;
+    std::memset(m_pTransferBuffer, 0, static_cast<size_t>(now.slotSize));
+    std::memset(m_pRgbBuffer, 0, static_cast<size_t>(now.rgbSize));
+    for (RingSlot& slot : m_Ring) std::memset(slot.data, 0, static_cast<size_t>(now.slotSize));
+    return true;
 }
 
 void CQVMSdkLib::FreeFrameBuffers() {

@@ -95,6 +95,13 @@ public:
     int AllocFrameBuffers(int lineLength, int lineOffset, int pictureWidth, int frameLines,
                           int startLine, int lines, int ringCount);
     void FreeFrameBuffers();
+    // The sizes a layout gives its buffers.
+    struct RingShape {
+        int ringCount, slotSize, rgbSize;
+    };
+    // Clears the buffers in place when a new layout gives them the sizes they have; false (nothing
+    // done) when it does not or there are none.
+    bool ClearSameFrameBuffers(const RingShape& before, const RingShape& now);
     int CheckRect(int left, int top, int right, int bottom) const;
     int GetBayerPhase() const;
     void CloseStreamHandle();

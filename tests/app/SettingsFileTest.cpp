@@ -294,6 +294,37 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
     }
 }
 
+// The save collects its keys and writes the file a section at a time: the file is byte for byte
+// the one the keys written one by one give, from a fresh start and from a file with foreign
+// sections and keys, its own sections in another order and a key in another case.
+TEST_F(SettingsFile, SaveWritesTheFileTheKeyByKeyWritesGive) {
+    const char* starts[] = {
+        "",
+        "[Elsewhere]\r\nKept=7\r\n[Filter1]\r\nZzz=1\r\nGAMMA=80\r\n[Design]\r\nLogin=1\r\n[Scale]\r\nm_ScaleCount=0\r\n",
+    };
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        Reset();
+        if (*start) WriteText(Ini(), start);
+        else DeleteFileW(Ini().c_str());
+        theApp.LoadSettings();
+        theApp.m_Camera[0].m_Gamma = 130;
+        const std::wstring file = Ini(), byKey = Ini() + L".bykey";
+        DeleteFileW(byKey.c_str());
+        if (*start) {
+            ASSERT_TRUE(CopyFileW(file.c_str(), byKey.c_str(), FALSE));
+        }
+        wcscpy(theApp.m_szIniPath, byKey.c_str());
+        theApp.WriteSettingsFile();
+        wcscpy(theApp.m_szIniPath, file.c_str());
+        theApp.SaveSettings();
+        const std::vector<unsigned char> saved = ReadBytes(file), expected = ReadBytes(byKey);
+        EXPECT_GT(saved.size(), 1000u);
+        EXPECT_TRUE(saved == expected) << std::string(saved.begin(), saved.end()) << "\n---\n"
+                                       << std::string(expected.begin(), expected.end());
+    }
+}
+
 TEST_F(SettingsFile, HostileFileLoadsWithSaneValues) {
     std::string face(500, 'F');
     std::string path(2000, 'p');

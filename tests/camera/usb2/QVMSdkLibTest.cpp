@@ -6,6 +6,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -112,6 +113,52 @@ TEST_F(Usb2Adapter, InterlacedFramesHoldBothFields) {
     EXPECT_EQ(adapter.FirstLine(), 263 + 20 - 240);
     EXPECT_EQ(adapter.GetUsedBytes(), 1716 * (43 + 480));
     EXPECT_EQ(adapter.GetTransferBytes() % 1024, 0);
+}
+
+// A layout with the sizes the buffers have keeps them and clears them, as new ones would be; the
+// frame size goes to the device again. Other sizes (window, ring, picture width) get new buffers.
+TEST_F(Usb2Adapter, ALayoutOfTheSameSizesClearsTheBuffersInPlace) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    struct Case {
+        const char* name;
+        int length, offset, width, frameLines, lines, ring;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same layout", 200, 24, 160, 130, 120, 4, true},
+        {"another offset, same sizes", 200, 30, 160, 130, 120, 4, true},
+        {"more lines", 200, 24, 160, 140, 130, 4, false},
+        {"a longer ring", 200, 24, 160, 130, 120, 5, false},
+        {"a narrower picture", 200, 24, 150, 130, 120, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(adapter.AllocFrameBuffers(200, 24, 160, 130, 4, 120, 4), USB2_OK);
+        const int slotSize = adapter.GetSlotSize();
+        std::vector<const unsigned char*> slots;
+        for (int i = 0; i < 4; ++i) {
+            slots.push_back(adapter.GetRingSlot(i));
+            std::memset(const_cast<unsigned char*>(slots.back()), 0x5A, static_cast<size_t>(slotSize));
+        }
+        std::memset(const_cast<unsigned char*>(adapter.GetTransferBuffer()), 0x5A, static_cast<size_t>(slotSize));
+        const size_t sent = camera->SentPackets().size();
+        ASSERT_EQ(adapter.AllocFrameBuffers(c.length, c.offset, c.width, c.frameLines, 4, c.lines, c.ring), USB2_OK);
+        // (New buffers may come back at the same address: only the kept ones are checked.)
+        if (c.kept) {
+            EXPECT_EQ(adapter.GetRingSlot(0), slots[0]);
+        }
+        EXPECT_EQ(camera->SentPackets().size(), sent + 1) << "the frame size is sent again";
+        const int newSlot = adapter.GetSlotSize();
+        for (int i = 0; i < c.ring; ++i) {
+            const unsigned char* slot = adapter.GetRingSlot(i);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(std::count(slot, slot + newSlot, 0), newSlot) << "slot " << i;
+        }
+        const unsigned char* transfer = adapter.GetTransferBuffer();
+        EXPECT_EQ(std::count(transfer, transfer + newSlot, 0), newSlot);
+    }
 }
 
 TEST_F(Usb2Adapter, RefusedGeometriesKeepTheOldBuffers) {
