@@ -211,7 +211,7 @@ struct Stages {
         AdjustParamsEx p(base, &cache);
         p.nType = type;
         CDibImage& t = Tail();
-        const int status = t.Process(AdjustImage, type == ADJUST_SHARPNESS ? &copy : &t, &p);
+        const int status = t.Process(AdjustImage, type == ADJUST_SHARPNESS || type == ADJUST_SHARPNESS_BRIGHTNESS ? &copy : &t, &p);
         // Hue/saturation reports 0; the others 1 when they ran.
         bench::Check(status == (type == ADJUST_HUE_SATURATION ? IMG_OK : 1), "AdjustImage");
     }
@@ -262,11 +262,15 @@ void AddStages(std::vector<bench::Case>& cases) {
     AddStage(cases, Kind::Bayer8, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
     AddStage(cases, Kind::Bayer8, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
     AddStage(cases, Kind::Bayer8, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
+    AddStage(cases, Kind::Bayer8, "sharpness with brightness, one pass (as the frame runs them)",
+             [](Stages& s) { s.Adjust(ADJUST_SHARPNESS_BRIGHTNESS); });
     AddStage(cases, Kind::Grey12, "per-site gains", [](Stages& s) { s.SiteGains(); });
     AddStage(cases, Kind::Grey12, "gamma/tone/contrast table pass", [](Stages& s) { s.Adjust(ADJUST_GAMMA_TONE_CONTRAST); });
     AddStage(cases, Kind::Grey12, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
     AddStage(cases, Kind::Grey12, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
     AddStage(cases, Kind::Grey12, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
+    AddStage(cases, Kind::Grey12, "sharpness with brightness, one pass (as the frame runs them)",
+             [](Stages& s) { s.Adjust(ADJUST_SHARPNESS_BRIGHTNESS); });
     AddStage(cases, Kind::Grey12, "16->8 display", [](Stages& s) { s.Display(); });
 }
 

@@ -4,6 +4,9 @@
 // from the table by comparison.
 #include "image/AdjustSse2.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kMaxExceptions = 4;
@@ -67,6 +70,31 @@ bool ScaleBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStri
     return true;
 }
 
+namespace {
+
+// A multiplier and shifts with min(((v << a) x m) >> (16 + s), 255) == table[v] at every byte v.
+bool FindByteMultiplier(const uint16_t* table, float factor, ResultScale* out) {
+    if (!(factor >= 0.0f) || factor > 256.0f) return false;
+    for (int a = 0; a <= 8; ++a)
+        for (int s = 0; s <= 15; ++s) {
+            const double m = std::ceil(static_cast<double>(factor) * std::ldexp(1.0, 16 + s - a));
+            if (m > 65535.0) continue;
+            const uint32_t magic = static_cast<uint32_t>(m);
+            if (((255u << a) * magic) >> (16 + s) > 32767u) continue;  // the pack to bytes reads lanes as signed
+            bool exact = true;
+            for (uint32_t v = 0; v < 256 && exact; ++v)
+                exact = std::min<uint32_t>(((v << a) * magic) >> (16 + s), 255u) == table[v];
+            if (!exact) continue;
+            out->magic = static_cast<uint16_t>(magic);
+            out->preShift = a;
+            out->shift = s;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 bool MakeResultScale(const uint16_t* table, int top, bool bytes, float factor, ResultScale* out) {
     const __m128 f = _mm_set1_ps(factor);
     if (bytes) {
@@ -78,6 +106,7 @@ bool MakeResultScale(const uint16_t* table, int top, bool bytes, float factor, R
         }
         for (int v = 0; v < 256; ++v)
             if (all[v] != table[v]) return false;
+        out->integer = FindByteMultiplier(table, factor, out);
     } else {
         const __m128i t = _mm_set1_epi32(top);
         for (int v = 0; v <= top; v += 4) {

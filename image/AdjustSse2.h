@@ -48,7 +48,21 @@ inline __m128i ScaleWords4(__m128i v, __m128 factor, __m128i top) {
 struct ResultScale {
     float factor = 1.0f;
     const uint16_t* table = nullptr;  // entries 0..top
+    // Bytes: the same results as min(((v << preShift) x magic) >> (16 + shift), 255) where one
+    // such multiplier equals the table at every value (a multiply costs less than the conversions).
+    bool integer = false;
+    uint16_t magic = 0;
+    int preShift = 0, shift = 0;
 };
+
+// Eight results in 16-bit lanes (any signed values) clamped to 0..255 and scaled by the byte
+// form of `bright`, before the pack to bytes clamps them again.
+inline __m128i ScaleLanesOfBytes(__m128i v, const ResultScale& bright) {
+    v = _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+    v = _mm_sll_epi16(v, _mm_cvtsi32_si128(bright.preShift));
+    return _mm_srl_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<int16_t>(bright.magic))),
+                         _mm_cvtsi32_si128(bright.shift));
+}
 
 // Checks the form of bytes (top 255) or of 16-bit samples against `table` at every value; false
 // where any value differs.

@@ -471,6 +471,14 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
 // bits (the two steps then); in place of nothing (source and destination separate), with and
 // without the table cache; the samples outside as they were.
 TEST(AdjustFast, SharpnessWithBrightnessEqualsTheStepsInTurn) {
+    // The usual gains take the byte kernels' integer form (the cases below run it).
+    for (int gain : {10, -10, 0, 3}) {
+        uint16_t table[256];
+        BuildBrightnessTable(table, 255, gain);
+        ResultScale bright;
+        ASSERT_TRUE(MakeResultScale(table, 255, true, BrightnessFactor(gain), &bright)) << gain;
+        EXPECT_TRUE(bright.integer) << gain;
+    }
     struct Format {
         int bpp, bits, lsb, top;
     } formats[] = {
