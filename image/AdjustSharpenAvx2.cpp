@@ -58,6 +58,11 @@ struct ByteSharpenerAvx2 {
         const __m256i tenth = _mm256_set1_epi16(26215);
         const __m128i keep = _mm_set1_epi32(kPix == 4 ? static_cast<int32_t>(0xFF000000u) : 0);
         const __m128 factor = _mm_set1_ps(bright ? bright->factor : 1.0f);
+        // In locals: byte stores may alias the members, which would be reloaded after every store.
+        const bool scaleLanes = bright && bright->integer, scaleBytes = bright && !bright->integer;
+        const __m256i scaleMagic = _mm256_set1_epi16(static_cast<int16_t>(scaleLanes ? bright->magic : 0));
+        const __m128i preShift = _mm_cvtsi32_si128(scaleLanes ? bright->preShift : 0);
+        const __m128i scaleShift = _mm_cvtsi32_si128(scaleLanes ? bright->shift : 0);
         int i = 0;
         for (; i + 16 <= count; i += 16) {
             const uint16_t* c = col + i;
@@ -69,15 +74,13 @@ struct ByteSharpenerAvx2 {
             // x / 10 truncated toward zero, as DivideBy10Epi16.
             const __m256i q = _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, tenth), 2), _mm256_srai_epi16(x, 15));
             __m256i res = _mm256_add_epi16(v, q);
-            if (bright && bright->integer) {
+            if (scaleLanes) {
                 // As ScaleLanesOfBytes, sixteen lanes.
                 res = _mm256_min_epi16(_mm256_max_epi16(res, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-                res = _mm256_sll_epi16(res, _mm_cvtsi32_si128(bright->preShift));
-                res = _mm256_srl_epi16(_mm256_mulhi_epu16(res, _mm256_set1_epi16(static_cast<int16_t>(bright->magic))),
-                                       _mm_cvtsi32_si128(bright->shift));
+                res = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_sll_epi16(res, preShift), scaleMagic), scaleShift);
             }
             __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(res), _mm256_extracti128_si256(res, 1));
-            if (bright && !bright->integer) bytes = ScaleBytes16(bytes, factor, _mm_setzero_ps());
+            if (scaleBytes) bytes = ScaleBytes16(bytes, factor, _mm_setzero_ps());
             __m128i* o = reinterpret_cast<__m128i*>(out + i);
             if constexpr (kPix == 4) bytes = _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, _mm_loadu_si128(o)));
             _mm_storeu_si128(o, bytes);

@@ -91,17 +91,20 @@ struct ByteSharpener {
         const __m128i strength = _mm_set1_epi16(static_cast<int16_t>(k));
         const __m128i keep = _mm_set1_epi32(kPix == 4 ? static_cast<int32_t>(0xFF000000u) : 0);
         const __m128 factor = _mm_set1_ps(bright ? bright->factor : 1.0f);
+        // In locals: byte stores may alias the members, which would be reloaded after every store.
+        const ResultScale scale = bright ? *bright : ResultScale{};
+        const bool scaleLanes = bright && scale.integer, scaleBytes = bright && !scale.integer;
         int i = 0;
         for (; i + 16 <= count; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             __m128i lo = Eight(col + i, _mm_unpacklo_epi8(v, zero), magic, shift, strength);
             __m128i hi = Eight(col + i + 8, _mm_unpackhi_epi8(v, zero), magic, shift, strength);
-            if (bright && bright->integer) {
-                lo = ScaleLanesOfBytes(lo, *bright);
-                hi = ScaleLanesOfBytes(hi, *bright);
+            if (scaleLanes) {
+                lo = ScaleLanesOfBytes(lo, scale);
+                hi = ScaleLanesOfBytes(hi, scale);
             }
             __m128i res = _mm_packus_epi16(lo, hi);
-            if (bright && !bright->integer) res = ScaleBytes16(res, factor, _mm_setzero_ps());
+            if (scaleBytes) res = ScaleBytes16(res, factor, _mm_setzero_ps());
             __m128i* o = reinterpret_cast<__m128i*>(out + i);
             if constexpr (kPix == 4) res = _mm_or_si128(_mm_andnot_si128(keep, res), _mm_and_si128(keep, _mm_loadu_si128(o)));
             _mm_storeu_si128(o, res);
