@@ -6,15 +6,23 @@
 // one worker processes each frame in bands of rows with helpers (CImageDlg::BandRunners of this
 // machine): the "in bands" rows, beside the one-thread row of the same frame. A one-worker row is
 // read against a memcpy of its output in the same run.
+//
+// The "stage" rows time each step of the two 5 MP "all adjustments" frames alone, with the
+// frame's own settings, so the figures show where a frame's time goes.
 #include "Bench.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "camera/CameraUnit.h"
+#include "image/AdjustImage.h"
+#include "image/Bayer.h"
 #include "image/CpuCaps.h"
+#include "image/DisplayConvert.h"
+#include "image/MosaicGains.h"
 #include "view/BandTeam.h"
 #include "view/FrameProcessing.h"
 #include "view/ImageDlg.h"
@@ -155,6 +163,117 @@ void AddBanded(std::vector<bench::Case>& cases, Size size, Kind kind, bool every
                      [] { g_bench->RunOne(); }});
 }
 
+// ---- One stage of a 5 MP "all adjustments" frame alone ----
+
+struct Stages {
+    Bench frame;
+    CDibImage copy;  // what the sharpness reads
+    AdjustCache cache;
+    AdjustParams base;
+
+    explicit Stages(Kind kind) : frame(k5Mp, kind, true, 1) {
+        WorkerSlot& w = *frame.workers[0];
+        const CCameraUnit& c = *frame.camera;
+        if (kind == Kind::Bayer8) Demosaic();  // the stages after it work on its colour picture
+        CDibImage& t = Tail();
+        copy.CreateBuffer(t.m_nWidth, t.m_nHeight, t.m_nBpp);
+        CopyForSharpness();
+        // The frame's settings, as the processing's tail takes them from the record.
+        base.nBits = w.job.bitDepth;
+        base.bLsbAligned = 1;
+        base.nGamma = c.m_Gamma;
+        base.pLut = c.m_ToneLut8.Pin().get()[0];
+        base.pLutR = c.m_ToneLut8.Pin().get()[1];
+        base.pLutG = c.m_ToneLut8.Pin().get()[2];
+        base.pLutB = c.m_ToneLut8.Pin().get()[3];
+        base.pLut16 = c.m_ToneLut12.Pin().get();
+        base.nContrastCut = c.m_Contrast;
+        base.nSharpRadius = 2;
+        base.nSharpStrength = c.m_Sharpness;
+        base.nGain = c.m_Brightness;
+        base.nHue = c.m_Hue;
+        base.nSaturation = c.m_Saturation;
+    }
+    CDibImage& Tail() {
+        WorkerSlot& w = *frame.workers[0];
+        return w.job.bitDepth == 12 ? w.processed : w.display;
+    }
+    void Demosaic() {
+        WorkerSlot& w = *frame.workers[0];
+        BayerParams p;
+        p.nPhase = 0;
+        const RECT* dst = nullptr;
+        const RECT* src = nullptr;
+        PrepareDemosaic(*frame.camera, frame.caps, 0, nullptr, nullptr, &p, &dst, &src);
+        bench::Require(w.display.Process(DemosaicBayer, &w.processed, &p, dst, src), "DemosaicBayer");
+    }
+    void Adjust(int type) {
+        AdjustParamsEx p(base, &cache);
+        p.nType = type;
+        CDibImage& t = Tail();
+        const int status = t.Process(AdjustImage, type == ADJUST_SHARPNESS || type == ADJUST_SHARPNESS_BRIGHTNESS ? &copy : &t, &p);
+        // Hue/saturation reports 0; the others 1 when they ran.
+        bench::Check(status == (type == ADJUST_HUE_SATURATION ? IMG_OK : 1), "AdjustImage");
+    }
+    void CopyForSharpness() {
+        CDibImage& t = Tail();
+        for (int r = 0; r < t.m_nHeight; ++r) std::memcpy(copy.Row(r), t.Row(r), size_t(t.m_nWidth) * t.m_nBpp / 8);
+    }
+    void SiteGains() {
+        const CCameraUnit& c = *frame.camera;
+        ::SiteGains g{};
+        g.nPhase = c.m_UserBytes[0];
+        for (int k = 0; k < 8; ++k) g.anCoef[k] = c.m_UserBytes[1 + k];
+        g.nBits = 12;
+        BayerParams p;
+        p.pSiteGains = &g;
+        p.nSiteMode = c.m_UserByteFlag;
+        CDibImage& t = Tail();
+        bench::Require(t.Process(ApplyMosaicGains, &t, &p), "ApplyMosaicGains");
+    }
+    void Display() {
+        WorkerSlot& w = *frame.workers[0];
+        FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, 0, 0, 12, 1};
+        bench::Require(w.display.Process(ConvertToDisplay, &w.processed, &f), "ConvertToDisplay");
+    }
+};
+
+std::unique_ptr<Stages> g_stages;
+
+void AddStage(std::vector<bench::Case>& cases, Kind kind, const char* stage, void (*run)(Stages&)) {
+    std::string name = std::string("ProcessFrame stage ") + (kind == Kind::Bayer8 ? "8-bit Bayer" : "12-bit grey") +
+                       ", all adjustments: " + stage;
+    std::string text = std::string(k5Mp.text) + (kind == Kind::Bayer8 ? " 24-bit" : " 16/12");
+    cases.push_back({name, text, k5Mp.w * double(k5Mp.h) / 1e6,
+                     [=] {
+                         g_bench.reset();
+                         g_stages.reset();
+                         g_stages = std::make_unique<Stages>(kind);
+                     },
+                     [=] { run(*g_stages); },
+                     bench::CopyFloor(size_t(k5Mp.w) * k5Mp.h * 3)});
+}
+
+void AddStages(std::vector<bench::Case>& cases) {
+    // In the frame's order.
+    AddStage(cases, Kind::Bayer8, "demosaic 8->24", [](Stages& s) { s.Demosaic(); });
+    AddStage(cases, Kind::Bayer8, "hue/saturation", [](Stages& s) { s.Adjust(ADJUST_HUE_SATURATION); });
+    AddStage(cases, Kind::Bayer8, "gamma/tone/contrast table pass", [](Stages& s) { s.Adjust(ADJUST_GAMMA_TONE_CONTRAST); });
+    AddStage(cases, Kind::Bayer8, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
+    AddStage(cases, Kind::Bayer8, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
+    AddStage(cases, Kind::Bayer8, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
+    AddStage(cases, Kind::Bayer8, "sharpness with brightness, one pass (as the frame runs them)",
+             [](Stages& s) { s.Adjust(ADJUST_SHARPNESS_BRIGHTNESS); });
+    AddStage(cases, Kind::Grey12, "per-site gains", [](Stages& s) { s.SiteGains(); });
+    AddStage(cases, Kind::Grey12, "gamma/tone/contrast table pass", [](Stages& s) { s.Adjust(ADJUST_GAMMA_TONE_CONTRAST); });
+    AddStage(cases, Kind::Grey12, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
+    AddStage(cases, Kind::Grey12, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
+    AddStage(cases, Kind::Grey12, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
+    AddStage(cases, Kind::Grey12, "sharpness with brightness, one pass (as the frame runs them)",
+             [](Stages& s) { s.Adjust(ADJUST_SHARPNESS_BRIGHTNESS); });
+    AddStage(cases, Kind::Grey12, "16->8 display", [](Stages& s) { s.Display(); });
+}
+
 }  // namespace
 
 DV_BENCH {
@@ -165,4 +284,5 @@ DV_BENCH {
             Add(cases, k20Mp, kind, everything, 1);
             AddBanded(cases, k20Mp, kind, everything);
         }
+    AddStages(cases);
 });

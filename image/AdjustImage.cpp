@@ -617,18 +617,29 @@ bool ProcessorAdjustAvx2() {
     return runs;
 }
 
+// The vector kernels, where they take the radius and strength (the samples they write then
+// through `bright` when given); false where none ran.
+template <typename T, int kPix>
+bool SharpenVector(const Area& a, int top, int r, int32_t k, const ResultScale* bright) {
+    if constexpr (sizeof(T) == 1) {
+        if (ProcessorAdjustAvx2() &&
+            SharpenBytesAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k, bright))
+            return true;
+        return SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k, bright);
+    }
+    if (ProcessorAdjustAvx2() &&
+        SharpenWordsAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k, bright))
+        return true;
+    return SharpenWordsSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k, bright);
+}
+
 template <typename T, int kPix>
 void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
     if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
-    else if (sizeof(T) == 1 && ProcessorAdjustAvx2() &&
-             SharpenBytesAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
-        return;
-    else if (sizeof(T) == 1 && SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
-        return;
-    else if (sizeof(T) == 2 && SharpenWordsSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k))
+    else if (SharpenVector<T, kPix>(a, top, r, k, nullptr))
         return;
     else if (sizeof(T) == 1 && r <= kMaxTabledRadius && cache)
         SharpenBytesCached<kPix>(a, r, k, *cache);
@@ -654,6 +665,46 @@ int RunSharpness(const Area& a, const AdjustFormat& f, const AdjustParams& p, Ad
         case 48: SharpenFormat<uint16_t, 3>(a, f.top, r, p.nSharpStrength, cache); break;
         case 64: SharpenFormat<uint16_t, 4>(a, f.top, r, p.nSharpStrength, cache); break;
     }
+    return 1;
+}
+
+// The kernels' fused form for the format, where one runs.
+bool SharpenVectorFor(const Area& a, const AdjustFormat& f, int r, int32_t k, const ResultScale* bright) {
+    switch (f.bpp) {
+        case 8: return SharpenVector<uint8_t, 1>(a, f.top, r, k, bright);
+        case 16: return SharpenVector<uint16_t, 1>(a, f.top, r, k, bright);
+        case 24: return SharpenVector<uint8_t, 3>(a, f.top, r, k, bright);
+        case 32: return SharpenVector<uint8_t, 4>(a, f.top, r, k, bright);
+        case 48: return SharpenVector<uint16_t, 3>(a, f.top, r, k, bright);
+        case 64: return SharpenVector<uint16_t, 4>(a, f.top, r, k, bright);
+    }
+    return false;
+}
+
+// Sharpness, then the brightness of the samples it wrote: in the sharpness's own write where a
+// vector kernel runs and the brightness's single-precision form equals its table at every value;
+// else the two steps one after another. The brightness table lives in the cache or on this
+// call's stack.
+__attribute__((noinline)) int RunSharpnessBrightness(const Area& a, const AdjustFormat& f, const AdjustParams& p,
+                                                     AdjustCache* cache) {
+    if (AreasOverlap(a, f.bpp / 8)) return IMG_ERR_NOT_SUPPORTED;
+    const int r = p.nSharpRadius;
+    if (r < 0 || a.width - r - 1 <= r || a.height - r - 1 <= r) return 1;
+    uint16_t local[65536];
+    const uint16_t* table = StepTable(f, p, ADJUST_BRIGHTNESS, cache, local);
+    const bool bytes = f.bpp == 8 || f.bpp == 24 || f.bpp == 32;
+    ResultScale bright;
+    if (MakeResultScale(table, f.top, bytes, BrightnessFactor(p.nGain), &bright) &&
+        SharpenVectorFor(a, f, r, p.nSharpStrength, &bright))
+        return 1;
+    if (int s = RunSharpness(a, f, p, cache); s != 1) return s;
+    // The samples the sharpness wrote: rows and columns r .. size - r - 2.
+    const int pixelBytes = f.bpp / 8;
+    const Area inner{a.dst + static_cast<intptr_t>(r) * a.dstStride + r * pixelBytes,
+                     nullptr, a.dstStride, a.dstStride, a.width - 2 * r - 1, a.height - 2 * r - 1};
+    Area same = inner;
+    same.src = inner.dst;
+    ApplyTablesFor<uint16_t>(same, f.bpp, f.top, table, table, table);
     return 1;
 }
 
@@ -683,7 +734,7 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
             default: return IMG_ERR_MODE;
         }
     }
-    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_GAMMA_TONE_CONTRAST) return IMG_ERR_MODE;
+    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_SHARPNESS_BRIGHTNESS) return IMG_ERR_MODE;
     if (!f->runs) return IMG_OK;
 
     const Area area = MakeArea(dst, src);
@@ -691,6 +742,7 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
         case ADJUST_TONE_LUT: return RunToneLut(area, *f, p);
         case ADJUST_SHARPNESS: return RunSharpness(area, *f, p, cache);
         case ADJUST_GAMMA_TONE_CONTRAST: return RunChain(area, *f, p, cache);
+        case ADJUST_SHARPNESS_BRIGHTNESS: return RunSharpnessBrightness(area, *f, p, cache);
         default: return RunPointOp(area, *f, p, cache);
     }
 }

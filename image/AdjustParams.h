@@ -15,6 +15,10 @@ enum AdjustType : int32_t {
     // 0), in that order, as one pass of one table per channel: the same samples as the three
     // operations one after another.
     ADJUST_GAMMA_TONE_CONTRAST = 7,
+    // Sharpness (from the source), then brightness on the samples the sharpness writes (rows and
+    // columns r .. size - r - 2 of the work area; the rest are left): the same samples as the two
+    // operations one after another on those samples.
+    ADJUST_SHARPNESS_BRIGHTNESS = 8,
 };
 
 struct AdjustParams : ImgParams {

@@ -4,20 +4,8 @@
 // from the table by comparison.
 #include "image/AdjustSse2.h"
 
-namespace {
-
-inline __m128i Scale16(__m128i v, __m128 factor, __m128 offset) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    auto four = [factor, offset](__m128i x32) {
-        return _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(x32), offset), factor));
-    };
-    const __m128i a = _mm_packs_epi32(four(_mm_unpacklo_epi16(lo, zero)), four(_mm_unpackhi_epi16(lo, zero)));
-    const __m128i b = _mm_packs_epi32(four(_mm_unpacklo_epi16(hi, zero)), four(_mm_unpackhi_epi16(hi, zero)));
-    return _mm_packus_epi16(a, b);  // clamps to 0..255
-}
-
-}  // namespace
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -29,7 +17,7 @@ struct Scaler {
     __m128i value[kMaxExceptions], result[kMaxExceptions];
 
     __m128i operator()(__m128i v) const {
-        __m128i out = Scale16(v, factor, offset);
+        __m128i out = ScaleBytes16(v, factor, offset);
         for (int e = 0; e < exceptions; ++e) {
             const __m128i hit = _mm_cmpeq_epi8(v, value[e]);
             out = _mm_or_si128(_mm_andnot_si128(hit, out), _mm_and_si128(hit, result[e]));
@@ -79,5 +67,56 @@ bool ScaleBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStri
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), scale(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))));
         for (; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(table[in[i]]);
     }
+    return true;
+}
+
+namespace {
+
+// A multiplier and shifts with min(((v << a) x m) >> (16 + s), 255) == table[v] at every byte v.
+bool FindByteMultiplier(const uint16_t* table, float factor, ResultScale* out) {
+    if (!(factor >= 0.0f) || factor > 256.0f) return false;
+    for (int a = 0; a <= 8; ++a)
+        for (int s = 0; s <= 15; ++s) {
+            const double m = std::ceil(static_cast<double>(factor) * std::ldexp(1.0, 16 + s - a));
+            if (m > 65535.0) continue;
+            const uint32_t magic = static_cast<uint32_t>(m);
+            if (((255u << a) * magic) >> (16 + s) > 32767u) continue;  // the pack to bytes reads lanes as signed
+            bool exact = true;
+            for (uint32_t v = 0; v < 256 && exact; ++v)
+                exact = std::min<uint32_t>(((v << a) * magic) >> (16 + s), 255u) == table[v];
+            if (!exact) continue;
+            out->magic = static_cast<uint16_t>(magic);
+            out->preShift = a;
+            out->shift = s;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool MakeResultScale(const uint16_t* table, int top, bool bytes, float factor, ResultScale* out) {
+    const __m128 f = _mm_set1_ps(factor);
+    if (bytes) {
+        alignas(16) uint8_t all[256];
+        for (int v = 0; v < 256; ++v) all[v] = static_cast<uint8_t>(v);
+        for (int v = 0; v < 256; v += 16) {
+            __m128i* p = reinterpret_cast<__m128i*>(all + v);
+            _mm_store_si128(p, ScaleBytes16(_mm_load_si128(p), f, _mm_setzero_ps()));
+        }
+        for (int v = 0; v < 256; ++v)
+            if (all[v] != table[v]) return false;
+        out->integer = FindByteMultiplier(table, factor, out);
+    } else {
+        const __m128i t = _mm_set1_epi32(top);
+        for (int v = 0; v <= top; v += 4) {
+            alignas(16) int32_t four[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(four), ScaleWords4(_mm_setr_epi32(v, v + 1, v + 2, v + 3), f, t));
+            for (int i = 0; i < 4 && v + i <= top; ++i)
+                if (four[i] != table[v + i]) return false;
+        }
+    }
+    out->factor = factor;
+    out->table = table;
     return true;
 }

@@ -26,6 +26,7 @@ struct ByteSharpenerAvx2 {
     int r;
     int32_t k;
     Divider16 div;
+    const ResultScale* bright;  // null: none
 
     const uint8_t* SrcRow(int y) const { return src + static_cast<intptr_t>(y) * srcStride; }
     uint8_t* DstRow(int y) const { return dst + static_cast<intptr_t>(y) * dstStride; }
@@ -56,6 +57,12 @@ struct ByteSharpenerAvx2 {
         const __m256i strength = _mm256_set1_epi16(static_cast<int16_t>(k));
         const __m256i tenth = _mm256_set1_epi16(26215);
         const __m128i keep = _mm_set1_epi32(kPix == 4 ? static_cast<int32_t>(0xFF000000u) : 0);
+        const __m128 factor = _mm_set1_ps(bright ? bright->factor : 1.0f);
+        // In locals: byte stores may alias the members, which would be reloaded after every store.
+        const bool scaleLanes = bright && bright->integer, scaleBytes = bright && !bright->integer;
+        const __m256i scaleMagic = _mm256_set1_epi16(static_cast<int16_t>(scaleLanes ? bright->magic : 0));
+        const __m128i preShift = _mm_cvtsi32_si128(scaleLanes ? bright->preShift : 0);
+        const __m128i scaleShift = _mm_cvtsi32_si128(scaleLanes ? bright->shift : 0);
         int i = 0;
         for (; i + 16 <= count; i += 16) {
             const uint16_t* c = col + i;
@@ -66,15 +73,22 @@ struct ByteSharpenerAvx2 {
             const __m256i x = _mm256_mullo_epi16(_mm256_sub_epi16(v, m), strength);
             // x / 10 truncated toward zero, as DivideBy10Epi16.
             const __m256i q = _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, tenth), 2), _mm256_srai_epi16(x, 15));
-            const __m256i res = _mm256_add_epi16(v, q);
+            __m256i res = _mm256_add_epi16(v, q);
+            if (scaleLanes) {
+                // As ScaleLanesOfBytes, sixteen lanes.
+                res = _mm256_min_epi16(_mm256_max_epi16(res, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+                res = _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_sll_epi16(res, preShift), scaleMagic), scaleShift);
+            }
             __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(res), _mm256_extracti128_si256(res, 1));
+            if (scaleBytes) bytes = ScaleBytes16(bytes, factor, _mm_setzero_ps());
             __m128i* o = reinterpret_cast<__m128i*>(out + i);
             if constexpr (kPix == 4) bytes = _mm_or_si128(_mm_andnot_si128(keep, bytes), _mm_and_si128(keep, _mm_loadu_si128(o)));
             _mm_storeu_si128(o, bytes);
         }
         for (; i < count; ++i) {
             if (kPix == 4 && i % 4 == 3) continue;
-            out[i] = static_cast<uint8_t>(One(col + i, in[i]));
+            const int v = One(col + i, in[i]);
+            out[i] = static_cast<uint8_t>(bright ? bright->table[v] : v);
         }
     }
 
@@ -100,16 +114,16 @@ struct ByteSharpenerAvx2 {
 }  // namespace
 
 bool SharpenBytesAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
-                      int pixelBytes, int r, int32_t k) {
+                      int pixelBytes, int r, int32_t k, const ResultScale* bright) {
     if (r < 1 || r > 3 || k < -128 || k > 128) return false;
     const uint32_t count = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
     Divider16 div;
     if (!FindDivider16(count, count * 255, &div)) return false;
     if (width - r - 1 <= r || height - r - 1 <= r) return true;
     switch (pixelBytes) {
-        case 1: ByteSharpenerAvx2<1>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
-        case 3: ByteSharpenerAvx2<3>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
-        case 4: ByteSharpenerAvx2<4>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
+        case 1: ByteSharpenerAvx2<1>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
+        case 3: ByteSharpenerAvx2<3>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
+        case 4: ByteSharpenerAvx2<4>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
     }
     return false;
 }

@@ -35,6 +35,7 @@ struct ByteSharpener {
     int r;
     int32_t k;
     Divider16 div;
+    const ResultScale* bright;  // null: none
 
     const uint8_t* SrcRow(int y) const { return src + static_cast<intptr_t>(y) * srcStride; }
     uint8_t* DstRow(int y) const { return dst + static_cast<intptr_t>(y) * dstStride; }
@@ -89,19 +90,29 @@ struct ByteSharpener {
         const __m128i shift = _mm_cvtsi32_si128(div.shift);
         const __m128i strength = _mm_set1_epi16(static_cast<int16_t>(k));
         const __m128i keep = _mm_set1_epi32(kPix == 4 ? static_cast<int32_t>(0xFF000000u) : 0);
+        const __m128 factor = _mm_set1_ps(bright ? bright->factor : 1.0f);
+        // In locals: byte stores may alias the members, which would be reloaded after every store.
+        const ResultScale scale = bright ? *bright : ResultScale{};
+        const bool scaleLanes = bright && scale.integer, scaleBytes = bright && !scale.integer;
         int i = 0;
         for (; i + 16 <= count; i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i lo = Eight(col + i, _mm_unpacklo_epi8(v, zero), magic, shift, strength);
-            const __m128i hi = Eight(col + i + 8, _mm_unpackhi_epi8(v, zero), magic, shift, strength);
+            __m128i lo = Eight(col + i, _mm_unpacklo_epi8(v, zero), magic, shift, strength);
+            __m128i hi = Eight(col + i + 8, _mm_unpackhi_epi8(v, zero), magic, shift, strength);
+            if (scaleLanes) {
+                lo = ScaleLanesOfBytes(lo, scale);
+                hi = ScaleLanesOfBytes(hi, scale);
+            }
             __m128i res = _mm_packus_epi16(lo, hi);
+            if (scaleBytes) res = ScaleBytes16(res, factor, _mm_setzero_ps());
             __m128i* o = reinterpret_cast<__m128i*>(out + i);
             if constexpr (kPix == 4) res = _mm_or_si128(_mm_andnot_si128(keep, res), _mm_and_si128(keep, _mm_loadu_si128(o)));
             _mm_storeu_si128(o, res);
         }
         for (; i < count; ++i) {
             if (kPix == 4 && i % 4 == 3) continue;
-            out[i] = static_cast<uint8_t>(One(col + i, in[i]));
+            const int v = One(col + i, in[i]);
+            out[i] = static_cast<uint8_t>(bright ? bright->table[v] : v);
         }
     }
 
@@ -127,129 +138,25 @@ struct ByteSharpener {
 }  // namespace
 
 bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
-                      int pixelBytes, int r, int32_t k) {
+                      int pixelBytes, int r, int32_t k, const ResultScale* bright) {
     if (r < 1 || r > 3 || k < -128 || k > 128) return false;
     const uint32_t count = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
     Divider16 div;
     if (!FindDivider16(count, count * 255, &div)) return false;
     if (width - r - 1 <= r || height - r - 1 <= r) return true;
     switch (pixelBytes) {
-        case 1: ByteSharpener<1>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
-        case 3: ByteSharpener<3>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
-        case 4: ByteSharpener<4>{dst, dstStride, src, srcStride, r, k, div}.Run(width, height); return true;
+        case 1: ByteSharpener<1>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
+        case 3: ByteSharpener<3>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
+        case 4: ByteSharpener<4>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
     }
     return false;
 }
 
-namespace {
-
-template <int kPix>
-struct WordSharpener {
-    uint8_t* dst;
-    int dstStride;
-    const uint8_t* src;
-    int srcStride;
-    int top, r;
-    int32_t k;
-
-    const uint16_t* SrcRow(int y) const { return reinterpret_cast<const uint16_t*>(src + static_cast<intptr_t>(y) * srcStride); }
-    uint16_t* DstRow(int y) const { return reinterpret_cast<uint16_t*>(dst + static_cast<intptr_t>(y) * dstStride); }
-
-    // Adds row `add` and takes row `sub` (when given) off the column sums.
-    static void Slide(uint32_t* col, const uint16_t* add, const uint16_t* sub, int n) {
-        const __m128i zero = _mm_setzero_si128();
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
-            __m128i lo = _mm_unpacklo_epi16(a, zero), hi = _mm_unpackhi_epi16(a, zero);
-            if (sub) {
-                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
-                lo = _mm_sub_epi32(lo, _mm_unpacklo_epi16(s, zero));
-                hi = _mm_sub_epi32(hi, _mm_unpackhi_epi16(s, zero));
-            }
-            __m128i* c = reinterpret_cast<__m128i*>(col + i);
-            _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), lo));
-            _mm_storeu_si128(c + 1, _mm_add_epi32(_mm_loadu_si128(c + 1), hi));
-        }
-        for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - (sub ? static_cast<uint32_t>(sub[i]) : 0u);
-    }
-
-    // Four results in 32-bit lanes for the samples v (32-bit lanes) over col.
-    __m128i Four(const uint32_t* col, __m128i v, __m128 count, __m128 strength, __m128i topV) const {
-        __m128i ws = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col));
-        for (int j = 1; j <= 2 * r; ++j) ws = _mm_add_epi32(ws, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + j * kPix)));
-        const __m128i m = DivideExactPs(_mm_cvtepi32_ps(ws), count);
-        const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(v, m)), strength);
-        __m128i out = _mm_add_epi32(v, DivideExactPs(x, _mm_set1_ps(10.0f)));
-        // clamp to 0..top
-        out = _mm_and_si128(out, _mm_cmpgt_epi32(out, _mm_setzero_si128()));
-        const __m128i over = _mm_cmpgt_epi32(out, topV);
-        return _mm_or_si128(_mm_and_si128(over, topV), _mm_andnot_si128(over, out));
-    }
-
-    int One(const uint32_t* col, int v) const {
-        uint32_t ws = 0;
-        for (int j = 0; j <= 2 * r; ++j) ws += col[j * kPix];
-        const int count = (2 * r + 1) * (2 * r + 1);
-        const int m = static_cast<int>(ws / static_cast<uint32_t>(count));
-        return std::clamp(v + k * (v - m) / 10, 0, top);
-    }
-
-    void Row(const uint32_t* col, const uint16_t* in, uint16_t* out, int n) const {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128 count = _mm_set1_ps(static_cast<float>((2 * r + 1) * (2 * r + 1)));
-        const __m128 strength = _mm_set1_ps(static_cast<float>(k));
-        const __m128i topV = _mm_set1_epi32(top);
-        const __m128i bias = _mm_set1_epi32(32768);
-        const __m128i flipSign = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        const __m128i keep = kPix == 4 ? _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0) : zero;
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i lo = Four(col + i, _mm_unpacklo_epi16(v, zero), count, strength, topV);
-            const __m128i hi = Four(col + i + 4, _mm_unpackhi_epi16(v, zero), count, strength, topV);
-            // Unsigned 16-bit packing by way of the signed one.
-            __m128i res = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), flipSign);
-            __m128i* o = reinterpret_cast<__m128i*>(out + i);
-            if constexpr (kPix == 4) res = _mm_or_si128(_mm_andnot_si128(keep, res), _mm_and_si128(keep, _mm_loadu_si128(o)));
-            _mm_storeu_si128(o, res);
-        }
-        for (; i < n; ++i) {
-            if (kPix == 4 && i % 4 == 3) continue;
-            out[i] = static_cast<uint16_t>(One(col + i, in[i]));
-        }
-    }
-
-    void Run(int width, int height) const {
-        const int yEnd = height - r - 1, xEnd = width - r - 1;
-        const int win = 2 * r + 1;
-        const int stripOut = kStripPixels - 2 * r;
-        alignas(16) uint32_t col[kStripPixels * kPix];
-        for (int x0 = r; x0 < xEnd; x0 += stripOut) {
-            const int x1 = std::min(x0 + stripOut, xEnd);
-            const int n = (x1 - x0 + 2 * r) * kPix;
-            const int first = (x0 - r) * kPix;
-            std::fill(col, col + n, 0u);
-            for (int yy = 0; yy < win; ++yy) Slide(col, SrcRow(yy) + first, nullptr, n);
-            for (int y = r; y < yEnd; ++y) {
-                if (y > r) Slide(col, SrcRow(y + r) + first, SrcRow(y - r - 1) + first, n);
-                Row(col, SrcRow(y) + x0 * kPix, DstRow(y) + x0 * kPix, (x1 - x0) * kPix);
-            }
-        }
-    }
-};
-
-}  // namespace
+namespace adjust::sse2 {
+#include "image/AdjustSharpenWordsKernel.inl"
+}  // namespace adjust::sse2
 
 bool SharpenWordsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
-                      int pixelSamples, int top, int r, int32_t k) {
-    // Window sums up to 225 x 65,535 and strength products up to 256 x 65,535 stay below 2^24.
-    if (r < 1 || r > 7 || k < -256 || k > 256 || top < 0 || top > 65535) return false;
-    if (width - r - 1 <= r || height - r - 1 <= r) return true;
-    switch (pixelSamples) {
-        case 1: WordSharpener<1>{dst, dstStride, src, srcStride, top, r, k}.Run(width, height); return true;
-        case 3: WordSharpener<3>{dst, dstStride, src, srcStride, top, r, k}.Run(width, height); return true;
-        case 4: WordSharpener<4>{dst, dstStride, src, srcStride, top, r, k}.Run(width, height); return true;
-    }
-    return false;
+                      int pixelSamples, int top, int r, int32_t k, const ResultScale* bright) {
+    return adjust::sse2::SharpenWords(dst, dstStride, src, srcStride, width, height, pixelSamples, top, r, k, bright);
 }

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "image/AdjustSse2.h"
+#include "image/CpuCaps.h"
+
 namespace {
 
 int32_t TopValue(int bitDepth, int32_t siteBits) {
@@ -30,6 +33,16 @@ void RowCoefs(const SiteGains& g, bool fourRows, int state, SiteCoef out[2]) {
     }
 }
 
+bool ProcessorGainsAvx2() {
+    static const bool runs = AdjustAvx2For(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return runs;
+}
+
+// Whether two rows of `count` samples share memory without being the same samples.
+bool RowsOverlap(const uint16_t* in, const uint16_t* out, int count) {
+    return in != out && in < out + count && out < in + count;
+}
+
 // v = offset + gain * s / 128 (truncating), kept within 0..top. Wide arithmetic only when a
 // gain could overflow 32 bits against the largest sample.
 template <typename T, typename Acc>
@@ -44,6 +57,14 @@ void ApplyRows(const ImageDesc* dst, const ImageDesc* src, const SiteGains& g, b
         RowCoefs(g, fourRows, (k0 + i) % states, c);
         const T* in = reinterpret_cast<const T*>(PixelAt(src, src->rcRoi.left, src->rcRoi.top + i));
         T* out = reinterpret_cast<T*>(PixelAt(dst, dst->rcRoi.left, dst->rcRoi.top + i));
+        if constexpr (std::is_same_v<T, uint16_t> && std::is_same_v<Acc, int32_t>) {
+            const int32_t gain[2] = {c[q0].gain, c[q0 ^ 1].gain}, offset[2] = {c[q0].offset, c[q0 ^ 1].offset};
+            if (ProcessorGainsAvx2() && !RowsOverlap(in, out, w))
+                MosaicGainWordsRowAvx2(in, out, w, gain, offset, top);
+            else
+                MosaicGainWordsRow(in, out, w, gain, offset, top);
+            continue;
+        }
         for (int j = 0; j < w; ++j) {
             const SiteCoef& s = c[q0 ^ (j & 1)];
             const Acc v = static_cast<Acc>(s.offset) + static_cast<Acc>(s.gain) * in[j] / 128;
@@ -55,7 +76,7 @@ void ApplyRows(const ImageDesc* dst, const ImageDesc* src, const SiteGains& g, b
 template <typename T>
 void Apply(const ImageDesc* dst, const ImageDesc* src, const SiteGains& g, bool fourRows) {
     const int32_t top = TopValue(8 * sizeof(T), g.nBits);
-    // 32 bits hold gain * sample + offset when every gain stays within 2^31 / 2^16.
+    // 32 bits hold gain * sample + offset when every gain (and offset) stays within 2^31 / 2^16.
     bool narrow = true;
     for (int k = 0; k < 8; ++k) narrow = narrow && std::abs(static_cast<int64_t>(g.anCoef[k])) < (1 << 14);
     if (narrow)
@@ -65,6 +86,14 @@ void Apply(const ImageDesc* dst, const ImageDesc* src, const SiteGains& g, bool 
 }
 
 }  // namespace
+
+void MosaicGainWordsRow(const uint16_t* in, uint16_t* out, int count, const int32_t gain[2], const int32_t offset[2],
+                        int32_t top) {
+    for (int j = 0; j < count; ++j) {
+        const int32_t v = offset[j & 1] + gain[j & 1] * in[j] / 128;
+        out[j] = static_cast<uint16_t>(v < 0 ? 0 : v > top ? top : v);
+    }
+}
 
 int ApplyMosaicGains(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
     // A missing source means in place; a given one is checked like the destination, since its

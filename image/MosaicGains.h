@@ -17,3 +17,14 @@ static_assert(sizeof(SiteGains) == 40);
 // dst and src (the same image in place, or null for in place) of one depth; reads only
 // pSiteGains and nSiteMode of the block. A block without a site record: IMG_ERR_NULL_ARG.
 int ApplyMosaicGains(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
+
+// One row of 16-bit samples: out[j] = clamp(offset + trunc(gain x in[j] / 128), 0, top), with the
+// gain and offset of column parity j & 1 (entry 0 for even columns). The gains and offsets lie
+// within +-2^14, so the arithmetic stays in 32 bits. `in` and `out` are the same samples or do
+// not overlap.
+void MosaicGainWordsRow(const uint16_t* in, uint16_t* out, int count, const int32_t gain[2], const int32_t offset[2],
+                        int32_t top);
+// The same sixteen samples a step on 256-bit vectors, writing the same samples (run only where the
+// processor and system run AVX2).
+void MosaicGainWordsRowAvx2(const uint16_t* in, uint16_t* out, int count, const int32_t gain[2],
+                            const int32_t offset[2], int32_t top);

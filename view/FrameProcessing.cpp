@@ -167,12 +167,26 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         if (copy) CopyRows(t, *copy, whole, rows.begin, rows.end);
     });
     if (!copy && !brightness) return;
-    // The sharpness writes rows kSharpRadius .. height - kSharpRadius - 2 of the area.
+    // The sharpness writes rows and columns kSharpRadius .. size - kSharpRadius - 2 of the area;
+    // with brightness on, it writes them bright, and the brightness alone takes the rest.
     const int sharpTop = whole.top + kSharpRadius, sharpEnd = whole.bottom - kSharpRadius - 1;
+    const int sharpLeft = whole.left + kSharpRadius, sharpRight = whole.right - kSharpRadius - 1;
     ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
         const int top = std::max(rows.begin, sharpTop), end = std::min(rows.end, sharpEnd);
-        if (copy && end > top) run(cache, ADJUST_SHARPNESS, copy, WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1));
-        if (brightness) run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+        const bool sharpens = copy && end > top && sharpRight > sharpLeft;
+        if (sharpens) {
+            const RECT reads = WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1);
+            run(cache, brightness ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_SHARPNESS, copy, reads);
+        }
+        if (!brightness) return;
+        if (!sharpens) {
+            run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+            return;
+        }
+        const RECT rest[] = {WithRows(whole, rows.begin, top), WithRows(whole, end, rows.end),
+                             RECT{whole.left, top, sharpLeft, end}, RECT{sharpRight, top, whole.right, end}};
+        for (const RECT& r : rest)
+            if (r.right > r.left && r.bottom > r.top) run(cache, ADJUST_BRIGHTNESS, nullptr, r);
     });
 }
 

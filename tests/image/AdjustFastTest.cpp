@@ -451,6 +451,124 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
             ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k));
             ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k;
+            // With a brightness in the kernels' write as well.
+            const int gain = int(rng() % 511) - 255;
+            uint16_t table[256];
+            BuildBrightnessTable(table, 255, gain);
+            ResultScale bright;
+            if (!MakeResultScale(table, 255, true, BrightnessFactor(gain), &bright)) continue;
+            ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k << " gain " << gain;
+        }
+    }
+}
+
+// Sharpness and brightness in one pass against the two operations in turn (the sharpness, then
+// the brightness of the samples it wrote): every width up to 70 and one past a strip, every
+// format the sharpness takes, radii 0 to 8 and strengths within the vector kernels' limits and
+// past them, gains whose single-precision form meets the table and ones whose product leaves 32
+// bits (the two steps then); in place of nothing (source and destination separate), with and
+// without the table cache; the samples outside as they were.
+TEST(AdjustFast, SharpnessWithBrightnessEqualsTheStepsInTurn) {
+    // The usual gains take the byte kernels' integer form (the cases below run it).
+    for (int gain : {10, -10, 0, 3}) {
+        uint16_t table[256];
+        BuildBrightnessTable(table, 255, gain);
+        ResultScale bright;
+        ASSERT_TRUE(MakeResultScale(table, 255, true, BrightnessFactor(gain), &bright)) << gain;
+        EXPECT_TRUE(bright.integer) << gain;
+    }
+    struct Format {
+        int bpp, bits, lsb, top;
+    } formats[] = {
+        {8, 10, 1, 255},   {24, 10, 1, 255},  {32, 10, 1, 255},    {16, 10, 1, 1023}, {16, 12, 1, 4095},
+        {16, 13, 1, 8191}, {16, 12, 0, 65535}, {16, 16, 1, 65535}, {48, 12, 1, 4095}, {64, 10, 1, 1023},
+    };
+    const int strengths[] = {20, 128, -128, 256, -256, 300, 1, -7};
+    const int gains[] = {10, -10, 255, -255, 0, 3, 100000000, -300};
+    std::mt19937 rng(2024);
+    int round = 0;
+    for (int w = 1; w <= 71; ++w) {
+        for (int pass = 0; pass < 2; ++pass, ++round) {
+            const Format& f = formats[round % 10];
+            const int r = round % 13 == 5 ? 8 : int(rng() % 4);
+            const int k = strengths[round % 8], gain = gains[(round / 3) % 8];
+            const int width = w == 71 ? 2101 : w, height = 2 * r + 2 + int(rng() % 5) - (round % 17 == 3 ? 2 : 0);
+            AdjustTestImage src(width + 2, height + 1, f.bpp), dst(width + 3, height + 2, f.bpp);
+            src.Fill(round % 4 == 3 ? 65535 : f.top, rng());
+            dst.Fill(f.top, rng());
+            const RECT sroi{int(rng() % 3), int(rng() % 2), width + 2, height + 1};
+            const RECT droi{int(rng() % 4), int(rng() % 3), width + 3, height + 2};
+            AdjustParams p;
+            p.nBits = f.bits;
+            p.bLsbAligned = f.lsb;
+            p.nSharpRadius = r;
+            p.nSharpStrength = k;
+            p.nGain = gain;
+            // The two steps in turn.
+            AdjustTestImage expect = dst;
+            {
+                ImageDesc dd = expect.Desc(droi), sd = src.Desc(sroi);
+                p.nType = ADJUST_SHARPNESS;
+                ASSERT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
+                const int aw = std::min(RoiWidth(&dd), RoiWidth(&sd)), ah = std::min(RoiHeight(&dd), RoiHeight(&sd));
+                if (aw - r - 1 > r && ah - r - 1 > r) {
+                    const RECT inner{droi.left + r, droi.top + r, droi.left + aw - r - 1, droi.top + ah - r - 1};
+                    ImageDesc id = expect.Desc(inner);
+                    p.nType = ADJUST_BRIGHTNESS;
+                    ASSERT_EQ(AdjustImage(&id, &id, &p, 0, 0), 1);
+                }
+            }
+            p.nType = ADJUST_SHARPNESS_BRIGHTNESS;
+            AdjustCache cache;
+            AdjustParamsEx cached(p, &cache);
+            for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
+                AdjustTestImage out = dst;
+                ImageDesc dd = out.Desc(droi), sd = src.Desc(sroi);
+                ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+                ASSERT_EQ(out.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " " << width << "x" << height << " r "
+                                                 << r << " k " << k << " gain " << gain
+                                                 << (block == &p ? "" : " cached");
+            }
+        }
+    }
+}
+
+// The 256-bit sharpness of 16-bit samples against the 128-bit form, with and without a
+// brightness in their write: every width up to 70 and one past a strip, radii 1 to 7, strengths
+// across -256..256 (the extremes too), the tops of every depth, 16, 48 and 64 bits (samples above
+// the top too), edge rows of pictures only just tall enough; the samples around the work area as
+// they were.
+TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(512);
+    const int strengths[] = {256, -256, 1, -1, 20, 255, -255};
+    const int tops[] = {1023, 4095, 8191, 65535};
+    int round = 0;
+    for (int w = 1; w <= 71; ++w) {
+        for (int bpp : {16, 48, 64}) {
+            const int r = 1 + int(rng() % 7), top = tops[round % 4];
+            const int k = round < 7 ? strengths[round] : int(rng() % 513) - 256;
+            ++round;
+            const int width = w == 71 ? 2101 : w, height = 2 * r + 2 + int(rng() % 4);
+            AdjustTestImage src(width, height, bpp), a(width, height, bpp);
+            src.Fill(round % 5 == 0 ? 65535 : top, rng());
+            a.Fill(65535, rng());
+            AdjustTestImage b = a;
+            const int ps = bpp / 16;
+            ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
+            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k;
+            const int gain = int(rng() % 511) - 255;
+            std::vector<uint16_t> table(size_t(top) + 1);
+            BuildBrightnessTable(table.data(), top, gain);
+            ResultScale bright;
+            if (!MakeResultScale(table.data(), top, false, BrightnessFactor(gain), &bright)) continue;
+            ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
+            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k
+                                      << " gain " << gain;
         }
     }
 }

@@ -93,7 +93,10 @@ TEST(AdjustImage, DispatchTable) {
         {8, 8, 10, 1, ADJUST_HUE_SATURATION, IMG_ERR_MODE},
         {8, 8, 10, 1, 0, IMG_ERR_MODE},
         {8, 8, 10, 1, ADJUST_GAMMA_TONE_CONTRAST, 1},
-        {8, 8, 10, 1, 8, IMG_ERR_MODE},
+        {8, 8, 10, 1, ADJUST_SHARPNESS_BRIGHTNESS, 1},
+        {8, 8, 10, 1, 9, IMG_ERR_MODE},
+        {16, 16, 12, 1, ADJUST_SHARPNESS_BRIGHTNESS, 1},
+        {16, 16, 14, 1, ADJUST_SHARPNESS_BRIGHTNESS, IMG_OK},
         {16, 16, 11, 0, ADJUST_CONTRAST, 1},  // full range: any significant bits
         {16, 16, 10, 1, ADJUST_CONTRAST, 1},
         {16, 16, 13, 1, ADJUST_BRIGHTNESS, 1},

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "image/CpuCaps.h"
 #include "image/MosaicGains.h"
 #include "tests/image/ImageTestUtil.h"
 
@@ -129,4 +131,33 @@ TEST(MosaicGains, Refusals) {
     b.p.nKind = PARAM_KIND_ANALYSIS;
     EXPECT_EQ(ApplyMosaicGains(&f.d, &f.d, &b.p, 0, 0), IMG_ERR_PARAM_KIND);
     EXPECT_EQ(f.px, std::vector<uint8_t>(16, 100));
+}
+
+// The 256-bit row of 16-bit gains against the plain row: every width up to 70, gains and offsets
+// across +-2^14 (negative products too, whose division truncates toward zero), samples across the
+// whole 16-bit range, the tops of every depth; in place and into separate samples.
+TEST(MosaicGains, WordRowAvx2EqualsPlain) {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(128);
+    const int32_t tops[] = {1023, 4095, 16383, 65535};
+    const int32_t extremes[] = {16383, -16383, 0, 1, -1, 128, 127, -129};
+    for (int w = 1; w <= 70; ++w) {
+        for (bool inPlace : {false, true}) {
+            const int32_t top = tops[w % 4];
+            auto pick = [&](int i) { return w < 8 ? extremes[(w + i) % 8] : int32_t(rng() % 32767) - 16383; };
+            const int32_t gain[2] = {pick(0), pick(1)}, offset[2] = {pick(2) / 8, pick(3) / 8};
+            std::vector<uint16_t> in(w), plain(w, 7), fast(w, 7);
+            for (auto& v : in) v = uint16_t(rng() % 3 == 0 ? rng() : rng() % (top + 1));
+            if (inPlace) {
+                plain = fast = in;
+                MosaicGainWordsRow(plain.data(), plain.data(), w, gain, offset, top);
+                MosaicGainWordsRowAvx2(fast.data(), fast.data(), w, gain, offset, top);
+            } else {
+                MosaicGainWordsRow(in.data(), plain.data(), w, gain, offset, top);
+                MosaicGainWordsRowAvx2(in.data(), fast.data(), w, gain, offset, top);
+            }
+            ASSERT_EQ(fast, plain) << "width " << w << " gains " << gain[0] << "," << gain[1] << " offsets "
+                                   << offset[0] << "," << offset[1] << " top " << top << (inPlace ? " in place" : "");
+        }
+    }
 }

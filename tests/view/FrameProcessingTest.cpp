@@ -261,6 +261,75 @@ TEST(ProcessFrame, SixteenBitFrameGetsItsSiteGainsToneTableAndDisplayConversion)
     EXPECT_TRUE(SamePixels(s.display, ref));
 }
 
+// A 12-bit frame with every adjustment: the sharpness writes the brightness of the samples it
+// sharpens in its own pass, the brightness alone takes the border; the same samples as the
+// library's steps one after another.
+TEST(ProcessFrame, SixteenBitFrameWithEveryAdjustmentMatchesTheLibraryReference) {
+  for (bool area : {false, true}) {
+    SCOPED_TRACE(area ? "area of interest" : "whole frame");
+    const int w = 70, h = 30;
+    auto cam = MakeCamera(67, 1);
+    cam->m_UserBytesValid = 1;
+    const int bytes[9] = {0, 130, 126, 128, 131, 0, 0, 0, 0};
+    std::memcpy(cam->m_UserBytes, bytes, sizeof(bytes));
+    cam->m_Gamma = 120;
+    cam->m_Contrast = 10;
+    cam->m_Sharpness = 20;
+    cam->m_Brightness = 10;
+    Slot s;
+    s.display.Create(w, h, 8);
+    s.processed.Create(w, h, 16);
+    FillWide(s.processed, 4095);
+    CDibImage b0;
+    b0.Copy(&s.processed);
+    FrameJob job;
+    job.camera = cam.get();
+    job.display = &s.display;
+    job.processed = &s.processed;
+    job.bitDepth = 12;
+    const RECT visible{9, 5, 61, 26};  // top-down
+    std::atomic<int> done{1};
+    RECT topDown{}, bottomUp{};
+    if (area) {
+        cam->m_BayerArea = 1;
+        job.visible = &visible;
+        job.frameDone = &done;
+        ASSERT_EQ(AreaOfInterest(1, 1, &visible, w, h, &topDown, &bottomUp), 1);
+    }
+    const RECT* r = area ? &bottomUp : nullptr;
+    FrameScratch scratch;
+    ProcessFrame(job, scratch);
+
+    SiteGains g{0, {130, 126, 128, 131, 0, 0, 0, 0}, 12};
+    BayerParams bp;
+    bp.pSiteGains = &g;
+    ASSERT_EQ(b0.Process(ApplyMosaicGains, &b0, &bp, r, r), IMG_OK);
+    AdjustParams ap;
+    ap.nBits = 12;
+    ap.nGamma = 120;
+    ap.pLut16 = cam->m_ToneLut12;
+    ap.nContrastCut = 10;
+    ap.nSharpStrength = 20;
+    ap.nGain = 10;
+    for (int type : {ADJUST_GAMMA, ADJUST_TONE_LUT, ADJUST_CONTRAST}) {
+        ap.nType = type;
+        ASSERT_EQ(b0.Process(AdjustImage, &b0, &ap, r, r), 1);
+    }
+    CDibImage copy;
+    copy.Copy(&b0);
+    ap.nType = ADJUST_SHARPNESS;
+    ASSERT_EQ(b0.Process(AdjustImage, &copy, &ap, r, r), 1);
+    ap.nType = ADJUST_BRIGHTNESS;
+    ASSERT_EQ(b0.Process(AdjustImage, &b0, &ap, r, r), 1);
+    EXPECT_TRUE(SamePixels(s.processed, b0));
+    CDibImage ref;
+    ref.Create(w, h, 8);
+    FlipParams f{sizeof(FlipParams), PARAM_KIND_FLIP, 0, 0, 12, 1};
+    ASSERT_EQ(ref.Process(ConvertToDisplay, &b0, &f), IMG_OK);
+    EXPECT_TRUE(SamePixels(s.display, ref));
+  }
+}
+
 // The multi-focus popup takes the 16-bit frame of colour mode 1 with the conversion the display
 // used: its 24-bit copy of the frame is the picture shown, flipped or not, at every bit depth.
 TEST(ProcessFrame, TheMultiFocusHookGetsTheDisplaysConversionOfASixteenBitFrame) {
