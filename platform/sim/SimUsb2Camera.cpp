@@ -193,7 +193,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     const DWORD n = cut ? size / 2 : size;
     const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
     if (!m_family || !m_family->Render(format.sixteenBit, frame, format.brightness, out, n))
-        RenderSimFrame(format, frame, out, n);
+        m_chart.Render(format, frame, out, n);
     if (returned) *returned = n;
     return TRUE;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimChartFrameCache.h"
 #include "sim/SimScene.h"
 #include "sim/SimUsb2Brightness.h"
 #include "sim/SimUsb2Models.h"
@@ -172,6 +173,7 @@ private:
     std::atomic<DWORD> m_unpluggedAt{0};  // clock time of the unplug by the image reads
     SimUsb2Faults m_faults;
     const std::unique_ptr<SimUsb2Family> m_family;
+    SimChartFrameCache m_chart;  // the chart of the common protocol's frames (locks itself)
 
     mutable std::mutex m_lock;  // everything below
     std::map<int, int> m_registers;
