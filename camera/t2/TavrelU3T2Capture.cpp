@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "Fx3DriverIo.h"
+#include "ThreadRoles.h"
 #include "camera/t2/TavrelU3T2Base.h"
 
 using dv::CurrentClock;
@@ -33,6 +34,7 @@ constexpr int kHeadStatusStopped = 2;
 
 DWORD WINAPI CTavrelU3T2Base::T2CaptureThreadProc(void* adapter) {
     auto* self = static_cast<CTavrelU3T2Base*>(adapter);
+    dv::NameCurrentThread(L"T2 adapter capture");
     if (self->m_nProductId == 0x3042)
         self->CaptureLoopPid3042();
     else

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "ThreadRoles.h"
 #include "Usb2DriverIo.h"
 #include "camera/usb2/QVMSdkLib.h"
 
@@ -210,6 +211,7 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
 
 DWORD WINAPI CaptureThreadProc(LPVOID parameter) {
     auto& b = *static_cast<CaptureThreadBlock*>(parameter);
+    dv::NameCurrentThread(L"USB 2.0 adapter capture");
     dv::IClock& clock = dv::CurrentClock();
     b.framesPerSecond.store(0.0f);
     const DWORD windowStart = clock.TimeGetTime();  // the first frame rate window
