@@ -20,17 +20,20 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "Clock.h"
+#include "ThreadRoles.h"
 #include "Usb2DriverIo.h"
 #include "app/MeasureApp.h"
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
 #include "sim/SimScene.h"
 #include "sim/SimUsb2Bus.h"
+#include "sim/SimUsb2Camera.h"
 #include "sim/SimUsb2Models.h"
 #include "view/ImageDlg.h"
 
@@ -65,6 +68,7 @@ struct Pipeline {
     std::unique_ptr<dv::ManualClock> manual;
     std::unique_ptr<dv::ScopedClock> clockScope;
     dv::sim::SimUsb2Bus bus;
+    std::shared_ptr<dv::sim::SimUsb2Camera> camera;
     std::unique_ptr<dv::ScopedUsb2DriverIo> ioScope;
     BenchImageDlg dlg;
     std::atomic<bool> stop{false};
@@ -82,7 +86,7 @@ struct Pipeline {
             manual = std::make_unique<dv::ManualClock>();
             clockScope = std::make_unique<dv::ScopedClock>(*manual);
         }
-        bus.AddCamera(type);
+        camera = bus.AddCamera(type);
         ioScope = std::make_unique<dv::ScopedUsb2DriverIo>(bus);
         CCameraUnit& unit = theApp.m_Camera[0];
         unit.CreateCamera(type, 0.0, 1);
@@ -182,11 +186,24 @@ std::map<DWORD, double> ThreadCpuMs() {
     return out;
 }
 
+// The role a thread of this process named itself with; this thread pumps the window's messages.
+std::string RoleOf(DWORD id) {
+    if (id == GetCurrentThreadId()) return "window messages";
+    const std::wstring role = dv::ThreadRole(id);
+    if (role.empty()) return "unnamed";
+    std::string narrow;
+    for (wchar_t c : role) narrow += static_cast<char>(c < 128 ? c : '?');
+    return narrow;
+}
+
 // Prints each thread's share of a core over `ms` of pumping the window's messages, busiest first,
-// and the process's share.
-void PrintThreadShares(const char* what, DWORD ms) {
+// with its role, and the process's share; then the share outside the processing itself: all but
+// the frame workers and the simulated camera's drawing of its frames (`sim`, when live), which
+// runs on the adapter's capture thread.
+void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera* sim = nullptr) {
     const auto before = ThreadCpuMs();
     const double process0 = ProcessCpuMs();
+    const uint64_t render0 = sim ? sim->RenderMicroseconds() : 0;
     // This thread wakes only for the window's messages: its own share is the program's, not a poll's.
     const DWORD start = GetTickCount();
     for (DWORD waited = 0; waited < ms; waited = GetTickCount() - start) {
@@ -201,9 +218,23 @@ void PrintThreadShares(const char* what, DWORD ms) {
         shares.push_back({(cpu - (was == before.end() ? 0.0 : was->second)) * 100.0 / wall, id});
     }
     std::sort(shares.rbegin(), shares.rend());
-    std::printf("  -> %s: process %.2f %% of a core; per thread:", what, (ProcessCpuMs() - process0) * 100.0 / wall);
-    for (const auto& [share, id] : shares) std::printf(" %.2f", share);
-    std::printf(" (%% of a core)\n");
+    const double process = (ProcessCpuMs() - process0) * 100.0 / wall;
+    const double simulated = sim ? (sim->RenderMicroseconds() - render0) / 1000.0 * 100.0 / wall : 0.0;
+    std::printf("  -> %s: process %.2f %% of a core; per thread (%% of a core):\n", what, process);
+    double workers = 0.0;
+    std::map<std::string, std::pair<int, double>> roles;  // threads and share of each role
+    for (const auto& [share, id] : shares) {
+        const std::string role = RoleOf(id);
+        if (dv::ThreadRole(id) == dv::kFrameWorkerThreadRole) workers += share;
+        roles[role].first += 1;
+        roles[role].second += share;
+    }
+    for (const auto& [role, entry] : roles)
+        std::printf("       %-28s %2d thread(s) %7.2f\n", role.c_str(), entry.first, entry.second);
+    if (sim) std::printf("       of which the simulated camera drawing its frames %.2f\n", simulated);
+    std::printf("  -> %s: outside processing (all but the frame workers and the simulated camera's drawing)"
+                " %.2f %% of a core (goal: under %s)\n",
+                what, process - workers - simulated, sim ? "5 % live" : "1 % idle");
 }
 
 std::unique_ptr<Pipeline>& Current() {
@@ -264,7 +295,7 @@ DV_BENCH {
                          if (done || !Current()->ok) return;
                          done = true;
                          const uint64_t shown0 = Current()->dlg.m_nProcessedCount.load();
-                         PrintThreadShares("live sim 1.3 MP camera", 2000);
+                         PrintThreadShares("live sim 1.3 MP camera", 2000, Current()->camera.get());
                          std::printf("  -> 1.3 MP: %.1f frames/s processed meanwhile\n",
                                      (Current()->dlg.m_nProcessedCount.load() - shown0) / 2.0);
                      }, {}, true});

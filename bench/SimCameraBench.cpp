@@ -1,5 +1,6 @@
 // The cost of each streamed frame of a simulated camera in the program, per family: the USB 2.0
-// camera's frame at the type-67 full readout (8 and 16 bits), and the 5-megapixel T2 camera
+// camera's frame at the type-67 full readout (8 and 16 bits), drawn over the camera's cached chart
+// and, beside it, drawn whole (RenderSimFrame, as every frame cost before), and the 5-megapixel T2 camera
 // (type 30, 2448 x 2048) at 8 and 12 bits, which copies its chart drawn once and draws only the
 // moving shapes; beside it the scene drawn whole for a frame, as every frame cost before.
 #include "Bench.h"
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "camera/CameraTypes.h"
+#include "sim/SimChartFrameCache.h"
 #include "sim/SimFx3Camera.h"
 #include "sim/SimScene.h"
 #include "sim/SimUsb2Models.h"
@@ -17,6 +19,7 @@ struct SimFrames {
     dv::sim::SimFrameFormat format8{}, format16{};
     std::vector<unsigned char> out;
     uint32_t frame = 0;
+    dv::sim::SimChartFrameCache chart;
     SimFrames() {
         const dv::sim::SimUsb2Model& m = dv::sim::FindSimUsb2Model(67);
         format8 = {m.readout, m.bitDepth, m.bayerPhase, m.sampleLayout, false};
@@ -74,11 +77,15 @@ DV_BENCH {
     const double mp = r.lineLength * r.frameLines / 1e6;
     cases.push_back({"sim USB 2.0 frame", "1524x1044 8-bit", mp, nullptr, [] {
                          SimFrames& s = S();
-                         dv::sim::RenderSimFrame(s.format8, s.frame++, s.out.data(), s.out.size() / 2);
+                         s.chart.Render(s.format8, s.frame++, s.out.data(), s.out.size() / 2);
                      }});
     cases.push_back({"sim USB 2.0 frame", "1524x1044 16-bit", mp, nullptr, [] {
                          SimFrames& s = S();
-                         dv::sim::RenderSimFrame(s.format16, s.frame++, s.out.data(), s.out.size());
+                         s.chart.Render(s.format16, s.frame++, s.out.data(), s.out.size());
+                     }});
+    cases.push_back({"sim USB 2.0 frame drawn whole (before)", "1524x1044 8-bit", mp, nullptr, [] {
+                         SimFrames& s = S();
+                         dv::sim::RenderSimFrame(s.format8, s.frame++, s.out.data(), s.out.size() / 2);
                      }});
     const double t2mp = kT2Width * kT2Height / 1e6;
     cases.push_back({"sim T2 frame (type 30)", "2448x2048 8-bit", t2mp, nullptr, [] { T2().Render(8); }});

@@ -242,6 +242,10 @@ public:
     int StartCapture();
     int StopCapture();
     int GetFrameStatus();
+    // Waits at most boundMs for the adapter to signal a frame or its end (then the frame status
+    // tells); false at once from an adapter that cannot signal, whose caller polls.
+    bool WaitFrameSignal(DWORD boundMs);
+    void ReleaseFrameWait();  // ends a WaitFrameSignal under way
     // raw 1: the frame as transferred; other values ask the USB 2.0 adapters for 24-bit colour.
     int GetImage(void* buffer, int arg1, int arg2, int raw);
     int GetSnapshot(void* buffer, int arg1, int arg2, int raw);

@@ -103,6 +103,17 @@ int CCameraUnit::GetFrameStatus() {
     return kNoStream;
 }
 
+// The USB 2.0 adapters signal their frames; the T2 adapter's frame status waits by itself, and the
+// disk-class adapters are polled.
+bool CCameraUnit::WaitFrameSignal(DWORD boundMs) {
+    if (IsT2Present() || !IsUsb2TypeCode(m_Type) || !m_pUsb2Camera) return false;
+    return m_pUsb2Camera->WaitFrameSignal(boundMs);
+}
+
+void CCameraUnit::ReleaseFrameWait() {
+    if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) m_pUsb2Camera->ReleaseFrameWait();
+}
+
 int CCameraUnit::GetImage(void* buffer, int arg1, int arg2, int raw) {
     const int status = FetchImage(buffer, arg1, arg2, raw);
     if (status == 0) dv::PhaseMarkOnce(m_bFirstFrameMarked, "first frame captured");

@@ -9,6 +9,9 @@ namespace {
 constexpr DWORD kFirstHeartbeatPollMs = 100;
 constexpr DWORD kStaleSleepMs = 10;
 constexpr DWORD kTurnSleepMs = 1;
+// A camera that signals its frames is waited for, not polled; the bound only lets the loop look at
+// its run state and heartbeat now and then (a stop releases the wait itself).
+constexpr DWORD kFrameWaitBoundMs = 100;
 constexpr DWORD kPauseSleepMs = 5;
 constexpr int kRunGo = 2;
 constexpr int kRunEnd = 0;
@@ -95,7 +98,7 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
             PipelineSleep(kStaleSleepMs, s.clock);
             continue;
         }
-        PipelineSleep(kTurnSleepMs, s.clock);
+        if (!work.WaitForFrame(kFrameWaitBoundMs)) PipelineSleep(kTurnSleepMs, s.clock);
         if (CaptureState(s) != kRunGo) {
             PipelineSleep(kPauseSleepMs, s.clock);
             continue;

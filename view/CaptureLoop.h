@@ -74,6 +74,9 @@ public:
     virtual ~ICaptureWork() = default;
     // Live mode.
     virtual int FrameStatus() = 0;                // kFrameStopped, kFrameNone or kFrameNew
+    // Waits for the camera's signal of a frame or its end, at most boundMs; false when the
+    // camera cannot signal (the loop then polls).
+    virtual bool WaitForFrame(DWORD /*boundMs*/) { return false; }
     virtual bool DropsStartFrames() { return false; }  // camera type 25
     virtual int FillSlot(int slot) = 0;           // 1: the slot holds a frame (advance), 0: dropped
     // Trigger mode.

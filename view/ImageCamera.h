@@ -40,6 +40,11 @@ public:
     virtual int StartCapture() = 0;
     virtual int StopCapture() = 0;
     virtual int GetFrameStatus() = 0;  // 1 stopped or failed, 2 nothing new, 3 new frame
+    // Waits at most boundMs until the camera signals that a frame came or it ended (the frame
+    // status then tells), or ReleaseFrameWait is called; false at once from a camera that cannot
+    // signal, whose caller polls.
+    virtual bool WaitFrameSignal(DWORD /*boundMs*/) { return false; }
+    virtual void ReleaseFrameWait() {}
     virtual int GetImage(void* buffer, int arg1, int arg2, int raw) = 0;
     virtual int GetSnapshot(void* buffer, int arg1, int arg2, int raw) = 0;
     virtual int SetTriggerMode(int on, void* context) = 0;

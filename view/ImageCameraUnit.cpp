@@ -26,6 +26,8 @@ public:
     int StartCapture() override { return u.StartCapture(); }
     int StopCapture() override { return u.StopCapture(); }
     int GetFrameStatus() override { return u.GetFrameStatus(); }
+    bool WaitFrameSignal(DWORD boundMs) override { return u.WaitFrameSignal(boundMs); }
+    void ReleaseFrameWait() override { u.ReleaseFrameWait(); }
     int GetImage(void* buffer, int a1, int a2, int raw) override { return u.GetImage(buffer, a1, a2, raw); }
     int GetSnapshot(void* buffer, int a1, int a2, int raw) override { return u.GetSnapshot(buffer, a1, a2, raw); }
     int SetTriggerMode(int on, void* context) override { return u.SetTriggerMode(on, context); }

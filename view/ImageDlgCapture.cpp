@@ -603,6 +603,7 @@ void CImageDlg::StopCapture() {
 void CImageDlg::EndThreadsAndStopCamera() {
     // 5-9. End every thread: display, workers, then (trigger wait released) capture.
     SetAllRunStates(kRunEnd);
+    CameraOps().ReleaseFrameWait();  // a capture thread waiting for the camera's next frame
     WaitThreadExit(1);
     for (int k = 0; k < kMaxWorkerProcs; ++k) WaitThreadExit(2 + k);
     IImageCamera& cam = CameraOps();

@@ -28,6 +28,7 @@ public:
     WindowCaptureWork(CImageDlg& w, HDC dc = nullptr) : m_w(w), m_dc(dc) {}
 
     int FrameStatus() override { return m_w.CameraOps().GetFrameStatus(); }
+    bool WaitForFrame(DWORD boundMs) override { return m_w.CameraOps().WaitFrameSignal(boundMs); }
     bool DropsStartFrames() override { return m_w.Camera().m_Type == kType25; }
     int FillSlot(int slot) override { return m_w.FillSlot(slot); }
     int RearmTrigger() override { return m_w.CameraOps().RearmTrigger(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ThreadRoles.h"
 #include "camera/CameraUnit.h"
 
 namespace {
@@ -23,6 +24,7 @@ UINT FinishThread(HANDLE done) {
 UINT CImageDlg::CaptureThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
     HANDLE done = OwnExitEvent(self->CameraIndex(), 0);
+    dv::NameCurrentThread(L"image capture");
     if (self->Camera().m_DisplayMode == 2) self->TriggerCaptureLoop();
     else self->CaptureLoop();
     return FinishThread(done);
@@ -31,6 +33,7 @@ UINT CImageDlg::CaptureThreadProc(LPVOID window) {
 UINT CImageDlg::DisplayThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
     HANDLE done = OwnExitEvent(self->CameraIndex(), 1);
+    dv::NameCurrentThread(L"image display");
     self->DisplayLoop();
     return FinishThread(done);
 }
@@ -39,6 +42,7 @@ template <int K>
 UINT CImageDlg::WorkerThreadProc(LPVOID window) {
     auto* self = static_cast<CImageDlg*>(window);
     HANDLE done = OwnExitEvent(self->CameraIndex(), 2 + K);
+    dv::NameCurrentThread(dv::kFrameWorkerThreadRole);
     self->WorkerLoop(K);
     return FinishThread(done);
 }

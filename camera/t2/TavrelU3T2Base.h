@@ -346,6 +346,10 @@ protected:
     int m_nRingSize = kDefaultRingSize;
     std::atomic<int> m_nWriteIndex{0};
     std::atomic<int> m_nReadIndex{kDefaultRingSize - 1};
+    // Frames published and the count the last fetch saw: the ring indices alone cannot tell no new
+    // frame from a whole ring of them (the write index comes back to the read index).
+    std::atomic<uint32_t> m_nFramesPublished{0};
+    std::atomic<uint32_t> m_nFramesFetched{0};
     int m_nFrameSize = 0;
     std::atomic<int> m_bCaptureError{0};
     HANDLE m_hFrameEvent = nullptr;

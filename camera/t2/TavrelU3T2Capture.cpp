@@ -5,6 +5,7 @@
 
 #include "Clock.h"
 #include "Fx3DriverIo.h"
+#include "ThreadRoles.h"
 #include "camera/t2/TavrelU3T2Base.h"
 
 using dv::CurrentClock;
@@ -33,6 +34,7 @@ constexpr int kHeadStatusStopped = 2;
 
 DWORD WINAPI CTavrelU3T2Base::T2CaptureThreadProc(void* adapter) {
     auto* self = static_cast<CTavrelU3T2Base*>(adapter);
+    dv::NameCurrentThread(L"T2 adapter capture");
     if (self->m_nProductId == 0x3042)
         self->CaptureLoopPid3042();
     else
@@ -127,7 +129,10 @@ int CTavrelU3T2Base::SetCaptureMode(int mode) {
     if (mode != m_nCaptureMode.load()) {
         StopCapture(0);
         EnsureFrameEvent();
-        if (mode == kCountedCapture) m_nWriteIndex = m_nReadIndex.load();
+        if (mode == kCountedCapture) {
+            m_nWriteIndex = m_nReadIndex.load();
+            m_nFramesFetched = m_nFramesPublished.load();
+        }
     }
     m_nCaptureMode = mode;
     return 1;
@@ -168,7 +173,7 @@ int CTavrelU3T2Base::WaitFrame(int milliseconds) {
     if (!m_hFrameEvent || !m_bFrameEventLive.load()) return kWaitNothingNew;
     if (dv::CurrentFx3DriverIo().WaitEvent(m_hFrameEvent, static_cast<DWORD>(milliseconds)) != WAIT_OBJECT_0)
         return kWaitNothingNew;
-    return m_nWriteIndex.load() != m_nReadIndex.load() ? kWaitNewFrame : kWaitNothingNew;
+    return m_nFramesPublished.load() != m_nFramesFetched.load() ? kWaitNewFrame : kWaitNothingNew;
 }
 
 // Frame copy.
@@ -251,29 +256,37 @@ int CTavrelU3T2Base::CopyLatestFrame(void* destination, int, int, int, int botto
 }
 
 // A fetch reads the write index once: the slot it copies and the read index it leaves both come
-// from that reading, so a frame the capture thread publishes during the copy stays new.
+// from that reading, so a frame the capture thread publishes during the copy stays new. The
+// published count is read before it: a frame published in between is copied and still counts as
+// new once more, rather than counting as fetched without being copied.
 int CTavrelU3T2Base::FetchFrame(void* destination, int, int, int, int bottomUp) {
+    const uint32_t published = m_nFramesPublished.load();
     const int written = m_nWriteIndex.load();
     CopySlot(NewestSlot(written), destination, nullptr, nullptr, nullptr, nullptr, nullptr, bottomUp);
     m_nReadIndex = written;
+    m_nFramesFetched = published;
     return 0;
 }
 
 int CTavrelU3T2Base::FetchFrameInfo(void* destination, uint64_t* headerQword, int* headerByte,
                                     int firstSlot) {
+    const uint32_t published = m_nFramesPublished.load();
     const int written = m_nWriteIndex.load();
     const int slot = firstSlot ? 0 : NewestSlot(written);
     CopySlot(slot, destination, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
     if (headerQword) *headerQword = m_nRingHeaderQword[slot];
     if (headerByte) *headerByte = m_nRingHeaderByte[slot];
     m_nReadIndex = written;
+    m_nFramesFetched = published;
     return 0;
 }
 
 int CTavrelU3T2Base::FetchFrameEx(void* destination, int* counter, int* word28, int* word32,
                                   int* word40, int* word44, int, int, int, int bottomUp) {
+    const uint32_t published = m_nFramesPublished.load();
     const int written = m_nWriteIndex.load();
     CopySlot(NewestSlot(written), destination, counter, word28, word32, word40, word44, bottomUp);
     m_nReadIndex = written;
+    m_nFramesFetched = published;
     return 0;
 }

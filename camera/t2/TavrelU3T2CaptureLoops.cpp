@@ -113,6 +113,7 @@ void CTavrelU3T2Base::PublishFrame(const FrameHeaderRecord* record, bool storeRa
         m_nRingHeaderByte[slot] = record->header[kHeaderByteOffset];
     }
     m_nWriteIndex = (slot + 1) % m_nRingSize;
+    ++m_nFramesPublished;
     SetEvent(m_hFrameEvent);
 }
 

@@ -20,7 +20,9 @@ void FormatDevicePath(char* out, size_t size, const char* baseName, int deviceNu
 
 }  // namespace
 
-CQVMSdkLib::CQVMSdkLib() = default;
+// The frame event lives as long as the adapter: the image window's capture thread may wait on it
+// before the first start and after a stop.
+CQVMSdkLib::CQVMSdkLib() { m_Capture.frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr); }
 
 // The record stops capture before it destroys an adapter; a thread still running here would
 // write into freed memory, so it is stopped first.
@@ -32,6 +34,15 @@ CQVMSdkLib::~CQVMSdkLib() {
     CloseStreamHandle();
     FreeFrameBuffers();
     m_nLineTagOffset = 0;
+    if (m_Capture.frameEvent) CloseHandle(m_Capture.frameEvent);
+}
+
+bool CQVMSdkLib::WaitFrameSignal(DWORD boundMs) {
+    return m_Capture.frameEvent && WaitForSingleObject(m_Capture.frameEvent, boundMs) == WAIT_OBJECT_0;
+}
+
+void CQVMSdkLib::ReleaseFrameWait() {
+    if (m_Capture.frameEvent) SetEvent(m_Capture.frameEvent);
 }
 
 void CQVMSdkLib::InitModel(int type, bool selectFirstDevice) {

@@ -71,6 +71,10 @@ public:
     virtual int StartCapture();
     virtual int StopCapture();
     virtual int GetFrameStatus();  // 1 error, 0 stopped, 2 nothing new, 3 new frame
+    // Waits until the capture thread published a frame or ended since the last wait, or
+    // ReleaseFrameWait was called, at most boundMs; true when woken. The frame status then tells.
+    bool WaitFrameSignal(DWORD boundMs);
+    void ReleaseFrameWait();
     virtual int GetImage(void* buffer, int colour, int measure, int raw);
     virtual int GetLastImage(void* buffer, int colour, int measure, int raw);
     virtual int ReadFrameSync();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "ThreadRoles.h"
 #include "Usb2DriverIo.h"
 #include "camera/usb2/QVMSdkLib.h"
 
@@ -194,6 +195,7 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
         int next = NextSlot(slot, b.ringCount);
         if (next == b.readIndex.load()) next = NextSlot(next, b.ringCount);
         b.writeIndex.store(next);
+        if (b.frameEvent) SetEvent(b.frameEvent);
         ++rateCount;
         const DWORD now = clock.TimeGetTime();
         const DWORD elapsed = now - windowStart;
@@ -210,6 +212,7 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
 
 DWORD WINAPI CaptureThreadProc(LPVOID parameter) {
     auto& b = *static_cast<CaptureThreadBlock*>(parameter);
+    dv::NameCurrentThread(L"USB 2.0 adapter capture");
     dv::IClock& clock = dv::CurrentClock();
     b.framesPerSecond.store(0.0f);
     const DWORD windowStart = clock.TimeGetTime();  // the first frame rate window
@@ -230,5 +233,6 @@ DWORD WINAPI CaptureThreadProc(LPVOID parameter) {
     b.errorFlag.store(endCode != USB2_OK ? 1 : 0);
     b.stopFlag.store(1);
     SetEvent(b.endEvent);
+    if (b.frameEvent) SetEvent(b.frameEvent);
     return 0;
 }

@@ -71,6 +71,9 @@ struct RingSlot {
 struct CaptureThreadBlock {
     int bytesPerFrame = 0;           // transfer bytes, doubled for 16-bit samples
     HANDLE endEvent = nullptr;       // manual reset, set when the thread ends
+    // Auto-reset, set at each published frame and when the thread ends; owned by the adapter,
+    // which keeps it for its whole life so that a waiter never holds a closed handle.
+    HANDLE frameEvent = nullptr;
     std::atomic<DWORD> runTime{0};   // ms from the first image request to the end
     std::atomic<int> frames{0};      // frames delivered in this run
     std::atomic<int> endCode{0};     // 0 stopped, 10 no device, 19 image read failed

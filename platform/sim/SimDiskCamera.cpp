@@ -297,7 +297,7 @@ void SimDiskCamera::RenderRows(uint32_t frame, unsigned char* out, size_t bytes,
     format.readout.mirrorH = (mirrors & m_mirrorHBit) != 0;
     format.sampleLayout = SimSampleLayout::Plain;
     format.brightness = BrightnessLocked();
-    RenderSimFrame(format, frame, out, bytes);
+    m_chart.Render(format, frame, out, bytes);
     // Padding after the picture reads as 0 (the chart's check sample is not the camera's).
     if (stride <= m_width) return;
     for (size_t start = 0; start + m_width < bytes; start += stride) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimChartFrameCache.h"
 #include "sim/SimLight.h"
 
 namespace dv::sim {
@@ -159,6 +160,7 @@ private:
     std::vector<SimDiskSector> m_commands;
     std::vector<unsigned char> m_scratch;  // one plain picture for the dual-tap layouts
     mutable SimLightReference m_light;     // the start-up exposure and gain
+    mutable SimChartFrameCache m_chart;    // the chart the frames are drawn over
 };
 
 }  // namespace dv::sim

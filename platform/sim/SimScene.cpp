@@ -202,17 +202,50 @@ void RenderYuvFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
 
 }  // namespace
 
+int SimSceneColumn(const SimFrameFormat& f, int x) {
+    const SimReadout& r = f.readout;
+    int column = x;  // two taps: the near half from the left, the far from the right
+    if (f.twoTap) column = x % 2 == 0 ? x / 2 : r.pictureWidth - 1 - x / 2;
+    return r.mirrorH ? r.pictureWidth - 1 - column : column;
+}
+
+int SimSceneRowOf(const SimFrameFormat& f, int row) {
+    return f.readout.mirrorV ? f.readout.lines - 1 - row : row;
+}
+
+void PutSimSample(unsigned char* samples, int index, int value, const SimFrameFormat& f) {
+    PutSample(samples, index, value, f);
+}
+
 void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size) {
-    std::memset(out, 0, size);
     if (f.yuv) {
+        std::memset(out, 0, size);
         RenderYuvFrame(f, frame, out, size);
         return;
     }
     const SimReadout& r = f.readout;
+    const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
+    // A mirrored readout sends the window's far row / column first: the scene point and the
+    // sensor site of a sample both come from the mirrored position.
+    RenderSimFrameRows(f, frame, out, size, [&](int row, unsigned char* samples) {
+        const int sy = SimSceneRowOf(f, row);
+        for (int x = 0; x < r.pictureWidth; ++x) {
+            const int sx = SimSceneColumn(f, x);
+            int rgb[3];
+            ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
+            ApplySimBrightness(rgb, f.brightness);
+            PutSample(samples, x, SimMosaicSample(sx + r.windowX, sy + r.windowY, rgb, f.bayerPhase, f.bitDepth), f);
+        }
+    });
+}
+
+void RenderSimFrameRows(const SimFrameFormat& f, uint32_t frame, unsigned char* out, size_t size,
+                        const SimPictureRowWriter& pictureRow) {
+    std::memset(out, 0, size);
+    const SimReadout& r = f.readout;
     const size_t bytesPerSample = f.sixteenBit ? 2 : 1;
     const size_t lineBytes = static_cast<size_t>(r.lineLength) * bytesPerSample;
     if (lineBytes == 0) return;
-    const Shapes shapes = ShapesOf(r.pictureWidth, r.lines, frame);
     // The camera streams its lines without a gap: a picture (and its check sample) that runs past
     // the line length goes on into the next line's blanking, which the next line carries. A
     // picture that ends exactly at the line's end has no check sample.
@@ -228,23 +261,7 @@ void RenderSimFrame(const SimFrameFormat& f, uint32_t frame, unsigned char* out,
         std::fill(line.begin(), line.end(), 0);
         std::copy(carry.begin(), carry.end(), line.begin());
         const int row = y - r.firstLine;
-        if (row >= 0 && row < r.lines) {
-            // A mirrored readout sends the window's far row / column first: the scene point
-            // and the sensor site of a sample both come from the mirrored position.
-            const int sy = r.mirrorV ? r.lines - 1 - row : row;
-            for (int x = 0; x < r.pictureWidth; ++x) {
-                int column = x;  // two taps: the near half from the left, the far from the right
-                if (f.twoTap) column = x % 2 == 0 ? x / 2 : r.pictureWidth - 1 - x / 2;
-                const int sx = r.mirrorH ? r.pictureWidth - 1 - column : column;
-                int rgb[3];
-                ChartColour(sx, sy, r.pictureWidth, r.lines, shapes, rgb);
-                ApplySimBrightness(rgb, f.brightness);
-                PutSample(line.data(), r.lineOffset + x,
-                          SimMosaicSample(sx + r.windowX, sy + r.windowY, rgb, f.bayerPhase,
-                                          f.bitDepth),
-                          f);
-            }
-        }
+        if (row >= 0 && row < r.lines) pictureRow(row, line.data() + static_cast<size_t>(r.lineOffset) * bytesPerSample);
         if (y == 0 && static_cast<size_t>(r.lineOffset) * bytesPerSample >= 4)
             for (int b = 0; b < 4; ++b) line[b] = static_cast<unsigned char>(frame >> (8 * b));
         if (hasCheck) PutCheckSample(line.data(), checked, f.sixteenBit);

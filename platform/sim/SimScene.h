@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "sim/SimUsb2Models.h"
 
@@ -71,6 +72,19 @@ private:
 // bytes (least significant first) at the start of line 0 when its blanking has room. Fills
 // exactly `size` bytes: bytes past the frame are 0, a smaller size cuts the frame.
 void RenderSimFrame(const SimFrameFormat& format, uint32_t frame, unsigned char* out, size_t size);
+
+// Writes the picture samples of picture row `row` (in sending order) from `samples` on.
+using SimPictureRowWriter = std::function<void(int row, unsigned char* samples)>;
+// The frame of RenderSimFrame (mosaic formats) with the picture samples of each row from
+// `pictureRow`: blanking, frame number and check samples as RenderSimFrame puts them.
+void RenderSimFrameRows(const SimFrameFormat& format, uint32_t frame, unsigned char* out, size_t size,
+                        const SimPictureRowWriter& pictureRow);
+// The scene column of sample x of a picture row and the scene row of picture row `row`, in the
+// format's readout order (mirrors, two taps).
+int SimSceneColumn(const SimFrameFormat& format, int x);
+int SimSceneRowOf(const SimFrameFormat& format, int row);
+// Puts a sample value at index `index` of a row of samples as the format stores it.
+void PutSimSample(unsigned char* samples, int index, int value, const SimFrameFormat& format);
 
 // The frame number a rendered frame carries (0 when line 0 has no room for it).
 uint32_t SimFrameNumber(const SimFrameFormat& format, const unsigned char* frame);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimChartFrameCache.h"
 #include "sim/SimScene.h"
 #include "sim/SimUsb2Brightness.h"
 #include "sim/SimUsb2Models.h"
@@ -131,6 +132,9 @@ public:
     int StartCount() const;       // command 1
     int FrameRequests() const;    // command 2
     uint32_t FramesSent() const;  // full image reads answered
+    // Time spent drawing frames, in microseconds: the simulated device's own work, done on the
+    // reading thread, which a measurement of the program's threads leaves out.
+    uint64_t RenderMicroseconds() const { return m_renderMicroseconds.load(); }
     // Pins the readout: register writes no longer change it.
     void SetReadout(const SimReadout& readout);
     SimReadout Readout() const;
@@ -172,6 +176,7 @@ private:
     std::atomic<DWORD> m_unpluggedAt{0};  // clock time of the unplug by the image reads
     SimUsb2Faults m_faults;
     const std::unique_ptr<SimUsb2Family> m_family;
+    SimChartFrameCache m_chart;  // the chart of the common protocol's frames (locks itself)
 
     mutable std::mutex m_lock;  // everything below
     std::map<int, int> m_registers;
@@ -195,6 +200,7 @@ private:
     DWORD m_nextFrameTime = 0;
     bool m_paced = false;
     std::atomic<uint32_t> m_framesSent{0};
+    std::atomic<uint64_t> m_renderMicroseconds{0};
     std::deque<SimPacket> m_replies;  // pipe 1, oldest first
     std::vector<SimUsb2Call> m_calls;
     std::vector<SimRegisterWrite> m_writes;

@@ -41,7 +41,7 @@ bool SimUsb2Nox46::Render(bool sixteenBit, uint32_t frame, int brightness, unsig
                           size_t size) {
     const SimReadout r = Readout();
     if (r.pictureWidth < 1 || r.lines < 1) return false;
-    RenderSimFrame({r, kBitDepth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness},
+    m_chart.Render({r, kBitDepth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness},
                    frame, out, size);
     return true;
 }

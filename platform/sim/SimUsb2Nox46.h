@@ -30,6 +30,7 @@ private:
     mutable std::mutex m_lock;
     std::array<int, 128> m_registers{};
     int m_addressReads = 0;
+    SimChartFrameCache m_chart;  // locks itself
 };
 
 }  // namespace dv::sim

@@ -109,7 +109,7 @@ bool SimUsb2NoxCcd::Render(bool sixteenBit, uint32_t frame, int brightness, unsi
     const SimReadout r = Readout();
     if (r.pictureWidth < 1 || r.lines < 1) return false;
     const int depth = m_type == 61 ? 12 : 10;
-    RenderSimFrame({r, depth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness}, frame,
+    m_chart.Render({r, depth, kBayerPhase, SimSampleLayout::Plain, sixteenBit, false, false, brightness}, frame,
                    out, size);
     return true;
 }

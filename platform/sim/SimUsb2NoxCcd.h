@@ -54,6 +54,7 @@ private:
     std::map<int, int> m_registers;
     std::map<int, int> m_fpga;
     std::vector<Write> m_log;
+    SimChartFrameCache m_chart;  // locks itself
 };
 
 }  // namespace dv::sim

@@ -56,6 +56,27 @@ private:
     std::mutex m_script;
 };
 
+// A camera that signals its frames: its wait ends at once while scripted statuses remain, and
+// after them only when released. Its own backstop is stretched far past any bound of the test, so
+// only a release can end the wait.
+class SignallingCamera : public ScriptedCamera {
+public:
+    static constexpr DWORD kStretchedBackstopMs = 600000;
+    HANDLE signal = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> blockedWaits{0}, releases{0};
+    ~SignallingCamera() override { CloseHandle(signal); }
+    bool WaitFrameSignal(DWORD) override {
+        if (!Drained()) return true;
+        ++blockedWaits;
+        WaitForSingleObject(signal, kStretchedBackstopMs);
+        return true;
+    }
+    void ReleaseFrameWait() override {
+        ++releases;
+        SetEvent(signal);
+    }
+};
+
 class CaptureLoopWindowTest : public ImageDlgTest {
 protected:
     void SetUp() override {
@@ -128,6 +149,34 @@ TEST_F(CaptureLoopWindowTest, StaleHeartbeatTakesNoFrame) {
     dlg.m_dwHeartbeat = timeGetTime();  // a fresh tick resumes capture
     EXPECT_TRUE(WaitFor([&] { return dlg.m_nFrameCount.load() >= 1; }));
     dlg.StopCapture();
+}
+
+// The capture thread waits for a camera that signals its frames instead of polling it, takes each
+// frame it signals, and the window's stop releases the wait: nothing else would end it.
+TEST_F(CaptureLoopWindowTest, ASignallingCameraIsWaitedForAndTheStopReleasesItsWait) {
+    SignallingCamera camera;
+    camera.frameBytes = scripted.frameBytes;
+    camera.statuses = {3, 2, 3};
+    dlg.SetCameraOps(&camera);
+    ASSERT_EQ(1, dlg.StartCapture());
+    ASSERT_TRUE(WaitFor([&] { return camera.blockedWaits.load() >= 1; })) << "the capture thread waits for the camera";
+    EXPECT_EQ(2u, dlg.m_nFrameCount.load());
+    EXPECT_EQ(20, dlg.m_ringDisplay[1].m_pBits[0]);
+    // Should the stop not release the wait, a watchdog does, so that the test ends and fails.
+    std::atomic<bool> stopReturned{false}, rescued{false};
+    std::thread watchdog([&] {
+        if (testing_support::WaitUntil([&] { return stopReturned.load(); })) return;
+        rescued = true;
+        SetEvent(camera.signal);
+    });
+    dlg.StopCapture();
+    stopReturned = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued.load()) << "the stop waited for the camera's backstop";
+    EXPECT_GE(camera.releases.load(), 1);
+    EXPECT_TRUE(AllEnded());
+    EXPECT_EQ(0, dlg.AbandonedThreads());
+    dlg.SetCameraOps(&scripted);
 }
 
 }  // namespace

@@ -186,6 +186,26 @@ TEST_F(CaptureTest, AFrameArrivingDuringAFetchStaysNew) {
     }
 }
 
+// A consumer slower than the camera: as many frames as the ring holds come between two fetches,
+// which brings the write index back to the read index. They are new all the same.
+TEST_F(CaptureTest, AWholeRingOfFramesSinceTheLastFetchIsNew) {
+    auto camera = Opened(0x3100);
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight);
+    CaptureOne();
+    m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        for (int i = 0; i < CTavrelU3T2Base::kDefaultRingSize; ++i) CaptureOne();
+        ASSERT_EQ(m_adapter.m_nWriteIndex.load(), m_adapter.m_nReadIndex.load()) << "the ring came round";
+        EXPECT_EQ(m_adapter.WaitFrame(0), 3);
+        int counter = -1;
+        m_adapter.FetchFrameEx(picture.data(), &counter, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 1);
+        EXPECT_EQ(counter, 1 + (round + 1) * CTavrelU3T2Base::kDefaultRingSize);
+        EXPECT_EQ(picture, Frame(*camera, static_cast<uint32_t>(counter)));
+        EXPECT_EQ(m_adapter.WaitFrame(0), 2) << "fetched";
+    }
+}
+
 TEST_F(CaptureTest, CountedCaptureReportsOnlyANewFrame) {
     Opened(0x3100);
     CaptureOne();

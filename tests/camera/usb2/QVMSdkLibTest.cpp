@@ -7,11 +7,14 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
 #include "Usb2SimFixture.h"
+#include "support/WaitUntil.h"
 #include "camera/usb2/TavrelDummy.h"
 #include "sim/SimScene.h"
 
@@ -277,6 +280,38 @@ TEST_F(Usb2Adapter, StreamsHundredsOfFramesInOrderWithExactCopies) {
     EXPECT_GT(adapter.GetLastRunTime(), 1000);
     EXPECT_EQ(m_bus.OpenHandles(), 0);
     EXPECT_EQ(adapter.GetImage(nullptr, 0, 0, 1), USB2_NO_BUFFER);
+}
+
+// A waiter on the frame signal wakes for the frames (no polling: without a signal the loop would
+// never end), when the capture thread ends on a vanished camera, and when it is released.
+TEST_F(Usb2Adapter, TheFrameSignalWakesAWaiterForFramesForTheEndAndOnRelease) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    for (int reported = 0; reported < 5;) {
+        ASSERT_TRUE(adapter.WaitFrameSignal(testing_support::kGenerousWaitMs)) << reported;
+        if (adapter.GetFrameStatus() == 3) ++reported;
+    }
+    camera->Faults().unplugAfterImageReads = 0;
+    int status = 0;
+    for (int wakes = 0; status != 1 && wakes < 1000; ++wakes) {
+        ASSERT_TRUE(adapter.WaitFrameSignal(testing_support::kGenerousWaitMs)) << wakes;
+        status = adapter.GetFrameStatus();
+    }
+    EXPECT_EQ(status, 1) << "the thread's end woke the waiter and the status tells the error";
+    adapter.StopCapture();
+
+    // Nothing streams now: only the release ends a wait whose bound is far past the test's own.
+    while (adapter.WaitFrameSignal(0)) {
+    }
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] { woke = adapter.WaitFrameSignal(600000); });
+    adapter.ReleaseFrameWait();
+    const bool ended = testing_support::WaitUntil([&] { return woke.load(); });
+    if (!ended) SetEvent(adapter.GetCaptureBlock().frameEvent);  // let the waiter go; the test fails
+    waiter.join();
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(Usb2Adapter, StartAndStopAHundredTimesLeaveNoHandleOrThread) {
