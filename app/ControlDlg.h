@@ -48,6 +48,7 @@ public:
     void LiveItem() override { OnLiveItem(0); }
     void StillItem() override { OnStillItem(0); }
     void SaveItem() override { OnSaveItem(0); }
+    int PreferredWidth() const override { return m_nPreferredWidth; }
 
     // --- Groups and layout (ControlDlgLayout.cpp) ---
     void LayoutGroups();
@@ -152,6 +153,9 @@ public:
     CFont m_font;
     CDibImage m_icons;
     UINT_PTR m_nTimer = 0;
+    // Width that shows every label's widest text whole beside the scroll bar (at least the
+    // default width); the headers, frames and lists span it.
+    int m_nPreferredWidth = 0;
     int m_bNavDrag = 0;
     struct {
         double x = 0.0;
@@ -194,6 +198,10 @@ private:
     void UnhookHeaders();
     void BuildGroups();
     void SetUpResultLists();
+    // The width of the widest text each label may show, from its left edge, and the room the
+    // result list's name column needs for every row name.
+    void MeasurePreferredWidth();
+    void FitNameColumn();
     // Height that list `list` reports for showing `rows` rows, its width unchanged.
     int FitListHeight(CListCtrl& list, int rows);
     void OnOtherButton();

@@ -1,5 +1,7 @@
 #include "app/ControlDlg.h"
 
+#include <algorithm>
+
 #include "app/MeasureApp.h"
 #include "res/ids_panel.h"
 
@@ -132,7 +134,7 @@ void CControlDlg::LayoutGroups() {
     RECT client;
     GetClientRect(&client);
     SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-    int width = theApp.m_dpi.ScaleX(200);
+    int width = std::max(theApp.m_dpi.ScaleX(200), m_nPreferredWidth);
     if (total < client.bottom) {
         SetScrollInfo(SB_VERT, &si, TRUE);
         ShowScrollBar(SB_VERT, FALSE);
@@ -142,7 +144,7 @@ void CControlDlg::LayoutGroups() {
         si.nPage = static_cast<UINT>(client.bottom);
         SetScrollInfo(SB_VERT, &si, TRUE);
         ShowScrollBar(SB_VERT, TRUE);
-        width = theApp.m_dpi.ScaleX(184);
+        width -= theApp.m_dpi.ScaleX(16);
     }
     int y = -GetScrollPos(SB_VERT);
     for (int k = 0; k < kPanelGroupCount; ++k) {

@@ -8,9 +8,18 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
     if (!CreateControl(STATUSCLASSNAMEW, L"", ws, none, parent, id)) return FALSE;
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
-        m_font.CreateFontIndirect(&metrics.lfStatusFont))
-        SendMessage(WM_SETFONT, (WPARAM)m_font.m_hObject, FALSE);
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        // The bar's texts are in the language of the parent's dialog template: its face and
+        // character set, at the size of the system's status font.
+        LOGFONTW lf = metrics.lfStatusFont;
+        LOGFONTW dialog = {};
+        const HFONT parentFont = (HFONT)::SendMessageW(parent->m_hWnd, WM_GETFONT, 0, 0);
+        if (parentFont && ::GetObjectW(parentFont, sizeof dialog, &dialog) && dialog.lfFaceName[0]) {
+            lstrcpynW(lf.lfFaceName, dialog.lfFaceName, LF_FACESIZE);
+            lf.lfCharSet = dialog.lfCharSet;
+        }
+        if (m_font.CreateFontIndirect(&lf)) SendMessage(WM_SETFONT, (WPARAM)m_font.m_hObject, FALSE);
+    }
     // The control placed itself at the parent's bottom with its natural height; from now on the
     // owner places it.
     ModifyStyle(0, CCS_NORESIZE | CCS_NOPARENTALIGN);

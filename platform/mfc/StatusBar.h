@@ -22,7 +22,7 @@
 class CStatusBar : public CControl {
 public:
     // Creates the bar as a child of `parent`, at its bottom with its natural height, drawing with
-    // the system's status bar font; afterwards the bar keeps the place and size the owner gives
+    // the system's status bar font in the face of the parent's dialog font; afterwards the bar keeps the place and size the owner gives
     // it with MoveWindow/SetWindowPos.
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane per id (ids are for the owner's use; 0 is allowed for several panes).

@@ -16,6 +16,8 @@
 #include "MainDlgFakes.h"
 #include "res/ids_app.h"
 #include "res/ids_main.h"
+#include "res/ids_panel.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
 using namespace main_dlg_test;
@@ -287,8 +289,14 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
         SCOPED_TRACE(language ? "English" : "Japanese");
         theApp.m_nLanguage = language;
         CMainDlg::s_bPlacementRead = 0;
+        const HINSTANCE resources = AfxGetResourceHandle();
+        if (language) AfxSetResourceHandle(english);
         Open();
+        AfxSetResourceHandle(resources);
         HWND bar = StatusBar();
+        // English is drawn in a proportional Latin face: an "i" is far narrower than a "W".
+        if (language)
+            EXPECT_LT(2 * testing_support::TextWidthIn(bar, L"iiiiiiii"), testing_support::TextWidthIn(bar, L"WWWWWWWW"));
         ASSERT_NE(::SendMessageW(bar, WM_GETFONT, 0, 0), 0) << "the bar draws with a font of its own";
         auto check = [&](const char* when) {
             SCOPED_TRACE(when);
@@ -313,6 +321,19 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
         ClickPane(kPaneFullScreen);
         check("in full screen");
         ClickPane(kPaneFullScreen);
+        // Pane 0 holds the help text of each panel label whole.
+        std::vector<UINT> helpIds;
+        for (UINT id = IDC_LABEL_LIVE; id <= IDC_LABEL_COUNTER_SAVE; ++id) helpIds.push_back(id);
+        helpIds.push_back(IDC_LABEL_CALIBRATION);
+        for (UINT id : helpIds) {
+            wchar_t help[kTextMax];
+            ASSERT_NE(*LoadText(help, id), L'\0') << id;
+            dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(help));
+            const auto cuts = testing_support::CutTexts(bar);
+            EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
+        }
+        testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                          (language ? L"\\main_en.bmp" : L"\\main_ja.bmp"));
         Close();
     }
     theApp.m_nLanguage = 0;
