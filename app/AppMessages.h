@@ -48,6 +48,29 @@ enum AppMessage : UINT {
     WM_APP_IMPORT_SETTINGS = WM_APP + 0x27,       // 0
     WM_APP_MIRROR_CHANGED = WM_APP + 0x28,        // 0
     WM_APP_FILTER_GAINS_FOUND = WM_APP + 0x29,    // image filter dialog: camera 0 or 1 / kind of gains
+
+    // Main dialog, for a watcher outside the program (the soak benchmark): one figure of the
+    // current camera's live view, read without touching the window's state.
+    WM_APP_READ_LIVE_FIGURE = WM_APP + 0x2A,      // LiveFigure / 0; answers the figure
+};
+
+// The figures WM_APP_READ_LIVE_FIGURE answers: the live view's frame counters since the capture
+// started (low 32 bits on a 32-bit build; a watcher takes differences modulo 2^32), and the
+// picture words of the camera's record. An unknown figure answers 0.
+enum LiveFigure : int {
+    kLiveCameraFrames,  // frames the capture thread filled
+    kLiveShownFrames,   // frames the display thread drew
+    kLiveGamma,
+    kLiveContrast,
+    kLiveSharpness,
+    kLiveBrightness,
+    kLiveHue,
+    kLiveSaturation,
+    kLiveMirrorV,
+    kLiveMirrorH,
+    kLiveBayerRGain,
+    kLiveBayerBGain,
+    kLiveFigureCount,
 };
 
 // The range the main dialog handles.

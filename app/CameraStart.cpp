@@ -11,6 +11,7 @@
 #include <iterator>
 #include <span>
 
+#include "PhaseMarks.h"
 #include "app/LoadingDlg.h"
 #include "app/LoginSet.h"
 #include "app/MeasureApp.h"
@@ -181,8 +182,11 @@ UINT CameraOpenThreadProc(LPVOID param) {
 int CMeasureApp::OpenCamerasWorker() {
     CCameraUnit& first = m_Camera[0];
     first.CreateCamera(first.m_SettingType, 0.0, 1);
+    dv::PhaseMark("camera adapter created");
     if (m_Design.Login == 0 && !m_bDevicesChosen && first.IsCreated()) ChooseDevices(*this);
+    dv::PhaseMark("devices chosen");
     int result = OpenCamera(*this, 0);
+    dv::PhaseMark("camera opened");
     if (m_bTwoCameras) {
         CCameraUnit& second = m_Camera[1];
         second.CreateCamera(second.m_SettingType, 0.0, 1);
@@ -194,7 +198,7 @@ int CMeasureApp::OpenCamerasWorker() {
     }
     // The order of these three stores is the hand-over to the user-interface thread.
     m_nCameraStartResult = result == 1 ? kStartSucceeded : kStartFailed;
-    if (m_pLoadingDlg) m_pLoadingDlg->m_bDone.store(1);
+    if (m_pLoadingDlg) m_pLoadingDlg->Finish();
     if (m_hCameraStartEvent) SetEvent(m_hCameraStartEvent);
     return result;
 }
@@ -205,6 +209,7 @@ int CMeasureApp::InitCameras() {
         // other result run the main dialog without a camera start.
         CLoginSet login(nullptr);
         const INT_PTR chosen = login.DoModal();
+        dv::PhaseMark("selection dialog closed");
         if (chosen == IDCANCEL) return 0;
         if (chosen != IDOK) return 1;
         m_bDevicesChosen = 1;
@@ -222,6 +227,7 @@ int CMeasureApp::InitCameras() {
     }
     if (m_hCameraStartEvent) CloseHandle(m_hCameraStartEvent);
     m_hCameraStartEvent = nullptr;
+    dv::PhaseMark("camera open box closed");
     const bool started = m_nCameraStartResult == kStartSucceeded;
     m_nCameraStartResult = kStartNone;
     delete m_pLoadingDlg;

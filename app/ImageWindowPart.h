@@ -24,8 +24,9 @@ public:
     bool DisplayFrameSize(int& width, int& height, int& bpp) override;
     void SetPrimaryView() override { m_dlg.SetPrimaryView(TRUE); }
     CRITICAL_SECTION* NavigatorLock() override { return &m_dlg.m_csDraw; }
+    FrameCounts LiveFrameCounts() const override { return {m_dlg.m_nFrameCount.load(), m_dlg.m_nShownFrames.load()}; }
     void SaveStill() override { m_dlg.SaveStill(); }
-    void LoadStillFile(const wchar_t* path) override { m_dlg.LoadStillFile(path); }
+    void LoadStillFile(const wchar_t* path) override { m_dlg.OpenStillFile(path); }
     int ReprocessStill() override { return m_dlg.ReprocessStill(); }
     int ToggleRecording() override { return m_dlg.ToggleRecording(); }
     void DeleteItemAtCursor() override { m_dlg.DeleteItemAtCursor(); }

@@ -14,7 +14,16 @@ BOOL CLoadingDlg::OnInitDialog() {
     m_progress.SetMarquee(TRUE, kMarqueeMs);
     m_progress.UpdateWindow();
     m_nTimer = SetTimer(m_nTimer, kPollMs);
+    // The window is published before the flag is read: a worker that finished meanwhile either
+    // saw the window and posted, or left the flag for this look.
+    m_hShown.store(m_hWnd);
+    if (m_bDone.load()) PostMessage(WM_TIMER, m_nTimer, 0);
     return TRUE;
+}
+
+void CLoadingDlg::Finish() {
+    m_bDone.store(1);
+    if (const HWND shown = m_hShown.load()) ::PostMessageW(shown, WM_TIMER, m_nTimer, 0);
 }
 
 void CLoadingDlg::OnTimer(UINT_PTR id) {

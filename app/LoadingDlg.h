@@ -1,6 +1,7 @@
 // The loading dialog of the camera start: a marquee progress bar shown modally while a worker
-// thread opens the cameras. The worker sets m_bDone when it ends; the dialog looks at the flag on
-// its timer and closes itself. Enter and Escape do nothing until then.
+// thread opens the cameras. The worker calls Finish when it ends, which sets m_bDone and wakes the
+// dialog at once; the dialog also looks at the flag on its timer (a flag set without Finish) and
+// closes itself. Enter and Escape do nothing until then.
 #pragma once
 #include <atomic>
 
@@ -14,9 +15,16 @@ public:
 
     explicit CLoadingDlg(CWnd* parent = nullptr);
 
+    // Called by the worker thread as its last touch of the dialog: sets m_bDone and, when the
+    // window is up, posts it the timer's message so that it closes without waiting for a tick.
+    void Finish();
+
     CProgressCtrl m_progress;
     std::atomic<int> m_bDone{0};  // written by the worker thread
     UINT_PTR m_nTimer = kTimerId;
+
+private:
+    std::atomic<HWND> m_hShown{nullptr};  // the window once its dialog is initialised
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

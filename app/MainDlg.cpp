@@ -8,6 +8,7 @@
 #include "app/MainDlgStandIns.h"
 #include "app/ThumbnailPanePart.h"
 #include "app/MeasureApp.h"
+#include "PhaseMarks.h"
 #include "res/resource.h"
 
 using namespace dv::app;
@@ -115,8 +116,10 @@ BOOL CMainDlg::OnInitDialog() {
     g_pMainDlg = this;
     HookChildren();
     MakeFirstPrimaryView();
+    dv::PhaseMark("main window made");
     StartCaptureThread();
     EnableAutoReconnect();
+    dv::PhaseMark("capture started");
 
     SetTimer(kMainTimerPeek, 100);
     SetTimer(kMainTimerSecond, 1000);
@@ -240,7 +243,7 @@ UINT CMainDlg::CameraStartThreadProc(LPVOID param) {
     if (self->m_hStartDoneEvent) {
         // The done flag is the last write to the loading dialog: the user-interface thread deletes
         // it once the dialog has ended and the event is set.
-        if (self->m_pLoadingDlg) self->m_pLoadingDlg->m_bDone.store(1);
+        if (self->m_pLoadingDlg) self->m_pLoadingDlg->Finish();
         SetEvent(self->m_hStartDoneEvent);
     }
     return 1;
@@ -321,6 +324,11 @@ void CMainDlg::RepaintPanel(BOOL erase) {
 
 void CMainDlg::RepaintThumbnail(BOOL erase) {
     if (m_pThumbnail && ::IsWindow(m_pThumbnail->Hwnd())) ::InvalidateRect(m_pThumbnail->Hwnd(), nullptr, erase);
+}
+
+void CMainDlg::OnClose() {
+    dv::PhaseMark("WM_CLOSE");
+    CDialog::OnClose();
 }
 
 void CMainDlg::OnDestroy() {

@@ -143,6 +143,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnClose() override;
     void OnDestroy() override;
     void OnShowWindow(BOOL show, UINT status) override;
     void OnTimer(UINT_PTR id) override;

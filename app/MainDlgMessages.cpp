@@ -3,6 +3,8 @@
 // windows, the control panel, the thumbnail pane or the main dialog itself.
 #include "app/MainDlg.h"
 
+#include <iterator>
+
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
 
@@ -311,6 +313,25 @@ constexpr struct {
 static_assert(sizeof(kRoutes) / sizeof(kRoutes[0]) == kMainDlgLastMessage - kMainDlgFirstMessage + 1,
               "one route per message");
 
+// The record's picture words WM_APP_READ_LIVE_FIGURE answers, in LiveFigure order from kLiveGamma.
+constexpr int CCameraUnit::*kLiveRecordWords[] = {
+    &CCameraUnit::m_Gamma,      &CCameraUnit::m_Contrast, &CCameraUnit::m_Sharpness,  &CCameraUnit::m_Brightness,
+    &CCameraUnit::m_Hue,        &CCameraUnit::m_Saturation, &CCameraUnit::m_MirrorV,  &CCameraUnit::m_MirrorH,
+    &CCameraUnit::m_BayerRGain, &CCameraUnit::m_BayerBGain,
+};
+static_assert(std::size(kLiveRecordWords) == kLiveFigureCount - kLiveGamma, "one record word per figure");
+
+LRESULT ReadLiveFigure(CMainDlg& dlg, WPARAM which) {
+    constexpr WPARAM kFirstWord = kLiveGamma, kEnd = kLiveFigureCount;
+    if (which >= kFirstWord && which < kEnd) return theApp.m_Camera[Current()].*kLiveRecordWords[which - kFirstWord];
+    const IImageWindow* window = dlg.CurrentImageWindow();
+    if (!window) return 0;
+    const IImageWindow::FrameCounts counts = window->LiveFrameCounts();
+    if (which == kLiveCameraFrames) return static_cast<LRESULT>(counts.camera);
+    if (which == kLiveShownFrames) return static_cast<LRESULT>(counts.shown);
+    return 0;
+}
+
 }  // namespace
 
 int CMainDlg::LinkedCameras(int option, int out[2]) const {
@@ -330,13 +351,14 @@ int CMainDlg::BothCameras(int out[2]) const {
 }
 
 LRESULT CMainDlg::RouteAppMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP_READ_LIVE_FIGURE) return ReadLiveFigure(*this, wp);
     if (msg < kMainDlgFirstMessage || msg > kMainDlgLastMessage) return 0;
     const auto& route = kRoutes[msg - kMainDlgFirstMessage];
     return route.message == msg ? route.handler(*this, wp, lp) : 0;
 }
 
 BOOL CMainDlg::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-    if (msg >= kMainDlgFirstMessage && msg <= kMainDlgLastMessage) {
+    if ((msg >= kMainDlgFirstMessage && msg <= kMainDlgLastMessage) || msg == WM_APP_READ_LIVE_FIGURE) {
         *result = RouteAppMessage(msg, wp, lp);
         return TRUE;
     }

@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 class CWnd;
 
 namespace dv::app {
@@ -25,7 +27,7 @@ public:
     virtual void UpdateScrollBars() = 0;
     virtual void InvalidatePicture() = 0;
     virtual void SaveStill() = 0;
-    virtual void LoadStillFile(const wchar_t* path) = 0;
+    virtual void LoadStillFile(const wchar_t* path) = 0;  // a picture the user opened: told when unreadable
     virtual void StartSlideShow() = 0;
     virtual void StopSlideShow() = 0;
     virtual bool HasSlideShowBar() const = 0;
@@ -50,6 +52,12 @@ public:
     // The lock under which the window writes the navigator's copy and visible rectangle, NULL when
     // it writes neither.
     virtual CRITICAL_SECTION* NavigatorLock() { return nullptr; }
+    // Frames filled by the capture thread and drawn by the display thread since the capture
+    // started; zero for a window without a live view.
+    struct FrameCounts {
+        uint64_t camera = 0, shown = 0;
+    };
+    virtual FrameCounts LiveFrameCounts() const { return {}; }
 };
 
 // The answers of an image window without still pictures, slide show, counting, fusion or

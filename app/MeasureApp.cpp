@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 #include "res/resource.h"
+#include "PhaseMarks.h"
 #include "app/MainDlg.h"
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
@@ -282,6 +283,7 @@ BOOL CMeasureApp::InitInstance() {
 
     InitDefaultSettings();
     LoadSettings();
+    dv::PhaseMark("settings read");
 
     m_nLanguage = ChooseLanguage(m_lpCmdLine, m_Design.Select, m_pfnSystemLangId());
     m_bShowXYAtStart = m_Measure.ShowXY;
@@ -295,6 +297,7 @@ BOOL CMeasureApp::InitInstance() {
     wchar_t module[MAX_PATH] = {};
     DWORD n = GetModuleFileNameW(GetModuleHandleW(nullptr), module, MAX_PATH);
     BuildTitle(m_szTitle, 256, n < MAX_PATH ? module : nullptr);
+    dv::PhaseMark("resources loaded");
 
     if (!InitCameras()) return FALSE;
 
@@ -304,6 +307,7 @@ BOOL CMeasureApp::InitInstance() {
     mainDlg->DoModal();
 
     SaveSettings();
+    dv::PhaseMark("settings written");
     Sleep(10);
     m_pMainWnd = nullptr;
     delete mainDlg;

@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "Soak.h"
+#include "StartupBench.h"
 
 #include <emmintrin.h>
 #include <windows.h>
@@ -102,9 +103,16 @@ Reference ReadFloor(size_t bytes) {
 
 // Usage: dravion_bench [filter]   (runs the cases whose name contains the filter)
 //        dravion_bench --soak [minutes]   (the soak run of the whole program, 30 minutes unless given)
+//        dravion_bench --startup [runs]   (the program's start and close, phase by phase, 5 runs unless given)
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--soak") == 0) {
         const int code = bench::RunSoak(argc > 2 ? std::atoi(argv[2]) : 30);
+        std::fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+        return code;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) {
+        const int code = bench::RunStartup(argc > 2 ? std::atoi(argv[2]) : 5);
         std::fflush(stdout);
         TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
         return code;

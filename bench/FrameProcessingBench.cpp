@@ -2,7 +2,10 @@
 // Bayer mosaics demosaiced to colour, and 12-bit frames kept as 16-bit grey and converted for
 // display; with the default picture settings and with every adjustment on. One worker processes
 // one frame per run; six workers process two frames each at once (the rate column then counts
-// all twelve), as the window runs them on pictures up to 10 megapixels.
+// all twelve), as the window runs them on pictures up to 10 megapixels. Above that the window's
+// one worker processes each frame in bands of rows with helpers (CImageDlg::BandRunners of this
+// machine): the "in bands" rows, beside the one-thread row of the same frame. A one-worker row is
+// read against a memcpy of its output in the same run.
 #include "Bench.h"
 
 #include <memory>
@@ -12,7 +15,9 @@
 
 #include "camera/CameraUnit.h"
 #include "image/CpuCaps.h"
+#include "view/BandTeam.h"
 #include "view/FrameProcessing.h"
+#include "view/ImageDlg.h"
 
 namespace {
 
@@ -37,8 +42,10 @@ struct Bench {
     std::unique_ptr<CCameraUnit> camera = std::make_unique<CCameraUnit>();
     CpuCapsRecord caps;
     std::vector<std::unique_ptr<WorkerSlot>> workers;
+    std::unique_ptr<BandTeam> bands;
 
-    Bench(Size size, Kind kind, bool everything, int workerCount) {
+    Bench(Size size, Kind kind, bool everything, int workerCount, int bandRunners = 1) {
+        if (bandRunners > 1) bands = std::make_unique<BandTeam>(bandRunners);
         GetSimdFlags(&caps);
         CCameraUnit& c = *camera;
         c.m_Type = 67;
@@ -73,6 +80,7 @@ struct Bench {
             s->job.bitDepth = kind == Kind::Bayer8 ? 10 : 12;
             s->job.caps = &caps;
             s->job.frameDone = &s->done;
+            s->job.bands = bands.get();
             workers.push_back(std::move(s));
         }
     }
@@ -113,6 +121,10 @@ void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything,
                        (workerCount == 1 ? ", 1 worker" : ", 6 workers");
     std::string text = std::string(size.text) + (kind == Kind::Bayer8 ? " 8->24" : " 16/12->8");
     const double frames = workerCount == 1 ? 1 : double(workerCount) * kFramesEach;
+    // One worker's row is read against a copy of the bytes one frame's processing writes: the
+    // 24-bit display picture, or the 16-bit frame and its 8-bit display picture (3 bytes a pixel
+    // either way).
+    bench::Reference copy = workerCount == 1 ? bench::CopyFloor(size_t(size.w) * size.h * 3) : bench::Reference{};
     cases.push_back({name, text, mp * frames,
                      [=] {
                          g_bench.reset();  // the previous case's frames go first
@@ -123,7 +135,24 @@ void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything,
                              g_bench->RunOne();
                          else
                              g_bench->RunParallel(kFramesEach);
-                     }});
+                     },
+                     copy});
+}
+
+// The window's setting for a large picture: one worker, the frame in bands on this machine.
+void AddBanded(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything) {
+    const int runners = CImageDlg::BandRunners(size.w, size.h, static_cast<int>(std::thread::hardware_concurrency()));
+    const double mp = size.w * double(size.h) / 1e6;
+    std::string name = std::string("ProcessFrame ") + (kind == Kind::Bayer8 ? "8-bit Bayer" : "12-bit grey") +
+                       (everything ? ", all adjustments" : ", defaults") + ", 1 worker in bands on " +
+                       std::to_string(runners) + " threads (the window's setting)";
+    std::string text = std::string(size.text) + (kind == Kind::Bayer8 ? " 8->24" : " 16/12->8");
+    cases.push_back({name, text, mp,
+                     [=] {
+                         g_bench.reset();
+                         g_bench = std::make_unique<Bench>(size, kind, everything, 1, runners);
+                     },
+                     [] { g_bench->RunOne(); }});
 }
 
 }  // namespace
@@ -134,5 +163,6 @@ DV_BENCH {
             Add(cases, k5Mp, kind, everything, 1);
             Add(cases, k5Mp, kind, everything, 6);
             Add(cases, k20Mp, kind, everything, 1);
+            AddBanded(cases, k20Mp, kind, everything);
         }
 });

@@ -1,6 +1,7 @@
 // Multi-focus fusion of a five-picture focus stack, as the image window fuses marked files: new
 // fusers (Reset), five 24-bit pictures added, the fused picture read back. One row per fuser and
-// picture size; the line under each row gives the time per megapixel of one added picture.
+// picture size; the line under each row gives the time per megapixel of one added picture. The
+// program's fuser is timed again with its planes one after another, as it fused them before.
 #include "Bench.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct Stack {
 };
 
 // Five pictures of one textured scene, each with its own grain (as focus steps differ).
-std::unique_ptr<Stack> MakeStack(int w, int h, int method) {
+std::unique_ptr<Stack> MakeStack(int w, int h, int method, bool planesAtOnce = true) {
     auto s = std::make_unique<Stack>();
     s->w = w, s->h = h;
     const size_t bytes = static_cast<size_t>(CFusionImage::RowPitch(w, 24)) * h;
@@ -37,6 +38,7 @@ std::unique_ptr<Stack> MakeStack(int w, int h, int method) {
     }
     s->result.resize(bytes);
     s->fusion = std::make_unique<CFusionImage>(method);
+    s->fusion->SetPlanesAtOnce(planesAtOnce);
     bench::Require(s->fusion->SetSize(w, h), "CFusionImage::SetSize");
     return s;
 }
@@ -69,4 +71,19 @@ DV_BENCH {
             c.teardown = [state] { state->reset(); };
             cases.push_back(std::move(c));
         }
+    // The program's fuser at 5 megapixels with its planes fused at once, beside the same with the
+    // planes one after another (the former form), in the same run.
+    for (const bool atOnce : {true, false}) {
+        auto state = std::make_shared<std::unique_ptr<Stack>>();
+        constexpr int w = 2592, h = 1944;
+        const double mp = w * static_cast<double>(h) / 1e6;
+        bench::Case c{std::string("CFusionImage Laplace 5 pictures, planes ") +
+                          (atOnce ? "at once (3 threads)" : "one after another (before)"),
+                      "2592x1944 x5", kPictures * mp,
+                      [state, atOnce] { *state = MakeStack(w, h, CFusionImage::kLaplace, atOnce); },
+                      [state] { FuseStack(**state); }};
+        c.perPictureMegapixels = mp;
+        c.teardown = [state] { state->reset(); };
+        cases.push_back(std::move(c));
+    }
 });

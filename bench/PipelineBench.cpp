@@ -7,13 +7,19 @@
 //   paced: the camera at its own rate (the simulation's 7 frames per second);
 //   unpaced: the simulated camera's waits take no time, so frames come as fast as the adapter
 //            renders and transfers them (the processor time then includes that rendering).
+// The thread rows: processor time per second of each thread of the process (GetThreadTimes), over
+// two seconds, for an idle program (a window, no camera) and a live simulated 1.3-megapixel
+// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings).
 #include "Bench.h"
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -31,6 +37,7 @@
 namespace {
 
 constexpr int kType = 70;
+constexpr int kSmallType = 67;
 constexpr int kPictureW = 640, kPictureH = 480;
 constexpr double kMegapixels = 2592.0 * 1944.0 / 1e6;
 
@@ -70,15 +77,15 @@ struct Pipeline {
     double wallMs = 0, cpuMs = 0;
     bool reported = false;
 
-    explicit Pipeline(bool paced, const char* caseName) : name(caseName) {
+    explicit Pipeline(bool paced, const char* caseName, int type = kType) : name(caseName) {
         if (!paced) {
             manual = std::make_unique<dv::ManualClock>();
             clockScope = std::make_unique<dv::ScopedClock>(*manual);
         }
-        bus.AddCamera(kType);
+        bus.AddCamera(type);
         ioScope = std::make_unique<dv::ScopedUsb2DriverIo>(bus);
         CCameraUnit& unit = theApp.m_Camera[0];
-        unit.CreateCamera(kType, 0.0, 1);
+        unit.CreateCamera(type, 0.0, 1);
         unit.m_SizeEH = unit.GetDefaultWidth();
         unit.m_SizeEV = unit.GetDefaultHeight();
         unit.m_SizeEHS = unit.m_SizeEVS = 0;
@@ -150,6 +157,55 @@ struct Pipeline {
     }
 };
 
+// Processor time (ms) of each thread of this process, by thread id.
+std::map<DWORD, double> ThreadCpuMs() {
+    std::map<DWORD, double> out;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) bench::Failed("CreateToolhelp32Snapshot of the threads");
+    THREADENTRY32 e{};
+    e.dwSize = sizeof(e);
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Thread32First(snap, &e); more; more = Thread32Next(snap, &e)) {
+        if (e.th32OwnerProcessID != self) continue;
+        HANDLE t = OpenThread(THREAD_QUERY_INFORMATION, FALSE, e.th32ThreadID);
+        if (!t) continue;  // ended meanwhile
+        FILETIME created, exited, kernel, user;
+        if (GetThreadTimes(t, &created, &exited, &kernel, &user)) {
+            auto ms = [](const FILETIME& f) {
+                return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 10000.0;
+            };
+            out[e.th32ThreadID] = ms(kernel) + ms(user);
+        }
+        CloseHandle(t);
+    }
+    CloseHandle(snap);
+    return out;
+}
+
+// Prints each thread's share of a core over `ms` of pumping the window's messages, busiest first,
+// and the process's share.
+void PrintThreadShares(const char* what, DWORD ms) {
+    const auto before = ThreadCpuMs();
+    const double process0 = ProcessCpuMs();
+    // This thread wakes only for the window's messages: its own share is the program's, not a poll's.
+    const DWORD start = GetTickCount();
+    for (DWORD waited = 0; waited < ms; waited = GetTickCount() - start) {
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - waited, QS_ALLINPUT);
+    }
+    const double wall = GetTickCount() - start;
+    const auto after = ThreadCpuMs();
+    std::vector<std::pair<double, DWORD>> shares;
+    for (const auto& [id, cpu] : after) {
+        const auto was = before.find(id);
+        shares.push_back({(cpu - (was == before.end() ? 0.0 : was->second)) * 100.0 / wall, id});
+    }
+    std::sort(shares.rbegin(), shares.rend());
+    std::printf("  -> %s: process %.2f %% of a core; per thread:", what, (ProcessCpuMs() - process0) * 100.0 / wall);
+    for (const auto& [share, id] : shares) std::printf(" %.2f", share);
+    std::printf(" (%% of a core)\n");
+}
+
 std::unique_ptr<Pipeline>& Current() {
     static std::unique_ptr<Pipeline> p;
     return p;
@@ -172,10 +228,46 @@ struct SimFrame {
     }
 };
 
+// An image window without a camera.
+struct IdleWindow {
+    BenchImageDlg dlg;
+    IdleWindow() {
+        if (!dlg.CreateEx(0, nullptr, L"idle", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW, kPictureH, nullptr, nullptr))
+            bench::Failed("the idle window was not created (no display?)");
+        Pump();
+    }
+    ~IdleWindow() {
+        if (dlg.m_hWnd) dlg.DestroyWindow();
+    }
+};
+
 }  // namespace
 
 DV_BENCH {
     // After every other row: the running program's threads outlive these cases.
+    cases.push_back({"threads: idle window, no camera, processor time per second of each thread", "2 s", 0.0,
+                     [] { Current().reset(); }, [] {
+                         static bool done = false;
+                         if (done) return;
+                         done = true;
+                         IdleWindow idle;
+                         PrintThreadShares("idle window, no camera", 2000);
+                     }, {}, true});
+    cases.push_back({"threads: live sim 1.3 MP camera (type 67), processor time per second of each thread",
+                     "1280x1024 10-bit Bayer", 0.0,
+                     [] {
+                         Current().reset();
+                         Current() = std::make_unique<Pipeline>(true, "1.3 MP paced", kSmallType);
+                     },
+                     [] {
+                         static bool done = false;
+                         if (done || !Current()->ok) return;
+                         done = true;
+                         const uint64_t shown0 = Current()->dlg.m_nProcessedCount.load();
+                         PrintThreadShares("live sim 1.3 MP camera", 2000);
+                         std::printf("  -> 1.3 MP: %.1f frames/s processed meanwhile\n",
+                                     (Current()->dlg.m_nProcessedCount.load() - shown0) / 2.0);
+                     }, {}, true});
     cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
                      [] { Start(true, "paced"); }, [] { Current()->Run(); }, {}, true});
     cases.push_back({"pipeline sim camera to display, unpaced", "2592x1944 12-bit Bayer", kMegapixels,

@@ -11,6 +11,7 @@
 
 #include "Bench.h"
 #include "SoakProbe.h"
+#include "SoakSeed.h"
 #include "app/AppMessages.h"
 #include "support/WindowHarness.h"
 
@@ -27,7 +28,6 @@ namespace {
 // Type 30: a T2 camera with the 2448 x 2048 IMX250 head (5.0 megapixels).
 constexpr wchar_t kCameraType[] = L"30";
 constexpr int kPaneDisplayRate = 6;
-constexpr int kPaneCameraRate = 7;
 constexpr DWORD kStartMs = 90000;
 constexpr double kStillEverySeconds = 10;
 constexpr double kStillGraceSeconds = 20;  // a still not on disk by then was not saved
@@ -41,24 +41,16 @@ struct IniEntry {
     const wchar_t* value;
 };
 
-// The camera starts without the selection dialog, fitted to its window, with every picture
-// adjustment away from its neutral value (the tone table runs on every frame anyway); stills are
-// saved without a question as JPEG.
+// The camera starts without the selection dialog, fitted to its window; stills are saved without a
+// question as JPEG. The picture adjustments are seeded in the camera model's registry key
+// (SoakSeed.h), where the camera start reads them; the defect filter and the colour gains' automatic
+// white balance (off, else it moves the seeded gains) are settings-file words.
 constexpr IniEntry kSeed[] = {
     {L"Design", L"Login", L"0"},
     {L"Camera1", L"Type", kCameraType},
     {L"Option", L"Scale0", L"0"},
-    {L"Filter1", L"Gamma", L"140"},
-    {L"Filter1", L"Contrast", L"20"},
-    {L"Filter1", L"Sharpness", L"50"},
-    {L"Filter1", L"Brightness", L"10"},
-    {L"Filter1", L"Hue", L"10"},
-    {L"Filter1", L"Saturation", L"20"},
-    {L"Filter1", L"MirrorV", L"1"},
-    {L"Filter1", L"MirrorH", L"1"},
-    {L"Filter1", L"Bayer.R_Gain", L"110"},
-    {L"Filter1", L"Bayer.B_Gain", L"90"},
     {L"Filter1", L"DotFilterOn", L"1"},
+    {L"Filter1", L"Bayer.AutoWB", L"0"},
     {L"Option", L"Save.Auto", L"1"},
     {L"Option", L"Save.FileType[0]", L"2"},
     {L"Option", L"Save.JpegRate", L"90"},
@@ -110,49 +102,59 @@ void Post(HWND main, UINT message, const char* what) {
     if (!PostMessageW(main, message, 0, 0)) Refused(what, static_cast<long>(GetLastError()));
 }
 
-// Frames estimated from the status bar's two rates, sampled once a second: each sample's rate
-// times the time since the previous one.
-// A sample whose pane did not answer (a busy window thread) is counted as unread and left out.
+// One figure of the live view, asked of the main dialog (WM_APP_READ_LIVE_FIGURE).
+DWORD ReadFigure(HWND main, LiveFigure figure) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(main, WM_APP_READ_LIVE_FIGURE, figure, 0, SMTO_ABORTIFHUNG, 10000, &answer))
+        Refused("SendMessageTimeout of WM_APP_READ_LIVE_FIGURE", static_cast<long>(GetLastError()));
+    return static_cast<DWORD>(answer);
+}
+
+// The live view's frame counters at one moment: frames the capture thread filled and frames the
+// display thread drew, as the window counts them.
+struct FrameCounters {
+    DWORD camera = 0, shown = 0;
+    double at = 0;  // seconds since the loop started
+};
+
+FrameCounters ReadCounters(HWND main, double at) {
+    return {ReadFigure(main, kLiveCameraFrames), ReadFigure(main, kLiveShownFrames), at};
+}
+
+// A minute's frames between two readings (counters of 32 bits: differences modulo 2^32).
 struct FrameTally {
-    double camera = 0, shown = 0;
-    double cameraRateSum = 0, shownRateSum = 0;
-    int samples = 0;
-    int unread = 0;
-    void Add(double cameraRate, double shownRate, double seconds) {
-        if (cameraRate < 0 || shownRate < 0) {
-            ++unread;
-            return;
-        }
-        camera += cameraRate * seconds;
-        shown += shownRate * seconds;
-        cameraRateSum += cameraRate;
-        shownRateSum += shownRate;
-        ++samples;
+    double camera = 0, shown = 0, seconds = 0;
+    static FrameTally Between(const FrameCounters& from, const FrameCounters& to) {
+        return {static_cast<double>(static_cast<DWORD>(to.camera - from.camera)),
+                static_cast<double>(static_cast<DWORD>(to.shown - from.shown)), to.at - from.at};
     }
-    double CameraRate() const { return samples ? cameraRateSum / samples : 0; }
-    double ShownRate() const { return samples ? shownRateSum / samples : 0; }
+    double CameraRate() const { return seconds > 0 ? camera / seconds : 0; }
+    double ShownRate() const { return seconds > 0 ? shown / seconds : 0; }
 };
 
 void PrintLegend(int minutes) {
     std::printf(
         "soak: simulated camera type %ls (T2, 2448x2048 IMX250 head), %d minutes, gamma, tone table, contrast,\n"
-        "      sharpness, brightness, hue/saturation, both flips, colour gains and the defect filter on;\n"
+        "      sharpness, brightness, hue/saturation, both flips, colour gains and the defect filter on (seeded in\n"
+        "      the camera model's registry key, checked in the program's record at minute 1);\n"
         "      a JPEG still every %.0f s, a recording from %.0f s for %.0f s. The machine is shared: other builds run.\n"
         "      private = commit charge (PagefileUsage: private bytes; under Wine anonymous resident + swapped pages),\n"
         "      ws = working set, handles = GetProcessHandleCount (where it answers 0, as under Wine: the process's\n"
         "      entries of the system handle table), GDI/USER 0 = not reported by the system.\n"
-        "      cam fps / shown fps = minute means of status panes 7 (camera rate) and 6 (display rate), sampled\n"
-        "      every second; dropped = camera frames minus shown frames, both estimated as rate x time.\n",
+        "      cam frames / shown = the window's own counters over the minute (frames the capture thread filled,\n"
+        "      frames the display thread drew); cam fps / shown fps = those over the minute's seconds;\n"
+        "      shown/cam = their ratio; dropped = camera frames minus shown frames.\n",
         kCameraType, minutes, kStillEverySeconds, kRecordingStartSeconds, kRecordingSeconds);
-    std::printf("%4s %11s %9s %8s %5s %5s %8s %8s %10s %10s %10s %8s %7s %s\n", "min", "private MB", "ws MB",
-                "handles", "GDI", "USER", "threads", "cam fps", "shown fps", "cam frames", "shown", "dropped",
-                "stills", "recording");
+    std::printf("%4s %11s %9s %8s %5s %5s %8s %8s %10s %9s %10s %10s %8s %7s %s\n", "min", "private MB", "ws MB",
+                "handles", "GDI", "USER", "threads", "cam fps", "shown fps", "shown/cam", "cam frames", "shown",
+                "dropped", "stills", "recording");
 }
 
 void PrintRow(int minute, const soak::ProcessFigures& f, const FrameTally& t, size_t stills, const char* recording) {
-    std::printf("%4d %11.1f %9.1f %8lu %5lu %5lu %8d %8.1f %10.1f %10.0f %10.0f %8.0f %7d %s\n", minute, f.privateMb,
-                f.workingSetMb, static_cast<unsigned long>(f.handles), static_cast<unsigned long>(f.gdiObjects),
-                static_cast<unsigned long>(f.userObjects), f.threads, t.CameraRate(), t.ShownRate(), t.camera, t.shown,
+    std::printf("%4d %11.1f %9.1f %8lu %5lu %5lu %8d %8.1f %10.1f %9.3f %10.0f %10.0f %8.0f %7d %s\n", minute,
+                f.privateMb, f.workingSetMb, static_cast<unsigned long>(f.handles),
+                static_cast<unsigned long>(f.gdiObjects), static_cast<unsigned long>(f.userObjects), f.threads,
+                t.CameraRate(), t.ShownRate(), t.camera > 0 ? t.shown / t.camera : 0.0, t.camera, t.shown,
                 t.camera - t.shown, static_cast<int>(stills), recording);
     std::fflush(stdout);
 }
@@ -236,23 +238,40 @@ private:
         const ULONGLONG start = GetTickCount64();
         const double end = 60.0 * minutes_;
         const double recordingStop = std::min(kRecordingStartSeconds + kRecordingSeconds, end - 10);
-        double last = 0, nextStill = 0;
+        double nextStill = 0;
         int minute = 1;
-        FrameTally tally;
+        FrameCounters from = ReadCounters(main_, 0);
         for (double t = 0; t < end; t = Seconds(start)) {
             Sleep(1000);
             Check(IsWindow(main_) != 0, "the program's main dialog is still there");
             const double now = Seconds(start);
-            tally.Add(soak::RateOf(soak::StatusPaneText(bar_, kPaneCameraRate)),
-                      soak::RateOf(soak::StatusPaneText(bar_, kPaneDisplayRate)), now - last);
-            last = now;
             CloseMessages(now);
             if (now >= nextStill) nextStill = SaveStill(now);
             Record(now, recordingStop);
             if (now < 60.0 * minute) continue;
-            MinuteRow(minute++, probe.Read(), tally);
-            tally = FrameTally{};
+            const FrameCounters to = ReadCounters(main_, Seconds(start));
+            if (minute == 1) CheckAdjustmentsInEffect();
+            MinuteRow(minute++, probe.Read(), FrameTally::Between(from, to));
+            from = to;
         }
+    }
+
+    // The seeded words as the program's record holds them after the camera start: a run whose
+    // adjustments are not in effect measures nothing it claims to, and ends here.
+    void CheckAdjustmentsInEffect() {
+        int wrong = 0;
+        std::printf("record at minute 1:");
+        for (const soak::SeededWord& w : soak::SeededWords()) {
+            const int value = static_cast<int>(ReadFigure(main_, w.figure));
+            std::printf(" %ls %d", w.label, value);
+            if (value != w.value) {
+                std::printf(" (seeded %d)", w.value);
+                ++wrong;
+            }
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (wrong) Failed("the seeded picture adjustments are in effect in the program's record at minute 1");
     }
 
     // A message box of the program (a failed save, ...) would hold its window: each new one is
@@ -298,7 +317,6 @@ private:
         PrintRow(minute, f, tally, CountStills(root_), recording);
         totalCamera_ += tally.camera;
         totalShown_ += tally.shown;
-        unreadSamples_ += tally.unread;
         if (minute == 1) return;
         const double d = Deviation(f, baseline_);
         maxUp_ = std::max(maxUp_, d);
@@ -316,10 +334,11 @@ private:
         ReportRecording(root_, recordingFor_);
         std::printf("camera: type %ls at %d x %d, colour %d (the settings file after the run)\n", kCameraType,
                     IniInt(L"Camera1", L"Size.EH"), IniInt(L"Camera1", L"Size.EV"), IniInt(L"Camera1", L"Color"));
-        std::printf("frames: %.0f from the camera, %.0f shown, %.0f dropped (%.1f %%), estimated from the rates "
-                    "(%d one-second samples unread, left out)\n",
-                    totalCamera_, totalShown_, totalCamera_ - totalShown_,
-                    totalCamera_ > 0 ? 100.0 * (totalCamera_ - totalShown_) / totalCamera_ : 0.0, unreadSamples_);
+        std::printf("frames: %.0f from the camera, %.0f shown (%.3f of the camera's), %.0f dropped (%.1f %%), from the "
+                    "window's counters\n",
+                    totalCamera_, totalShown_, totalCamera_ > 0 ? totalShown_ / totalCamera_ : 0.0,
+                    totalCamera_ - totalShown_,
+                    totalCamera_ > 0 ? 100.0 * (totalCamera_ - totalShown_) / totalCamera_ : 0.0);
         std::printf("memory: private bytes after minute 1 %.1f MB; later minutes %+.1f %% .. %+.1f %%: %s\n", baseline_,
                     100.0 * maxDown_, 100.0 * maxUp_,
                     flat ? "stayed within 5 % of the first minute's value" : "NOT within 5 % of the first minute's value");
@@ -344,7 +363,6 @@ private:
     double baseline_ = 0;
     double maxUp_ = 0, maxDown_ = 0;
     double totalCamera_ = 0, totalShown_ = 0;
-    int unreadSamples_ = 0;
     std::vector<HWND> known_;  // the program's top-level windows once live
     size_t messages_ = 0;
 };
@@ -355,6 +373,7 @@ int RunSoak(int minutes) {
     Check(minutes >= 2, "a soak of at least 2 minutes (the first is the memory baseline)");
     const std::wstring root = MakeScratchDir(L"soak");
     SeedSettings(root);
+    const soak::ScopedModelSeed seed(_wtoi(kCameraType));
     SoakRun run(minutes, root);
     return run.Run();
 }

@@ -40,6 +40,20 @@ void WritePicture(const std::wstring& path, int bpp) {
         }
     }
     bench::RequireOk(SaveImageFile(path.c_str(), img, 90, 10, 1), "SaveImageFile");
+    // The builder leaves a picture written within the last second alone (it may still be being
+    // written): the picture is dated a minute back so that it is built at once.
+    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    bench::Check(file != INVALID_HANDLE_VALUE, "the picture opened to date it back");
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 60ull * 10000000ull;
+    const FILETIME past{t.LowPart, t.HighPart};
+    const BOOL dated = SetFileTime(file, nullptr, nullptr, &past);
+    CloseHandle(file);
+    bench::Check(dated != FALSE, "the picture dated back");
 }
 
 // The list of the one picture, its cache emptied first when `fresh`.

@@ -349,6 +349,8 @@ public:
     int CanMirrorH() const;
 
 private:
+    int FetchImage(void* buffer, int arg1, int arg2, int raw);
+    std::atomic<bool> m_bFirstFrameMarked{false};  // the start-up benchmark's mark, once
     int ColorGainRegister(int site) const;
     int SetColorGainAt(int site, int value);
     int ReadColorGainAt(int site);

@@ -1,6 +1,7 @@
 // Capture, frames and trigger of the camera record: every call goes to the adapter of the record's
 // family and passes that family's result convention on. The record keeps no stream state.
 #include "camera/CameraUnit.h"
+#include "PhaseMarks.h"
 
 #include "camera/t2/TavrelU3T2Base.h"
 #include "camera/usb2/QVMSdkLib.h"
@@ -103,6 +104,12 @@ int CCameraUnit::GetFrameStatus() {
 }
 
 int CCameraUnit::GetImage(void* buffer, int arg1, int arg2, int raw) {
+    const int status = FetchImage(buffer, arg1, arg2, raw);
+    if (status == 0) dv::PhaseMarkOnce(m_bFirstFrameMarked, "first frame captured");
+    return status;
+}
+
+int CCameraUnit::FetchImage(void* buffer, int arg1, int arg2, int raw) {
     if (IsT2Present()) return m_pT2Camera->FetchFrame(buffer, arg1, arg2, raw, 0);
     if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) return m_pUsb3Camera->GetImage(buffer, arg1, arg2, raw);
     if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) return m_pUsb2Camera->GetImage(buffer, arg1, arg2, raw);

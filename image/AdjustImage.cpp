@@ -8,6 +8,7 @@
 
 #include "image/AdjustSse2.h"
 #include "image/AdjustTables.h"
+#include "image/CpuCaps.h"
 #include "image/HueSaturation.h"
 
 namespace {
@@ -330,6 +331,81 @@ int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, Adju
     return 1;
 }
 
+// ---- Gamma, tone tables and contrast in one pass ----
+
+// Composes the steps into one table of entries 0..top: each step reads entry min(x, top) of its
+// table, as the step alone does; a missing step leaves x.
+template <typename T>
+void ComposeChain(uint16_t* out, int top, const uint16_t* gamma, const T* tone, const uint16_t* contrast) {
+    const unsigned utop = static_cast<unsigned>(top);
+    for (int v = 0; v <= top; ++v) {
+        unsigned x = gamma ? gamma[v] : static_cast<unsigned>(v);
+        if (tone) x = tone[std::min(x, utop)];
+        if (contrast) x = contrast[std::min(x, utop)];
+        out[v] = static_cast<uint16_t>(x);
+    }
+}
+
+// The table of one point step (gamma or contrast), from the cache or built into `local`.
+const uint16_t* StepTable(const AdjustFormat& f, const AdjustParams& p, int type, AdjustCache* cache, uint16_t* local) {
+    AdjustParams step = p;
+    step.nType = type;
+    const PointTable pt = MakePointTable(f, step);
+    if (cache) return cache->Table(pt.slot, pt.key, f.top + 1, [&pt](uint16_t* t) { pt.Build(t); });
+    pt.Build(local);
+    return local;
+}
+
+// The steps one after another, for regions that overlap without being the same pixels: the first
+// that runs reads the source, the others work in place.
+int RunChainByStep(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache, bool gamma,
+                   bool contrast) {
+    Area next = a;
+    auto ran = [&next] { next.src = next.dst, next.srcStride = next.dstStride; };
+    AdjustParams step = p;
+    if (gamma) step.nType = ADJUST_GAMMA, RunPointOp(next, f, step, cache), ran();
+    if (RunToneLut(next, f, p) == 1) ran();
+    if (contrast) step.nType = ADJUST_CONTRAST, RunPointOp(next, f, step, cache);
+    return 1;
+}
+
+__attribute__((noinline)) void RunChainTables(const Area& a, const AdjustFormat& f, const AdjustParams& p,
+                                              AdjustCache* cache, bool gamma, bool contrast) {
+    uint16_t gammaLocal[65536], contrastLocal[65536];
+    const uint16_t* g = gamma ? StepTable(f, p, ADJUST_GAMMA, cache, gammaLocal) : nullptr;
+    const uint16_t* c = contrast ? StepTable(f, p, ADJUST_CONTRAST, cache, contrastLocal) : nullptr;
+    if (f.bpp == 8 || f.bpp == 24 || f.bpp == 32) {
+        const uint8_t* tones[3] = {f.bpp == 8 ? p.pLut : p.pLutB, f.bpp == 8 ? p.pLut : p.pLutG, f.bpp == 8 ? p.pLut : p.pLutR};
+        uint16_t t[3][256];
+        for (int ch = 0; ch < 3; ++ch) ComposeChain<uint8_t>(t[ch], 255, g, tones[ch], c);
+        const bool oneCurve = std::equal(t[0], t[0] + 256, t[1]) && std::equal(t[0], t[0] + 256, t[2]);
+        if (oneCurve && BytePairsFit(a, f))
+            ApplyBytePairsOnStack(a, f.bpp / 8, t[0]);
+        else
+            ApplyTablesFor<uint16_t>(a, f.bpp, f.top, t[0], t[1], t[2]);
+        return;
+    }
+    // The composed table goes where no step's table is read: over the gamma table when both were
+    // built here (entry v is read before it is written), else into a buffer neither uses.
+    uint16_t* t = g == gammaLocal && c != contrastLocal ? contrastLocal : gammaLocal;
+    ComposeChain<uint16_t>(t, f.top, g, p.pLut16, c);
+    ApplyTablesFor<uint16_t>(a, f.bpp, f.top, t, t, t);
+}
+
+int RunChain(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
+    const bool gamma = p.nGamma != 100, contrast = p.nContrastCut != 0;
+    // The tone step runs only with its tables (a colour picture needs all three).
+    const bool byteFormat = f.bpp == 8 || f.bpp == 24 || f.bpp == 32;
+    const bool tone = f.bpp == 8 ? p.pLut != nullptr : byteFormat ? (p.pLutB && p.pLutG && p.pLutR) : p.pLut16 != nullptr;
+    if (!gamma && !tone && !contrast) return 1;
+    AdjustParams q = p;
+    if (!tone) q.pLut = q.pLutB = q.pLutG = q.pLutR = nullptr, q.pLut16 = nullptr;
+    const bool samePixels = a.dst == a.src && a.dstStride == a.srcStride;
+    if (!samePixels && AreasOverlap(a, f.bpp / 8)) return RunChainByStep(a, f, q, cache, gamma, contrast);
+    RunChainTables(a, f, q, cache, gamma, contrast);
+    return 1;
+}
+
 // ---- Sharpness: unsharp masking with a square box blur ----
 
 // Exact unsigned division by a fixed count: a multiply by the truncated reciprocal, one step short
@@ -530,12 +606,26 @@ __attribute__((noinline)) void SharpenWithDiffTable(const Area& a, int top, int 
     Sharpener<T, kPix, false>(a, top, r, k, diff).Run();
 }
 
+}  // namespace
+
+bool AdjustAvx2For(uint32_t simdWord, bool avx2) { return (simdWord & SIMD_SSE42) != 0 && avx2; }
+
+namespace {
+
+bool ProcessorAdjustAvx2() {
+    static const bool runs = AdjustAvx2For(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return runs;
+}
+
 template <typename T, int kPix>
 void SharpenFormat(const Area& a, int top, int r, int32_t k, AdjustCache* cache) {
     const uint64_t win = 2 * static_cast<uint64_t>(r) + 1;
     const bool wide = win * win * static_cast<uint64_t>(top) >= 0xFFFFFFFFull || k > 32767 || k < -32767;
     if (wide)
         Sharpener<T, kPix, true>(a, top, r, k, nullptr).Run();
+    else if (sizeof(T) == 1 && ProcessorAdjustAvx2() &&
+             SharpenBytesAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
+        return;
     else if (sizeof(T) == 1 && SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k))
         return;
     else if (sizeof(T) == 2 && SharpenWordsSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k))
@@ -593,13 +683,14 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
             default: return IMG_ERR_MODE;
         }
     }
-    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_BRIGHTNESS) return IMG_ERR_MODE;
+    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_GAMMA_TONE_CONTRAST) return IMG_ERR_MODE;
     if (!f->runs) return IMG_OK;
 
     const Area area = MakeArea(dst, src);
     switch (p.nType) {
         case ADJUST_TONE_LUT: return RunToneLut(area, *f, p);
         case ADJUST_SHARPNESS: return RunSharpness(area, *f, p, cache);
+        case ADJUST_GAMMA_TONE_CONTRAST: return RunChain(area, *f, p, cache);
         default: return RunPointOp(area, *f, p, cache);
     }
 }

@@ -1,11 +1,12 @@
 // AdjustImage: applies one picture setting to a frame, chosen by AdjustParams::nType: gamma, tone
-// tables, contrast, sharpness, brightness, or hue and saturation (HueSaturation.h). Re-entrant:
+// tables, contrast, sharpness, brightness, hue and saturation (HueSaturation.h), or gamma, tone
+// tables and contrast together in one pass. Re-entrant:
 // everything it needs is in the descriptors, the block and the caller's optional AdjustCache.
 #pragma once
 #include "image/AdjustParams.h"
 #include "image/ImageDesc.h"
 
-// Returns 1 after an operation of types 2 to 6; 0 after hue and saturation, and for a format on
+// Returns 1 after an operation of types 2 to 7; 0 after hue and saturation, and for a format on
 // which the operation does nothing; otherwise a status code (IMG_ERR_...). a and b are ignored.
 // A missing tone table, or a sharpness source that shares memory with the destination's work
 // area, gives IMG_ERR_NOT_SUPPORTED and changes nothing.

@@ -30,6 +30,14 @@ inline __m128i DivideBy10Epi16(__m128i x) {
 bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k);
 
+// The same sixteen samples a step with AVX2 (run only where the processor and system run it),
+// writing the same bytes.
+bool SharpenBytesAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                      int pixelBytes, int r, int32_t k);
+// Whether the AVX2 forms of the adjustments run for a capability word, as the demosaic's kernels
+// are chosen: where the word reports SSE4.2 and the processor and system run AVX2.
+bool AdjustAvx2For(uint32_t simdWord, bool avx2);
+
 // The same for 16-bit samples (grey, 48 and 64-bit colour; the fourth sample is kept), clamped to
 // 0..top, with 32-bit sums and the two divisions in single precision, exact as every dividend
 // stays below 2^24. Handles radii 1 to 7 and |k| <= 256; returns false and writes nothing

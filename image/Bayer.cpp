@@ -205,7 +205,7 @@ Pass StripPass(const ImageDesc& dst, const ImageDesc& src, const BayerParams& pr
 // band by band of destination rows (in their order within each band): the rows a band reads and
 // writes stay in the cache, and the strips and the frame's side columns cost no walk down the
 // whole picture.
-void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm) {
+void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& prm, int rowBegin, int rowEnd) {
     const Pass pass = MakePass(dst, src, prm, 255);
     const uint32_t word = ProcessorSimdFlags();
     const bool fast = prm.nMethod == BAYER_METHOD_SSE2 || prm.nMethod == BAYER_METHOD_SSE3;
@@ -218,6 +218,7 @@ void Demosaic8(const ImageDesc& dst, const ImageDesc& src, const BayerParams& pr
     // Destination rows: the kernel's and the strips' are Td .. Td + H - 1, the frame's its own.
     int first = pass.Td, end = pass.Td + pass.H;
     if (border) first = std::min(first, frame.dstRow0), end = std::max(end, frame.dstRow0 + frame.h);
+    if (rowEnd > rowBegin) first = std::max(first, rowBegin), end = std::min(end, rowEnd);
     constexpr int kBand = 16;
     for (int y = first; y < end; y += kBand) {
         const int y1 = std::min(end, y + kBand);
@@ -252,7 +253,7 @@ uint32_t BayerGainFactor(int32_t percent) {
     return g <= 0.0 ? 0u : static_cast<uint32_t>(g);
 }
 
-int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
+int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int rowBegin, int rowEnd) {
     bool useDefaults = false;
     if (int s = CheckEntry(dst, src, params, PARAM_KIND_BAYER, true, &useDefaults)) return s;
     const BayerParams defaults;
@@ -269,6 +270,6 @@ int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int,
     if (prm.nMethod < BAYER_METHOD_PLAIN || prm.nMethod > BAYER_METHOD_STRIPS) return IMG_ERR_MODE;
     if (dst->nBitCount != 24 && dst->nBitCount != 32) return IMG_ERR_FORMAT;
 
-    bayer::Demosaic8(*dst, *src, prm);
+    bayer::Demosaic8(*dst, *src, prm, rowBegin, rowEnd);
     return IMG_OK;
 }

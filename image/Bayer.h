@@ -13,8 +13,11 @@ enum BayerMethod : int32_t {
 
 // Library entry (ImageProcFn shape): demosaics src into dst over their regions of interest.
 // 8-bit mosaics need a 24- or 32-bit destination, 16-bit mosaics a 48- or 64-bit one; any other
-// pair is refused with IMG_ERR_FORMAT before anything is written. a and b are ignored.
-int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
+// pair is refused with IMG_ERR_FORMAT before anything is written. With rowEnd > rowBegin an 8-bit
+// mosaic writes only destination memory rows [rowBegin, rowEnd) (each row depends on the source
+// alone, so bands of rows on several threads give the bytes of one call); otherwise every row.
+// A 16-bit mosaic ignores the range.
+int DemosaicBayer(const ImageDesc* dst, const ImageDesc* src, void* params, int rowBegin, int rowEnd);
 
 struct BayerPhase {
     int32_t nPhase;       // effective phase

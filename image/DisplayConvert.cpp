@@ -1,12 +1,15 @@
 #include "image/DisplayConvert.h"
 
-#include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "image/CpuCaps.h"
+
 // Runs on every frame of a 16-bit grey camera, so the 8-bit row is converted sixteen samples at a
-// time with SSE2 (part of the build's baseline); nothing is allocated.
+// time with SSE2 (part of the build's baseline), and the 24-bit row with SSSE3 where the processor
+// has it; nothing is allocated.
 
 namespace {
 
@@ -35,9 +38,11 @@ void RowTo8(uint8_t* d, const uint8_t* s, int width, int shift) {
     for (; x < width; ++x) d[x] = LevelOf(s + 2 * x, shift);
 }
 
+}  // namespace
+
 // Grey on BGR: four pixels go out as three 32-bit words, so a row costs three stores per four
 // pixels rather than twelve byte stores.
-void RowTo24(uint8_t* d, const uint8_t* s, int width, int shift) {
+void GreyRowTo24Plain(uint8_t* d, const uint8_t* s, int width, int shift) {
     int x = 0;
     for (; x + 4 <= width; x += 4, d += 12) {
         const uint32_t a = LevelOf(s + 2 * x, shift), b = LevelOf(s + 2 * x + 2, shift);
@@ -53,7 +58,27 @@ void RowTo24(uint8_t* d, const uint8_t* s, int width, int shift) {
     }
 }
 
-}  // namespace
+// Sixteen levels as in RowTo8, each spread to three bytes by three shuffles: 48 bytes a step.
+__attribute__((target("ssse3"))) void GreyRowTo24Ssse3(uint8_t* d, const uint8_t* s, int width, int shift) {
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    int x = 0;
+    for (; x + 16 <= width; x += 16, d += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * x + 16));
+        const __m128i levels = _mm_packus_epi16(_mm_and_si128(_mm_srl_epi16(a, count), lowByte),
+                                                _mm_and_si128(_mm_srl_epi16(b, count), lowByte));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(levels, spread0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_shuffle_epi8(levels, spread1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_shuffle_epi8(levels, spread2));
+    }
+    GreyRowTo24Plain(d, s + 2 * x, width - x, shift);
+}
+
+bool DisplayShufflesFor(uint32_t simdWord) { return (simdWord & SIMD_SSE42) != 0; }
 
 int ConvertToDisplay(const ImageDesc* dst, const ImageDesc* src, void* params, int, int) {
     bool useDefaults = false;
@@ -65,7 +90,8 @@ int ConvertToDisplay(const ImageDesc* dst, const ImageDesc* src, void* params, i
     const int width = std::min(RoiWidth(dst), RoiWidth(src));
     const int height = std::min(RoiHeight(dst), RoiHeight(src));
     const int shift = DisplayShift(p);
-    auto* convert = dst->nBitCount == 8 ? RowTo8 : RowTo24;
+    static const bool shuffles = DisplayShufflesFor(ProcessorSimdFlags());
+    auto* convert = dst->nBitCount == 8 ? RowTo8 : shuffles ? GreyRowTo24Ssse3 : GreyRowTo24Plain;
     for (int i = 0; i < height; ++i) {
         const int sy = p.bFlipV ? src->rcRoi.bottom - 1 - i : src->rcRoi.top + i;
         convert(PixelAt(dst, dst->rcRoi.left, dst->rcRoi.top + i), PixelAt(src, src->rcRoi.left, sy), width, shift);

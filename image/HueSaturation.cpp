@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "image/CpuCaps.h"
+
 namespace {
 
 // Colour sector s (two copies of six): the channels that are full and the step that adds the
@@ -83,17 +85,37 @@ int32_t HslRotation(int32_t d, int32_t e) {
     return rot;
 }
 
+HslForm HslFormFor(uint32_t simdWord, bool avx2) {
+    return (simdWord & SIMD_SSE42) && avx2 ? HslForm::kAvx2 : HslForm::kSse2;
+}
+
+HslForm ProcessorHslForm() {
+    static const HslForm form = HslFormFor(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return form;
+}
+
 void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
                      int32_t d, int32_t e, const HslPairTables& pair) {
+    RotateHslPixels(pixels, stride, left, top, width, height, pixelBytes, d, e, pair, ProcessorHslForm());
+}
+
+void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
+                     int32_t d, int32_t e, const HslPairTables& pair, HslForm form) {
     const HslTables& tab = GetHslTables();
     const int32_t rot = HslRotation(d, e);
     const int32_t wholeSectors = rot / 255;
     const int32_t partSector = rot % 255;
-    // The vector form reads four bytes per pixel: a 24-bit row keeps its last pixel for the tables.
-    const int vectorCount = pair.formulas ? (pixelBytes == 4 ? width : width - 1) : 0;
+    if (!pair.formulas) form = HslForm::kTables;
+    // The eight-pixel form reads four bytes per pixel: a 24-bit row keeps its last pixel for the
+    // tables. The sixteen-pixel form reads only its own pixels; the eight-pixel one takes over
+    // where fewer than sixteen are left.
+    const int eightCount = form >= HslForm::kSse2 ? (pixelBytes == 4 ? width : width - 1) : 0;
     for (int y = 0; y < height; ++y) {
         uint8_t* px = pixels + static_cast<intptr_t>(top + y) * stride + static_cast<intptr_t>(left) * pixelBytes;
-        const int done = vectorCount > 0 ? RotateHslRowSse2(px, vectorCount, pixelBytes, wholeSectors, partSector, pair) : 0;
+        int done = form == HslForm::kAvx2 ? RotateHslRowAvx2(px, width, pixelBytes, wholeSectors, partSector, pair) : 0;
+        if (eightCount - done > 0)
+            done += RotateHslRowSse2(px + static_cast<intptr_t>(done) * pixelBytes, eightCount - done, pixelBytes,
+                                     wholeSectors, partSector, pair);
         px += static_cast<intptr_t>(done) * pixelBytes;
         for (int x = done; x < width; ++x, px += pixelBytes) {
             const int32_t b = px[0], g = px[1], r = px[2];

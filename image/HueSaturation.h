@@ -44,15 +44,31 @@ void BuildHslTables(HslPairTables& t, int32_t scaledSaturation, int32_t scaledLi
 void SplitHslHue(int32_t hueDegrees, int32_t* d, int32_t* e);
 int32_t HslRotation(int32_t d, int32_t e);
 
+// The forms of the 24/32-bit conversion, each writing the same bytes: the tables alone, eight
+// pixels at a time (SSE2), sixteen at a time (AVX2).
+enum class HslForm : uint8_t { kTables, kSse2, kAvx2 };
+// The form for a capability word, as the demosaic's kernels are chosen: AVX2 where the word
+// reports SSE4.2 and the processor and system run AVX2.
+HslForm HslFormFor(uint32_t simdWord, bool avx2);
+HslForm ProcessorHslForm();
+
 // Converts the pixels of the rectangle in place. pixelBytes is 3 or 4 (the fourth byte is kept).
+// The vector forms run only where pair.formulas is set; the processor's form unless one is given.
 void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
                      int32_t d, int32_t e, const HslPairTables& pair);
+void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, int height, int pixelBytes,
+                     int32_t d, int32_t e, const HslPairTables& pair, HslForm form);
 
 // The vector form of RotateHslPixels over `count` pixels of one row from px (pair.formulas must
 // be set). It reads four bytes per pixel and writes the fourth back as read: a 24-bit row needs
 // one more pixel of the row after the last one converted, which is read but never written. Returns the pixels converted,
 // a multiple of 8; the caller converts the rest by the table path.
 int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
+                     const HslPairTables& pair);
+
+// The same sixteen pixels at a time (run only where ProcessorHasAvx2()): reads and writes only the
+// pixels it converts. Returns the pixels converted, a multiple of 16.
+int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair);
 
 // One row of the 48/64-bit conversion (samples 3 or 4 per pixel), four pixels at a time: a block

@@ -19,10 +19,14 @@
 // The still save: the save dialog's file types ('|'-separated pairs) and a failed write.
 #define IDS_VIEW_SAVE_FILTER      3067
 #define IDS_VIEW_SAVE_FAILED      3200
+// A picture the user opened (dropped or double-clicked) that cannot be read.
+#define IDS_VIEW_OPEN_FAILED      3975
 
 // Recording: a frame that could not be written, a re-encoding that failed.
 #define IDS_VIEW_RECORD_WRITE_FAILED 3961
 #define IDS_VIEW_RETIME_FAILED       3962
+// Status pane 0 while a live camera's device is gone and the window waits for it to come back.
+#define IDS_VIEW_WAITING_CAMERA      3976
 
 // Help texts of status pane 0 over the picture (left button, then right button), and the panning
 // cursor. The text for placing items has its own id: 3058 is the panel's export message.

@@ -146,7 +146,7 @@ start_busy_loops() {
 stop_busy_loops() {
   [ ${#BUSY_PIDS[@]} -gt 0 ] || return 0
   kill "${BUSY_PIDS[@]}" 2>/dev/null
-  wait "${BUSY_PIDS[@]}" 2>/dev/null
+  wait "${BUSY_PIDS[@]}" 2>/dev/null || true  # killed loops end with 143; errexit must not take that for the run's status
   BUSY_PIDS=()
 }
 

@@ -33,6 +33,8 @@ int CaptureState(const CaptureShared& s) { return s.runStates[0].load(); }
 
 void EndAllThreads(const CaptureShared& s) {
     for (int i = 0; i < s.runStateCount; ++i) s.runStates[i] = kRunEnd;
+    for (PipelineSignal* signal : {s.newFrame, s.processed})
+        if (signal) signal->Notify();
 }
 
 bool Fresh(const CaptureShared& s) { return HeartbeatFresh(s.heartbeat->load(), PipelineClock(s.clock).TimeGetTime()); }
@@ -45,6 +47,7 @@ void AdvanceWriteSlot(const CaptureShared& s, int filled) {
     const uint64_t count = s.frameCount->fetch_add(1) + 1;
     if (s.slotFrames) s.slotFrames[filled].store(count, std::memory_order_release);
     if (s.newestFrame) s.newestFrame->store(PackNewestFrame(count, filled), std::memory_order_release);
+    if (s.newFrame) s.newFrame->Notify();
 }
 
 // The slot to fill: the write slot, or the next one that no worker holds. The slot's count goes

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Clock.h"
+#include "view/PipelineSignal.h"
 
 namespace dv::view {
 
@@ -61,6 +62,10 @@ struct CaptureShared {
     // and a worker processes a slot only while it still holds the frame it claimed. Null: not kept.
     std::atomic<uint64_t>* slotFrames = nullptr;
     std::atomic<int>* slotBusy = nullptr;
+    // Notified per published frame (the workers wait on it), and both when the loop ends every
+    // thread. Null: nobody waits.
+    PipelineSignal* newFrame = nullptr;
+    PipelineSignal* processed = nullptr;
 };
 
 // The per-frame work the loops hand out.

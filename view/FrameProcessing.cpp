@@ -13,6 +13,7 @@
 #include "image/MosaicGains.h"
 #include "image/RawFrame.h"
 #include "image/WhiteBalance.h"
+#include "view/BandTeam.h"
 
 namespace {
 
@@ -67,65 +68,126 @@ void ConvertRaw(CDibImage& display, CDibImage* raw, int format, int flip) {
     display.Process(ConvertRawFrame, raw, &p);
 }
 
-// The image's bytes of the area copied into the scratch picture (made when the format changes).
-CDibImage& SharpenSourceOf(CDibImage& image, const RECT* area, FrameScratch& scratch) {
+// Bands per runner of a team: a few more bands than threads, so a runner slowed by the machine
+// holds up the frame by a small band only.
+constexpr int kBandsPerRunner = 2;
+
+// The adjustment tables of runner k (0: the frame's own thread).
+AdjustCache& RunnerCache(FrameScratch& scratch, int runner) {
+    if (runner == 0) return scratch.adjust;
+    return *scratch.bandAdjust[runner - 1];
+}
+
+// Calls step(rows, cache) over memory rows [begin, end): in bands on the job's team, else once.
+template <typename Step>
+void ForBands(const FrameJob& job, FrameScratch& scratch, int begin, int end, Step step) {
+    if (end <= begin) return;
+    BandTeam* team = job.bands;
+    if (!team || team->Runners() <= 1) {
+        step(RowSpan{begin, end}, scratch.adjust);
+        return;
+    }
+    while (static_cast<int>(scratch.bandAdjust.size()) < team->Runners() - 1)
+        scratch.bandAdjust.push_back(std::make_unique<AdjustCache>());
+    const int bands = team->Runners() * kBandsPerRunner;
+    auto run = [&](int band, int runner) {
+        const RowSpan rows = BandRows(begin, end, bands, band);
+        if (rows.end > rows.begin) step(rows, RunnerCache(scratch, runner));
+    };
+    team->Run(bands, run);
+}
+
+// The area's rows (memory rows), or the whole picture's.
+RECT AreaOrWhole(const CDibImage& image, const RECT* area) {
+    return area ? *area : RECT{0, 0, image.m_nWidth, image.m_nHeight};
+}
+
+RECT WithRows(RECT r, int top, int bottom) {
+    r.top = top;
+    r.bottom = bottom;
+    return r;
+}
+
+// The scratch picture the sharpness reads, of the image's size and format (made when it changes).
+CDibImage& SharpenSourceFor(const CDibImage& image, FrameScratch& scratch) {
     CDibImage& copy = scratch.sharpenSource;
     if (copy.IsEmpty() || copy.m_nWidth != image.m_nWidth || copy.m_nHeight != image.m_nHeight ||
         copy.m_nBpp != image.m_nBpp)
         copy.CreateBuffer(image.m_nWidth, image.m_nHeight, image.m_nBpp);
-    if (copy.IsEmpty()) return copy;
-    if (!area) {
-        std::memcpy(copy.m_pBits, image.m_pBits, image.BufferSize());
-        return copy;
-    }
-    const int bytes = image.m_nBpp / 8;
-    const size_t span = static_cast<size_t>(area->right - area->left) * bytes;
-    for (int r = area->top; r < area->bottom; ++r)
-        std::memcpy(copy.Row(r) + area->left * bytes, image.Row(r) + area->left * bytes, span);
     return copy;
 }
 
-// The tail's adjustments on image T over the area.
+// The image's bytes of the area's columns in rows [top, bottom) copied into the scratch picture.
+void CopyRows(const CDibImage& image, CDibImage& copy, const RECT& area, int top, int bottom) {
+    const int bytes = image.m_nBpp / 8;
+    const size_t span = static_cast<size_t>(area.right - area.left) * bytes;
+    for (int r = top; r < bottom; ++r)
+        std::memcpy(copy.Row(r) + area.left * bytes, image.Row(r) + area.left * bytes, span);
+}
+
+// The tail's adjustments on image T over the area. The per-sample steps and the copy the
+// sharpness reads run band by band; then the sharpness, which reads kSharpRadius rows around
+// each row it writes from the finished copy, and the brightness.
 void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
     CCameraUnit& cam = *job.camera;
     const int type = cam.m_Type;
-    AdjustParamsEx p(&scratch.adjust);
-    p.nBits = job.bitDepth;
-    p.bLsbAligned = IsT2TypeCode(type) ? 0 : 1;
-    p.nGamma = cam.m_Gamma;
+    AdjustParams base;
+    base.nBits = job.bitDepth;
+    base.bLsbAligned = IsT2TypeCode(type) ? 0 : 1;
+    base.nGamma = cam.m_Gamma;
     // One whole set of tables for the whole frame, even while the tone curve is being edited.
     const auto lut8 = cam.m_ToneLut8.Pin();
     const auto lut16 = ToneTableFor(cam, job.bitDepth);
-    p.pLut = lut8.get()[0];
-    p.pLutR = lut8.get()[1];
-    p.pLutG = lut8.get()[2];
-    p.pLutB = lut8.get()[3];
-    p.pLut16 = lut16.get();
-    p.nContrastCut = cam.m_Contrast;
-    p.nSharpRadius = kSharpRadius;
-    p.nSharpStrength = cam.m_Sharpness;
-    p.nGain = cam.m_Brightness;
-    auto run = [&](int op, CDibImage* src) {
+    base.pLut = lut8.get()[0];
+    base.pLutR = lut8.get()[1];
+    base.pLutG = lut8.get()[2];
+    base.pLutB = lut8.get()[3];
+    base.pLut16 = lut16.get();
+    base.nContrastCut = cam.m_Contrast;
+    base.nSharpRadius = kSharpRadius;
+    base.nSharpStrength = cam.m_Sharpness;
+    base.nGain = cam.m_Brightness;
+    if (type == kCameraTypeConverter) base.nContrastCut = 0;
+    const bool brightness = cam.m_Brightness != 0 && type != kCameraTypeConverter;
+    CDibImage* copy = cam.m_Sharpness != 0 ? &SharpenSourceFor(t, scratch) : nullptr;
+    if (copy && copy->IsEmpty()) copy = nullptr;
+    const RECT whole = AreaOrWhole(t, area);
+
+    auto run = [&](AdjustCache& cache, int op, CDibImage* src, const RECT& rows) {
+        AdjustParamsEx p(base, &cache);
         p.nType = op;
-        t.Process(AdjustImage, src ? src : &t, &p, area, area);
+        RECT r = rows;
+        t.Process(AdjustImage, src ? src : &t, &p, &r, &r);
     };
-    if (cam.m_Gamma != 100) run(ADJUST_GAMMA, nullptr);
-    run(ADJUST_TONE_LUT, nullptr);
-    if (cam.m_Contrast != 0 && type != kCameraTypeConverter) run(ADJUST_CONTRAST, nullptr);
-    if (cam.m_Sharpness != 0) {
-        CDibImage& copy = SharpenSourceOf(t, area, scratch);
-        if (!copy.IsEmpty()) run(ADJUST_SHARPNESS, &copy);
-    }
-    if (cam.m_Brightness != 0 && type != kCameraTypeConverter) run(ADJUST_BRIGHTNESS, nullptr);
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+        const RECT band = WithRows(whole, rows.begin, rows.end);
+        // Gamma (none at 100), the tone curve and contrast (none at 0, and never on the
+        // converter) in one table pass.
+        run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, band);
+        if (copy) CopyRows(t, *copy, whole, rows.begin, rows.end);
+    });
+    if (!copy && !brightness) return;
+    // The sharpness writes rows kSharpRadius .. height - kSharpRadius - 2 of the area.
+    const int sharpTop = whole.top + kSharpRadius, sharpEnd = whole.bottom - kSharpRadius - 1;
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+        const int top = std::max(rows.begin, sharpTop), end = std::min(rows.end, sharpEnd);
+        if (copy && end > top) run(cache, ADJUST_SHARPNESS, copy, WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1));
+        if (brightness) run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+    });
 }
 
-void HueSaturation(CDibImage& image, const CCameraUnit& cam, const RECT* area, FrameScratch& scratch) {
+void HueSaturation(const FrameJob& job, CDibImage& image, const RECT* area, FrameScratch& scratch) {
+    const CCameraUnit& cam = *job.camera;
     if (cam.m_Hue == 0 && cam.m_Saturation == 0) return;
-    AdjustParamsEx p(&scratch.adjust);
-    p.nType = ADJUST_HUE_SATURATION;
-    p.nHue = cam.m_Hue;
-    p.nSaturation = cam.m_Saturation;
-    image.Process(AdjustImage, &image, &p, area, area);
+    const RECT whole = AreaOrWhole(image, area);
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+        AdjustParamsEx p(&cache);
+        p.nType = ADJUST_HUE_SATURATION;
+        p.nHue = cam.m_Hue;
+        p.nSaturation = cam.m_Saturation;
+        RECT band = WithRows(whole, rows.begin, rows.end);
+        image.Process(AdjustImage, &image, &p, &band, &band);
+    });
 }
 
 void Analyse(IFrameHooks& hooks, const CDibImage& x, int reversed) {
@@ -148,7 +210,8 @@ void CameraWhiteBalance(CCameraUnit& cam, IFrameHooks& hooks) {
     }
 }
 
-void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDown, const RECT* bottomUp) {
+void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDown, const RECT* bottomUp,
+              FrameScratch& scratch) {
     CCameraUnit& cam = *job.camera;
     BayerParams p;
     p.bFlip = job.flip;
@@ -167,7 +230,15 @@ void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDo
     const RECT* dst = nullptr;
     const RECT* src = nullptr;
     PrepareDemosaic(cam, job.caps ? *job.caps : none, job.flip, topDown, bottomUp, &p, &dst, &src);
-    a.Process(DemosaicBayer, &b, &p, dst, src);
+    // An 8-bit mosaic in bands of destination rows (every row it writes depends on the source
+    // alone); a 16-bit one whole.
+    if (b.m_nBpp != 8) {
+        a.Process(DemosaicBayer, &b, &p, dst, src);
+        return;
+    }
+    ForBands(job, scratch, 0, a.m_nHeight, [&](RowSpan rows, AdjustCache&) {
+        a.Process(DemosaicBayer, &b, &p, dst, src, rows.begin, rows.end);
+    });
 }
 
 void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* topDown, const RECT* bottomUp,
@@ -196,11 +267,11 @@ void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* 
         PseudoColourMosaic(*b, a, cam.m_Palette, job.flip);
         return;
     }
-    Demosaic(job, a, *b, topDown, bottomUp);
+    Demosaic(job, a, *b, topDown, bottomUp, scratch);
     if (job.frameDone) job.frameDone->store(1);
     hooks.UpdateFocusValue(a);
     hooks.UpdateHistogram(a);
-    HueSaturation(a, cam, bottomUp, scratch);
+    HueSaturation(job, a, bottomUp, scratch);
     hooks.SampleProfiles(a, 0);
     if (cam.m_FalseColorMode == 2) ApplyLevelLine(a, cam, scratch);
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "image/DibImage.h"
 #include "image/FlipParams.h"
 
+class BandTeam;
 class CCameraUnit;
 
 // Everything of a frame that reaches outside it: the analyses of the window, the multi-focus
@@ -51,6 +53,9 @@ struct FrameScratch {
     CDibImage sharpenSource;    // copy of the frame the sharpness reads
     std::vector<int> columnSums, rowSums;
     std::vector<uint8_t> rowBuffer;  // one quadrant row
+    // Adjustment tables of the helpers of a band team (runner k uses entry k - 1): a cache serves
+    // one thread at a time.
+    std::vector<std::unique_ptr<AdjustCache>> bandAdjust;
 };
 
 // One slot's work.
@@ -66,6 +71,9 @@ struct FrameJob {
     std::atomic<int>* frameDone = nullptr;  // the window's "a frame was demosaiced" flag
     const std::vector<std::pair<int, int>>* repairPairs = nullptr;  // column repair of type 17
     IFrameHooks* hooks = nullptr;
+    // Threads that process this frame together in bands of rows (the demosaic, hue and
+    // saturation and the adjustments), with the bytes of one thread; null: this thread alone.
+    BandTeam* bands = nullptr;
 };
 
 // Processes the slot; always 1 (the image library's statuses are not acted on).

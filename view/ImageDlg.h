@@ -33,6 +33,7 @@
 #include "view/ImageCamera.h"
 #include "view/FrameOverlay.h"
 #include "view/ImageWindowApp.h"
+#include "view/PipelineSignal.h"
 
 class CCameraUnit;
 class CSlideShowCtrl;
@@ -79,7 +80,8 @@ constexpr int kExitEventSlots = 30;    // per camera index: [0] capture, [1] dis
 constexpr int kCameraIndices = 2;
 constexpr int kWorkersDefault = 6;
 constexpr int kWorkersLargePicture = 1;
-constexpr long long kLargePicturePixels = 10000000;  // above this: one worker
+constexpr long long kLargePicturePixels = 10000000;  // above this: one worker, its frame in bands
+constexpr int kMaxBandRunners = 16;  // threads that process one large frame together
 
 // Run states.
 constexpr int kRunEnd = 0;
@@ -109,6 +111,7 @@ constexpr UINT WM_APP_VIEW_RECORDING_FAILED = WM_APP + 0x103;
 // Bound of each wait for a thread's exit event in the stop. Longer than the camera's longest own
 // wait (the 60 s trigger time-out), so a healthy thread always makes it.
 constexpr DWORD kThreadExitWaitMs = 65000;
+constexpr DWORD kIdleWaitMs = 100;  // backstop of a pipeline thread's wait for its next event
 
 class CImageDlg : public CDialog, public ISampleGrabberCB {
 public:
@@ -121,6 +124,7 @@ public:
     CDibImage m_ringRaw[kRingSlots];        // ring C: raw transfer at the full sensor size
     std::atomic<int> m_bFrameDone{0};
     std::atomic<int> m_nWorkers{kWorkersDefault};
+    std::atomic<int> m_nBandRunners{1};  // BandRunners of the started camera
     std::atomic<int> m_nRingSize{3 * kWorkersDefault};
     std::atomic<uint64_t> m_nFrameCount{0};      // advanced by the capture thread per filled slot
     std::atomic<uint64_t> m_nProcessedCount{0};  // frame count of the newest finished frame
@@ -138,12 +142,19 @@ public:
     std::atomic<int> m_nSlotBusy[kRingSlots] = {};
     std::atomic<DWORD> m_dwHeartbeat{0};         // timeGetTime of the last 100 ms tick
     std::atomic<int> m_nRunState[kRunStates] = {};
+    // What the pipeline threads wait on between turns: a new frame in the ring (workers) and a
+    // finished frame (display thread); both also at every change of the run states.
+    dv::view::PipelineSignal m_newFrame;
+    dv::view::PipelineSignal m_frameProcessed;
+    // Backstop of those waits (tests lengthen it, so that only the events wake the threads).
+    DWORD m_dwIdleWaitMs = kIdleWaitMs;
     int m_nCamera = 0;
     UINT_PTR m_nSlideTimer = 0;
     int m_bTriggerArmed = 0;
     int m_nTempTimerInterval = kTemperatureIntervalMs;
     std::atomic<int> m_bSkipNextTrigger{0};
     std::atomic<int> m_nDisplayFrames{0};
+    std::atomic<uint64_t> m_nShownFrames{0};  // drawn since the capture started (never reset per second)
     std::atomic<DWORD> m_dwDisplayFpsStart{0};
     std::atomic<double> m_dDisplayFps{0.0};
     wchar_t m_szDisplayFps[64] = {};
@@ -174,6 +185,7 @@ public:
     // stopped live camera whose device is back.
     int m_bAutoReconnect = 0;
     int m_bDeviceGone = 0;  // the stopped camera's device was seen absent since the stop
+    wchar_t m_szWaitingCamera[128] = {};  // status pane 0 while the device is gone (posted)
 
     // --- Tables outside the object, one row per camera index ---
     // Exit events: written by the start before a thread runs and cleared by the stop after the
@@ -339,6 +351,10 @@ public:
     // live mode, a stopped camera of a device-counted type is started again once its device is
     // present. 1 when a start was made.
     int ReconnectStep();
+    // m_bDeviceGone changes: status pane 0 says the window waits for the camera, or is cleared.
+    void SetDeviceGone(int gone);
+    // A status pane's text posted to the main window (`text` must outlive the post).
+    void PostStatusText(int pane, const wchar_t* text);
 
     // --- Still save (ImageDlgStill.cpp) ---
     // Saves the shown picture (16-bit pictures from the processed slot, upright): silently into the
@@ -372,12 +388,16 @@ public:
     // slide show runs without "Show.Measure". 1 loaded; 0 not a picture the window can show, and
     // nothing changed.
     int LoadStillFile(const wchar_t* path);
+    // A picture the user chose (a thumbnail double-clicked): LoadStillFile, and the message for an
+    // unreadable picture when it does not load.
+    int OpenStillFile(const wchar_t* path);
     // The item of one record (its kind's table) in the chain, rows in the result list.
     int CreateItemFromRecord(const void* record, size_t length);
     // The record block ending the file replaces the chain's items; 0 (chain kept) without one.
     int LoadMeasurementFile(const wchar_t* path);
     // Dropped files in order: a path with ".mes" in it gives its records; the first picture that
-    // loads ends the drop. 1 when a picture loaded.
+    // loads ends the drop. 1 when a picture loaded; when none did, the first file that is no
+    // ".mes" and did not load gets the message for an unreadable picture.
     int LoadDroppedFiles(const std::vector<std::wstring>& paths);
     // A still shown again from its processed slot (nothing while live); 1.
     int ReprocessStill();
@@ -463,6 +483,9 @@ public:
     static SIZE OutputSize(int type, int width, int height, int subSample);
     // 6 workers, or 1 above 10,000,000 pixels.
     static int WorkerCount(int width, int height);
+    // Threads that process one frame together in bands of rows: above 10,000,000 pixels one per
+    // processor (at most kMaxBandRunners), else 1 (each worker its frame alone).
+    static int BandRunners(int width, int height, int processors);
     // Video format of the converter (type 101) for a height and width: 0..7, -1 for other sizes.
     static int ConverterVideoFormat(int height, int width);
     // The window settings kept inside the sensor: a width or height outside 1..sensor becomes the
@@ -500,6 +523,10 @@ protected:
     virtual void ShowStartMessage(UINT stringId);
     // A failed still save's message with the path (window's thread).
     virtual void ShowSaveFailure(const wchar_t* path);
+    // The message for a picture the user opened that cannot be read, with its path.
+    virtual void ShowOpenFailure(const wchar_t* path);
+    // A message box of a string (current language) over a file's path, with an exclamation icon.
+    void ShowFileMessage(UINT stringId, const wchar_t* path);
     void OnStillSaved(int ok, wchar_t* failedPath);
     // A failed recording or re-encoding's message (string id), on the window's thread.
     virtual void ShowRecordingFailure(UINT stringId);
@@ -522,6 +549,7 @@ private:
     bool CreateRings(int colour, int width, int height, int rawWidth, int rawHeight);
     bool CreateRawRing(int width, int height, int bpp);
     void SetAllRunStates(int state);
+    void WakePipeline();
     // Moves each state from `from` to `to`; others are left alone.
     void MoveRunStates(int from, int to);
     // The end of a failed start: display mode 0, start event set, 0.

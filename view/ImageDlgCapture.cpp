@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 #include "Clock.h"
+#include "PhaseMarks.h"
 #include "app/AppMessages.h"
 #include "app/AppTexts.h"
 #include "camera/CameraTypes.h"
@@ -102,6 +104,12 @@ int CImageDlg::WorkerCount(int width, int height) {
     return pixels > kLargePicturePixels ? kWorkersLargePicture : kWorkersDefault;
 }
 
+int CImageDlg::BandRunners(int width, int height, int processors) {
+    const long long pixels = static_cast<long long>(width) * height;
+    if (pixels <= kLargePicturePixels) return 1;
+    return std::clamp(processors, 1, kMaxBandRunners);
+}
+
 int CImageDlg::ConverterVideoFormat(int height, int width) {
     static constexpr struct {
         int height, width;
@@ -139,8 +147,15 @@ int CImageDlg::NeedsSoftwareSubsample() {
 
 // --- Run states ---
 
+// The threads waiting for their next event look at their run state again.
+void CImageDlg::WakePipeline() {
+    m_newFrame.Notify();
+    m_frameProcessed.Notify();
+}
+
 void CImageDlg::SetAllRunStates(int state) {
     for (auto& s : m_nRunState) s.store(state);
+    WakePipeline();
 }
 
 void CImageDlg::MoveRunStates(int from, int to) {
@@ -148,6 +163,7 @@ void CImageDlg::MoveRunStates(int from, int to) {
         int expected = from;
         s.compare_exchange_strong(expected, to);
     }
+    WakePipeline();
 }
 
 void CImageDlg::PauseThreads() { MoveRunStates(kRunGo, kRunPause); }
@@ -379,6 +395,7 @@ int CImageDlg::StartCapture() {
     // 9-10. Workers, ring length and slots.
     const int workers = WorkerCount(out.cx, out.cy);
     m_nWorkers = workers;
+    m_nBandRunners = BandRunners(out.cx, out.cy, static_cast<int>(std::thread::hardware_concurrency()));
     m_nRingSize = 3 * workers;
     m_nWriteSlot = 0;
     m_nDisplaySlot = 0;
@@ -493,6 +510,7 @@ int CImageDlg::StartCapture() {
     // 34-35. Run, and start the threads: workers from the highest down, display, capture.
     for (auto& claim : s_nWorkerClaims[CameraIndex()]) claim = 0;
     m_nFrameCount = 0;
+    m_nShownFrames = 0;
     m_nNewestFrame = 0;
     for (auto& frame : m_nSlotFrame) frame = 0;
     for (auto& busy : m_nSlotBusy) busy = 0;
@@ -587,9 +605,11 @@ void CImageDlg::EndThreadsAndStopCamera() {
     IImageCamera& cam = CameraOps();
     cam.SetTriggerMode(0, nullptr);
     WaitThreadExit(0);
+    dv::PhaseMark("threads stopped");
 
     // 10-11.
     cam.StopCapture();
+    dv::PhaseMark("camera stopped");
     Camera().m_DisplayMode = 0;
     RestartRateCounters();
 }

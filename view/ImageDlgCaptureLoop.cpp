@@ -62,6 +62,8 @@ dv::view::CaptureShared SharedOf(CImageDlg& w) {
     s.newestFrame = &w.m_nNewestFrame;
     s.slotFrames = w.m_nSlotFrame;
     s.slotBusy = w.m_nSlotBusy;
+    s.newFrame = &w.m_newFrame;
+    s.processed = &w.m_frameProcessed;
     return s;
 }
 

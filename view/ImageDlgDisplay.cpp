@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Clock.h"
+#include "PhaseMarks.h"
 #include "res/ids_view.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
@@ -204,7 +205,10 @@ int CImageDlg::RenderOverlaysForSave(CDibImage& dest, const CDibImage& frame) {
 }
 
 void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
+    static std::atomic<bool> shown{false};
+    dv::PhaseMarkOnce(shown, "first frame shown");
     m_nDisplayFrames.fetch_add(1);
+    m_nShownFrames.fetch_add(1);
     const DWORD elapsed = now - m_dwDisplayFpsStart.load();
     if (elapsed <= kRateWindowMs) return;
     m_dDisplayFps = m_nDisplayFrames.load() * 1000.0 / elapsed;
@@ -250,11 +254,13 @@ void CImageDlg::DisplayLoop() {
         const DWORD now = dv::view::PipelineClock().TimeGetTime();
         const int pause = Camera().m_Timer;
         if (pause > 0) dv::view::PipelineSleep(static_cast<DWORD>(pause));
+        // Taken before the count: a frame finished after this ends the wait at once.
+        const uint64_t seen = m_frameProcessed.Seen();
         // The count first, then the slot: the workers store the slot first, so the slot read
         // holds this frame or a newer one.
         const uint64_t processed = m_nProcessedCount.load(std::memory_order_acquire);
         if (processed <= lastShown) {
-            dv::view::PipelineSleep(1);
+            m_frameProcessed.WaitPast(seen, m_dwIdleWaitMs);
             continue;
         }
         lastShown = processed;

@@ -138,12 +138,21 @@ int CImageDlg::CreateItemFromRecord(const void* record, size_t length) {
     return dv::measure::CreateItemFromRecord(ws, record, length, ws.m_hResultList, App().ShowXYAtStart());
 }
 
+int CImageDlg::OpenStillFile(const wchar_t* path) {
+    if (LoadStillFile(path)) return 1;
+    ShowOpenFailure(path ? path : L"");
+    return 0;
+}
+
 int CImageDlg::LoadDroppedFiles(const std::vector<std::wstring>& paths) {
+    const std::wstring* unreadable = nullptr;
     for (const std::wstring& path : paths) {
-        if (path.find(L".mes") != std::wstring::npos && LoadMeasurementFile(path.c_str()) && m_hWnd)
-            InvalidatePicture();
+        const bool mes = path.find(L".mes") != std::wstring::npos;
+        if (mes && LoadMeasurementFile(path.c_str()) && m_hWnd) InvalidatePicture();
         if (LoadStillFile(path.c_str())) return 1;
+        if (!mes && !unreadable) unreadable = &path;
     }
+    if (unreadable) ShowOpenFailure(unreadable->c_str());
     return 0;
 }
 

@@ -124,9 +124,13 @@ void CImageDlg::OnStillSaved(int ok, wchar_t* failedPath) {
     if (!ok) ShowSaveFailure(owned ? owned.get() : L"");
 }
 
-void CImageDlg::ShowSaveFailure(const wchar_t* path) {
+void CImageDlg::ShowSaveFailure(const wchar_t* path) { ShowFileMessage(IDS_VIEW_SAVE_FAILED, path); }
+
+void CImageDlg::ShowOpenFailure(const wchar_t* path) { ShowFileMessage(IDS_VIEW_OPEN_FAILED, path); }
+
+void CImageDlg::ShowFileMessage(UINT stringId, const wchar_t* path) {
     wchar_t text[kTextMax], message[kTextMax + MAX_PATH + 2];
-    LoadText(text, IDS_VIEW_SAVE_FAILED);
+    LoadText(text, stringId);
     dv::FormatWide(message, L"%s\n%s", text, path);
     ::MessageBoxW(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -12,13 +12,16 @@
 
 #include "app/AppMessages.h"
 #include "camera/CameraPredicates.h"
+#include "app/AppTexts.h"
 #include "platform/Texts.h"
+#include "res/ids_view.h"
 #include "view/ProfileWindows.h"
 
 namespace {
 
-// The rate texts are posted from the window's own buffers: the main window reads them on its
-// thread, which is this window's thread too.
+// The status texts are posted from the window's own buffers (or literals): the main window reads
+// them on its thread, which is this window's thread too.
+constexpr int kPaneDescription = 0;
 constexpr int kPaneDisplayRate = 6;
 constexpr int kPaneCameraRate = 7;
 
@@ -102,18 +105,27 @@ int CImageDlg::ReconnectStep() {
     CCameraUnit& unit = Camera();
     constexpr int kDisplayLive = 1;
     if (unit.m_DisplayMode != kDisplayLive || IsLive() || !camera_type::HasDeviceCount(unit.m_Type)) {
-        m_bDeviceGone = 0;
+        SetDeviceGone(0);
         return 0;
     }
     // Only a device seen gone and then back is started again: a camera that stopped for another
     // reason (or whose adapter cannot tell) is not restarted over and over.
     if (!CameraOps().ProbeDevice(unit.m_SettingDevice)) {
-        m_bDeviceGone = 1;
+        SetDeviceGone(1);
         return 0;
     }
     if (!m_bDeviceGone) return 0;
-    m_bDeviceGone = 0;
+    SetDeviceGone(0);
     return StartCapture();
+}
+
+// While the device is gone status pane 0 says that the window waits for the camera (a frozen
+// picture at 0.0 fps tells the user nothing more); the text goes when the wait ends.
+void CImageDlg::SetDeviceGone(int gone) {
+    if (m_bDeviceGone == gone) return;
+    m_bDeviceGone = gone;
+    if (gone) LoadText(m_szWaitingCamera, IDS_VIEW_WAITING_CAMERA);
+    PostStatusText(kPaneDescription, gone ? m_szWaitingCamera : L"");
 }
 
 // The FPGA thermometer of the frame-memory T2 cameras: the current camera's reading goes into its
@@ -144,8 +156,12 @@ void CImageDlg::PostRateTexts() {
     const bool live = IsLive();
     FormatText(m_szDisplayFps, L"%.1f fps", live ? m_dDisplayFps.load() : 0.0);
     FormatText(m_szCameraFps, L"%.1f fps", live ? CameraOps().GetFrameRate() : 0.0);
+    PostStatusText(kPaneDisplayRate, m_szDisplayFps);
+    PostStatusText(kPaneCameraRate, m_szCameraFps);
+}
+
+void CImageDlg::PostStatusText(int pane, const wchar_t* text) {
     CWnd* main = App().MainWnd();
     if (!main || !::IsWindow(main->m_hWnd)) return;
-    ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneDisplayRate, reinterpret_cast<LPARAM>(m_szDisplayFps));
-    ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, kPaneCameraRate, reinterpret_cast<LPARAM>(m_szCameraFps));
+    ::PostMessageW(main->m_hWnd, WM_APP_SET_STATUS_TEXT, static_cast<WPARAM>(pane), reinterpret_cast<LPARAM>(text));
 }

@@ -3,7 +3,6 @@
 // camera record's and the application's state into the plain functions of FrameProcessing,
 // FrameAnalysis and AutoExposure, which hold the rules.
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <cstring>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/Clock.h"
 #include "settings/ImageSetDlg.h"
 #include "view/AutoExposure.h"
+#include "view/BandTeam.h"
 #include "view/CaptureLoop.h"
 #include "view/FrameAnalysis.h"
 #include "view/FrameProcessing.h"
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr DWORD kFirstHeartbeatPollMs = 100;
-constexpr DWORD kIdleTurnMs = 1;
 constexpr DWORD kProcessRateWindowMs = 1000;
 
 // Work memory of a thread that processes frames, so the frames themselves allocate nothing. The
@@ -35,6 +34,9 @@ struct ThreadScratch {
     FrameScratch frame;
     CDibImage focusWork;
     std::vector<int32_t> histogram = std::vector<int32_t>(kHistogramEntries);
+    // Helpers for large frames, made at the first one (ended with the memory, before the thread's
+    // exit event is set).
+    std::unique_ptr<BandTeam> bands;
 };
 
 // The work memory lent to this thread (FrameWorkMemory). A plain pointer: this runtime runs the
@@ -52,12 +54,16 @@ ThreadScratch& Scratch() {
 
 DWORD Now() { return dv::CurrentClock().TimeGetTime(); }
 
-// A pause of the pipeline, inside a 1 ms timer period. Real time: a worker idles on the system's
-// clock even while a test drives the device waits with a clock of its own.
-void WorkerSleep(DWORD milliseconds) {
-    timeBeginPeriod(1);
-    ::Sleep(milliseconds);
-    timeEndPeriod(1);
+// The band team of this thread for `runners` threads, or null: one thread, or a thread that
+// borrows no work memory (its thread_local memory ends too late to join helper threads).
+BandTeam* BandsOfThisThread(int runners) {
+    if (runners <= 1 || !t_lentScratch) return nullptr;
+    std::unique_ptr<BandTeam>& team = t_lentScratch->bands;
+    if (!team || team->Runners() != runners) {
+        team.reset();
+        team = std::make_unique<BandTeam>(runners);
+    }
+    return team.get();
 }
 
 // The focus register of the window's camera. The focus popup reads the position on its own timer;
@@ -130,10 +136,16 @@ void CImageDlg::WorkerLoop(int k) {
     std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
     FrameWorkMemory memory;
     FrameWorkMemory::Lend lend(memory);
-    while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd) WorkerSleep(kFirstHeartbeatPollMs);
+    // The heartbeat is looked at every 100 ms; a stop ends the wait at once. Real time: a worker
+    // idles on the system's clock even while a test drives the device waits with a clock of its own.
+    uint64_t seen = m_newFrame.Seen();
+    while (m_dwHeartbeat.load() == 0 && state.load() != kRunEnd)
+        seen = m_newFrame.WaitPast(seen, kFirstHeartbeatPollMs);
     // Frames from before the start are not processed.
     claim = dv::view::NewestFrameCount(m_nNewestFrame.load(std::memory_order_acquire));
     while (state.load() != kRunEnd) {
+        // Taken before anything is looked at: a frame or a state change after this ends the wait.
+        seen = m_newFrame.Seen();
         // The newest slot and its count come in one word: a count is never paired with another
         // frame's slot.
         const uint64_t newest = m_nNewestFrame.load(std::memory_order_acquire);
@@ -143,7 +155,7 @@ void CImageDlg::WorkerLoop(int k) {
         // A paused pipeline (a start preparing, a still being saved) leaves the slots alone.
         if (state.load() != kRunGo ||
             !ClaimFrame(k, m_nWorkers.load(), dv::view::NewestFrameCount(newest), n, mine)) {
-            WorkerSleep(kIdleTurnMs);
+            m_newFrame.WaitPast(seen, m_dwIdleWaitMs);
             continue;
         }
         claim = mine;
@@ -159,6 +171,7 @@ void CImageDlg::WorkerLoop(int k) {
         ProcessFrame(n);
         busy.fetch_sub(1);
         PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot, m_publishLock);
+        m_frameProcessed.Notify();
         m_nProcessFrames.fetch_add(1);
         if (k != 0) continue;
         const DWORD now = Now();
@@ -191,6 +204,7 @@ int CImageDlg::ProcessFrame(int n) {
     job.frameDone = &m_bFrameDone;
     job.repairPairs = &m_repairPairs;
     job.hooks = &hooks;
+    job.bands = BandsOfThisThread(m_nBandRunners.load());
     return ::ProcessFrame(job, Scratch().frame);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "image/fusion/FusionDWT.h"
 #include "image/fusion/FusionLaplace.h"
@@ -40,6 +42,28 @@ inline int32_t Truncate(float v, float bound) {
 }
 
 inline uint8_t Saturate(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Runs `work(i)` for the three planes at once: Cb and Cr on two threads of their own, Y on the
+// calling thread. Each plane has its own fuser and plane, so the three share nothing; the object's
+// lock is held by the caller throughout. Where a thread cannot be started its plane runs here.
+template <class Work>
+void ForEachPlane(bool atOnce, Work&& work) {
+    if (!atOnce) {
+        for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) work(i);
+        return;
+    }
+    std::thread others[CFusionImageContainer::kPlanes - 1];
+    for (int i = 1; i < CFusionImageContainer::kPlanes; ++i) {
+        try {
+            others[i - 1] = std::thread([&work, i] { work(i); });
+        } catch (const std::system_error&) {
+            work(i);
+        }
+    }
+    work(0);
+    for (std::thread& t : others)
+        if (t.joinable()) t.join();
+}
 
 }  // namespace
 
@@ -113,9 +137,11 @@ int CFusionImage::AddImage(int bitsPerPixel, const void* pixels) {
     if (!HasPlanes() || !pixels) return kFailed;
     if (bitsPerPixel == 24) RgbToYcc(pixels, 3);
     if (bitsPerPixel == 32) RgbToYcc(pixels, 4);
+    int results[CFusionImageContainer::kPlanes] = {};
+    ForEachPlane(m_bPlanesAtOnce, [&](int i) { results[i] = FusePlane(i); });
     int result = kOk;
-    for (int i = 0; i < CFusionImageContainer::kPlanes; ++i)
-        if (FusePlane(i) != kOk) result = kFailed;
+    for (int r : results)
+        if (r != kOk) result = kFailed;
     if (result != kOk) m_pContainer->CreateFusers(m_nMethod);
     return result;
 }
@@ -130,14 +156,16 @@ int CFusionImage::PictureCount(int plane) const {
 int CFusionImage::GetResult(int bitsPerPixel, void* pixels) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasPlanes() || !pixels) return kFailed;
-    int result = kOk;
-    for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) {
+    int results[CFusionImageContainer::kPlanes] = {};
+    ForEachPlane(m_bPlanesAtOnce, [&](int i) {
         CFusion* fuser = m_pContainer->m_fusers[i].Get();
         // A fuser holding no picture leaves its plane as the last conversion: no result.
-        if (!fuser || fuser->PictureCount() == 0 || fuser->GetResult(&m_pContainer->m_planes[i]) != CFusion::kOk)
-            result = kFailed;
-    }
-    if (result != kOk) return result;
+        const bool fused =
+            fuser && fuser->PictureCount() > 0 && fuser->GetResult(&m_pContainer->m_planes[i]) == CFusion::kOk;
+        results[i] = fused ? kOk : kFailed;
+    });
+    for (int r : results)
+        if (r != kOk) return kFailed;
     if (bitsPerPixel == 24) YccToRgb(pixels, 3);
     if (bitsPerPixel == 32) YccToRgb(pixels, 4);
     return kOk;

@@ -1,7 +1,8 @@
 // Multi-focus fusion front end: pictures of one scene at different focus settings, fed one by one
 // as bottom-up DIB pixel blocks (24 or 32 bits per pixel), become one picture that is sharp
 // everywhere. Each picture is converted into Y, Cb and Cr float planes padded to power-of-two
-// sides, and each plane is fused by its own fuser.
+// sides, and each plane is fused by its own fuser; the three fuse at once (Y on the calling thread,
+// Cb and Cr on two threads of the object's own for the call).
 //
 // SetSize, Reset, AddImage and GetResult take the object's lock: the multi-focus tool calls them
 // from the thread that processes frames and from its own worker.
@@ -64,6 +65,9 @@ public:
     int PaddedWidth() const { return m_nPaddedWidth; }
     int PaddedHeight() const { return m_nPaddedHeight; }
     int GetMethod() const { return m_nMethod; }
+    // Off: the planes are fused one after another on the calling thread (the same results; for
+    // comparing the two).
+    void SetPlanesAtOnce(bool on) { m_bPlanesAtOnce = on; }
     // Bytes per row of the caller's pixels.
     static int RowPitch(int width, int bitsPerPixel);
 
@@ -77,6 +81,7 @@ public:
 
 protected:
     // Fuses plane `index` (0 Y, 1 Cb, 2 Cr), as converted, by its fuser: 0, or 4 when it failed.
+    // Called for the three planes at once from three threads: an override touches only its plane.
     virtual int FusePlane(int index);
 
 private:
@@ -91,4 +96,5 @@ private:
     int m_nPaddedWidth = 0;
     std::unique_ptr<CFusionImageContainer> m_pContainer;
     int m_nMethod = kLaplace;
+    bool m_bPlanesAtOnce = true;
 };

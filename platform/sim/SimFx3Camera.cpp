@@ -823,18 +823,15 @@ void SimFx3Camera::RenderFrame(uint32_t counter, std::vector<uint8_t>* out) cons
 // mosaic (STANDIN for its colour planes, whose content is not known here).
 int SimFx3Camera::PlanesLocked() const { return m_productId == 0x3130 ? 3 : 1; }
 
-void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
+// Rows and columns go out in the head's readout order; the mosaic belongs to the upright picture.
+void SimFx3Camera::DrawChartLocked(int brightness) const {
     const int bytesPerSample = m_bits > 8 ? 2 : 1;
-    const size_t plane = static_cast<size_t>(m_width) * m_height * bytesPerSample;
-    out->resize(plane * PlanesLocked());
-    uint8_t* at = out->data();
-    // The scene a row at a time: its shapes are placed once per row, not once per pixel. Rows and
-    // columns go out in the head's readout order; the mosaic belongs to the upright picture.
+    m_chartPlane.resize(static_cast<size_t>(m_width) * m_height * bytesPerSample);
+    uint8_t* at = m_chartPlane.data();
     std::vector<int> row(static_cast<size_t>(m_width) * 3);
-    const int brightness = BrightnessLocked();
     for (int y = 0; y < m_height; ++y) {
         const int uy = m_readout.reversedRows ? m_height - 1 - y : y;
-        SimSceneRow(uy, m_width, m_height, counter, row.data(), brightness);
+        SimChartRow(uy, m_width, m_height, row.data(), brightness);
         for (int x = 0; x < m_width; ++x) {
             const int ux = m_readout.mirroredColumns ? m_width - 1 - x : x;
             const int sample =
@@ -842,6 +839,36 @@ void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out
             PutLe(at, static_cast<uint32_t>(sample), bytesPerSample);
             at += bytesPerSample;
         }
+    }
+}
+
+// The chart is drawn once per size, depth and brightness; a frame copies it and draws only the
+// runs its moving shapes cover.
+void SimFx3Camera::RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const {
+    const int bytesPerSample = m_bits > 8 ? 2 : 1;
+    const size_t plane = static_cast<size_t>(m_width) * m_height * bytesPerSample;
+    const int brightness = BrightnessLocked();
+    const ChartKey key{m_width, m_height, m_bits, brightness};
+    if (!(key == m_chartKey) || m_chartPlane.size() != plane) {
+        DrawChartLocked(brightness);
+        m_chartKey = key;
+    }
+    out->resize(plane * PlanesLocked());
+    if (plane == 0) return;
+    uint8_t* frame = out->data();
+    std::memcpy(frame, m_chartPlane.data(), plane);
+    const SimMovingShapes shapes(m_width, m_height, counter, brightness);
+    SimSpan spans[2];
+    for (int uy = shapes.FirstRow(); uy < shapes.EndRow(); ++uy) {
+        const int y = m_readout.reversedRows ? m_height - 1 - uy : uy;
+        uint8_t* line = frame + static_cast<size_t>(y) * m_width * bytesPerSample;
+        const int n = shapes.Spans(uy, spans);
+        for (int i = 0; i < n; ++i)
+            for (int ux = spans[i].x0; ux < spans[i].x1; ++ux) {
+                const int x = m_readout.mirroredColumns ? m_width - 1 - ux : ux;
+                const int sample = SimMosaicSample(ux, uy, spans[i].rgb, m_readout.bayerPhase, m_bits);
+                PutLe(line + static_cast<size_t>(x) * bytesPerSample, static_cast<uint32_t>(sample), bytesPerSample);
+            }
     }
     for (size_t copy = plane; copy < out->size(); copy += plane) std::memcpy(out->data() + copy, out->data(), plane);
 }

@@ -215,6 +215,7 @@ private:
     void Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus);
     void AbortEndpoint(uint8_t endpoint);
     void RenderFrameLocked(uint32_t counter, std::vector<uint8_t>* out) const;
+    void DrawChartLocked(int brightness) const;
     int PlanesLocked() const;
     // The picture's brightness from the exposure and gain the head programmed (SimFx3Light.cpp).
     int BrightnessLocked() const;
@@ -303,6 +304,15 @@ private:
     std::vector<std::string> m_textCommands;
     DWORD m_streamRemaining = 0;
     mutable SimLightReference m_light;  // the start-up exposure and gain
+    // The chart without its moving shapes, one plane in readout order, drawn once per picture
+    // size, depth and brightness (readout order and phase are the model's own): a frame is this
+    // plane with the frame's shapes drawn over it.
+    struct ChartKey {
+        int width = 0, height = 0, bits = 0, brightness = 0;
+        bool operator==(const ChartKey&) const = default;
+    };
+    mutable ChartKey m_chartKey;
+    mutable std::vector<uint8_t> m_chartPlane;
 };
 
 }  // namespace dv::sim

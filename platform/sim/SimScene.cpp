@@ -26,15 +26,19 @@ Shapes ShapesOf(int width, int height, uint32_t frame) {
     return s;
 }
 
+constexpr int kDiscRgb[3] = {900, 220, 160};
+constexpr int kSquareRgb[3] = {140, 260, 900};
+constexpr Shapes kNoShapes = {0, 0, 0, 0, 0, 0};  // a disc of radius 0 and a square of side 0 cover nothing
+
 void ChartColour(int x, int y, int width, int height, const Shapes& s, int rgb[3]) {
     const int dx = x - s.discX, dy = y - s.discY;
     if (dx * dx + dy * dy < s.discR * s.discR) {
-        rgb[0] = 900, rgb[1] = 220, rgb[2] = 160;
+        rgb[0] = kDiscRgb[0], rgb[1] = kDiscRgb[1], rgb[2] = kDiscRgb[2];
         return;
     }
     if (x >= s.squareX && x < s.squareX + s.squareSide && y >= s.squareY &&
         y < s.squareY + s.squareSide) {
-        rgb[0] = 140, rgb[1] = 260, rgb[2] = 900;
+        rgb[0] = kSquareRgb[0], rgb[1] = kSquareRgb[1], rgb[2] = kSquareRgb[2];
         return;
     }
     if (y < height / 6) {  // colour bars: white, yellow, cyan, green, magenta, red, blue, black
@@ -96,6 +100,46 @@ void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow, int 
         ChartColour(x, y, width, height, shapes, rgbRow + 3 * x);
         ApplySimBrightness(rgbRow + 3 * x, brightness);
     }
+}
+
+void SimChartRow(int y, int width, int height, int* rgbRow, int brightness) {
+    for (int x = 0; x < width; ++x) {
+        ChartColour(x, y, width, height, kNoShapes, rgbRow + 3 * x);
+        ApplySimBrightness(rgbRow + 3 * x, brightness);
+    }
+}
+
+SimMovingShapes::SimMovingShapes(int width, int height, uint32_t frame, int brightness)
+    : m_width(width), m_height(height) {
+    const Shapes s = ShapesOf(width, height, frame);
+    m_discX = s.discX, m_discY = s.discY, m_discR = s.discR;
+    m_squareX = s.squareX, m_squareY = s.squareY, m_squareSide = s.squareSide;
+    m_firstRow = std::max(0, std::min(m_discY - m_discR + 1, m_squareY));
+    m_endRow = std::min(height, std::max(m_discY + m_discR, m_squareY + m_squareSide));
+    for (int c = 0; c < 3; ++c) m_discRgb[c] = kDiscRgb[c], m_squareRgb[c] = kSquareRgb[c];
+    ApplySimBrightness(m_discRgb, brightness);
+    ApplySimBrightness(m_squareRgb, brightness);
+}
+
+int SimMovingShapes::Spans(int y, SimSpan out[2]) const {
+    int n = 0;
+    auto add = [&](int x0, int x1, const int rgb[3]) {
+        x0 = std::max(x0, 0), x1 = std::min(x1, m_width);
+        if (x0 >= x1) return;
+        out[n] = {x0, x1, {rgb[0], rgb[1], rgb[2]}};
+        ++n;
+    };
+    if (y >= m_squareY && y < m_squareY + m_squareSide) add(m_squareX, m_squareX + m_squareSide, m_squareRgb);
+    // The disc holds the pixels with dx * dx + dy * dy < r * r: the widest |dx| of row y.
+    const int dy = y - m_discY;
+    const long long room = static_cast<long long>(m_discR) * m_discR - static_cast<long long>(dy) * dy;
+    if (room > 0) {
+        long long dx = static_cast<long long>(std::sqrt(static_cast<double>(room)));
+        while (dx > 0 && dx * dx >= room) --dx;
+        while ((dx + 1) * (dx + 1) < room) ++dx;
+        add(m_discX - static_cast<int>(dx), m_discX + static_cast<int>(dx) + 1, m_discRgb);
+    }
+    return n;
 }
 
 int SimMosaicSample(int x, int y, const int rgb[3], int bayerPhase, int bitDepth) {

@@ -35,6 +35,36 @@ void SimSceneColour(int x, int y, int width, int height, uint32_t frame, int rgb
 void SimSceneRow(int y, int width, int height, uint32_t frame, int* rgbRow,
                  int brightness = kSimNominalBrightness);
 
+// The chart alone, without the moving shapes: what SimSceneRow gives wherever no shape covers the
+// row. A camera draws it once per size and mode and then only the shapes per frame.
+void SimChartRow(int y, int width, int height, int* rgbRow, int brightness = kSimNominalBrightness);
+
+// A run [x0, x1) of one picture row that a moving shape covers, in one scene colour (brightness
+// applied).
+struct SimSpan {
+    int x0, x1;
+    int rgb[3];
+};
+
+// The moving disc and square of one frame, placed once.
+class SimMovingShapes {
+public:
+    SimMovingShapes(int width, int height, uint32_t frame, int brightness = kSimNominalBrightness);
+    // The rows [FirstRow, EndRow) a shape may cover.
+    int FirstRow() const { return m_firstRow; }
+    int EndRow() const { return m_endRow; }
+    // The runs of row y the shapes cover, clipped to the picture, in drawing order: the square,
+    // then the disc over it (where both cover a pixel, the disc shows). Returns 0 to 2.
+    int Spans(int y, SimSpan out[2]) const;
+
+private:
+    int m_width, m_height;
+    int m_discX, m_discY, m_discR;
+    int m_squareX, m_squareY, m_squareSide;
+    int m_firstRow, m_endRow;
+    int m_discRgb[3], m_squareRgb[3];
+};
+
 // One frame as the camera sends it: frameLines lines of lineLength samples, blanking 0, the
 // mosaic picture in its place, the check sample after line offset + picture width samples of
 // every line (low 8 bits of their sum, as words in 16-bit frames), and the frame number as four

@@ -421,6 +421,44 @@ TEST(LoadingDialog, IgnoresEnterAndEscapeAndClosesOnceTheWorkerIsDone) {
     EXPECT_GE(closedAt, doneAt) << "the dialog did not close after the worker was done";
 }
 
+// The worker's Finish closes the dialog by itself, without the poll's tick: the poll is stopped
+// here, so the dialog closes through Finish or not at all. Finish before the window is up is seen
+// at its initialisation.
+class UnpolledLoadingDlg : public CLoadingDlg {
+public:
+    using CLoadingDlg::CLoadingDlg;
+    std::atomic<HWND> m_hUp{nullptr};
+
+protected:
+    BOOL OnInitDialog() override {
+        const BOOL r = CLoadingDlg::OnInitDialog();
+        KillTimer(m_nTimer);
+        m_hUp.store(m_hWnd);
+        return r;
+    }
+};
+
+TEST(LoadingDialog, FinishClosesItWithoutThePollsTick) {
+    for (const bool beforeShown : {false, true}) {
+        SCOPED_TRACE(beforeShown ? "finished before the window" : "finished while shown");
+        UnpolledLoadingDlg dialog(nullptr);
+        if (beforeShown) dialog.Finish();
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            for (const DWORD since = GetTickCount(); !dialog.m_hUp.load() && GetTickCount() - since < 30000;) Sleep(5);
+            if (!beforeShown) dialog.Finish();
+            // A dialog that does not close is ended with OK (its flag is set, so OK is taken) after
+            // a generous bound: the test then fails on the result instead of hanging.
+            for (const DWORD since = GetTickCount(); !ended.load() && GetTickCount() - since < 30000;) Sleep(10);
+            if (!ended.load()) PostMessageW(dialog.m_hUp.load(), WM_COMMAND, IDOK, 0);
+        });
+        const INT_PTR result = dialog.DoModal();
+        ended.store(true);
+        worker.join();
+        EXPECT_EQ(result, IDCANCEL) << "the dialog did not close on Finish";
+    }
+}
+
 // Camera type 0 is no camera: the failure message, the program ends, and the start state is idle.
 TEST_F(CameraStart, FailureShowsTheMessageAndEnds) {
     EXPECT_EQ(theApp.InitCameras(), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -109,14 +110,16 @@ TEST(ControlDlgProgram, NavigatorFramesTheLivePictureAndFollowsADrag) {
     const RECT area = NavigatorArea(panel);
     ASSERT_GT(area.right - area.left, 50);
 
-    // The live picture reaches the navigator within a few seconds.
+    // The live picture reaches the navigator (later on a busy machine), and its frame has settled
+    // after the resize above: the same on two reads in a row.
     Shot before;
-    RECT frame = {};
-    for (int i = 0; i < 50 && (IsRectEmpty(&frame) || Colours(before, area) < 20); ++i) {
-        Sleep(200);
+    RECT frame = {}, last = {};
+    WaitUntil([&] {
         before = Take(panel, L"\\panel_live_navigator.bmp");
+        last = frame;
         frame = RedFrame(before, area);
-    }
+        return !IsRectEmpty(&frame) && EqualRect(&frame, &last) && Colours(before, area) >= 20;
+    }, kGenerousWaitMs, 200);
     EXPECT_GE(Colours(before, area), 20u) << "the navigator shows no picture";
     ASSERT_FALSE(IsRectEmpty(&frame)) << "no red frame";
     EXPECT_LT(frame.right - frame.left, area.right - area.left) << "at 400 % only a part is visible";
@@ -128,10 +131,10 @@ TEST(ControlDlgProgram, NavigatorFramesTheLivePictureAndFollowsADrag) {
     Mouse(panel, WM_MOUSEMOVE, {start.x + 12, start.y + 8});
     Mouse(panel, WM_LBUTTONUP, {start.x + 12, start.y + 8});
     RECT moved = frame;
-    for (int i = 0; i < 25 && EqualRect(&moved, &frame); ++i) {
-        Sleep(200);
+    WaitUntil([&] {
         moved = RedFrame(Take(panel, L"\\panel_live_navigator_dragged.bmp"), area);
-    }
+        return !EqualRect(&moved, &frame);
+    }, kGenerousWaitMs, 200);
     EXPECT_GT(moved.left, frame.left);
     EXPECT_GT(moved.top, frame.top);
     EXPECT_NEAR(moved.right - moved.left, frame.right - frame.left, 1);

@@ -67,8 +67,10 @@ public:
         return true;
     }
     void SetPrimaryView() override { Note("SetPrimaryView"); }
+    FrameCounts LiveFrameCounts() const override { return m_counts; }
 
     bool m_bar = false;
+    FrameCounts m_counts;
     int m_camera = -1;
 
 private:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -67,14 +68,10 @@ std::vector<RECT> ImageWindowRects(HWND main) {
     return rects;
 }
 
-// Waits until `pred` holds or about two seconds have passed.
+// Waits until `pred` holds, with a generous bound (another process answers late on a busy machine).
 template <class Pred>
 bool WaitFor(Pred pred) {
-    for (int i = 0; i < 100; ++i) {
-        if (pred()) return true;
-        Sleep(20);
-    }
-    return pred();
+    return WaitUntil(pred, kGenerousWaitMs, 20);
 }
 
 }  // namespace
@@ -91,7 +88,7 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
         EXPECT_EQ(GetDlgCtrlID(bar), 59393);
         EXPECT_EQ(SendMessageW(bar, SB_GETPARTS, 0, 0), 12);
         SetWindowPos(main, nullptr, 30, 40, 900, 650, SWP_NOZORDER);
-        Sleep(1500);
+        Sleep(1500);  // the shot is kept for a look; nothing is read from it
         SaveScreenshot(main, BinDir() + L"\\main_one_camera.bmp");
 
         // Pane 11 is the last pane, at the bar's right end: full screen.
@@ -99,14 +96,17 @@ TEST(MainDlgProgram, StatusBarFullScreenAndWindowPlacementAcrossStarts) {
         GetClientRect(bar, &br);
         PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(br.right - 25, br.bottom / 2));
         PostMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(br.right - 25, br.bottom / 2));
-        EXPECT_TRUE(WaitFor([&] { return (GetWindowLongW(main, GWL_STYLE) & WS_CAPTION) == 0; }))
-            << "not in full screen";
-        RECT full;
-        GetWindowRect(main, &full);
+        // The style changes before the window is moved and sized: wait for both.
+        RECT full{};
+        EXPECT_TRUE(WaitFor([&] {
+            GetWindowRect(main, &full);
+            return (GetWindowLongW(main, GWL_STYLE) & WS_CAPTION) == 0 && full.left == 0 &&
+                   full.right == GetSystemMetrics(SM_CXSCREEN);
+        })) << "not in full screen";
         EXPECT_EQ(full.left, 0);
         EXPECT_EQ(full.right, GetSystemMetrics(SM_CXSCREEN));
         EXPECT_GT(full.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the status bar lies below the screen";
-        Sleep(1500);
+        Sleep(1500);  // the shot is kept for a look; nothing is read from it
         // The window reaches past the screen's edges: the screen itself is what shows.
         SaveScreenshot(GetDesktopWindow(), BinDir() + L"\\main_full_screen.bmp");
         // Closing in full screen keeps the rectangle from before it.
@@ -157,7 +157,7 @@ TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
             EXPECT_EQ(images[0].bottom - images[0].top, images[1].bottom - images[1].top);
         if (images.size() == 2 && !run.flg)
             EXPECT_EQ(images[0].right - images[0].left, images[1].right - images[1].left);
-        Sleep(1500);
+        Sleep(1500);  // the shot is kept for a look; nothing is read from it
         SaveScreenshot(main, BinDir() + L"\\" + run.name + L".bmp");
         EXPECT_EQ(prog.Close(main, 30000), 0u);
     }

@@ -142,6 +142,43 @@ TEST_F(MainDlgRouting, ResultsOfTheMessagesThatAnswer) {
     EXPECT_EQ(Send(WM_APP_SHORT_EXPOSURE_MODE, 1), 0) << "the settings host's messages are not the main dialog's";
 }
 
+// A watcher outside the program (the soak benchmark) reads the current camera's live counters and
+// the picture words its record holds, the ones the camera start loaded.
+TEST_F(MainDlgRouting, LiveFiguresAreTheCurrentCamerasCountersAndRecordWords) {
+    SetMode(kTwoUnlinked, 1);
+    w0_.m_counts = {11, 10};
+    w1_.m_counts = {1234, 1200};
+    CCameraUnit& unit = theApp.m_Camera[1];
+    int CCameraUnit::*const words[] = {&CCameraUnit::m_Gamma,      &CCameraUnit::m_Contrast, &CCameraUnit::m_Sharpness,
+                                       &CCameraUnit::m_Brightness, &CCameraUnit::m_Hue,      &CCameraUnit::m_Saturation,
+                                       &CCameraUnit::m_MirrorV,    &CCameraUnit::m_MirrorH,  &CCameraUnit::m_BayerRGain,
+                                       &CCameraUnit::m_BayerBGain};
+    int saved[std::size(words)];
+    for (size_t i = 0; i < std::size(words); ++i) saved[i] = unit.*words[i];
+    unit.m_Gamma = 140;
+    unit.m_Contrast = 20;
+    unit.m_Sharpness = 50;
+    unit.m_Brightness = 10;
+    unit.m_Hue = -10;
+    unit.m_Saturation = 20;
+    unit.m_MirrorV = 1;
+    unit.m_MirrorH = 0;
+    unit.m_BayerRGain = 110;
+    unit.m_BayerBGain = 90;
+    const struct {
+        LiveFigure figure;
+        LRESULT want;
+    } cases[] = {
+        {kLiveCameraFrames, 1234}, {kLiveShownFrames, 1200}, {kLiveGamma, 140},     {kLiveContrast, 20},
+        {kLiveSharpness, 50},      {kLiveBrightness, 10},    {kLiveHue, -10},       {kLiveSaturation, 20},
+        {kLiveMirrorV, 1},         {kLiveMirrorH, 0},        {kLiveBayerRGain, 110}, {kLiveBayerBGain, 90},
+        {kLiveFigureCount, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Send(WM_APP_READ_LIVE_FIGURE, c.figure), c.want) << "figure " << c.figure;
+    EXPECT_TRUE(log_.empty()) << "reading a figure does nothing to the windows";
+    for (size_t i = 0; i < std::size(words); ++i) unit.*words[i] = saved[i];
+}
+
 TEST_F(MainDlgRouting, OpenFileGoesToTheCurrentWindowWithThePath) {
     SetMode(kTwoLinked, 1);
     EXPECT_EQ(Send(WM_APP_OPEN_FILE, reinterpret_cast<WPARAM>(L"C:\\a.bmp")), 1);

@@ -503,7 +503,7 @@ TEST_F(MainDlgWindow, FullScreenAndBackRestoreTheWindowAndTheFlags) {
     EXPECT_EQ((Placement{full.left, full.top, full.right - full.left, full.bottom - full.top}), want);
     EXPECT_EQ(PlacementOf(w0_->Hwnd()), ComputeMainLayout(dlg_->LayoutInput()).image[0]);
     Pump();
-    ::Sleep(200);
+    ::Sleep(200);  // the shot is kept for a look; nothing is read from it
     // The window reaches past the screen's edges: the screen itself is what shows.
     testing_support::SaveScreenshot(::GetDesktopWindow(), testing_support::BinDir() + L"\\main_full_screen_fakes.bmp");
 
@@ -599,7 +599,7 @@ TEST_F(MainDlgWindow, ScreenshotsOfTheTwoCameraLayouts) {
         EXPECT_EQ(PlacementOf(dlg.ImageWindow(1)->Hwnd()), layout.image[1]);
         ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
-        ::Sleep(200);
+        ::Sleep(200);  // the shot is kept for a look; nothing is read from it
         EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::BinDir() + shot.file));
         dlg.DestroyWindow();
     }

@@ -32,7 +32,7 @@ private:
                 wchar_t cls[32] = {};
                 GetClassNameW(w, cls, 32);
                 if (!IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) continue;
-                Sleep(300);
+                Sleep(300);  // the user looks at it a moment; what the answer does is checked after
                 if (!name_.empty()) {
                     HWND edit = GetDlgItem(w, 0x47c);  // file name combo box
                     if (!edit) edit = GetDlgItem(w, 0x480);  // file name edit

@@ -633,7 +633,7 @@ TEST_F(SettingsFile, ReadingTheCalibrationEntriesWaitsForTheItemsLock) {
             ReadMeasureSections(theApp);
             done = true;
         });
-        Sleep(500);
+        Sleep(500);  // a chance to read past the lock wrongly; on a slow machine the check only gets weaker
         EXPECT_FALSE(done.load());
         EXPECT_STREQ(theApp.m_scaleChain.m_pHead->Name, L"Walked") << "rebuilt while a display thread walked it";
     }

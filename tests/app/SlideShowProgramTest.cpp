@@ -1,7 +1,7 @@
 // Dravion.exe's thumbnail pane and slide show: the pane lists the pictures of the picture folder,
 // its SS button starts the show, which steps through the folder in the image window with the
-// thumbnail of the picture shown marked; the SS button stops it again. Screenshots in both
-// languages go to artefacts/test_app/.
+// thumbnail of the picture shown marked; the SS button stops it again. A thumbnail of a file that
+// cannot be read, double-clicked, is told. Screenshots in both languages go to artefacts/test_app/.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -28,6 +28,17 @@ std::wstring IniPath(const std::wstring& root) { return root + L"\\AppData\\Velm
 void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* key, const std::wstring& value) {
     WritePrivateProfileStringW(section, key, value.c_str(), IniPath(root).c_str());
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());
+}
+
+// The settings of a start with the simulated type-67 camera, no selection dialog and `pictures` as
+// the thumbnail pane's folder.
+void SeedSettings(const std::wstring& root, const std::wstring& pictures) {
+    CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\AppData\\Velmor\\Dravion").c_str(), nullptr);
+    IniWrite(root, L"Design", L"Login", L"0");
+    IniWrite(root, L"Camera1", L"Type", L"67");
+    IniWrite(root, L"Option", L"CurDir", pictures);
 }
 
 // Picture i: a solid colour of its own (B, G, R).
@@ -121,6 +132,20 @@ bool PaneShowsThumbnails(HWND pane) {
     return false;
 }
 
+// Waits (generously) until the pane shows a thumbnail of ours.
+bool WaitForThumbnails(HWND pane) {
+    for (const DWORD since = GetTickCount(); GetTickCount() - since < 30000; Sleep(100))
+        if (PaneShowsThumbnails(pane)) return true;
+    return false;
+}
+
+// The program's main dialog once it shows, at a size that holds a row of thumbnails; nullptr if none.
+HWND PlacedMain(LaunchedProgram& prog) {
+    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
+    if (main) SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
+    return main;
+}
+
 // The end-of-list question ("last picture shown, again from the start?"), when the show has reached
 // it: a dialog of the program other than its main window.
 HWND QuestionOf(DWORD pid, HWND main) {
@@ -147,28 +172,19 @@ TEST_P(SlideShowProgram, StepsThroughThePictureFolder) {
     CreateDirectoryW(pictures.c_str(), nullptr);
     for (int i = 0; i < kPictures; ++i)
         ASSERT_TRUE(WritePicture(pictures + L"slide" + std::to_wstring(i) + L".bmp", PictureColour(i)));
-    CreateDirectoryW((root + L"\\AppData").c_str(), nullptr);
-    CreateDirectoryW((root + L"\\AppData\\Velmor").c_str(), nullptr);
-    CreateDirectoryW((root + L"\\AppData\\Velmor\\Dravion").c_str(), nullptr);
-    IniWrite(root, L"Design", L"Login", L"0");
-    IniWrite(root, L"Camera1", L"Type", L"67");
-    IniWrite(root, L"Option", L"CurDir", pictures);
+    SeedSettings(root, pictures);
     IniWrite(root, L"Option", L"Show.Timer", std::to_wstring(kShowIntervalMs));
     IniWrite(root, L"Option", L"Show.Controller", L"1");
 
     LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
                          {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
-    HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
+    HWND main = PlacedMain(prog);
     ASSERT_NE(main, nullptr);
-    SetWindowPos(main, nullptr, 0, 0, 1100, 800, SWP_NOZORDER);
     HWND pane = FindPane(main);
     ASSERT_NE(pane, nullptr) << "no thumbnail pane";
     HWND image = ImageWindowOf(main);
     ASSERT_NE(image, nullptr);
-    bool listed = false;
-    for (const DWORD since = GetTickCount(); !listed && GetTickCount() - since < 30000; Sleep(100))
-        listed = PaneShowsThumbnails(pane);
-    ASSERT_TRUE(listed) << "the pane shows no thumbnail of the picture folder";
+    ASSERT_TRUE(WaitForThumbnails(pane)) << "the pane shows no thumbnail of the picture folder";
 
     // Watched until three pictures were shown and marked (or a generous bound): the show steps
     // forward through the folder, and picture k comes no sooner than k intervals after the click,
@@ -218,6 +234,51 @@ TEST_P(SlideShowProgram, StepsThroughThePictureFolder) {
     }
     EXPECT_TRUE(settled) << "the picture still changes after the show was stopped";
     EXPECT_EQ(QuestionOf(prog.ProcessId(), main), nullptr) << "the show ran on to the end of the list";
+    EXPECT_EQ(prog.Close(main), 0u);
+}
+
+// A double-click on the thumbnail of a file that is no picture: the program says that the picture
+// could not be opened, naming the file, in the interface's language.
+TEST_P(SlideShowProgram, AnUnreadablePictureDoubleClickedIsTold) {
+    const std::wstring language = GetParam();
+    const bool english = language == L"/English";
+    const std::wstring root = MakeScratchDir(english ? L"open_program_en" : L"open_program_ja");
+    const std::wstring pictures = root + L"\\pictures\\";
+    CreateDirectoryW(pictures.c_str(), nullptr);
+    ASSERT_TRUE(WritePicture(pictures + L"a_good.bmp", PictureColour(0)));
+    FILE* junk = _wfopen((pictures + L"b_junk.png").c_str(), L"wb");
+    ASSERT_NE(junk, nullptr);
+    fputs("not a picture", junk);
+    fclose(junk);
+    SeedSettings(root, pictures);
+
+    LaunchedProgram prog(BinDir() + L"\\Dravion.exe", language,
+                         {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=67"});
+    HWND main = PlacedMain(prog);
+    ASSERT_NE(main, nullptr);
+    HWND pane = FindPane(main);
+    ASSERT_NE(pane, nullptr) << "no thumbnail pane";
+    ASSERT_TRUE(WaitForThumbnails(pane)) << "the pane shows no thumbnail of the picture folder";
+
+    // The second box of the row: the file sorted after the picture.
+    const int x = 32 + (kThumbW + 8) + kThumbW / 2, y = 12 + kThumbH / 2;
+    PostMessageW(pane, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    HWND box = nullptr;
+    for (const DWORD since = GetTickCount(); !box && GetTickCount() - since < 30000; Sleep(100))
+        box = QuestionOf(prog.ProcessId(), main);
+    ASSERT_NE(box, nullptr) << "no message for the unreadable picture";
+    const std::wstring told = english ? L"The picture could not be opened." : L"画像を開けませんでした";
+    bool saysIt = false, namesIt = false;
+    for (HWND child : Descendants(box)) {
+        const std::wstring text = WindowText(child);
+        saysIt = saysIt || text.find(told) != std::wstring::npos;
+        namesIt = namesIt || text.find(L"b_junk.png") != std::wstring::npos;
+    }
+    EXPECT_TRUE(saysIt) << "the message says the picture could not be opened";
+    EXPECT_TRUE(namesIt) << "the message names the file";
+    SaveScreenshot(GetDesktopWindow(),
+                   ArtefactDir(L"test_app") + (english ? L"\\open_unreadable_en.bmp" : L"\\open_unreadable_ja.bmp"));
+    Answer(box, IDOK);
     EXPECT_EQ(prog.Close(main), 0u);
 }
 

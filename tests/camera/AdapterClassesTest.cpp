@@ -19,6 +19,7 @@
 #include "camera/usb2/TavrelDummy.h"
 #include "camera/usb2/Usb3Models.h"
 #include "camera/usb2/converter/ZorvikSdk.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST(CameraAdapterClasses, StreamingOnAdaptersWithoutDevicesFailsCleanly) {
         ASSERT_EQ(unit->CreateCamera(type), 1);
         CTavrelUSB3Lib* p = unit->m_pUsb3Camera;
         EXPECT_EQ(p->StartCapture(), 0);
-        for (int i = 0; i < 1000 && p->GetFrameStatus() != 1; ++i) Sleep(1);
+        testing_support::WaitUntil([&] { return p->GetFrameStatus() == 1; });
         EXPECT_EQ(p->GetFrameStatus(), 1);
         EXPECT_EQ(p->StopCapture(), 0);
         unit->DestroyAdapter();

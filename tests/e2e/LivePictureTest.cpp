@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
+#include "tests/e2e/RecordingFiles.h"
 
 using namespace testing_support;
 
@@ -26,6 +28,7 @@ constexpr int kPictureControlId = 1000;  // picture area of an image window
 constexpr int kPaneDisplayRate = 6;
 constexpr int kPaneCameraRate = 7;
 constexpr DWORD kStartMs = 40000;
+constexpr DWORD kMoveMs = 20000;  // bound of a wait for the next frames (a busy machine makes few a second)
 const wchar_t kStartFailedText[] = L"Initialization is failed.\r\nPlease check if camera is valid.";
 
 std::wstring IniFolder(const std::wstring& root) { return root + L"\\AppData\\Velmor\\Dravion"; }
@@ -297,7 +300,7 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
         ASSERT_TRUE(WaitForPicture(picture, 20000)) << "camera " << i + 1 << " shows no picture";
         const Picture first = Capture(picture);
         Picture second;
-        EXPECT_TRUE(WaitForMove(picture, first, 5000, second)) << "camera " << i + 1 << ": the picture does not move";
+        EXPECT_TRUE(WaitForMove(picture, first, kMoveMs, second)) << "camera " << i + 1 << ": the picture does not move";
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
         if (trueColours) ExpectTrueColours(second, i + 1);
@@ -306,8 +309,8 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr) << "no status bar";
     std::wstring rate;
-    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
-    EXPECT_TRUE(WaitForRate(bar, kPaneCameraRate, 5000, rate)) << "camera rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, kMoveMs, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneCameraRate, kMoveMs, rate)) << "camera rate pane: " << testing::PrintToString(rate);
 }
 
 }  // namespace
@@ -458,15 +461,24 @@ TEST_P(EveryFamily, StreamsShowsBothRatesAndClosesCleanly) {
     }
     EXPECT_EQ(IniInt(root, L"Camera1", L"Type"), _wtoi(row.code));
     EXPECT_EQ(IniInt(root, L"Camera1", L"Device"), 0);
-    if (row.startColour >= 0) EXPECT_EQ(IniInt(root, L"Camera1", L"Color"), row.startColour);
+    if (row.startColour >= 0) {
+        EXPECT_EQ(IniInt(root, L"Camera1", L"Color"), row.startColour);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LivePicture, EveryFamily, testing::ValuesIn(kFamilyRuns),
                          [](const testing::TestParamInfo<FamilyRun>& info) { return std::string(info.param.name); });
 
+// Status pane 0 while a live camera's device is gone and the window waits for it to come back, in
+// either interface language.
+bool SaysItWaitsForTheCamera(const std::wstring& text) {
+    return text == L"カメラの接続を待っています" || text == L"Waiting for the camera to be connected";
+}
+
 // The camera goes away after a few hundred image reads: its picture freezes, the capture, worker and
-// display threads end, and the program answers and closes as usual.
-void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
+// display threads end, and the program answers and closes as usual. A camera the program reconnects
+// by itself has status pane 0 say that the program waits for it.
+void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter, bool reconnects) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(type)));
     const std::wstring root = MakeScratchDir((std::wstring(L"e2e_unplug_") + type).c_str());
     SeedSettings(root, false, type);
@@ -481,7 +493,7 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the unplug";
     const Picture before = Capture(picture);
     Picture moved;
-    ASSERT_TRUE(WaitForMove(picture, before, 5000, moved)) << "the picture does not move before the unplug";
+    ASSERT_TRUE(WaitForMove(picture, before, kMoveMs, moved)) << "the picture does not move before the unplug";
     const int liveThreads = ThreadCount(run.Pid());
 
     // Frozen: two captures a second apart are the same.
@@ -490,11 +502,12 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
     EXPECT_GT(LevelSpread(last), 40) << "the last frame stays on the screen";
     // And it stays when the window is painted again (another window passed over it).
     RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(500);
-    EXPECT_GT(LevelSpread(Capture(picture)), 40) << "a repaint wipes the last frame";
+    EXPECT_TRUE(WaitForPicture(picture, 20000)) << "a repaint wipes the last frame";
     SaveScreenshot(main, root + L"\\after_unplug.bmp");
-    const int threadsAfter = ThreadCount(run.Pid());
-    // One capture thread, six workers and the display thread end.
+    // One capture thread, six workers and the display thread end (a picture can also stand still
+    // for a while on a busy machine before the camera goes: the threads tell).
+    int threadsAfter = liveThreads;
+    WaitUntil([&] { return (threadsAfter = ThreadCount(run.Pid())) <= liveThreads - 8; }, 30000, 100);
     EXPECT_LE(threadsAfter, liveThreads - 8) << "live " << liveThreads << ", after " << threadsAfter;
     EXPECT_TRUE(Responsive(main)) << "the main dialog does not answer";
     // The rates fall to zero rather than stand over a picture that no longer moves.
@@ -506,11 +519,18 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter) {
         Sleep(100);
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
+    if (reconnects) {
+        std::wstring said;
+        for (const DWORD since = GetTickCount();
+             !SaysItWaitsForTheCamera(said = StatusPaneText(bar, 0)) && GetTickCount() - since < 15000;)
+            Sleep(100);
+        EXPECT_TRUE(SaysItWaitsForTheCamera(said)) << "pane 0: " << testing::PrintToString(said);
+    }
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally after the unplug";
 }
 
 TEST(LivePicture, UnpluggedCameraFreezesThePictureAndTheProgramClosesNormally) {
-    ExpectUnplugFreezesThePicture(L"67", 300);
+    ExpectUnplugFreezesThePicture(L"67", 300, true);
 }
 
 // A camera that is unplugged and plugged in again goes live again by itself: its picture freezes
@@ -542,14 +562,15 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
     HWND bar = StatusBarOf(main);
     ASSERT_NE(bar, nullptr);
     std::wstring rate;
-    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, 5000, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_TRUE(WaitForRate(bar, kPaneDisplayRate, kMoveMs, rate)) << "display rate pane: " << testing::PrintToString(rate);
+    EXPECT_FALSE(SaysItWaitsForTheCamera(StatusPaneText(bar, 0))) << "the wait's text stays after the camera is back";
     EXPECT_EQ(run.Close(), 0u) << "the program did not end normally";
 }
 
 // A T2 camera (type 24, the 1600 x 1200 CCD head; its streaming is a row of the family table)
 // survives going away: its capture thread ends and the frame ring is left alone.
 TEST(LivePicture, T2CameraSurvivesAnUnplug) {
-    ExpectUnplugFreezesThePicture(L"24", 300);
+    ExpectUnplugFreezesThePicture(L"24", 300, false);
 }
 
 // A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM
@@ -566,9 +587,10 @@ TEST(LivePicture, EndsWithinSecondsOfCloseTwentyTimesInARow) {
         ASSERT_FALSE(pictures.empty()) << "start " << start + 1;
         ASSERT_TRUE(WaitForPicture(pictures[0], 20000)) << "start " << start + 1 << ": no picture";
         const bool altF4 = start % 2 == 1;
-        const DWORD code = altF4 ? run.CloseAsAltF4(5000) : run.Close(5000);
+        // A bound that a busy machine keeps and a process held alive by a thread or wait does not.
+        const DWORD code = altF4 ? run.CloseAsAltF4(15000) : run.Close(15000);
         ASSERT_EQ(code, 0u) << "start " << start + 1 << (altF4 ? " (Alt+F4)" : " (WM_CLOSE)")
-                            << (code == STILL_ACTIVE ? ": still running 5 s later" : "");
+                            << (code == STILL_ACTIVE ? ": still running 15 s later" : "");
     }
 }
 
@@ -576,19 +598,9 @@ namespace {
 
 // The first ".avi" file in `dir` or a folder below it.
 std::wstring FindRecording(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return L"";
-    std::wstring found;
-    do {
-        const std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = dir + L"\\" + name;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found = FindRecording(path);
-        else if (name.size() > 4 && name.substr(name.size() - 4) == L".avi") found = path;
-    } while (found.empty() && FindNextFileW(h, &fd));
-    FindClose(h);
-    return found;
+    std::vector<std::wstring> found;
+    e2e::FindFiles(dir, L".avi", found);
+    return found.empty() ? L"" : found.front();
 }
 
 uint32_t FileU32(const std::vector<unsigned char>& f, size_t at) {
@@ -615,14 +627,19 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     span.firstSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
     span.firstDone = GetTickCount();
+    // The user records a few seconds (the display rate pane, a running figure, settles meanwhile),
+    // and on until the file holds enough frames for a rate, however slowly a busy machine makes them.
     Sleep(2500);
+    constexpr uint32_t kRecordedFrames = 8;
+    constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67
+    EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, 60000, 250))
+        << "the recording did not reach " << kRecordedFrames << " frames";
     HWND bar = StatusBarOf(main);
     const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
-    Sleep(500);
     span.secondSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
     span.secondDone = GetTickCount();
-    Sleep(500);
+    Sleep(500);  // the user waits a moment before closing (the close finishes the file either way)
     EXPECT_EQ(run.Close(), 0u);
 
     const std::wstring avi = FindRecording(root);

@@ -12,7 +12,9 @@
 
 #include "sim/AviStreamIndex.h"
 #include "sim/vfw/TestCodec.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
+#include "tests/e2e/RecordingFiles.h"
 
 using namespace testing_support;
 
@@ -21,6 +23,8 @@ namespace {
 constexpr UINT kToggleRecording = WM_APP + 0x23;
 constexpr DWORD kStartMs = 40000;
 constexpr DWORD kReencodeMs = 60000;
+constexpr uint32_t kRecordedFrames = 8;
+constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67, as recorded
 
 std::wstring SettingsDir(const std::wstring& root) { return root + L"\\AppData\\Velmor\\Dravion"; }
 
@@ -37,21 +41,6 @@ void SeedSettings(const std::wstring& root) {
     WritePrivateProfileStringW(L"codec", L"Handler", dv::sim::kTestCodecName, codec.c_str());
     WritePrivateProfileStringW(L"codec", L"name", dv::sim::kTestCodecDescription, codec.c_str());
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini.c_str());  // flush
-}
-
-// Files under `dir` (and its folders) whose names end in `suffix`.
-void FindFiles(const std::wstring& dir, const wchar_t* suffix, std::vector<std::wstring>& found) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    const size_t n = wcslen(suffix);
-    do {
-        const std::wstring name = fd.cFileName, path = dir + L"\\" + name;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) FindFiles(path, suffix, found);
-        else if (name.size() > n && _wcsicmp(name.c_str() + name.size() - n, suffix) == 0) found.push_back(path);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
 }
 
 // The video stream of an AVI file; false when it is none. The file is read in place and shared
@@ -88,8 +77,8 @@ DWORD Compression(const dv::sim::AviVideoStream& stream) {
 bool WaitForCodedRecording(const std::wstring& root, std::wstring& avi, dv::sim::AviVideoStream& stream) {
     for (DWORD waited = 0; waited < kReencodeMs; waited += 250, Sleep(250)) {
         std::vector<std::wstring> avis, tmps;
-        FindFiles(root, L".avi", avis);
-        FindFiles(root, L".tmp", tmps);
+        e2e::FindFiles(root, L".avi", avis);
+        e2e::FindFiles(root, L".tmp", tmps);
         if (avis.size() != 1 || !tmps.empty()) continue;
         if (ReadStream(avis[0], stream) && Compression(stream) == dv::sim::kTestCodecHandler) {
             avi = avis[0];
@@ -117,12 +106,14 @@ TEST(ReencodedRecording, ARecordingWithTheTestCompressorChosenIsReencodedWithIt)
     ASSERT_TRUE(program.Started());
     HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
     ASSERT_NE(main, nullptr) << "no main dialog";
-    Sleep(3000);  // the live picture is running
+    Sleep(3000);  // the user waits for the live picture before recording (the frames are waited for below)
     HandledSpan span;
     span.firstSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the recording command was not handled";
     span.firstDone = GetTickCount();
-    Sleep(3000);
+    // Recording until it holds enough frames for a rate, however slowly a busy machine makes them.
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, kReencodeMs, 250))
+        << "the recording did not reach " << kRecordedFrames << " frames";
     span.secondSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
     span.secondDone = GetTickCount();

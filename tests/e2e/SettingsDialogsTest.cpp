@@ -37,6 +37,7 @@ constexpr int kCameraSetTotalHeight = 4507;
 constexpr int kDevicePageGain = 1006;     // the simulated DirectShow device's page: gain (16..255, 64 default)
 constexpr DWORD kStartMs = 40000;
 constexpr DWORD kDialogMs = 15000;
+constexpr DWORD kLevelMs = 30000;  // bound of a wait for the picture's level after a change
 constexpr double kBrightnessStep = 8.0;   // mean level difference a gain or exposure change must make
 
 // How the test changes the picture in the family's image dialog.
@@ -136,13 +137,28 @@ double WaitForLevel(HWND picture, DWORD timeoutMs, Pred reached) {
     return level;
 }
 
+// The lowest mean level the picture reaches after a change that darkens it: read until no lower
+// level came for a couple of seconds (a busy machine shows several frames in that time) or, at
+// most, kLevelMs.
+double SettledLowestLevel(HWND picture) {
+    double lowest = MeanLevel(picture);
+    ULONGLONG lastLower = GetTickCount64();
+    for (const ULONGLONG since = lastLower; GetTickCount64() - since < kLevelMs && GetTickCount64() - lastLower < 2500;) {
+        Sleep(200);
+        const double level = MeanLevel(picture);
+        if (level < lowest - 0.5) lastLower = GetTickCount64();
+        lowest = std::min(lowest, level);
+    }
+    return lowest;
+}
+
 // A dialog is moved off the screen, so that the picture's screen captures show the picture only.
 void MoveOffScreen(HWND dialog) {
     RECT r;
     GetWindowRect(dialog, &r);
     SetWindowPos(dialog, nullptr, -(r.right - r.left) - 50, -(r.bottom - r.top) - 50, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(300);
+    Sleep(300);  // the picture shows again (the level checks after it wait for what they need)
 }
 
 // A click on a panel label as the user makes it: the label lets the click through to the panel,
@@ -214,10 +230,9 @@ void ExpectPartsChangeTheBrightness(HWND dialog, HWND picture) {
     const int high = static_cast<int>(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0));
     ASSERT_LT(low, high) << what << " range";
     SetEditNumber(edit, low);
-    Sleep(1500);
-    const double dark = WaitForLevel(picture, 1000, [](double) { return false; });
+    const double dark = SettledLowestLevel(picture);
     SetEditNumber(edit, high);
-    const double bright = WaitForLevel(picture, 8000, [dark](double l) { return l > dark + kBrightnessStep; });
+    const double bright = WaitForLevel(picture, kLevelMs, [dark](double l) { return l > dark + kBrightnessStep; });
     EXPECT_GT(bright, dark + kBrightnessStep) << what << " " << low << " -> " << high << ": mean level " << dark
                                               << " -> " << bright;
 }
@@ -274,7 +289,7 @@ TEST_P(SettingsDialogs, OpenOnTheRunningCameraAndChangeThePicture) {
         const double before = MeanLevel(picture);
         SetEditNumber(gain, 16);  // a quarter of the default
         EXPECT_TRUE(CloseDialog(imageSet, IDOK)) << "the device pages do not close";
-        const double after = WaitForLevel(picture, 8000, [before](double l) { return l < before - kBrightnessStep; });
+        const double after = WaitForLevel(picture, kLevelMs, [before](double l) { return l < before - kBrightnessStep; });
         EXPECT_LT(after, before - kBrightnessStep) << "gain 64 -> 16: mean level " << before << " -> " << after;
         break;
     }
@@ -362,7 +377,8 @@ TEST(SettingsDialogs, CameraSettingsChangeTheWindowOfTheRunningCamera) {
         EXPECT_TRUE(WaitForPicture(picture, 20000)) << "no live picture after the window change";
         // Half as wide at the same height: the picture narrows.
         const LONG narrowed = fullWidth * 3 / 4;
-        for (int i = 0; i < 50 && PictureWidth(picture) >= narrowed; ++i) Sleep(100);
+        for (const ULONGLONG since = GetTickCount64(); PictureWidth(picture) >= narrowed && GetTickCount64() - since < kLevelMs;)
+            Sleep(100);
         SaveScreenshot(picture, root + L"\\half_width.bmp");
         EXPECT_LT(PictureWidth(picture), narrowed) << "picture " << fullWidth << " wide at the full window";
         EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";

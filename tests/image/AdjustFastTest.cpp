@@ -11,6 +11,7 @@
 #include "image/AdjustImage.h"
 #include "image/AdjustSse2.h"
 #include "image/AdjustTables.h"
+#include "image/CpuCaps.h"
 #include "tests/image/AdjustTestImage.h"
 
 namespace {
@@ -353,5 +354,103 @@ TEST(AdjustFast, IdentityToneTablesMatchSampleBySample) {
         ASSERT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), 1);
         EXPECT_EQ(img.bits, expect.bits) << f.bpp << "-bit/" << f.bits << (changed ? " changed" : " identity") << " layout "
                                          << layout << " " << w << "x" << h;
+    }
+}
+
+// Gamma, tone tables and contrast as one pass against the three operations one after another (as
+// the frame processing ran them): every format the operations change, random pictures of odd
+// sizes, settings at and away from their "none" values (gamma 100, cut 0, missing tables), tone
+// tables with entries above the format's top, samples above it too; in place, from a separate
+// picture, and between overlapping shifted regions of one picture; with and without a cache.
+TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
+    struct Format {
+        int bpp, bits, lsb, top;
+    } formats[] = {{8, 10, 1, 255},   {24, 10, 1, 255},  {32, 10, 1, 255},  {16, 10, 1, 1023}, {16, 12, 1, 4095},
+                   {16, 13, 1, 8191}, {16, 12, 0, 65535}, {48, 12, 1, 4095}, {64, 10, 1, 1023}};
+    std::mt19937 rng(707);
+    std::vector<uint16_t> lut16(65536);
+    for (int round = 0; round < 180; ++round) {
+        const Format& f = formats[round % 9];
+        const int layout = round / 9 % 3;  // 0 in place, 1 separate, 2 overlapping shifted regions
+        const int w = 1 + int(rng() % 45), h = 1 + int(rng() % 6);
+        AdjustTestImage img(w + 2, h + 1, f.bpp), other(w + 1, h + 2, f.bpp);
+        const int sampleTop = f.bpp == 8 || f.bpp == 24 || f.bpp == 32 ? 255 : round % 4 == 3 ? 65535 : f.top;
+        img.Fill(sampleTop, rng());
+        other.Fill(sampleTop, rng());
+        uint8_t luts[4][256];
+        for (auto& t : luts)
+            for (auto& e : t) e = uint8_t(rng());
+        if (round % 3 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
+        for (auto& e : lut16) e = uint16_t(rng() % (f.top + 1 + f.top / 8));
+        AdjustParams p;
+        p.nBits = f.bits;
+        p.bLsbAligned = f.lsb;
+        p.nGamma = round % 5 == 0 ? 100 : 40 + int(rng() % 200);
+        p.nContrastCut = round % 7 == 0 ? 0 : int(rng() % 200) - 60;
+        const bool tone = round % 11 != 5;
+        if (tone) p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3], p.pLut16 = lut16.data();
+        const RECT droi{int(rng() % 3), int(rng() % 2), w + 2, h + 1};
+        const RECT sroi = layout == 2 ? RECT{0, 0, w + 2, h + 1} : layout == 1 ? RECT{1, 0, w + 1, h + 2} : droi;
+        AdjustTestImage* src = layout == 1 ? &other : &img;
+        AdjustCache cache;
+        AdjustParamsEx cached(p, &cache);
+        const AdjustTestImage before = img;
+        for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
+            // The steps in turn over the work area (the common part of the two regions): the first
+            // that runs reads the source, the others work in place.
+            AdjustTestImage expect = before;
+            {
+                const RECT work{droi.left, droi.top,
+                                droi.left + std::min(droi.right - droi.left, sroi.right - sroi.left),
+                                droi.top + std::min(droi.bottom - droi.top, sroi.bottom - sroi.top)};
+                AdjustTestImage* from = layout == 1 ? &other : &expect;
+                AdjustParams step = *block;
+                step.nSize = kParamKindSize[PARAM_KIND_ADJUST];
+                bool ran = false;
+                auto run = [&](int type) {
+                    step.nType = type;
+                    ImageDesc ed = expect.Desc(work), es = ran ? expect.Desc(work) : from->Desc(sroi);
+                    if (AdjustImage(&ed, &es, &step, 0, 0) == 1) ran = true;
+                };
+                if (p.nGamma != 100) run(ADJUST_GAMMA);
+                run(ADJUST_TONE_LUT);
+                if (p.nContrastCut != 0) run(ADJUST_CONTRAST);
+            }
+            img = before;
+            block->nType = ADJUST_GAMMA_TONE_CONTRAST;
+            ImageDesc dd = img.Desc(droi), sd = src->Desc(sroi);
+            ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+            EXPECT_EQ(img.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " layout " << layout << " " << w << "x" << h
+                                             << " gamma " << p.nGamma << " cut " << p.nContrastCut << " tone " << tone
+                                             << (block == &p ? "" : " cached");
+        }
+    }
+}
+
+// The 256-bit sharpness of bytes against the 128-bit form: every width up to 70 and a width past
+// one strip, radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge
+// rows of pictures only just tall enough; the bytes around the work area as they were.
+TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
+    EXPECT_TRUE(AdjustAvx2For(0x37, true));
+    EXPECT_FALSE(AdjustAvx2For(0x17, true));
+    EXPECT_FALSE(AdjustAvx2For(0x37, false));
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(256);
+    const int strengths[] = {128, -128, 1, -1, 30, 127, -127};
+    int round = 0;
+    for (int w = 1; w <= 72; ++w, ++round) {
+        for (int bpp : {8, 24, 32}) {
+            const int r = 1 + int(rng() % 3);
+            const int k = round < 7 ? strengths[round] : int(rng() % 257) - 128;
+            const int width = w == 72 ? 2101 : w, height = 2 * r + 2 + int(rng() % 4);
+            AdjustTestImage src(width, height, bpp), a(width, height, bpp);
+            src.Fill(255, rng());
+            a.Fill(255, rng());
+            AdjustTestImage b = a;
+            const int pb = bpp / 8;
+            ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k;
+        }
     }
 }

@@ -92,7 +92,8 @@ TEST(AdjustImage, DispatchTable) {
         {8, 8, 10, 1, ADJUST_GAMMA, 1},
         {8, 8, 10, 1, ADJUST_HUE_SATURATION, IMG_ERR_MODE},
         {8, 8, 10, 1, 0, IMG_ERR_MODE},
-        {8, 8, 10, 1, 7, IMG_ERR_MODE},
+        {8, 8, 10, 1, ADJUST_GAMMA_TONE_CONTRAST, 1},
+        {8, 8, 10, 1, 8, IMG_ERR_MODE},
         {16, 16, 11, 0, ADJUST_CONTRAST, 1},  // full range: any significant bits
         {16, 16, 10, 1, ADJUST_CONTRAST, 1},
         {16, 16, 13, 1, ADJUST_BRIGHTNESS, 1},

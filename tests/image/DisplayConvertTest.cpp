@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "image/CpuCaps.h"
 #include "image/DisplayConvert.h"
 
 namespace {
@@ -106,4 +108,27 @@ TEST(ConvertToDisplay, DefaultBlockAndRefusals) {
     ImageDesc badRoi = src.desc;
     badRoi.rcRoi.right = 5;
     EXPECT_EQ(ConvertToDisplay(&dst8.desc, &badRoi, &p, 0, 0), IMG_ERR_ROI);
+}
+
+// The shuffle form of the 24-bit row against the plain one: every width up to 70 (the sixteen-
+// sample steps and every tail), every shift the conversion takes, samples over the whole 16-bit
+// range (above the significant bits too, which wrap), and nothing written past the row.
+TEST(ConvertToDisplay, ShuffleRowEqualsPlainRow) {
+    EXPECT_TRUE(DisplayShufflesFor(0x37));
+    EXPECT_FALSE(DisplayShufflesFor(0x17));
+    if (!DisplayShufflesFor(ProcessorSimdFlags())) GTEST_SKIP() << "no SSSE3 here";
+    std::mt19937 rng(24);
+    for (int width = 1; width <= 70; ++width) {
+        for (int shift : {2, 4, 5, 6, 8}) {
+            std::vector<uint16_t> samples(width);
+            for (uint16_t& v : samples) v = static_cast<uint16_t>(rng());
+            if (width > 3) samples[0] = 0, samples[1] = 0xFFFF, samples[2] = static_cast<uint16_t>(255u << shift);
+            std::vector<uint8_t> plain(3 * width + 8, 0xEE), shuffled(3 * width + 8, 0xEE);
+            const auto* s = reinterpret_cast<const uint8_t*>(samples.data());
+            GreyRowTo24Plain(plain.data(), s, width, shift);
+            GreyRowTo24Ssse3(shuffled.data(), s, width, shift);
+            ASSERT_EQ(shuffled, plain) << "width " << width << " shift " << shift;
+            for (int x = 0; x < width; ++x) ASSERT_EQ(plain[3 * x + 1], uint8_t(samples[x] >> shift)) << x;
+        }
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "image/AdjustImage.h"
 #include "image/AdjustTables.h"
+#include "image/CpuCaps.h"
 #include "image/HueSaturation.h"
 #include "tests/image/AdjustTestImage.h"
 
@@ -308,4 +309,76 @@ TEST(HueSaturationFast, SettingSweepsMatchReference) {
     for (int hue = -360; hue <= 360; ++hue) ASSERT_TRUE(check(hue, (hue * 7) % 300, (hue * 3) % 200)) << "hue " << hue;
     for (int sat = -256; sat <= 1200; ++sat) ASSERT_TRUE(check(37 + sat % 90, sat, (sat * 5) % 255)) << "sat " << sat;
     for (int light = -255; light <= 255; ++light) ASSERT_TRUE(check(light, light / 2, light)) << "light " << light;
+}
+
+namespace {
+
+// The forms this processor runs, the plain tables first.
+std::vector<HslForm> RunnableHslForms() {
+    std::vector<HslForm> forms{HslForm::kTables, HslForm::kSse2};
+    if (ProcessorHasAvx2()) forms.push_back(HslForm::kAvx2);
+    return forms;
+}
+
+// Every form of the 24/32-bit conversion of `img`'s region under one setting, against the
+// reference; false with what differed.
+testing::AssertionResult EveryFormMatches(const AdjustTestImage& img, RECT roi, int hue, int sat, int light) {
+    AdjustTestImage ref = img;
+    RefAdjustHsl(ref.Desc(roi), hue, sat, light);
+    int32_t d, e;
+    SplitHslHue(hue, &d, &e);
+    HslPairTables t;
+    BuildHslTables(t, (std::clamp(sat, -256, 32512) + 256) * 256, std::clamp(light, -255, 255) * 256);
+    for (HslForm form : RunnableHslForms()) {
+        AdjustTestImage out = img;
+        RotateHslPixels(out.bits.data(), out.stride, roi.left, roi.top, roi.right - roi.left, roi.bottom - roi.top,
+                        out.bpp / 8, d, e, t, form);
+        const long long at = FirstDifference(out.bits, ref.bits);
+        if (at >= 0)
+            return testing::AssertionFailure() << "form " << int(form) << " differs at byte " << at << ", " << img.bpp
+                                               << "-bit " << img.width << "x" << img.height << " hue " << hue << " sat "
+                                               << sat << " light " << light;
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(HueSaturationFast, FormFollowsCapabilityWord) {
+    EXPECT_EQ(HslFormFor(0x07, false), HslForm::kSse2);
+    EXPECT_EQ(HslFormFor(0x07, true), HslForm::kSse2);  // AVX2 only where the word reports SSE4.2
+    EXPECT_EQ(HslFormFor(0x37, false), HslForm::kSse2);
+    EXPECT_EQ(HslFormFor(0x37, true), HslForm::kAvx2);
+}
+
+// Every 24-bit colour through every form (tables, 8 and 16 pixels at a time), 24 and 32 bits, rows
+// of odd widths so that each form's tail and the next form's take-over run on every row.
+TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
+    const Setting settings[] = {{20, 20, 0}, {-60, 40, 0}, {359, -256, 0}, {45, 5000, 0}, {30, 40, 100}, {300, -50, -255}};
+    for (int bpp : {24, 32}) {
+        AdjustTestImage img(4099, 4093, bpp);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint32_t c = (uint32_t(y) * 4099 + uint32_t(x)) & 0xFFFFFF;
+                for (int k = 0; k < 3; ++k) img.Set(x, y, k, uint8_t(c >> (8 * k)));
+                if (bpp == 32) img.Set(x, y, 3, uint8_t(x * 7 + y));
+            }
+        for (const Setting& s : settings) EXPECT_TRUE(EveryFormMatches(img, RECT{0, 0, img.width, img.height}, s.hue, s.sat, s.light));
+    }
+}
+
+// Random pictures of every width up to 70 (the tails of both vector forms) and regions away
+// from the left edge, random settings.
+TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
+    std::mt19937 rng(93);
+    for (int w = 1; w <= 70; ++w) {
+        for (int bpp : {24, 32}) {
+            AdjustTestImage img(w + 3, 3, bpp);
+            img.Fill(255, rng());
+            const int left = int(rng() % 4);
+            const RECT roi{left, int(rng() % 2), left + w, 3};
+            const int hue = int(rng() % 1441) - 720, sat = int(rng() % 700) - 300, light = int(rng() % 511) - 255;
+            EXPECT_TRUE(EveryFormMatches(img, roi, hue, sat, light));
+        }
+    }
 }

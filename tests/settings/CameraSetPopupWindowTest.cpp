@@ -20,6 +20,7 @@
 #include "res/ids_settings.h"
 #include "settings/CameraSetDlgS.h"
 #include "sim/SimUsb2Bus.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -34,7 +35,8 @@ public:
     int IsDevicePresent(int) override { return 1; }
 };
 
-// Pumps until the window is hidden or `rounds` timer periods have passed.
+// Pumps until the window is hidden or `rounds` timer periods have passed (for a popup that must
+// stay: a slow machine only weakens that check; one that must go is waited for on the clock).
 bool PumpUntilHidden(HWND hwnd, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         Pump();
@@ -126,7 +128,10 @@ TEST_F(CameraSetPopup, ClosesWhenTheCursorLeavesButNotOverAnOpenedSizeList) {
     EXPECT_FALSE(PumpUntilHidden(popup.m_hWnd, 4));
     ::SendMessageW(Item(IDC_CAMSET_SIZE), CB_SHOWDROPDOWN, FALSE, 0);
     ::SetCursorPos(window.right + 40, window.bottom + 200);
-    EXPECT_TRUE(PumpUntilHidden(popup.m_hWnd, 40));
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        Pump();
+        return !::IsWindowVisible(popup.m_hWnd);
+    }));
 }
 
 TEST_F(CameraSetPopup, RightClickCloses) {

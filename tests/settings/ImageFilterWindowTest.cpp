@@ -24,6 +24,7 @@
 #include "settings/ImageSetDlg.h"
 #include "settings/ImageSettingsFile.h"
 #include "sim/SimUsb2Bus.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "view/FrameProcessing.h"
 
@@ -414,7 +415,7 @@ TEST_F(ImageFilter, WhiteBalanceOfStreamingFramesReachesTheOpenDialogAndClosingM
         HWND h = WaitForWindow(dlg);
         ASSERT_NE(h, nullptr);
         PostMessageW(::GetDlgItem(h, IDC_FILTER_AWB), BM_CLICK, 0, 0);
-        for (int i = 0; i < 500 && EditNumber(h, 4005) == 100; ++i) Sleep(10);
+        testing_support::WaitUntil([&] { return EditNumber(h, 4005) != 100; });
         Sync(h);
         shownB = EditNumber(h, 4005);
         recordB = unit.m_BayerBGain;
@@ -433,7 +434,7 @@ TEST_F(ImageFilter, WhiteBalanceOfStreamingFramesReachesTheOpenDialogAndClosingM
     const INT_PTR result = dlg.DoModal();
     user.join();
     const int before = frames.load();
-    for (int i = 0; i < 500 && frames.load() < before + 5; ++i) Sleep(2);
+    testing_support::WaitUntil([&] { return frames.load() >= before + 5; });
     streaming = false;
     frameThread.join();
     Pump();

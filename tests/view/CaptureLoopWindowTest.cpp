@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/WaitUntil.h"
 #include "tests/view/ImageDlgFixture.h"
 
 namespace {
@@ -73,11 +74,7 @@ protected:
     }
     template <typename Pred>
     static bool WaitFor(Pred pred) {
-        for (int i = 0; i < 500; ++i) {
-            if (pred()) return true;
-            Sleep(10);
-        }
-        return false;
+        return testing_support::WaitUntil(pred);
     }
     bool AllEnded() {
         for (auto& s : dlg.m_nRunState)
@@ -108,7 +105,9 @@ TEST_F(CaptureLoopWindowTest, TriggeredFramesGoIntoTheDisplaySlotAndAFailedSnaps
     scripted.snapshots = {5, 0};  // the first snapshot fails
     ASSERT_EQ(1, dlg.StartCapture());
     ASSERT_TRUE(WaitFor([&] { return scripted.Drained() && scripted.rearms.load() >= 3; }));
-    Sleep(20);
+    // The loop goes on waiting for triggers after the last frame: no further arming by then.
+    const int waited = scripted.waits.load();
+    ASSERT_TRUE(WaitFor([&] { return scripted.waits.load() >= waited + 3; }));
     EXPECT_EQ(3, scripted.rearms.load()) << "first arming, after the failed snapshot, after the frame";
     const int slot = dlg.m_nDisplaySlot.load();
     EXPECT_EQ(77, dlg.m_ringDisplay[slot].m_pBits[0]);
@@ -123,7 +122,7 @@ TEST_F(CaptureLoopWindowTest, StaleHeartbeatTakesNoFrame) {
     scripted.statuses = {3, 3, 3};
     ASSERT_EQ(1, dlg.StartCapture());
     dlg.m_dwHeartbeat = timeGetTime() - 5000;  // the start may not touch it; keep it stale
-    Sleep(150);
+    Sleep(150);  // a chance to take a frame wrongly; on a slow machine the check only gets weaker
     EXPECT_EQ(0, scripted.images.load());
     EXPECT_EQ(0u, dlg.m_nFrameCount.load());
     dlg.m_dwHeartbeat = timeGetTime();  // a fresh tick resumes capture

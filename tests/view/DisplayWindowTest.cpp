@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "res/ids_view.h"
 #include "tests/view/SimCameraFixture.h"
@@ -64,12 +65,10 @@ protected:
     // Waits (bounded, pumping) until `n` more frames have been processed.
     bool WaitProcessed(uint64_t n) {
         const uint64_t target = dlg.m_nProcessedCount.load() + n;
-        for (int i = 0; i < 1000; ++i) {
-            if (dlg.m_nProcessedCount.load() >= target) return true;
+        return testing_support::WaitUntil([&] {
             Pump();
-            Sleep(10);
-        }
-        return false;
+            return dlg.m_nProcessedCount.load() >= target;
+        });
     }
     // Shots, pumping, until `drawn` holds for one (the display thread draws in its own time) or
     // a generous bound; the last shot is returned either way.
@@ -82,6 +81,12 @@ protected:
             bgr = Shot();
         }
         return bgr;
+    }
+    // A live frame is on the screen: the control no longer shows one flat colour.
+    static bool Drawn(const std::vector<unsigned char>& bgr) {
+        if (bgr.empty()) return false;
+        const auto [lo, hi] = std::minmax_element(bgr.begin(), bgr.end());
+        return *hi - *lo > 40;
     }
     std::vector<unsigned char> Shot() {
         std::vector<unsigned char> bgr;
@@ -104,8 +109,7 @@ TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
     ASSERT_EQ(dlg.StartCapture(), 1);
     ASSERT_TRUE(WaitProcessed(3)) << "frames reach the workers";
     ASSERT_TRUE(WaitProcessed(2));
-    Sleep(100);  // the display thread draws the newest one
-    const std::vector<unsigned char> first = Shot();
+    const std::vector<unsigned char> first = ShotOnce(Drawn);  // the display thread draws in its own time
     ASSERT_TRUE(WaitProcessed(5));
     const std::vector<unsigned char> second = ShotOnce([&](const std::vector<unsigned char>& bgr) {
         size_t differing = 0;
@@ -136,13 +140,12 @@ TEST_F(DisplayWindowTest, AnEditedToneCurveChangesTheLivePicture) {
     unit.m_DisplayMode = 1;
     ASSERT_EQ(dlg.StartCapture(), 1);
     ASSERT_TRUE(WaitProcessed(5));
-    Sleep(100);
     auto mean = [](const std::vector<unsigned char>& bgr) {
         double sum = 0;
         for (unsigned char v : bgr) sum += v;
         return bgr.empty() ? 0.0 : sum / static_cast<double>(bgr.size());
     };
-    const double before = mean(Shot());
+    const double before = mean(ShotOnce(Drawn));
 
     CToneCurveDlg popup;
     ASSERT_TRUE(popup.Create(IDD_TONE_CURVE, nullptr));

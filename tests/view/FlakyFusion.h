@@ -18,12 +18,14 @@ public:
             for (int p = 0; p < 3; ++p) (*countsAtEnd)[p] = PictureCount(p);
     }
     bool SeriesEqual() const { return PictureCount(0) == PictureCount(1) && PictureCount(1) == PictureCount(2); }
+    // The picture is counted before its three planes fuse at once.
+    int AddImage(int bitsPerPixel, const void* pixels) override {
+        ++m_picture;
+        return CFusionImage::AddImage(bitsPerPixel, pixels);
+    }
 
 protected:
-    int FusePlane(int index) override {
-        if (index == 0) ++m_picture;
-        return fails(m_picture, index) ? kFailed : CFusionImage::FusePlane(index);
-    }
+    int FusePlane(int index) override { return fails(m_picture, index) ? kFailed : CFusionImage::FusePlane(index); }
 
 private:
     int m_picture = 0;

@@ -13,6 +13,7 @@
 #include "app/MeasureApp.h"
 #include "measure/ToolPopupDlg.h"
 #include "res/ids_view.h"
+#include "support/WaitUntil.h"
 #include "tests/view/ThumbnailFixture.h"
 #include "view/FocusDlg.h"
 
@@ -64,7 +65,7 @@ protected:
     }
     void Shot(HWND dlg, const wchar_t* name) {
         ::RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        Sleep(150);
+        Sleep(150);  // the shot is kept for a look; nothing is read from its pixels
         thumbtest::Pump();
         const std::wstring file = std::wstring(name) + (GetParam() ? L"_en.bmp" : L"_ja.bmp");
         EXPECT_TRUE(testing_support::SaveScreenshot(dlg, thumbtest::ArtefactPath(file.c_str())));
@@ -158,10 +159,8 @@ TEST_P(FocusPopup, LinesAreDraggedAndTheBarShowsMeasureAndPeak) {
     theApp.m_nFocusState = 90;
     dlg.SendMessage(WM_TIMER, kPopupTimer, 0);
     ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep(100);
     std::vector<unsigned char> bgr;
     int w = 0, h = 0;
-    ASSERT_TRUE(testing_support::CaptureWindow(dlg.m_hWnd, bgr, w, h));
     RECT window;
     GetWindowRect(dlg.m_hWnd, &window);
     POINT origin = {0, 0};
@@ -171,6 +170,14 @@ TEST_P(FocusPopup, LinesAreDraggedAndTheBarShowsMeasureAndPeak) {
     };
     const int y = (focus.top + focus.bottom) / 2;
     const int width = focus.right - focus.left;
+    // The bars reach the screen while this thread runs messages, later on a busy machine.
+    testing_support::WaitUntil([&] {
+        thumbtest::Pump();
+        if (!testing_support::CaptureWindow(dlg.m_hWnd, bgr, w, h)) return false;
+        const unsigned char* m = pixel(focus.left + width * 200 / 300, y);
+        return pixel(focus.left + width * 45 / 300, y)[1] == 255 && m[2] == 255 && m[1] == 0;
+    });
+    ASSERT_TRUE(testing_support::CaptureWindow(dlg.m_hWnd, bgr, w, h));
     const unsigned char* green = pixel(focus.left + width * 45 / 300, y);
     EXPECT_EQ(green[1], 255);
     EXPECT_EQ(green[2], 0);

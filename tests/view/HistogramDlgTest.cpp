@@ -9,6 +9,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
+#include "support/WaitUntil.h"
 #include "tests/view/ThumbnailFixture.h"
 #include "view/HistogramDlg.h"
 
@@ -41,17 +42,22 @@ TEST(HistogramWindow, PlotsTheFourTablesNearTheCursorUntilARightClick) {
     EXPECT_EQ((r.top + r.bottom) / 2, 400);
 
     ::UpdateWindow(window.m_hWnd);
-    Sleep(150);
-    thumbtest::Pump();
-    EXPECT_TRUE(testing_support::SaveScreenshot(window.m_hWnd, thumbtest::ArtefactPath(L"histogram.bmp")));
     std::vector<unsigned char> bgr;
     int w = 0, h = 0;
-    ASSERT_TRUE(testing_support::CaptureWindow(window.m_hWnd, bgr, w, h));
     POINT origin = {0, 0};
     ClientToScreen(window.m_hWnd, &origin);
     const int bx = origin.x - r.left, by = origin.y - r.top;  // the client area inside the border
     auto pixel = [&](int x, int y) { return &bgr[(static_cast<size_t>(by + y) * w + bx + x) * 3]; };
-    const unsigned char* red = pixel(100, 256 - theApp.m_histogram[3 * 256 + 100]);
+    const int redY = 256 - theApp.m_histogram[3 * 256 + 100];
+    // The plot reaches the screen while this thread runs messages, later on a busy machine.
+    testing_support::WaitUntil([&] {
+        thumbtest::Pump();
+        if (!testing_support::CaptureWindow(window.m_hWnd, bgr, w, h)) return false;
+        return pixel(100, redY)[2] == 255 && pixel(100, redY)[1] == 0;
+    });
+    EXPECT_TRUE(testing_support::SaveScreenshot(window.m_hWnd, thumbtest::ArtefactPath(L"histogram.bmp")));
+    ASSERT_TRUE(testing_support::CaptureWindow(window.m_hWnd, bgr, w, h));
+    const unsigned char* red = pixel(100, redY);
     EXPECT_EQ(red[2], 255);
     EXPECT_EQ(red[1], 0);
     const unsigned char* grey = pixel(10, 256 - theApp.m_histogram[10]);

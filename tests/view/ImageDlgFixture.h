@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,8 @@
 class TestImageDlg : public CImageDlg {
 public:
     std::vector<UINT> messages;
+    std::vector<std::wstring> openFailures;  // paths of the unreadable-picture messages
+    using CImageDlg::ShowSlideFile;
     // One tick of the window's 100 ms timer.
     void HeartbeatTick() { OnTimer(kTimerHeartbeat); }
     // Each worker turn is held up this long between reading the newest slot and claiming it.
@@ -24,6 +27,7 @@ public:
 
 protected:
     void ShowStartMessage(UINT stringId) override { messages.push_back(stringId); }
+    void ShowOpenFailure(const wchar_t* path) override { openFailures.push_back(path); }
     void AfterNewestFrameRead(int) override {
         if (workerReadPauseMs) Sleep(workerReadPauseMs);
     }

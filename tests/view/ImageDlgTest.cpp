@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "support/WindowHarness.h"
@@ -72,6 +74,16 @@ TEST(ImageDlgRules, WorkerCount) {
         int w, h, workers;
     } cases[] = {{4000, 2500, 6}, {4000, 2501, 1}, {640, 480, 6}, {5472, 3648, 1}, {0, 0, 6}, {46341, 46341, 1}};
     for (const Case& c : cases) EXPECT_EQ(CImageDlg::WorkerCount(c.w, c.h), c.workers) << c.w << "x" << c.h;
+}
+
+// Large pictures: one worker, its frame in bands on every processor (up to the cap).
+TEST(ImageDlgRules, BandRunners) {
+    struct Case {
+        int w, h, processors, runners;
+    } cases[] = {{4000, 2500, 8, 1}, {4000, 2501, 8, 8}, {5472, 3648, 1, 1}, {5472, 3648, 0, 1},
+                 {5472, 3648, 64, kMaxBandRunners}, {640, 480, 8, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CImageDlg::BandRunners(c.w, c.h, c.processors), c.runners) << c.w << "x" << c.h << " " << c.processors;
 }
 
 TEST(ImageDlgRules, ConverterVideoFormat) {
@@ -343,7 +355,7 @@ TEST_F(ImageDlgTest, AStartWaitsForAPaintBeforeRebuildingTheRings) {
         EnterCriticalSection(&dlg.m_csDraw);  // a paint of the shown slot in progress
         std::atomic<int> started{-1};
         std::thread loader([&] { started = dlg.StartCapture(); });
-        Sleep(200);  // time enough for a start that does not wait
+        Sleep(200);  // time for a start that does not wait to go wrong; a slow machine only weakens the check
         const bool intact = shown.m_pBits == bits && shown.m_pBits[0] == 77;
         const bool rebuilt = cam.IndexOf(c.callAfterRebuild) >= 0;
         LeaveCriticalSection(&dlg.m_csDraw);
@@ -655,10 +667,57 @@ TEST_F(ImageDlgTest, AThreadOutlivingTheStopsBoundBlocksTheNextStart) {
     EXPECT_EQ(Unit().m_DisplayMode, 0);
 
     SetEvent(stuck);  // the thread ends at last; its event was kept open for it
+    // The run below and the fixture's stop wait for their threads as the program does: a thread
+    // given up on by a short bound would outlive the window it reads.
+    dlg.m_dwThreadExitWaitMs = kThreadExitWaitMs;
     Unit().m_DisplayMode = 1;
     EXPECT_EQ(dlg.StartCapture(), 1);
     EXPECT_EQ(dlg.AbandonedThreads(), 0);
     EXPECT_EQ(StartedThreads(), 8);
+}
+
+// Threads that see no new frame wait for one (or a stop) without a turn of their own: the
+// backstop of the wait is lengthened past the test, so only the stop's wake can end them.
+struct WaitingThreads {
+    std::mutex lock;
+    std::vector<DWORD> workers, display;
+    HANDLE allWaiting = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int wantedWorkers = 0;
+    ~WaitingThreads() { CloseHandle(allWaiting); }
+    static void Add(std::vector<DWORD>& ids, WaitingThreads& w) {
+        const std::lock_guard<std::mutex> hold(w.lock);
+        if (std::find(ids.begin(), ids.end(), GetCurrentThreadId()) == ids.end()) ids.push_back(GetCurrentThreadId());
+        if (static_cast<int>(w.workers.size()) == w.wantedWorkers && w.display.size() == 1) SetEvent(w.allWaiting);
+    }
+    // Only the waits for a next frame count (not the 100 ms look for the first heartbeat).
+    static void Worker(void* w, DWORD bound) {
+        if (bound == kLongWaitMs) Add(static_cast<WaitingThreads*>(w)->workers, *static_cast<WaitingThreads*>(w));
+    }
+    static void Display(void* w, DWORD bound) {
+        if (bound == kLongWaitMs) Add(static_cast<WaitingThreads*>(w)->display, *static_cast<WaitingThreads*>(w));
+    }
+    static constexpr DWORD kLongWaitMs = 10 * 60 * 1000;
+};
+
+TEST_F(ImageDlgTest, AStopWakesWorkersAndDisplayWaitingForTheirNextFrame) {
+    WaitingThreads waiting;
+    waiting.wantedWorkers = CImageDlg::WorkerCount(64, 48);
+    dlg.m_newFrame.beforeWait = WaitingThreads::Worker;
+    dlg.m_newFrame.beforeWaitContext = &waiting;
+    dlg.m_frameProcessed.beforeWait = WaitingThreads::Display;
+    dlg.m_frameProcessed.beforeWaitContext = &waiting;
+    dlg.m_dwIdleWaitMs = WaitingThreads::kLongWaitMs;
+    dlg.m_dwThreadExitWaitMs = 60000;
+    {
+        HeartbeatTicker ticker(dlg);
+        ASSERT_EQ(dlg.StartCapture(), 1);  // the camera sends nothing: every thread waits
+        ASSERT_EQ(WaitForSingleObject(waiting.allWaiting, 60000), WAIT_OBJECT_0);
+        dlg.StopCapture();
+    }
+    EXPECT_EQ(StartedThreads(), 0);
+    EXPECT_EQ(dlg.AbandonedThreads(), 0);
+    dlg.m_newFrame.beforeWait = nullptr;
+    dlg.m_frameProcessed.beforeWait = nullptr;
 }
 
 TEST_F(ImageDlgTest, StopEndsDisplayAndWorkersBeforeReleasingTheTriggerAndEndingCapture) {

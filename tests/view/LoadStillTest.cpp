@@ -228,7 +228,31 @@ TEST_F(LoadStill, ThreeDroppedPicturesLoadTheFirst) {
     EXPECT_EQ(1, dlg.LoadDroppedFiles({In(L"d.mes"), In(L"junk.png"), drop[2], drop[1]}));
     EXPECT_EQ(3, Items());
     EXPECT_EQ(33, Shown(0, 0)[0]);
-    EXPECT_EQ(0, dlg.LoadDroppedFiles({In(L"junk.png")}));
+    EXPECT_TRUE(dlg.openFailures.empty()) << "a drop that loads a picture tells of no other file";
+}
+
+// A drop or a double-click that opens no picture tells the user which file could not be read; a
+// ".mes" file dropped alone gives its items and no such message; the slide show stays silent.
+TEST_F(LoadStill, AnUnreadablePictureTheUserOpensIsTold) {
+    FILE* f = _wfopen(In(L"junk.png").c_str(), L"wb");
+    fputs("junk", f);
+    fclose(f);
+    const std::wstring shown = Bmp(L"kept.bmp", 44, 0, 0);
+    ASSERT_EQ(1, dlg.LoadStillFile(shown.c_str()));
+
+    EXPECT_EQ(0, dlg.LoadDroppedFiles({In(L"junk.png"), In(L"missing.bmp")}));
+    EXPECT_EQ(dlg.openFailures, std::vector<std::wstring>{In(L"junk.png")});
+    EXPECT_EQ(0, dlg.OpenStillFile(In(L"missing.bmp").c_str()));
+    EXPECT_EQ(dlg.openFailures.back(), In(L"missing.bmp"));
+    EXPECT_EQ(44, Shown(0, 0)[0]) << "the picture shown stays";
+
+    dlg.openFailures.clear();
+    WriteItems(In(L"alone.mes"), 2);
+    EXPECT_EQ(0, dlg.LoadDroppedFiles({In(L"alone.mes")}));
+    EXPECT_EQ(2, Items());
+    EXPECT_EQ(1, dlg.OpenStillFile(shown.c_str()));
+    EXPECT_EQ(0, dlg.ShowSlideFile(In(L"junk.png").c_str()));
+    EXPECT_TRUE(dlg.openFailures.empty());
 }
 
 TEST_F(LoadStill, ReprocessCopiesTheProcessedSlotOnlyWhenStill) {

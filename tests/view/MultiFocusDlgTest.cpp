@@ -14,6 +14,7 @@
 
 #include "app/MeasureApp.h"
 #include "image/PictureFile.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "tests/view/FlakyFusion.h"
@@ -91,8 +92,7 @@ protected:
         if (counts.releaseReset) CloseHandle(counts.releaseReset);
     }
     bool WaitState(int state) {
-        for (int i = 0; i < 2000 && dlg.m_nWorkerState.load() != state; ++i) Sleep(1);
-        return dlg.m_nWorkerState.load() == state;
+        return testing_support::WaitUntil([&] { return dlg.m_nWorkerState.load() == state; }, testing_support::kGenerousWaitMs, 1);
     }
     // One frame offered by a processing thread.
     void Offer() {
@@ -159,10 +159,10 @@ TEST_F(MultiFocusTest, ClosingDuringAReseedWaitsForTheWorker) {
     counts.releaseReset = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     dlg.OnStart();
     Offer();
-    for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
-    ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return counts.resetRunning.load(); })) << "the worker is re-seeding";
+    dlg.m_dwWorkerWaitMs = testing_support::kGenerousWaitMs;  // a busy machine can delay the release
     std::thread release([this] {
-        Sleep(300);
+        Sleep(300);  // the close is waiting by then (or, on a slow machine, about to)
         SetEvent(counts.releaseReset);
     });
     dlg.DestroyWindow();
@@ -187,16 +187,15 @@ struct StuckReseed : ::testing::Test {
         ASSERT_TRUE(popup->Create(CMultiFocusDlg::IDD, nullptr));
         popup->OnStart();
         Offer();  // seeds
-        for (int i = 0; i < 2000 && popup->m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Sleep(1);
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return popup->m_nWorkerState.load() == CMultiFocusDlg::kWorkerIdle; }));
         popup->OnStart();
         Offer();  // fused; the worker re-seeds and sticks
-        for (int i = 0; i < 2000 && !counts.resetRunning.load(); ++i) Sleep(1);
-        ASSERT_TRUE(counts.resetRunning.load()) << "the worker is re-seeding";
+        ASSERT_TRUE(testing_support::WaitUntil([&] { return counts.resetRunning.load(); })) << "the worker is re-seeding";
     }
     void TearDown() override {
         SetEvent(counts.releaseReset);
         popup.reset();
-        for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+        testing_support::WaitUntil([&] { return counts.destroyed.load(); });
         CloseHandle(counts.releaseReset);
     }
     void Offer() { std::thread([this] { CMultiFocusDlg::FeedFrame(0, frame, kDisplay); }).join(); }
@@ -216,7 +215,7 @@ TEST_F(StuckReseed, AWorkerPastTheBoundEndsOnItsOwnBlock) {
     popup.reset();
     EXPECT_FALSE(counts.destroyed.load()) << "the worker still holds the fusion";
     SetEvent(counts.releaseReset);
-    for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return counts.destroyed.load(); });
     EXPECT_TRUE(counts.resetDone.load());
     EXPECT_TRUE(counts.destroyed.load()) << "the worker ended and released the block";
     EXPECT_EQ(theApp.m_pMultiFocusDlg, nullptr);
@@ -231,7 +230,7 @@ TEST_F(StuckReseed, AFrameFusingPastTheCloseFinishesOnTheBlock) {
         CMultiFocusDlg::FeedFrame(0, frame, kDisplay);  // claims the Start, then waits for the block's lock
         fed = true;
     });
-    for (int i = 0; i < 2000 && popup->m_nCommand.load() != CMultiFocusDlg::kBusy; ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return popup->m_nCommand.load() == CMultiFocusDlg::kBusy; });
     ASSERT_EQ(popup->m_nCommand.load(), CMultiFocusDlg::kBusy);
     popup->DestroyWindow();
     popup.reset();
@@ -239,7 +238,7 @@ TEST_F(StuckReseed, AFrameFusingPastTheCloseFinishesOnTheBlock) {
     SetEvent(counts.releaseReset);
     late.join();
     EXPECT_EQ(counts.result.load(), 2) << "the late frame was fused on the block";
-    for (int i = 0; i < 2000 && !counts.destroyed.load(); ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return counts.destroyed.load(); });
     EXPECT_TRUE(counts.destroyed.load()) << "the frame and the worker released the block";
 }
 
@@ -286,6 +285,14 @@ protected:
         ticker.reset();
         ImageDlgTest::TearDown();
     }
+    // Runs this thread's messages until `holds` (a generous bound for a busy machine).
+    template <typename Holds>
+    static bool PumpUntil(Holds holds) {
+        return testing_support::WaitUntil([&] {
+            Pump(1);
+            return holds();
+        }, testing_support::kGenerousWaitMs, 0);
+    }
     static void Pump(int rounds) {
         for (int i = 0; i < rounds; ++i) {
             MSG msg;
@@ -318,12 +325,12 @@ TEST_F(LiveMultiFocusTest, ThePopupFusesLiveFramesAndSavesAPictureThatLoadsAgain
     popup.ShowWindow(SW_SHOW);
     for (int start = 0; start < 3; ++start) {
         popup.OnStart();
-        for (int i = 0; i < 200 && popup.m_nCommand.load() != CMultiFocusDlg::kIdle; ++i) Pump(1);
+        PumpUntil([&] { return popup.m_nCommand.load() == CMultiFocusDlg::kIdle; });
         ASSERT_EQ(popup.m_nCommand.load(), CMultiFocusDlg::kIdle) << "Start " << start + 1 << " took no frame";
-        for (int i = 0; i < 300 && popup.m_nWorkerState.load() != CMultiFocusDlg::kWorkerIdle; ++i) Pump(1);
+        PumpUntil([&] { return popup.m_nWorkerState.load() == CMultiFocusDlg::kWorkerIdle; });
         ASSERT_EQ(popup.m_nWorkerState.load(), CMultiFocusDlg::kWorkerIdle);
     }
-    Pump(5);
+    Pump(5);  // the shot is kept for a look; the saved picture is what is checked
     const std::wstring dir = testing_support::MakeScratchDir(L"view_multifocus_live");
     testing_support::SaveScreenshot(popup.m_hWnd, dir + L"\\popup.bmp");
     popup.answer = dir + L"\\fused.png";
@@ -366,8 +373,7 @@ public:
         m_dwWorkerPollMs = 5;
     }
     bool WaitIdle() {
-        for (int i = 0; i < 4000 && (m_nWorkerState.load() != kWorkerIdle || m_nCommand.load() != kIdle); ++i) Sleep(1);
-        return m_nWorkerState.load() == kWorkerIdle && m_nCommand.load() == kIdle;
+        return testing_support::WaitUntil([&] { return m_nWorkerState.load() == kWorkerIdle && m_nCommand.load() == kIdle; }, testing_support::kGenerousWaitMs, 1);
     }
     // One Start and a processing thread offering `frame` of `camera`.
     void StartWith(CDibImage& frame, const FlipParams& display, int camera = 0) {
@@ -518,14 +524,14 @@ TEST_F(LiveMultiFocusTest, WithTwoLiveCamerasThePopupTakesOnlyItsCamerasFrames) 
     auto otherTicker = std::make_unique<HeartbeatTicker>(other);
     ASSERT_EQ(1, dlg.StartCapture());
     ASSERT_EQ(1, other.StartCapture());
-    for (int i = 0; i < 300 && (camera.frames.load() < 3 || flat.frames.load() < 3); ++i) Pump(1);
+    PumpUntil([&] { return camera.frames.load() >= 3 && flat.frames.load() >= 3; });
     const int saved = theApp.m_nCurCamera;
     theApp.m_nCurCamera = 1;
     SavingPopup popup;
     ASSERT_TRUE(popup.Create(CMultiFocusDlg::IDD, nullptr));
     theApp.m_nCurCamera = saved;
     popup.OnStart();
-    for (int i = 0; i < 200 && popup.m_nCommand.load() != CMultiFocusDlg::kIdle; ++i) Pump(1);
+    PumpUntil([&] { return popup.m_nCommand.load() == CMultiFocusDlg::kIdle; });
     ASSERT_EQ(popup.m_nCommand.load(), CMultiFocusDlg::kIdle) << "no frame taken";
     popup.answer = testing_support::MakeScratchDir(L"view_multifocus_two") + L"\\seed.bmp";
     DeleteFileW(popup.answer.c_str());

@@ -10,6 +10,7 @@
 
 #include "app/MeasureApp.h"
 #include "res/ids_view.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "view/RecDlg.h"
 
@@ -24,13 +25,12 @@ BOOL CALLBACK NoteDialog(HWND w, LPARAM out) {
 }
 
 HWND WaitForDialogOf(DWORD thread) {
-    for (int i = 0; i < 500; ++i) {
-        HWND found = nullptr;
+    HWND found = nullptr;
+    testing_support::WaitUntil([&] {
         EnumThreadWindows(thread, NoteDialog, reinterpret_cast<LPARAM>(&found));
-        if (found) return found;
-        Sleep(10);
-    }
-    return nullptr;
+        return found != nullptr;
+    });
+    return found;
 }
 
 struct Language {
@@ -83,7 +83,7 @@ TEST_P(RecDlgWindow, ShowsTheSettingsAndAppliesChangesAtOnce) {
     wchar_t item[64] = {};
     SendMessageW(list, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
     EXPECT_STREQ(item, lang.firstPosition);
-    Sleep(200);
+    Sleep(200);  // the shot is kept for a look; the texts were read above
     CreateDirectoryW((testing_support::BinDir() + L"\\artefacts").c_str(), nullptr);
     CreateDirectoryW((testing_support::BinDir() + L"\\artefacts\\test_view").c_str(), nullptr);
     EXPECT_TRUE(testing_support::SaveScreenshot(dlg, testing_support::BinDir() + L"\\artefacts\\test_view\\" + lang.shot));

@@ -1,9 +1,12 @@
 // The automatic reconnection of the 100 ms timer: a stopped live camera of a device-counted type is
 // started again once its device has gone and is back; never in two-camera mode, in still mode, for
-// other types, without the switch, or for a device that never went away.
+// other types, without the switch, or for a device that never went away; status pane 0 tells of
+// the wait.
 #include <gtest/gtest.h>
 
+#include "app/AppMessages.h"
 #include "tests/view/ImageDlgFixture.h"
+#include "tests/view/ThumbnailFixture.h"
 
 namespace {
 
@@ -76,3 +79,81 @@ TEST_F(ReconnectTest, NotForOtherModesTypesOrWithoutTheSwitch) {
         dlg.m_bDeviceGone = 0;
     }
 }
+
+// While the device is gone status pane 0 says the window waits for the camera, in the interface's
+// language; the text goes when the camera is started again, or when the window leaves live mode.
+class ReconnectStatus : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(modules.japanese, nullptr);
+        language = GetParam();
+        modules.Use(language);
+        savedExe = theApp.m_hResExe;
+        theApp.m_hResExe = modules.japanese;
+        theApp.m_hResEnglish = modules.english;
+        theApp.m_nLanguage = language;
+        ASSERT_TRUE(main.CreateMain(100, 100));
+        savedMain = theApp.m_pMainWnd;
+        theApp.m_pMainWnd = &main;
+        savedTwo = theApp.m_bTwoCameras;
+        theApp.m_bTwoCameras = 0;
+        ResetCameraRecord(Unit());
+        Unit().m_Type = 67;
+        Unit().m_DisplayMode = 1;
+        Unit().m_SizeEH = 64;
+        Unit().m_SizeEV = 48;
+        dlg.SetCameraOps(&cam);
+        dlg.m_bAutoReconnect = 1;
+    }
+    void TearDown() override {
+        dlg.StopCapture();
+        ResetCameraRecord(Unit());
+        theApp.m_bTwoCameras = savedTwo;
+        theApp.m_pMainWnd = savedMain;
+        theApp.m_hResExe = savedExe;
+        theApp.m_hResEnglish = nullptr;
+        theApp.m_nLanguage = 0;
+        main.DestroyWindow();
+    }
+    static CCameraUnit& Unit() { return theApp.m_Camera[0]; }
+    // Pane 0's newest text after one tick of the reconnection ("?" when none was sent).
+    std::wstring PaneZeroAfterStep() {
+        dlg.ReconnectStep();
+        thumbtest::Pump();
+        for (auto it = main.messages.rbegin(); it != main.messages.rend(); ++it)
+            if (it->msg == WM_APP_SET_STATUS_TEXT && it->wp == 0) return it->text;
+        return L"?";
+    }
+    std::wstring Waiting() const {
+        return language ? L"Waiting for the camera to be connected" : L"カメラの接続を待っています";
+    }
+
+    thumbtest::ProgramModules modules;
+    thumbtest::RecordingMain main;
+    RecordingCamera cam;
+    TestImageDlg dlg;
+    CWnd* savedMain = nullptr;
+    HINSTANCE savedExe = nullptr;
+    int savedTwo = 0;
+    int language = 0;
+};
+
+TEST_P(ReconnectStatus, PaneZeroSaysTheWindowWaitsForTheCameraWhileItIsGone) {
+    cam.available = 0;
+    EXPECT_EQ(PaneZeroAfterStep(), Waiting());
+    const size_t sent = main.messages.size();
+    PaneZeroAfterStep();
+    EXPECT_EQ(main.messages.size(), sent) << "the text is sent once, not at every tick";
+    cam.available = 1;
+    EXPECT_EQ(PaneZeroAfterStep(), L"") << "the camera is back and starts";
+    EXPECT_TRUE(dlg.IsRunning());
+
+    dlg.StopCapture();
+    Unit().m_DisplayMode = 1;
+    cam.available = 0;
+    EXPECT_EQ(PaneZeroAfterStep(), Waiting());
+    Unit().m_DisplayMode = 0;
+    EXPECT_EQ(PaneZeroAfterStep(), L"") << "still mode waits for no camera";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReconnectStatus, ::testing::Values(0, 1));

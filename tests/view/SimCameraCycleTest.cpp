@@ -2,6 +2,7 @@
 // record's own calls: no hang, no handle or simulated driver handle left open.
 #include <gtest/gtest.h>
 
+#include "support/WaitUntil.h"
 #include "tests/view/SimCameraFixture.h"
 
 namespace {
@@ -16,11 +17,8 @@ protected:
     }
     // Waits (bounded) for a streamed frame through the record.
     bool WaitForFrame() {
-        for (int i = 0; i < 2000; ++i) {
-            if (theApp.m_Camera[0].GetFrameStatus() == 3) return true;
-            Sleep(1);
-        }
-        return false;
+        return testing_support::WaitUntil([] { return theApp.m_Camera[0].GetFrameStatus() == 3; },
+                                          testing_support::kGenerousWaitMs, 1);
     }
 
     TestImageDlg dlg;

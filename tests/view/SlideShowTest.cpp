@@ -231,7 +231,7 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
         EXPECT_EQ(main.Count(b.message), 1);
     }
 
-    Sleep(100);
+    Sleep(100);  // the shot is kept for a look; nothing is read from its pixels
     EXPECT_TRUE(testing_support::SaveScreenshot(bar, ArtefactPath(L"slideshow_bar.bmp")));
     main.messages.clear();
     HWND pause = GetDlgItem(bar, 2403);

@@ -15,6 +15,7 @@
 #include "image/FlipParams.h"
 #include "image/PictureFile.h"
 #include "res/ids_view.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "view/MyFileDialog.h"
@@ -33,15 +34,14 @@ BOOL CALLBACK NoteText(HWND c, LPARAM out) {
     return TRUE;
 }
 
-// A dialog window (class "#32770") of thread `thread`, waited for up to five seconds.
+// A dialog window (class "#32770") of thread `thread`, waited for with a generous bound.
 HWND WaitForDialogOf(DWORD thread) {
-    for (int i = 0; i < 500; ++i) {
-        HWND found = nullptr;
+    HWND found = nullptr;
+    testing_support::WaitUntil([&] {
         EnumThreadWindows(thread, NoteDialog, reinterpret_cast<LPARAM>(&found));
-        if (found) return found;
-        Sleep(10);
-    }
-    return nullptr;
+        return found != nullptr;
+    });
+    return found;
 }
 
 // Every text of the window's children, one after the other.
@@ -108,7 +108,11 @@ TEST(StillSaveWindow, SaveDialogFollowsTheFileType) {
     while (!threadId.load()) Sleep(1);
     HWND dlg = WaitForDialogOf(threadId.load());
     ASSERT_NE(dlg, nullptr);
-    Sleep(300);  // the dialog fills its lists
+    // The dialog fills its lists on its own thread.
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        HWND list = GetDlgItem(dlg, cmb1);
+        return list && SendMessageW(list, CB_GETCOUNT, 0, 0) == 4;
+    }));
     CreateDirectoryW((testing_support::BinDir() + L"\\artefacts").c_str(), nullptr);
     CreateDirectoryW((testing_support::BinDir() + L"\\artefacts\\test_view").c_str(), nullptr);
     EXPECT_TRUE(testing_support::SaveScreenshot(dlg, testing_support::BinDir() + L"\\artefacts\\test_view\\still_save_dialog.bmp"));
@@ -159,17 +163,20 @@ TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
     pipeline.join();
     // The box shows from the window's own message loop; a helper reads and closes it.
     std::wstring shown;
+    std::atomic<bool> closed{false};
     std::thread closer([&] {
         HWND box = WaitForDialogOf(GetWindowThreadProcessId(window.m_hWnd, nullptr));
-        if (!box) return;
-        shown = ChildTexts(box);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        if (box) {
+            shown = ChildTexts(box);
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        closed = true;
     });
-    MSG msg;
-    for (int i = 0; i < 200 && shown.empty(); ++i) {
+    testing_support::WaitUntil([&] {
+        MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(10);
-    }
+        return closed.load();
+    });
     closer.join();
     EXPECT_NE(shown.find(L"画像を保存できませんでした"), std::wstring::npos) << std::string(shown.begin(), shown.end());
     EXPECT_NE(shown.find(app.folder + L"img0001.bmp"), std::wstring::npos);

@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "app/AppMessages.h"
 #include "res/ids_view.h"
+#include "support/WaitUntil.h"
 #include "tests/view/ThumbnailFixture.h"
 #include "view/ThumbnailDlg.h"
 
@@ -266,11 +267,10 @@ TEST_F(ThumbnailPane, BuilderThreadWatchesTheFolderAndPausesForAFolderChange) {
     const std::wstring folder = FolderWithPictures(L"thumb_thread", 3);
     Open(folder, 4, true);
     auto waitFor = [&](auto done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
+        return testing_support::WaitUntil([&] {
             Pump();
-            Sleep(5);
-        }
-        return done();
+            return done();
+        });
     };
     EXPECT_TRUE(waitFor([&] { return AllBuilt(); }));
     ASSERT_TRUE(WritePicture(folder + L"pic9.bmp", 9, 9, 9));
@@ -303,13 +303,20 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
     ClickThumbnail(2, MK_CONTROL);
     main.MoveWindow(0, 0, 37 + 4 * (kThumbW + 8) + kScrollBarRoom, kThumbH + 40);
     ::RedrawWindow(main.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump();
-    Sleep(200);
-    EXPECT_TRUE(testing_support::SaveScreenshot(pane.m_hWnd, ArtefactPath(language ? L"thumbnail_pane_en.bmp" : L"thumbnail_pane_ja.bmp")));
     std::vector<unsigned char> bgr;
     int w = 0, h = 0;
-    ASSERT_TRUE(testing_support::CaptureWindow(pane.m_hWnd, bgr, w, h));
     const int x = 32, y = 12 + kThumbH / 2;  // the marked frame's left edge of thumbnail 0
+    auto marked = [&] {
+        const unsigned char* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+        return p[2] == 255 && p[1] == 0;
+    };
+    // The pane reaches the screen while this thread runs messages, later on a busy machine.
+    testing_support::WaitUntil([&] {
+        Pump();
+        return testing_support::CaptureWindow(pane.m_hWnd, bgr, w, h) && marked();
+    });
+    EXPECT_TRUE(testing_support::SaveScreenshot(pane.m_hWnd, ArtefactPath(language ? L"thumbnail_pane_en.bmp" : L"thumbnail_pane_ja.bmp")));
+    ASSERT_TRUE(testing_support::CaptureWindow(pane.m_hWnd, bgr, w, h));
     const unsigned char* red = &bgr[(static_cast<size_t>(y) * w + x) * 3];
     EXPECT_EQ(red[2], 255);
     EXPECT_EQ(red[1], 0);
@@ -336,7 +343,7 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
     std::wstring boxText;
     std::thread answerer([&] {
         HWND box = nullptr;
-        for (int i = 0; i < 500 && !box; ++i) {
+        testing_support::WaitUntil([&] {
             EnumThreadWindows(
                 me,
                 [](HWND w, LPARAM out) WINAPI -> BOOL {
@@ -347,10 +354,10 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
                     return FALSE;
                 },
                 reinterpret_cast<LPARAM>(&box));
-            if (!box) Sleep(10);
-        }
+            return box != nullptr;
+        });
         if (!box) return;
-        Sleep(300);
+        Sleep(300);  // the box's shot is kept for a look; its texts are there from its creation
         testing_support::SaveScreenshot(box, ArtefactPath(language ? L"thumbnail_delete_en.bmp" : L"thumbnail_delete_ja.bmp"));
         EnumChildWindows(
             box,

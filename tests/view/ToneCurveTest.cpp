@@ -99,7 +99,7 @@ TEST_F(ToneTables, AFrameKeepsTheWholeTablesItPinnedWhileTheCurveChanges) {
         UpdateCurve(cam(), 0);
         done = true;
     });
-    Sleep(50);
+    Sleep(50);  // a chance to finish wrongly; on a slow machine the check only gets weaker
     EXPECT_FALSE(done.load()) << "the second change fills the buffer the frame still reads";
     for (int x = 0; x < 65536; ++x) ASSERT_EQ(frame->get()[x], x);
     frame.reset();
@@ -213,6 +213,7 @@ TEST_P(ToneCurvePopup, PointsAreAddedGrabbedMovedAndDeletedWithTheMouse) {
     EXPECT_EQ(Cam().m_TonePoints[0][128], -1);
     EXPECT_EQ(Cam().m_TonePoints[0][140], 180);
     EXPECT_EQ(Cam().m_ToneCurveType[0], 3);
+    // The shot is kept for a look; nothing is read from its pixels.
     Sleep(100);
     ::UpdateWindow(dlg.m_hWnd);
     Sleep(100);

@@ -49,7 +49,7 @@ protected:
     }
     void Shot(HWND dlg, const wchar_t* name) {
         ::UpdateWindow(dlg);
-        Sleep(150);
+        Sleep(150);  // the shot is kept for a look; nothing is read from its pixels
         thumbtest::Pump();
         const std::wstring file = std::wstring(name) + (language ? L"_en.bmp" : L"_ja.bmp");
         EXPECT_TRUE(testing_support::SaveScreenshot(dlg, thumbtest::ArtefactPath(file.c_str())));

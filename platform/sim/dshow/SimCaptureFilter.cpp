@@ -59,7 +59,7 @@ SimCapturePin::SimCapturePin(SimCaptureFilter* filter, const wchar_t* name, cons
 }
 
 SimCapturePin::~SimCapturePin() {
-    StopStreaming();
+    Deactivate();
     ClearConnection();
     if (m_stop) CloseHandle(m_stop);
 }
@@ -243,26 +243,39 @@ HRESULT SimCapturePin::Activate() {
 }
 
 HRESULT SimCapturePin::StartStreaming() {
-    if (!m_input || m_thread) return S_OK;
+    if (!m_input) return S_OK;
+    // A thread told to stop at a pause may still be handing its last frame on: it ends now that
+    // the graph runs again (downstream filters run before their sources).
+    if (m_thread && !EndThread()) return HRESULT_FROM_WIN32(ERROR_BUSY);  // downstream keeps it
     ResetEvent(m_stop);
     m_thread = CreateThread(nullptr, 0, StreamThread, this, 0, nullptr);
     return m_thread ? S_OK : E_OUTOFMEMORY;
 }
 
+// Running -> paused: the thread is only told to stop. A paused renderer downstream holds the frame
+// being handed on until the graph runs or stops, and the graph pauses renderers before their
+// sources: waiting here for the thread would wait for the pause to end.
 void SimCapturePin::StopStreaming() {
-    if (!m_thread) return;
-    SetEvent(m_stop);
-    if (WaitForSingleObject(m_thread, kStreamEndWaitMs) != WAIT_OBJECT_0 && m_allocator) {
-        m_allocator->Decommit();  // a thread waiting for a sample gives up
-        WaitForSingleObject(m_thread, kStreamEndWaitMs);
-    }
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    if (m_thread) SetEvent(m_stop);
 }
 
+// Paused -> stopped (the downstream filters are stopped first, so a frame in their hands comes
+// back): the allocator is decommitted before the wait, so a thread waiting for a sample gives up.
 void SimCapturePin::Deactivate() {
     StopStreaming();
     if (m_allocator) m_allocator->Decommit();
+    if (m_thread) EndThread();
+}
+
+bool SimCapturePin::EndThread() {
+    SetEvent(m_stop);
+    if (WaitForSingleObject(m_thread, kStreamEndWaitMs) != WAIT_OBJECT_0) {
+        m_filter->CountStreamEndMissed();
+        return false;  // kept: a later stop or the pin's end waits for it again
+    }
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    return true;
 }
 
 DWORD WINAPI SimCapturePin::StreamThread(LPVOID self) {
@@ -271,6 +284,12 @@ DWORD WINAPI SimCapturePin::StreamThread(LPVOID self) {
 }
 
 void SimCapturePin::Stream() {
+    m_filter->CountStreamingThread(+1);
+    StreamBody();
+    m_filter->CountStreamingThread(-1);
+}
+
+void SimCapturePin::StreamBody() {
     const SimVideoFormat format = m_connected;
     const LONG bytes = static_cast<LONG>(SimFrameBytes(format));
     LARGE_INTEGER frequency, begin, now;

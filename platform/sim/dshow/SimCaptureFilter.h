@@ -29,6 +29,8 @@ constexpr HRESULT kPropIdUnsupported = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 constexpr IID kIidSimCaptureControl = {0xf5b0deca, 0x5608, 0x4f5f, {0x89, 0x01, 0xfb, 0xa6, 0x35, 0x81, 0x1d, 0xff}};
 struct ISimCaptureControl : IUnknown {
     virtual ULONG STDMETHODCALLTYPE FramesSent() = 0;  // by every pin since the filter was made
+    virtual LONG STDMETHODCALLTYPE StreamingThreads() = 0;  // pins' streaming threads alive now
+    virtual ULONG STDMETHODCALLTYPE StreamEndsMissed() = 0;  // thread ends a state change gave up waiting for
     virtual BOOL STDMETHODCALLTYPE IsMoving() = 0;     // whether the chart's square moves
     virtual void STDMETHODCALLTYPE SetMoving(BOOL on) = 0;
 };
@@ -56,11 +58,11 @@ public:
     // ISpecifyPropertyPages: the format page
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
-    // Filter state changes (the filter's lock held).
+    // Filter state changes (the filter's lock held; the streaming thread never takes it).
     HRESULT Activate();      // stopped -> paused: commits the allocator
-    HRESULT StartStreaming();  // paused -> running
-    void StopStreaming();      // running -> paused: ends the thread within a bounded wait
-    void Deactivate();         // -> stopped: decommits the allocator
+    HRESULT StartStreaming();  // paused -> running: a thread told to stop ends first
+    void StopStreaming();      // running -> paused: tells the thread to stop, without waiting
+    void Deactivate();         // -> stopped: decommits the allocator, ends the thread (bounded wait)
 
 protected:
     HRESULT QueryPinInterface(REFIID iid, void** out) override;
@@ -71,8 +73,11 @@ private:
     HRESULT DecideAllocator(IMemInputPin* input, const SimVideoFormat& format);
     void ClearConnection();
     std::vector<SimVideoFormat> OfferedFormats() const;
+    // Tells the thread to stop and waits for it (bounded); false when it still runs (then kept).
+    bool EndThread();
     static DWORD WINAPI StreamThread(LPVOID self);
-    void Stream();
+    void Stream();      // counted in the filter's streaming threads while it runs
+    void StreamBody();
 
     SimCaptureFilter* m_filter;
     GUID m_category;
@@ -105,6 +110,8 @@ public:
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
     // ISimCaptureControl
     ULONG STDMETHODCALLTYPE FramesSent() override { return m_framesSent.load(); }
+    LONG STDMETHODCALLTYPE StreamingThreads() override { return m_streamingThreads.load(); }
+    ULONG STDMETHODCALLTYPE StreamEndsMissed() override { return m_streamEndsMissed.load(); }
     BOOL STDMETHODCALLTYPE IsMoving() override { return m_moving.load() ? TRUE : FALSE; }
     void STDMETHODCALLTYPE SetMoving(BOOL on) override { m_moving.store(on != 0); }
 
@@ -112,6 +119,8 @@ public:
     bool Moving() const { return m_moving.load(); }
     int Brightness() const { return m_controls.Brightness(); }
     void CountFrame() { ++m_framesSent; }
+    void CountStreamingThread(LONG change) { m_streamingThreads += change; }
+    void CountStreamEndMissed() { ++m_streamEndsMissed; }
 
 protected:
     HRESULT QueryFilterInterface(REFIID iid, void** out) override;
@@ -123,6 +132,8 @@ private:
     bool m_runRefused = false;  // a run was refused: the state is an error until a stop
     std::vector<std::unique_ptr<SimCapturePin>> m_pins;
     std::atomic<ULONG> m_framesSent{0};
+    std::atomic<LONG> m_streamingThreads{0};
+    std::atomic<ULONG> m_streamEndsMissed{0};
     std::atomic<bool> m_moving{true};
     SimPictureControls m_controls;
     SimProcAmpPart m_procAmp{static_cast<IBaseFilter*>(this), &m_controls};

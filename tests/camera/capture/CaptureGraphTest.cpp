@@ -417,7 +417,7 @@ TEST(CaptureGraph, StopAndRunAgain) {
     EXPECT_EQ(c->Stop(), 1);
     EXPECT_FALSE(c->IsRunning());
     const int stopped = c.frames.Frames();
-    Sleep(200);
+    Sleep(200);  // a chance for a wrong late frame; on a slow machine the check only gets weaker
     EXPECT_EQ(c.frames.Frames(), stopped);
     EXPECT_EQ(c->Run(), 1);
     EXPECT_TRUE(c->IsRunning());
@@ -430,7 +430,7 @@ TEST(CaptureGraph, DestructorStopsARunningGraph) {
     ASSERT_TRUE(c.frames.WaitFrames(2));
     c.capture.reset();
     const int after = c.frames.Frames();
-    Sleep(300);
+    Sleep(300);  // a chance for a wrong late frame; on a slow machine the check only gets weaker
     EXPECT_EQ(c.frames.Frames(), after);  // no callback reaches the window any more
 }
 

@@ -45,7 +45,7 @@ public:
                 return FALSE;
             }, reinterpret_cast<LPARAM>(&found));
             if (found) {
-                Sleep(300);  // the page draws
+                Sleep(300);  // the page draws, for the shot (its controls are there once the frame shows)
                 return found;
             }
         }

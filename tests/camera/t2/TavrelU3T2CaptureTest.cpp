@@ -402,7 +402,7 @@ TEST_F(CaptureTest, Pid33E0WaitsForItsCounterToLeaveZero) {
     camera->SetFpgaRegister(8, 0);
     m_adapter.m_nTriggerMode = 0;
     ASSERT_EQ(m_adapter.StartCapture(1), 1);
-    Sleep(50);
+    Sleep(50);  // a chance to send wrongly; on a slow machine the check only gets weaker
     EXPECT_EQ(camera->FramesSent(), 0u);
     EXPECT_TRUE(m_adapter.m_bRunning.load());
     camera->SetFpgaRegister(8, 1);

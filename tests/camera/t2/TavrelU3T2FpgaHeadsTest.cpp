@@ -12,6 +12,7 @@
 #include "camera/t2/heads/SensorPid3140.h"
 #include "camera/t2/heads/SensorPid3180.h"
 #include "camera/t2/heads/SensorPid33A0.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(FpgaHeadAdapterTest, TheCooledHeadSamplesWhileCapturing) {
     ASSERT_NE(head, nullptr);
     ASSERT_EQ(m_t2.StartCapture(0), 1);
     EXPECT_EQ(head->IsTemperatureMonitorRunning(), 1);
-    for (int i = 0; i < 5000 && head->SampleCount() == 0; ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return head->SampleCount() != 0; }, testing_support::kGenerousWaitMs, 1);
     double celsius = 0;
     EXPECT_EQ(head->GetTemperature(&celsius), 1);
     EXPECT_NEAR(celsius, -13.7, 0.05);

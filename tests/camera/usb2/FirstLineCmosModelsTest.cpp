@@ -14,6 +14,7 @@
 #include "camera/usb2/FirstLineCmosModels.h"
 #include "camera/usb2/Usb2SimFixture.h"
 #include "sim/SimScene.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -575,7 +576,7 @@ protected:
         const int bytes = sixteen ? 2 : 1;
         std::vector<unsigned char> picture(static_cast<size_t>(width) * height * bytes);
         int frames = 0;
-        for (int i = 0; i < 5000 && frames < 3; ++i) {
+        for (const ULONGLONG since = GetTickCount64(); frames < 3 && GetTickCount64() - since < testing_support::kGenerousWaitMs;) {
             const int status = unit.GetFrameStatus();
             ASSERT_NE(status, 1);
             if (status != 3) {

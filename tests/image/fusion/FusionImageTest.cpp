@@ -196,6 +196,31 @@ TEST(FusionImage, ASecondResultIsTheSamePicture) {
     EXPECT_EQ(first.bytes, second.bytes);
 }
 
+// The three planes fused at once give the very bytes and plane values of the planes fused one
+// after another, for each fuser and both depths.
+TEST(FusionImage, PlanesFusedAtOnceEqualThePlanesOneAfterAnother) {
+    const int methods[] = {CFusionImage::kLaplace, CFusionImage::kWavelet, CFusionImage::kDualTreeWavelet};
+    for (int method : methods)
+        for (int bpp : {24, 32}) {
+            SCOPED_TRACE(testing::Message() << "method " << method << ", " << bpp << " bits");
+            Pixels got(70, 45, bpp), want(70, 45, bpp);
+            CFusionImage atOnce(method), oneByOne(method);
+            oneByOne.SetPlanesAtOnce(false);
+            for (CFusionImage* f : {&atOnce, &oneByOne}) {
+                ASSERT_EQ(f->SetSize(70, 45), 0);
+                for (uint32_t seed : {7u, 8u, 9u}) ASSERT_EQ(f->AddImage(bpp, Textured(70, 45, bpp, seed).bytes.data()), 0);
+            }
+            ASSERT_EQ(atOnce.GetResult(bpp, got.bytes.data()), 0);
+            ASSERT_EQ(oneByOne.GetResult(bpp, want.bytes.data()), 0);
+            EXPECT_EQ(got.bytes, want.bytes);
+            for (int plane = 0; plane < 3; ++plane)
+                for (int y = 0; y < atOnce.PaddedHeight(); ++y)
+                    for (int x = 0; x < atOnce.PaddedWidth(); ++x)
+                        ASSERT_EQ(atOnce.Plane(plane).Row(y)[x], oneByOne.Plane(plane).Row(y)[x])
+                            << "plane " << plane << " at " << x << ", " << y;
+        }
+}
+
 TEST(FusionImage, TwoThreadsFeedingOneObjectFuseEveryPictureWhole) {
     // Two threads add pictures at once: the lock keeps each conversion and fusion whole, so the
     // result is the sequential one up to the order of summing the approximations.
@@ -232,10 +257,14 @@ namespace {
 class OnePlaneFails : public CFusionImage {
 public:
     explicit OnePlaneFails(int failing) : m_failing(failing) {}
+    // The picture is counted before its three planes fuse at once.
+    int AddImage(int bitsPerPixel, const void* pixels) override {
+        ++m_picture;
+        return CFusionImage::AddImage(bitsPerPixel, pixels);
+    }
 
 protected:
     int FusePlane(int index) override {
-        if (index == 0) ++m_picture;
         return m_picture == 2 && index == m_failing ? kFailed : CFusionImage::FusePlane(index);
     }
 

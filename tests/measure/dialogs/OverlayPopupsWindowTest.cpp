@@ -18,6 +18,7 @@
 #include "measure/TargetSetDlg.h"
 #include "measure/TextDlg.h"
 #include "res/ids_overlays.h"
+#include "support/WaitUntil.h"
 #include "platform/WideFormat.h"
 #include "view/FrameOverlay.h"
 
@@ -112,20 +113,20 @@ TEST_F(OverlayPopupsWindow, TheGridPopupDrawsTheGridAndClosesOnlyBeyond150Pixels
         ScriptedGrid grid;
         std::atomic<bool> stayedOpen{false}, rightClickKept{false};
         std::thread mover([&] {
-            for (int i = 0; i < 500 && !grid.hwnd; ++i) ::Sleep(10);
+            testing_support::WaitUntil([&] { return grid.hwnd != nullptr; });
             const HWND hwnd = grid.hwnd;
             if (!hwnd) return;
-            ::Sleep(200);
+            ::Sleep(200);  // the shot is kept for a look
             testing_support::SaveScreenshot(hwnd, ArtefactPath((std::wstring(L"grid") + LanguageSuffix(language)).c_str()));
             ::PostMessageW(::GetDlgItem(hwnd, IDC_GRID_SAVE), WM_RBUTTONUP, 0, 0);
-            ::Sleep(150);
+            ::Sleep(150);  // a chance to close wrongly; on a slow machine the check only gets weaker
             rightClickKept = ::IsWindowVisible(hwnd) != FALSE;
             const RECT r = WindowRect(hwnd);
             ::SetCursorPos(r.right + 100, (r.top + r.bottom) / 2);
-            ::Sleep(300);
+            ::Sleep(300);  // as above
             stayedOpen = ::IsWindowVisible(hwnd) != FALSE;
             ::SetCursorPos(r.right + 200, (r.top + r.bottom) / 2);
-            for (int i = 0; i < 300 && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd); ++i) ::Sleep(10);
+            testing_support::WaitUntil([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); });
             if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
         });
         const INT_PTR result = grid.DoModal();
@@ -356,15 +357,12 @@ TEST_F(OverlayPopupsWindow, ATextItemIsPlacedThroughTheTextPopup) {
         const DWORD uiThread = ::GetCurrentThreadId();
         std::thread typist([&] {
             HWND dlg = nullptr;
-            for (int i = 0; i < 500 && !dlg; ++i) {
-                ::Sleep(10);
-                dlg = VisibleTextPopup(uiThread);
-            }
+            testing_support::WaitUntil([&] { return (dlg = VisibleTextPopup(uiThread)) != nullptr; });
             if (!dlg) return;
             const RECT r = WindowRect(dlg);
             placed = r.left == cursor.x && r.top == cursor.y;
             ::SetDlgItemTextW(dlg, IDC_TEXT_ENTRY_EDIT, L"Sample 試料 A");
-            ::Sleep(100);
+            ::Sleep(100);  // the shot is kept for a look
             testing_support::SaveScreenshot(dlg, ArtefactPath((std::wstring(L"text") + LanguageSuffix(language)).c_str()));
             ::PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         });

@@ -18,6 +18,7 @@
 #include "measure/ScaleSetDlg.h"
 #include "measure/WBSetDlg.h"
 #include "res/ids_panel_popups.h"
+#include "support/WaitUntil.h"
 
 using namespace dialogs_test;
 
@@ -45,12 +46,13 @@ protected:
 template <class Popup>
 INT_PTR RunScripted(Watched<Popup>& popup, const std::function<void(HWND)>& script) {
     std::thread worker([&] {
-        for (int i = 0; i < 500 && !popup.hwnd; ++i) ::Sleep(10);
+        testing_support::WaitUntil([&] { return popup.hwnd != nullptr; });
         const HWND hwnd = popup.hwnd;
         if (!hwnd) return;
-        ::Sleep(150);
+        ::Sleep(150);  // the user looks at it a moment
         script(hwnd);
-        for (int i = 0; i < 100 && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd); ++i) ::Sleep(10);
+        // Every script ends the popup (a key, a click, the cursor leaving): its end is waited for.
+        testing_support::WaitUntil([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); });
         if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     const INT_PTR result = popup.DoModal();
@@ -259,7 +261,7 @@ TEST_F(PanelPopupsWindow, TheZoomPopupStepsAndSlidesTheCurrentCamerasZoom) {
             after1600 = SliderPos(dlg, IDC_SCALESET_SLIDER);
             Slide(dlg, IDC_SCALESET_SLIDER, 300);
             CursorRightOf(dlg, 20);
-            ::Sleep(250);
+            ::Sleep(250);  // a chance to close wrongly; on a slow machine the check only gets weaker
             keptNear = ::IsWindowVisible(dlg) != FALSE;
             CursorRightOf(dlg, 60);
         });
@@ -458,6 +460,7 @@ TEST_F(PanelPopupsWindow, TheGainPopupsColourGainsHoldAt255AndRowsNeedSensorCont
     bool bothOff = false;
     RunScripted(bare, [&](HWND dlg) {
         bothOff = !Enabled(dlg, IDC_GAINSET_GAIN_SLIDER) && !Enabled(dlg, IDC_GAINSET_SHUTTER_SLIDER);
+        ::PostMessageW(dlg, WM_KEYDOWN, VK_ESCAPE, 0);
     });
     EXPECT_TRUE(bothOff);
 }

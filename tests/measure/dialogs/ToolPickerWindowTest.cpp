@@ -12,6 +12,7 @@
 #include "measure/ToolPickerRun.h"
 #include "res/ids_app.h"
 #include "res/ids_tools.h"
+#include "support/WaitUntil.h"
 
 using namespace dialogs_test;
 
@@ -91,15 +92,15 @@ class CursorMover {
 public:
     CursorMover(ScriptedPicker& picker, int dx, DWORD holdMs, bool* stayedOpen)
         : thread_([&picker, dx, holdMs, stayedOpen] {
-              for (int i = 0; i < 500 && !picker.hwnd; ++i) ::Sleep(10);
+              testing_support::WaitUntil([&] { return picker.hwnd.load() != nullptr; });
               const HWND hwnd = picker.hwnd;
               if (!hwnd) return;
               const RECT r = WindowRect(hwnd);
               ::SetCursorPos(r.right + dx, (r.top + r.bottom) / 2);
-              ::Sleep(holdMs);
+              ::Sleep(holdMs);  // a chance to close wrongly; on a slow machine the check only gets weaker
               if (stayedOpen) *stayedOpen = ::IsWindowVisible(hwnd) != FALSE;
               if (holdMs) ::SetCursorPos(r.right + 200, (r.top + r.bottom) / 2);
-              for (int i = 0; i < 500 && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd); ++i) ::Sleep(10);
+              testing_support::WaitUntil([&] { return !::IsWindow(hwnd) || !::IsWindowVisible(hwnd); });
               if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
           }) {}
     ~CursorMover() { thread_.join(); }
@@ -148,8 +149,23 @@ TEST_F(ToolPickerWindow, EscapeDestroysThePickerAndGridAndSightDropTheHighlight)
 
     // The grid popup runs modally over the picker; the cursor leaving ends both.
     ScriptedPicker grid(PickerType::Drawing, {Click(IDC_PICK_GRID)});
-    std::thread away([] {
-        ::Sleep(400);
+    const DWORD uiThread = ::GetCurrentThreadId();
+    std::thread away([&grid, uiThread] {
+        // Once the grid popup shows over the picker (a second visible window of the thread).
+        testing_support::WaitUntil([&] {
+            struct Seen {
+                HWND picker, other;
+            } seen{grid.hwnd.load(), nullptr};
+            ::EnumThreadWindows(
+                uiThread,
+                [](HWND w, LPARAM lp) WINAPI -> BOOL {
+                    Seen& s = *reinterpret_cast<Seen*>(lp);
+                    if (w != s.picker && ::IsWindowVisible(w)) s.other = w;
+                    return s.other ? FALSE : TRUE;
+                },
+                reinterpret_cast<LPARAM>(&seen));
+            return seen.picker && seen.other;
+        });
         ::SetCursorPos(10, 10);
     });
     EXPECT_EQ(grid.DoModal(), IDOK);

@@ -528,7 +528,7 @@ public:
 };
 
 UINT ReleaseLater(LPVOID param) {
-    Sleep(100);
+    Sleep(100);  // the loading dialog is up by then, most often; its timer finds the flag either way
     static_cast<LoadingLikeDlg*>(param)->done = 1;
     return 1;
 }

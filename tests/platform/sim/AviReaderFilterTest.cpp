@@ -142,7 +142,7 @@ TEST_F(ReaderGraph, SendsEveryFrameAndEndsTheStream) {
 TEST_F(ReaderGraph, AStopWhileSendingEndsTheThreadAndTheGraphRunsAgainToTheEnd) {
     Build(50);  // two seconds at 25 frames a second
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    Sleep(300);
+    Sleep(300);  // most often mid-stream; a stop before or after the sending must hold just as well
     ASSERT_EQ(control->Stop(), S_OK);
     OAFilterState state = State_Running;
     EXPECT_EQ(control->GetState(1000, &state), S_OK);

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "RegisterFakeController.h"
 #include "camera/t2/heads/SensorPid3200.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(Pid3200Test, MonitorStartsAndStopsOneSamplingThread) {
         EXPECT_EQ(head.SampleCount(), 0u) << "a stop empties the queue";
     }
     head.StartTemperatureMonitor();
-    for (int i = 0; i < 5000 && head.SampleCount() == 0; ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return head.SampleCount() != 0; }, testing_support::kGenerousWaitMs, 1);
     double celsius = 0;
     EXPECT_EQ(head.GetTemperature(&celsius), 1) << "the thread samples";
     EXPECT_NEAR(celsius, -13.7, 0.05);
@@ -259,7 +260,7 @@ TEST_F(Pid3200Test, AHeadWithoutTemperatureStartsAThreadThatEndsAtOnce) {
     CSensorPid3200 head(&m_controller);
     head.StartTemperatureMonitor();
     EXPECT_EQ(head.IsTemperatureMonitorRunning(), 1) << "the flag keeps its value";
-    for (int i = 0; i < 5000 && head.SamplingThreads() != 0; ++i) Sleep(1);
+    testing_support::WaitUntil([&] { return head.SamplingThreads() == 0; }, testing_support::kGenerousWaitMs, 1);
     EXPECT_EQ(head.SamplingThreads(), 0);
     head.StopTemperatureMonitor();
     EXPECT_EQ(head.IsTemperatureMonitorRunning(), 0);

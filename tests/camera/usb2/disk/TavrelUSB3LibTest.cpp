@@ -119,7 +119,7 @@ TEST_F(DiskAdapter, FrameStatusIsTwoUntilTheNextFrameCompletes) {
     const uint32_t sent = m_camera->FramesSent();
     Copy();
     EXPECT_EQ(m_adapter->GetFrameStatus(), 2);
-    Sleep(20);  // paused: the thread reads nothing
+    Sleep(20);  // paused: the thread reads nothing (a slow machine only weakens the check)
     EXPECT_EQ(m_camera->FramesSent(), sent);
     EXPECT_EQ(m_adapter->GetFrameStatus(), 2);
     m_adapter->ResumeStream(1);

@@ -1,0 +1,183 @@
+// A frame processed by a band team (several threads, bands of rows) against the same frame on
+// one thread: the same bytes on every processing path that reads neighbours or is cut by rows.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "camera/CameraUnit.h"
+#include "image/CpuCaps.h"
+#include "view/BandTeam.h"
+#include "view/FrameProcessing.h"
+
+namespace {
+
+std::unique_ptr<CCameraUnit> MakeCamera(int colour) {
+    auto cam = std::make_unique<CCameraUnit>();
+    cam->m_Type = 67;
+    cam->m_Color = colour;
+    cam->m_BayerMode = 1;
+    cam->m_BayerBGain = 110;
+    cam->m_BayerGGain = 100;
+    cam->m_BayerRGain = 90;
+    cam->m_Gamma = 120;
+    cam->m_Contrast = 10;
+    cam->m_Sharpness = 20;
+    cam->m_Brightness = 15;
+    cam->m_Hue = 30;
+    cam->m_Saturation = 20;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 256; ++i) cam->m_ToneLut8[k][i] = uint8_t(std::min(255, i + 3 * k));
+    for (int i = 0; i < 1024; ++i) cam->m_ToneLut10[i] = uint16_t(1023 - i / 2);
+    for (int i = 0; i < 4096; ++i) cam->m_ToneLut12[i] = uint16_t((i * 3) / 4);
+    for (int i = 0; i < 16384; ++i) cam->m_ToneLut14[i] = uint16_t(i);
+    for (int i = 0; i < 65536; ++i) cam->m_ToneLut16[i] = uint16_t(i);
+    return cam;
+}
+
+// A busy scene: neighbours differ, so a band edge read wrongly shows.
+void Fill(CDibImage& m, int top) {
+    for (int r = 0; r < m.m_nHeight; ++r)
+        for (int x = 0; x < m.m_nWidth; ++x) {
+            const int v = (x * 37 + r * 101 + (x * r) % 13 + ((r & 1) * 2 + (x & 1)) * 40) % (top + 1);
+            if (m.m_nBpp == 16) reinterpret_cast<uint16_t*>(m.Row(r))[x] = uint16_t(v);
+            else if (m.m_nBpp == 8) m.Row(r)[x] = uint8_t(v);
+            else
+                for (int c = 0; c < m.m_nBpp / 8; ++c) m.Row(r)[x * (m.m_nBpp / 8) + c] = uint8_t((v + 50 * c) & 255);
+        }
+}
+
+bool SameBytes(const CDibImage& a, const CDibImage& b) {
+    if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_nBpp != b.m_nBpp) return false;
+    const size_t row = size_t(a.m_nWidth) * (a.m_nBpp / 8);
+    for (int r = 0; r < a.m_nHeight; ++r)
+        if (std::memcmp(a.Row(r), b.Row(r), row) != 0) return false;
+    return true;
+}
+
+struct Slot {
+    CDibImage display, processed;
+};
+
+struct Case {
+    const char* name;
+    int colour;      // 0 grey 8-bit, 1 grey 16-bit, 2 Bayer 8-bit
+    int bits;        // significant bits of a 16-bit frame
+    int flip;
+    bool area;       // an area of interest
+    bool vector;     // the vector demosaic (else the plain one)
+    int w, h;
+};
+
+void Prepare(const Case& c, Slot& s) {
+    const int displayBpp = c.colour == 2 ? 24 : 8;
+    ASSERT_EQ(1, s.display.Create(c.w, c.h, displayBpp));
+    std::memset(s.display.m_pBits, 77, s.display.BufferSize());
+    if (c.colour == 0) Fill(s.display, 255);
+    if (c.colour == 1) {
+        ASSERT_EQ(1, s.processed.Create(c.w, c.h, 16));
+        Fill(s.processed, (1 << c.bits) - 1);
+    }
+    if (c.colour == 2) {
+        ASSERT_EQ(1, s.processed.Create(c.w, c.h, 8));
+        Fill(s.processed, 255);
+    }
+}
+
+// Processes the case's frame twice with each scratch (the second frame reuses the tables) and
+// leaves the result in `s`.
+void Process(const Case& c, CCameraUnit& cam, Slot& s, BandTeam* team) {
+    CpuCapsRecord caps;
+    caps.m_dwSimdCaps = caps.m_dwSimdUse = c.vector ? (SIMD_SSE2 | SIMD_SSE3) : 0;
+    std::atomic<int> done{c.area ? 1 : 0};
+    const RECT visible{c.w / 5, c.h / 4, c.w / 2 + 3, c.h - c.h / 5};  // top-down
+    FrameJob job;
+    job.camera = &cam;
+    job.display = &s.display;
+    job.processed = c.colour == 0 ? nullptr : &s.processed;
+    job.bitDepth = c.colour == 1 ? c.bits : 10;
+    job.flip = c.flip;
+    job.caps = &caps;
+    job.visible = c.area ? &visible : nullptr;
+    job.frameDone = &done;
+    job.bands = team;
+    FrameScratch scratch;
+    Slot first;
+    Prepare(c, first);
+    std::memcpy(first.display.m_pBits, s.display.m_pBits, s.display.BufferSize());
+    if (!s.processed.IsEmpty()) std::memcpy(first.processed.m_pBits, s.processed.m_pBits, s.processed.BufferSize());
+    FrameJob warm = job;
+    warm.display = &first.display;
+    warm.processed = c.colour == 0 ? nullptr : &first.processed;
+    ProcessFrame(warm, scratch);
+    ProcessFrame(job, scratch);
+}
+
+const Case kCases[] = {
+    {"Bayer 8-bit, every adjustment", 2, 8, 0, false, true, 203, 157},
+    {"Bayer 8-bit, plain demosaic", 2, 8, 0, false, false, 96, 61},
+    {"Bayer 8-bit, flipped", 2, 8, 1, false, true, 203, 157},
+    {"Bayer 8-bit, area of interest", 2, 8, 0, true, true, 203, 157},
+    {"Bayer 8-bit, area of interest, flipped", 2, 8, 1, true, true, 203, 158},
+    {"Bayer 8-bit, bands thinner than the sharpness", 2, 8, 0, false, true, 64, 21},
+    {"grey 16-bit, 12 bits", 1, 12, 0, false, true, 150, 97},
+    {"grey 16-bit, 10 bits, flipped", 1, 10, 1, false, true, 150, 97},
+    {"grey 16-bit, area of interest", 1, 12, 0, true, true, 150, 97},
+    {"grey 8-bit, flipped", 0, 8, 1, false, true, 150, 97},
+};
+
+TEST(FrameBands, ABandTeamWritesTheBytesOfOneThread) {
+    for (int runners : {2, 3, 8}) {
+        BandTeam team(runners);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + ", runners " + std::to_string(runners));
+            auto camOne = MakeCamera(c.colour);
+            auto camBands = MakeCamera(c.colour);
+            if (c.area) camOne->m_BayerArea = camBands->m_BayerArea = 1;
+            Slot one, banded;
+            Prepare(c, one);
+            Prepare(c, banded);
+            Process(c, *camOne, one, nullptr);
+            Process(c, *camBands, banded, &team);
+            EXPECT_TRUE(SameBytes(one.display, banded.display));
+            if (c.colour == 1) {
+                EXPECT_TRUE(SameBytes(one.processed, banded.processed));
+            }
+        }
+    }
+}
+
+// Every band runs once per run, on the owner or a helper, and runs follow each other.
+TEST(FrameBands, EveryBandRunsOnceAndTheTeamEndsWhileItsHelpersWait) {
+    for (int runners : {1, 4}) {
+        BandTeam team(runners);
+        for (int run = 0; run < 50; ++run) {
+            std::atomic<int> counts[13] = {};
+            auto fn = [&](int band, int runner) {
+                ASSERT_GE(runner, 0);
+                ASSERT_LT(runner, runners);
+                counts[band].fetch_add(1);
+            };
+            team.Run(13, fn);
+            for (int b = 0; b < 13; ++b) ASSERT_EQ(counts[b].load(), 1) << run << " " << b;
+        }
+    }
+    // A team that never ran ends as well.
+    { BandTeam idle(6); }
+}
+
+TEST(FrameBands, BandRowsCoverTheRangeInOrder) {
+    for (int bands : {1, 3, 8, 40}) {
+        int next = 5;
+        for (int k = 0; k < bands; ++k) {
+            const RowSpan r = BandRows(5, 26, bands, k);
+            EXPECT_EQ(r.begin, next);
+            EXPECT_GE(r.end, r.begin);
+            next = r.end;
+        }
+        EXPECT_EQ(next, 26);
+    }
+}
+
+}  // namespace
