@@ -149,6 +149,9 @@ void CControlDlg::MeasurePreferredWidth() {
             for (int k = kFirstKindName; k < kMeasureTextCount; ++k) widest = std::max(widest, extent(LoadText(text, kMeasureTextIds[k])));
         if (m_pItems[i].id == IDC_LABEL_RECORD)
             for (bool recording : {false, true}) widest = std::max(widest, extent(RecLabelText(recording)));
+        // The label holds each of its texts whole even while greyed (a usable one is fitted to its
+        // text as it paints).
+        if (r.right - r.left < widest) SetItemWidth(m_pItems[i].id, widest);
         right = std::max(right, static_cast<int>(r.left) + widest);
     }
     ::SelectObject(dc, old);

@@ -245,19 +245,20 @@ HBRUSH CControlDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 HBRUSH CControlDlg::LabelColor(CDC* dc, int index, HBRUSH brush) {
     PANELITEM& item = m_pItems[index];
     const HWND label = ::GetDlgItem(m_hWnd, item.id);
-    if (!IsItemUsable(index)) {
-        dc->SetTextColor(kLabelGrey);
-        item.hover = 0;
-        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
-        return brush;
-    }
     wchar_t text[256] = {};
     ::GetWindowTextW(label, text, 256);
     HGDIOBJ old = ::SelectObject(dc->m_hDC, m_font.m_hObject);
     SIZE extent = {};
     ::GetTextExtentPoint32W(dc->m_hDC, text, static_cast<int>(wcslen(text)), &extent);
     ::SelectObject(dc->m_hDC, old);
+    // A greyed label is as wide as its text too: the template's width may cut a long name.
     SetItemWidth(item.id, extent.cx);
+    if (!IsItemUsable(index)) {
+        dc->SetTextColor(kLabelGrey);
+        item.hover = 0;
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
+        return brush;
+    }
     if (!s_bFirstMeasured) {
         s_bFirstMeasured = 1;
         SetTimer(kPanelTimerFirstPaint, kPanelFirstPaintPeriod);

@@ -78,10 +78,13 @@ BOOL CStatusBar::SetPaneText(int index, const wchar_t* text, BOOL update) {
     p.text = text ? text : L"";
     if (!m_hWnd) return TRUE;
     BOOL ok = (BOOL)SendMessage(SB_SETTEXTW, (WPARAM)index | DrawFlags(p.style), (LPARAM)p.text.GetString());
+    const bool stretch = (p.style & SBPS_STRETCH) != 0;
+    if (stretch) ShowStretchText();
     if (update) {
         RECT rc{};
         GetItemRect(index, &rc);
-        ::InvalidateRect(m_hWnd, &rc, TRUE);
+        // The stretching pane's text may come or go across the whole bar.
+        ::InvalidateRect(m_hWnd, stretch ? nullptr : &rc, TRUE);
         ::UpdateWindow(m_hWnd);
     }
     return ok;
@@ -138,6 +141,17 @@ void CStatusBar::UpdateParts() {
     SendMessage(SB_SETPARTS, (WPARAM)edges.size(), (LPARAM)edges.data());
     for (size_t i = 0; i < m_panes.size(); ++i)
         SendMessage(SB_SETTEXTW, (WPARAM)i | DrawFlags(m_panes[i].style), (LPARAM)m_panes[i].text.GetString());
+    m_stretchIndex = stretch;
+    m_stretchWidth = stretch < 0 ? 0 : edges[(size_t)stretch] - (stretch ? edges[(size_t)stretch - 1] : 0);
+    ShowStretchText();
+}
+
+void CStatusBar::ShowStretchText() {
+    if (!m_hWnd || m_stretchIndex < 0 || m_stretchIndex >= GetCount()) return;
+    const Pane& p = m_panes[(size_t)m_stretchIndex];
+    const bool whole = !p.text.IsEmpty() && PaneWidthFor(p.text.GetString()) > m_stretchWidth;
+    SendMessage(SB_SIMPLE, whole ? TRUE : FALSE, 0);
+    if (whole) SendMessage(SB_SETTEXTW, (WPARAM)SB_SIMPLEID | DrawFlags(p.style), (LPARAM)p.text.GetString());
 }
 
 void CStatusBar::OnSize(UINT type, int cx, int cy) {

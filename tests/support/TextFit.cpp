@@ -281,16 +281,21 @@ void CheckTree(std::vector<CutText>& out, HWND hwnd) {
 }
 
 void CheckStatusBar(std::vector<CutText>& out, HWND hwnd) {
-    const int parts = static_cast<int>(::SendMessageW(hwnd, SB_GETPARTS, 0, 0));
+    // A bar in simple mode shows one text across its width instead of its panes.
+    const bool simple = ::SendMessageW(hwnd, SB_ISSIMPLE, 0, 0) != 0;
+    std::vector<int> panes;
+    if (simple) panes.push_back(SB_SIMPLEID);
+    else
+        for (int i = 0, n = static_cast<int>(::SendMessageW(hwnd, SB_GETPARTS, 0, 0)); i < n; ++i) panes.push_back(i);
     const FontDc dc(hwnd);
-    for (int i = 0; i < parts; ++i) {
+    for (int i : panes) {
         const int n = LOWORD(::SendMessageW(hwnd, SB_GETTEXTLENGTHW, static_cast<WPARAM>(i), 0));
         if (n <= 0) continue;
         std::wstring text(static_cast<size_t>(n) + 1, L'\0');
         ::SendMessageW(hwnd, SB_GETTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
         text.resize(static_cast<size_t>(n));
         RECT r{};
-        ::SendMessageW(hwnd, SB_GETRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        ::SendMessageW(hwnd, SB_GETRECT, simple ? 0 : static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
         wchar_t where[32];
         dv::FormatWide(where, L" (pane %d)", i);
         // The bar draws a pane's text 3 pixels inside its sunken edge.
@@ -321,6 +326,18 @@ bool MayOverlap(HWND hwnd) {
     return ClassIs(hwnd, WC_TABCONTROLW) || ClassIs(hwnd, UPDOWN_CLASSW) || ClassIs(hwnd, L"#32770");
 }
 
+// "<top-level title>" and, for a child dialog or control, its class and id: the dialog a cut lies in.
+std::wstring WindowName(HWND root) {
+    const HWND top = ::GetAncestor(root, GA_ROOT);
+    std::wstring name = L"\"" + WindowText(top ? top : root) + L"\"";
+    if (top && top != root) {
+        wchar_t child[96];
+        dv::FormatWide(child, L" > %s %d", ClassOf(root).c_str(), ::GetDlgCtrlID(root));
+        name += child;
+    }
+    return name;
+}
+
 }  // namespace
 
 int TextWidthIn(HWND hwnd, const std::wstring& text) { return FontDc(hwnd).Width(text); }
@@ -335,11 +352,15 @@ std::vector<CutText> CutTexts(HWND root) {
             if (!::IsWindowVisible(w)) shown = false;
         if (shown) CheckOne(out, child);
     }
+    // Each line names the window it was found in, so a failure says which dialog to mend.
+    const std::wstring where = WindowName(root);
+    for (CutText& c : out) c.what = where + L": " + c.what;
     return out;
 }
 
 std::vector<std::wstring> OverlappingSiblings(HWND root) {
     std::vector<std::wstring> out;
+    const std::wstring where = WindowName(root);
     std::vector<HWND> all = Descendants(root);
     for (size_t i = 0; i < all.size(); ++i) {
         HWND a = all[i];
@@ -352,7 +373,7 @@ std::vector<std::wstring> OverlappingSiblings(HWND root) {
             ::GetWindowRect(b, &rb);
             if (!::IntersectRect(&both, &ra, &rb)) continue;
             wchar_t line[512];
-            dv::FormatWide(line, L"%s %d \"%s\" overlaps %s %d \"%s\"", ClassOf(a).c_str(), ::GetDlgCtrlID(a),
+            dv::FormatWide(line, L"%s: %s %d \"%s\" overlaps %s %d \"%s\"", where.c_str(), ClassOf(a).c_str(), ::GetDlgCtrlID(a),
                            WindowText(a).substr(0, 60).c_str(), ClassOf(b).c_str(), ::GetDlgCtrlID(b),
                            WindowText(b).substr(0, 60).c_str());
             out.push_back(line);

@@ -11,7 +11,7 @@
 namespace testing_support {
 
 struct CutText {
-    std::wstring what;  // "<class> <id> \"text\": needs N, has M"
+    std::wstring what;  // "\"<dialog>\" [> <class> <id>]: <class> <id> \"text\": needs N, has M"
 };
 
 // Every cut text below `root` (its visible descendants at any depth, `root` itself included when it is
