@@ -362,6 +362,12 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
             EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
         }
         testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                          (language ? L"\\main_help_en.bmp" : L"\\main_help_ja.bmp"));
+        // Cleared, the help gives the bar back to its panes.
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(L""));
+        EXPECT_EQ(::SendMessageW(bar, SB_ISSIMPLE, 0, 0), FALSE);
+        check("after the help text");
+        testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
                                                           (language ? L"\\main_en.bmp" : L"\\main_ja.bmp"));
         Close();
     }
