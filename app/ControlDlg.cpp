@@ -134,11 +134,9 @@ void CControlDlg::MeasurePreferredWidth() {
     };
     int right = 0;
     for (int i = 0; i < m_nItems; ++i) {
-        const HWND label = ::GetDlgItem(m_hWnd, m_pItems[i].id);
-        if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) continue;
         RECT r;
-        ::GetWindowRect(label, &r);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        const HWND label = VisibleLabel(i, r);
+        if (!label) continue;
         wchar_t text[kTextMax] = {};
         ::GetWindowTextW(label, text, kTextMax);
         int widest = extent(text);

@@ -59,6 +59,8 @@ public:
     void SetItemTop(int id, int y);
     void SetItemHeight(int id, int h);
     void SetItemWidth(int id, int w);
+    // The label of item `index` when it is shown, with its rectangle in panel client coordinates.
+    HWND VisibleLabel(int index, RECT& r) const;
     // The group of this index (0..6), or NULL before the tables exist.
     const PANELGROUP* Group(int index) const;
     bool GroupExpanded(int index) const;

@@ -286,11 +286,9 @@ void CControlDlg::PaintIcons(CDC& dc) {
     const int w = theApp.m_dpi.ScaleX(kPanelIconSize);
     const int h = theApp.m_dpi.ScaleY(kPanelIconSize);
     for (int i = 0; i < m_nItems; ++i) {
-        const HWND label = ::GetDlgItem(m_hWnd, m_pItems[i].id);
-        if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) continue;
         RECT r;
-        ::GetWindowRect(label, &r);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        const HWND label = VisibleLabel(i, r);
+        if (!label) continue;
         const POINT cell = PanelIconCell(i, IsItemActive(i), kinds);
         ::StretchBlt(dc.m_hDC, r.left - theApp.m_dpi.ScaleX(24), r.top - theApp.m_dpi.ScaleY(3), w, h, m_icons.m_hDC,
                      cell.x, cell.y, kPanelIconSize, kPanelIconSize, SRCCOPY);

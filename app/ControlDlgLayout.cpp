@@ -105,6 +105,14 @@ void CControlDlg::SetItemWidth(int id, int w) {
     ::SetWindowPos(item, nullptr, 0, 0, w, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HWND CControlDlg::VisibleLabel(int index, RECT& r) const {
+    const HWND label = ::GetDlgItem(m_hWnd, m_pItems[index].id);
+    if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) return nullptr;
+    ::GetWindowRect(label, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return label;
+}
+
 const PANELGROUP* CControlDlg::Group(int index) const {
     if (!m_pGroups || index < 0 || index >= m_nGroups) return nullptr;
     return &m_pGroups[index];
