@@ -7,6 +7,7 @@
 #include "app/MeasureApp.h"
 #include "app/SettingsMeasure.h"
 #include "image/PictureFile.h"
+#include "measure/ResultList.h"
 #include "res/ids_app.h"
 #include "res/ids_panel.h"
 
@@ -44,11 +45,25 @@ constexpr LabelName kMeasureLabelNames[] = {
     {IDC_LABEL_DRAW, IDS_MTEXT_DRAW_CROSSLINE},
 };
 
+// Entries of the measurement text table before this one are units; from it on, kind names.
+constexpr int kFirstKindName = 3;
+constexpr int kLabelRightMargin = 4;  // at 96 dpi, between the widest label and the scroll bar
+constexpr int kColumnPadding = 12;    // at 96 dpi, a list-view column's text margins
+
+const wchar_t* RecLabelText(bool recording) {
+    if (theApp.m_nLanguage == 0) return recording ? L"録画中" : L"録画";
+    if (theApp.m_nLanguage == 1) return recording ? L"Under recording" : L"REC";
+    return L"";
+}
+
 void AddColumns(CListCtrl& list, const ListColumn* columns, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         wchar_t text[kTextMax] = L"No.";
         if (columns[i].textId) LoadText(text, columns[i].textId);
-        list.InsertColumn(static_cast<int>(i), text, LVCFMT_LEFT, theApp.m_dpi.ScaleX(columns[i].width));
+        // A column is at least as wide as its heading.
+        const int heading = static_cast<int>(list.SendMessage(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text)));
+        const int width = std::max(theApp.m_dpi.ScaleX(columns[i].width), heading + theApp.m_dpi.ScaleX(kColumnPadding));
+        list.InsertColumn(static_cast<int>(i), text, LVCFMT_LEFT, width);
     }
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 }
@@ -103,8 +118,43 @@ BOOL CControlDlg::OnInitDialog() {
         wchar_t text[kTextMax];
         SetDlgItemText(name.id, LoadText(text, name.textId));
     }
+    MeasurePreferredWidth();
     LayoutGroups();
     return TRUE;
+}
+
+void CControlDlg::MeasurePreferredWidth() {
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc) return;
+    const HGDIOBJ old = ::SelectObject(dc, m_font.m_hObject);
+    auto extent = [dc](const wchar_t* text) {
+        SIZE size = {};
+        ::GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        return static_cast<int>(size.cx);
+    };
+    int right = 0;
+    for (int i = 0; i < m_nItems; ++i) {
+        RECT r;
+        const HWND label = VisibleLabel(i, r);
+        if (!label) continue;
+        wchar_t text[kTextMax] = {};
+        ::GetWindowTextW(label, text, kTextMax);
+        int widest = extent(text);
+        const bool measureLabel = std::any_of(std::begin(kMeasureLabelNames), std::end(kMeasureLabelNames),
+                                              [&](const LabelName& n) { return n.id == m_pItems[i].id; });
+        // A measurement label takes the name of the kind last picked; the record label its state.
+        if (measureLabel)
+            for (int k = kFirstKindName; k < kMeasureTextCount; ++k) widest = std::max(widest, extent(LoadText(text, kMeasureTextIds[k])));
+        if (m_pItems[i].id == IDC_LABEL_RECORD)
+            for (bool recording : {false, true}) widest = std::max(widest, extent(RecLabelText(recording)));
+        // The label holds each of its texts whole even while greyed (a usable one is fitted to its
+        // text as it paints).
+        if (r.right - r.left < widest) SetItemWidth(m_pItems[i].id, widest);
+        right = std::max(right, static_cast<int>(r.left) + widest);
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    m_nPreferredWidth = std::max(theApp.m_dpi.ScaleX(200), right + theApp.m_dpi.ScaleX(kLabelRightMargin + 16));
 }
 
 void CControlDlg::LoadIcons() {
@@ -229,10 +279,23 @@ int CControlDlg::FitListHeight(CListCtrl& list, int rows) {
     return height;
 }
 
+// The name column holds the longest kind name of the language.
+void CControlDlg::FitNameColumn() {
+    using dv::measure::kColumnName;
+    wchar_t text[kTextMax];
+    int widest = 0;
+    for (int k = kFirstKindName; k < kMeasureTextCount; ++k)
+        widest = std::max(widest, static_cast<int>(m_resultList.SendMessage(
+                                      LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(LoadText(text, kMeasureTextIds[k])))));
+    const int width = widest + theApp.m_dpi.ScaleX(kColumnPadding);
+    if (width > m_resultList.GetColumnWidth(kColumnName)) m_resultList.SetColumnWidth(kColumnName, width);
+}
+
 void CControlDlg::SetUpResultLists() {
     const int gap = theApp.m_dpi.ScaleY(11);
     if (m_resultList.m_hWnd) {
         AddColumns(m_resultList, kResultColumns, std::size(kResultColumns));
+        FitNameColumn();
         SetGroupListHeight(m_pGroups[kGroupMeasure], FitListHeight(m_resultList, theApp.m_Measure.ListCount), gap);
         theApp.m_workspace.m_hResultList = m_resultList.m_hWnd;
     }
@@ -346,11 +409,7 @@ void CControlDlg::ApplyMeasureSettings(int resize) {
 }
 
 void CControlDlg::UpdateRecLabel() {
-    const bool recording = CurrentCamera().m_Recording != 0;
-    const wchar_t* text = L"";
-    if (theApp.m_nLanguage == 0) text = recording ? L"録画中" : L"録画";
-    else if (theApp.m_nLanguage == 1) text = recording ? L"Under recording" : L"REC";
-    SetDlgItemText(IDC_LABEL_RECORD, text);
+    SetDlgItemText(IDC_LABEL_RECORD, RecLabelText(CurrentCamera().m_Recording != 0));
 }
 
 // The mode is stored in the camera's record before the message goes, so that the main dialog's

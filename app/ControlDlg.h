@@ -48,6 +48,7 @@ public:
     void LiveItem() override { OnLiveItem(0); }
     void StillItem() override { OnStillItem(0); }
     void SaveItem() override { OnSaveItem(0); }
+    int PreferredWidth() const override { return m_nPreferredWidth; }
 
     // --- Groups and layout (ControlDlgLayout.cpp) ---
     void LayoutGroups();
@@ -58,6 +59,8 @@ public:
     void SetItemTop(int id, int y);
     void SetItemHeight(int id, int h);
     void SetItemWidth(int id, int w);
+    // The label of item `index` when it is shown, with its rectangle in panel client coordinates.
+    HWND VisibleLabel(int index, RECT& r) const;
     // The group of this index (0..6), or NULL before the tables exist.
     const PANELGROUP* Group(int index) const;
     bool GroupExpanded(int index) const;
@@ -152,6 +155,9 @@ public:
     CFont m_font;
     CDibImage m_icons;
     UINT_PTR m_nTimer = 0;
+    // Width that shows every label's widest text whole beside the scroll bar (at least the
+    // default width); the headers, frames and lists span it.
+    int m_nPreferredWidth = 0;
     int m_bNavDrag = 0;
     struct {
         double x = 0.0;
@@ -194,6 +200,10 @@ private:
     void UnhookHeaders();
     void BuildGroups();
     void SetUpResultLists();
+    // The width of the widest text each label may show, from its left edge, and the room the
+    // result list's name column needs for every row name.
+    void MeasurePreferredWidth();
+    void FitNameColumn();
     // Height that list `list` reports for showing `rows` rows, its width unchanged.
     int FitListHeight(CListCtrl& list, int rows);
     void OnOtherButton();

@@ -245,19 +245,20 @@ HBRUSH CControlDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 HBRUSH CControlDlg::LabelColor(CDC* dc, int index, HBRUSH brush) {
     PANELITEM& item = m_pItems[index];
     const HWND label = ::GetDlgItem(m_hWnd, item.id);
-    if (!IsItemUsable(index)) {
-        dc->SetTextColor(kLabelGrey);
-        item.hover = 0;
-        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
-        return brush;
-    }
     wchar_t text[256] = {};
     ::GetWindowTextW(label, text, 256);
     HGDIOBJ old = ::SelectObject(dc->m_hDC, m_font.m_hObject);
     SIZE extent = {};
     ::GetTextExtentPoint32W(dc->m_hDC, text, static_cast<int>(wcslen(text)), &extent);
     ::SelectObject(dc->m_hDC, old);
+    // A greyed label is as wide as its text too: the template's width may cut a long name.
     SetItemWidth(item.id, extent.cx);
+    if (!IsItemUsable(index)) {
+        dc->SetTextColor(kLabelGrey);
+        item.hover = 0;
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
+        return brush;
+    }
     if (!s_bFirstMeasured) {
         s_bFirstMeasured = 1;
         SetTimer(kPanelTimerFirstPaint, kPanelFirstPaintPeriod);
@@ -285,11 +286,9 @@ void CControlDlg::PaintIcons(CDC& dc) {
     const int w = theApp.m_dpi.ScaleX(kPanelIconSize);
     const int h = theApp.m_dpi.ScaleY(kPanelIconSize);
     for (int i = 0; i < m_nItems; ++i) {
-        const HWND label = ::GetDlgItem(m_hWnd, m_pItems[i].id);
-        if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) continue;
         RECT r;
-        ::GetWindowRect(label, &r);
-        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        const HWND label = VisibleLabel(i, r);
+        if (!label) continue;
         const POINT cell = PanelIconCell(i, IsItemActive(i), kinds);
         ::StretchBlt(dc.m_hDC, r.left - theApp.m_dpi.ScaleX(24), r.top - theApp.m_dpi.ScaleY(3), w, h, m_icons.m_hDC,
                      cell.x, cell.y, kPanelIconSize, kPanelIconSize, SRCCOPY);

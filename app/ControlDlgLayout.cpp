@@ -1,5 +1,7 @@
 #include "app/ControlDlg.h"
 
+#include <algorithm>
+
 #include "app/MeasureApp.h"
 #include "res/ids_panel.h"
 
@@ -103,6 +105,14 @@ void CControlDlg::SetItemWidth(int id, int w) {
     ::SetWindowPos(item, nullptr, 0, 0, w, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HWND CControlDlg::VisibleLabel(int index, RECT& r) const {
+    const HWND label = ::GetDlgItem(m_hWnd, m_pItems[index].id);
+    if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) return nullptr;
+    ::GetWindowRect(label, &r);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+    return label;
+}
+
 const PANELGROUP* CControlDlg::Group(int index) const {
     if (!m_pGroups || index < 0 || index >= m_nGroups) return nullptr;
     return &m_pGroups[index];
@@ -132,7 +142,7 @@ void CControlDlg::LayoutGroups() {
     RECT client;
     GetClientRect(&client);
     SCROLLINFO si = {sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-    int width = theApp.m_dpi.ScaleX(200);
+    int width = std::max(theApp.m_dpi.ScaleX(200), m_nPreferredWidth);
     if (total < client.bottom) {
         SetScrollInfo(SB_VERT, &si, TRUE);
         ShowScrollBar(SB_VERT, FALSE);
@@ -142,7 +152,7 @@ void CControlDlg::LayoutGroups() {
         si.nPage = static_cast<UINT>(client.bottom);
         SetScrollInfo(SB_VERT, &si, TRUE);
         ShowScrollBar(SB_VERT, TRUE);
-        width = theApp.m_dpi.ScaleX(184);
+        width -= theApp.m_dpi.ScaleX(16);
     }
     int y = -GetScrollPos(SB_VERT);
     for (int k = 0; k < kPanelGroupCount; ++k) {

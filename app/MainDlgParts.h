@@ -94,6 +94,8 @@ public:
     virtual void LiveItem() = 0;
     virtual void StillItem() = 0;
     virtual void SaveItem() = 0;
+    // The width the panel needs to show its texts whole; 0 or less than the default: the default.
+    virtual int PreferredWidth() const { return 0; }
 };
 
 // The thumbnail pane.

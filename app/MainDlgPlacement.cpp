@@ -35,8 +35,8 @@ MainLayoutInput CMainDlg::LayoutInput() const {
         in.statusHeight = bar.bottom - bar.top;
     }
     CDpiScale& dpi = theApp.m_dpi;
-    in.panelWidth = dpi.ScaleX(200);
-    in.panelWidthGap = dpi.ScaleX(210);
+    in.panelWidth = std::max(dpi.ScaleX(200), m_pPanel ? m_pPanel->PreferredWidth() : 0);
+    in.panelWidthGap = in.panelWidth + dpi.ScaleX(10);
     in.thumbHeight = dpi.ScaleY(130);
     in.thumbHeightGap = dpi.ScaleY(140);
     in.showPanel = theApp.m_bShowMenu;

@@ -1,11 +1,15 @@
 #include "app/OptionSetDlg.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/MeasureApp.h"
 #include "image/GradientFill.h"
 #include "res/resource.h"
 
 namespace {
 constexpr int kPageX = 160, kPageY = 50;             // pages, at 96 dpi
+constexpr int kPageGap = 8;                          // between the tree and the pages
 constexpr int kBandX = 160, kBandY = 11;             // the title band
 constexpr int kBandWidth = 455, kBandHeight = 30;
 constexpr int kTitleX = 5, kTitleY = 1;              // the title in band pixels
@@ -22,12 +26,11 @@ BOOL COptionSetDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     // The pages in template order 110, 113, 111, 109, 112; the file-save page shows first.
     COptionPage* pages[] = {&m_pageSave, &m_pageThumbnail, &m_pageSlideShow, &m_pageDesign, &m_page2Cam};
-    const POINT at = Scaled(kPageX, kPageY);
     for (COptionPage* page : pages) {
         if (!page->CreatePage(this)) continue;
-        ::SetWindowPos(page->m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ::ShowWindow(page->m_hWnd, page == &m_pageSave ? SW_SHOW : SW_HIDE);
     }
+    PlacePages(pages, std::size(pages));
     m_pCurPage = &m_pageSave;
 
     m_tree.SubclassDlgItem(IDC_OPTION_TREE, this);
@@ -48,6 +51,42 @@ BOOL COptionSetDlg::OnInitDialog() {
     m_band.Create(theApp.m_dpi.ScaleX(kBandWidth), theApp.m_dpi.ScaleY(kBandHeight), 24);
     PaintBand(IDS_OPTION_FIRST_TITLE, kFirstTitleFace);
     return TRUE;
+}
+
+void COptionSetDlg::PlacePages(COptionPage* const* pages, size_t count) {
+    const int gap = theApp.m_dpi.ScaleX(kPageGap);
+    m_nPageX = theApp.m_dpi.ScaleX(kPageX);
+    RECT tree{};
+    if (HWND treeWnd = ::GetDlgItem(m_hWnd, IDC_OPTION_TREE)) {
+        ::GetWindowRect(treeWnd, &tree);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&tree), 2);
+        m_nPageX = std::max(m_nPageX, static_cast<int>(tree.right) + gap);
+    }
+    const int y = theApp.m_dpi.ScaleY(kPageY);
+    int right = m_nPageX + theApp.m_dpi.ScaleX(kBandWidth);
+    for (size_t i = 0; i < count; ++i) {
+        if (!pages[i]->m_hWnd) continue;
+        RECT r{};
+        ::GetWindowRect(pages[i]->m_hWnd, &r);
+        ::SetWindowPos(pages[i]->m_hWnd, nullptr, m_nPageX, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        right = std::max(right, m_nPageX + static_cast<int>(r.right - r.left));
+    }
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const int grow = right + gap - client.right;
+    if (grow <= 0) return;
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left + grow, window.bottom - window.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = ::GetDlgItem(m_hWnd, id);
+        if (!button) continue;
+        RECT r{};
+        ::GetWindowRect(button, &r);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        ::SetWindowPos(button, nullptr, r.left + grow, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void COptionSetDlg::PaintBand(UINT titleId, const wchar_t* face) {
@@ -81,7 +120,7 @@ void COptionSetDlg::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     if (m_band.m_hDC) {
-        const POINT at = Scaled(kBandX, kBandY);
+        const POINT at = {std::max<LONG>(Scaled(kBandX, kBandY).x, m_nPageX), Scaled(kBandX, kBandY).y};
         ::BitBlt(dc, at.x, at.y, m_band.m_bmih.biWidth, m_band.m_bmih.biHeight, m_band.m_hDC, 0, 0, SRCCOPY);
     }
     ::EndPaint(m_hWnd, &ps);

@@ -22,6 +22,8 @@ public:
 
     // The band's title as drawn last (string id), for tests.
     UINT m_nBandTitle = 0;
+    // Left edge of the pages and the title band: right of the tree, however wide its font makes it.
+    int m_nPageX = 0;
 
 protected:
     BOOL OnInitDialog() override;
@@ -33,4 +35,7 @@ private:
     void OnTreeSelChanged();
     void PaintBand(UINT titleId, const wchar_t* face);
     POINT Scaled(int x, int y);
+    // Places the pages right of the tree and widens the dialog (its buttons moving along) until
+    // they fit.
+    void PlacePages(COptionPage* const* pages, size_t count);
 };

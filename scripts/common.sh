@@ -83,10 +83,14 @@ configure_and_build() {
 # dialogs' default fonts name, and what Wine maps them to) are replacements for the CJK font, so
 # that kana never depend on which fallback font the machine happens to have. Raise
 # WINEPREFIX_VERSION when the set-up changes: older prefixes are then made anew.
-WINEPREFIX_VERSION=3
+# The English dialogs name the Latin face of English systems, which maps to a proportional Latin font
+# (the CJK font's Latin letters are all one width and far wider).
+WINEPREFIX_VERSION=4
 CJK_FONT=IPAGothic
 CJK_FACES=("MS UI Gothic" "ＭＳ ゴシック" "ＭＳ　ゴシック" "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma" "MS Sans Serif"
-           "Microsoft Sans Serif" "Segoe UI")
+           "Segoe UI")
+LATIN_FONT="DejaVu Sans"
+LATIN_FACES=("Microsoft Sans Serif")
 ensure_wineprefix() {
   local marker="$WINEPREFIX/.dravion-ready"
   if [ "$(cat "$marker" 2>/dev/null)" != "$WINEPREFIX_VERSION" ]; then
@@ -97,6 +101,9 @@ ensure_wineprefix() {
     local key='HKCU\Software\Wine\Fonts\Replacements' face
     for face in "${CJK_FACES[@]}"; do
       wine_run reg add "$key" /v "$face" /d "$CJK_FONT" /f >/dev/null 2>&1
+    done
+    for face in "${LATIN_FACES[@]}"; do
+      wine_run reg add "$key" /v "$face" /d "$LATIN_FONT" /f >/dev/null 2>&1
     done
     # No crash dialog: a crashing test must end, not wait for a click.
     wine_run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1

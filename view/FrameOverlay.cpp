@@ -103,9 +103,10 @@ bool HasJapanese(const wchar_t* text) {
     return false;
 }
 
-void DrawRecordingText(HDC dc, const OverlayInputs& in, const OverlayGeometry& g) {
-    const wchar_t* text = in.retiming ? in.texts.retiming : in.texts.recording;
-    if (!text || !*text) return;
+// The recording text's font: a fifth of the picture's height, smaller when the text would be wider
+// than the picture (a long text in a narrow picture is shown whole, not cut at the edge). `ext`
+// receives the text's size in the font returned.
+HFONT RecordingFont(HDC dc, const wchar_t* text, const OverlayGeometry& g, SIZE& ext) {
     LOGFONTW lf{};
     lf.lfHeight = g.height / 5;
     // A Japanese text is drawn in the Japanese dialogs' face and character set: without them no
@@ -114,9 +115,27 @@ void DrawRecordingText(HDC dc, const OverlayInputs& in, const OverlayGeometry& g
         lf.lfCharSet = SHIFTJIS_CHARSET;
         lstrcpynW(lf.lfFaceName, kJapaneseFace, LF_FACESIZE);
     }
-    Selected font(dc, CreateFontIndirectW(&lf));
+    const int length = static_cast<int>(wcslen(text));
+    for (;;) {
+        HFONT font = CreateFontIndirectW(&lf);
+        ext = SIZE{};
+        {
+            Selected measured(dc, font, false);
+            GetTextExtentPoint32W(dc, text, length, &ext);
+        }
+        if (ext.cx <= g.width || lf.lfHeight <= 1) return font;
+        DeleteObject(font);
+        // Scaled to the width, then a step at a time: glyph widths do not scale exactly with height.
+        const LONG scaled = static_cast<LONG>(static_cast<long long>(lf.lfHeight) * g.width / ext.cx);
+        lf.lfHeight = std::max<LONG>(1, std::min<LONG>(scaled, lf.lfHeight - 1));
+    }
+}
+
+void DrawRecordingText(HDC dc, const OverlayInputs& in, const OverlayGeometry& g) {
+    const wchar_t* text = in.retiming ? in.texts.retiming : in.texts.recording;
+    if (!text || !*text) return;
     SIZE ext{};
-    GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &ext);
+    Selected font(dc, RecordingFont(dc, text, g, ext));
     const bool right = in.recTextPos == 2 || in.recTextPos == 4;
     const bool bottom = in.recTextPos == 3 || in.recTextPos == 4;
     SetTextColor(dc, kRed);

@@ -8,9 +8,18 @@ BOOL CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
     if (!CreateControl(STATUSCLASSNAMEW, L"", ws, none, parent, id)) return FALSE;
     NONCLIENTMETRICSW metrics = {};
     metrics.cbSize = sizeof metrics;
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) &&
-        m_font.CreateFontIndirect(&metrics.lfStatusFont))
-        SendMessage(WM_SETFONT, (WPARAM)m_font.m_hObject, FALSE);
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        // The bar's texts are in the language of the parent's dialog template: its face and
+        // character set, at the size of the system's status font.
+        LOGFONTW lf = metrics.lfStatusFont;
+        LOGFONTW dialog = {};
+        const HFONT parentFont = (HFONT)::SendMessageW(parent->m_hWnd, WM_GETFONT, 0, 0);
+        if (parentFont && ::GetObjectW(parentFont, sizeof dialog, &dialog) && dialog.lfFaceName[0]) {
+            lstrcpynW(lf.lfFaceName, dialog.lfFaceName, LF_FACESIZE);
+            lf.lfCharSet = dialog.lfCharSet;
+        }
+        if (m_font.CreateFontIndirect(&lf)) SendMessage(WM_SETFONT, (WPARAM)m_font.m_hObject, FALSE);
+    }
     // The control placed itself at the parent's bottom with its natural height; from now on the
     // owner places it.
     ModifyStyle(0, CCS_NORESIZE | CCS_NOPARENTALIGN);
@@ -69,10 +78,13 @@ BOOL CStatusBar::SetPaneText(int index, const wchar_t* text, BOOL update) {
     p.text = text ? text : L"";
     if (!m_hWnd) return TRUE;
     BOOL ok = (BOOL)SendMessage(SB_SETTEXTW, (WPARAM)index | DrawFlags(p.style), (LPARAM)p.text.GetString());
+    const bool stretch = (p.style & SBPS_STRETCH) != 0;
+    if (stretch) ShowStretchText();
     if (update) {
         RECT rc{};
         GetItemRect(index, &rc);
-        ::InvalidateRect(m_hWnd, &rc, TRUE);
+        // The stretching pane's text may come or go across the whole bar.
+        ::InvalidateRect(m_hWnd, stretch ? nullptr : &rc, TRUE);
         ::UpdateWindow(m_hWnd);
     }
     return ok;
@@ -129,6 +141,17 @@ void CStatusBar::UpdateParts() {
     SendMessage(SB_SETPARTS, (WPARAM)edges.size(), (LPARAM)edges.data());
     for (size_t i = 0; i < m_panes.size(); ++i)
         SendMessage(SB_SETTEXTW, (WPARAM)i | DrawFlags(m_panes[i].style), (LPARAM)m_panes[i].text.GetString());
+    m_stretchIndex = stretch;
+    m_stretchWidth = stretch < 0 ? 0 : edges[(size_t)stretch] - (stretch ? edges[(size_t)stretch - 1] : 0);
+    ShowStretchText();
+}
+
+void CStatusBar::ShowStretchText() {
+    if (!m_hWnd || m_stretchIndex < 0 || m_stretchIndex >= GetCount()) return;
+    const Pane& p = m_panes[(size_t)m_stretchIndex];
+    const bool whole = !p.text.IsEmpty() && PaneWidthFor(p.text.GetString()) > m_stretchWidth;
+    SendMessage(SB_SIMPLE, whole ? TRUE : FALSE, 0);
+    if (whole) SendMessage(SB_SETTEXTW, (WPARAM)SB_SIMPLEID | DrawFlags(p.style), (LPARAM)p.text.GetString());
 }
 
 void CStatusBar::OnSize(UINT type, int cx, int cy) {

@@ -1,5 +1,6 @@
 // The status bar of a dialog: the common status bar control with panes of fixed widths and at
-// most one stretching pane that takes the width the others leave.
+// most one stretching pane that takes the width the others leave; a text too wide for that pane
+// is shown across the whole bar until it is cleared.
 #pragma once
 #include <vector>
 #include "Controls.h"
@@ -22,7 +23,7 @@
 class CStatusBar : public CControl {
 public:
     // Creates the bar as a child of `parent`, at its bottom with its natural height, drawing with
-    // the system's status bar font; afterwards the bar keeps the place and size the owner gives
+    // the system's status bar font in the face of the parent's dialog font; afterwards the bar keeps the place and size the owner gives
     // it with MoveWindow/SetWindowPos.
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
     // One pane per id (ids are for the owner's use; 0 is allowed for several panes).
@@ -50,7 +51,12 @@ private:
         CString text;
     };
     void UpdateParts();
+    // A text wider than the stretching pane is shown across the whole bar while it is set (as menu
+    // help is), the panes coming back once it is cleared or fits.
+    void ShowStretchText();
     static UINT DrawFlags(UINT style);
     std::vector<Pane> m_panes;
+    int m_stretchIndex = -1;
+    int m_stretchWidth = 0;  // the stretching pane's width at the last layout
     CFont m_font;  // the system's status bar font, which the bar draws with
 };

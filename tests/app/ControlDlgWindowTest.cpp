@@ -14,6 +14,8 @@
 #include "app/ControlDlg.h"
 #include "app/MeasureApp.h"
 #include "res/ids_panel.h"
+#include "measure/ResultList.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
 using namespace dv::app;
@@ -137,7 +139,9 @@ protected:
                                       nullptr));
         panel_ = std::make_unique<CControlDlg>();
         ASSERT_TRUE(panel_->CreateChild(parent_.get()));
-        panel_->SetWindowPos(nullptr, 0, 0, Dx(200), height, SWP_NOZORDER);
+        // The main dialog gives the panel the width it asks for.
+        parent_->SetWindowPos(nullptr, 0, 0, panel_->PreferredWidth() + 20, height, SWP_NOZORDER | SWP_NOMOVE);
+        panel_->SetWindowPos(nullptr, 0, 0, panel_->PreferredWidth(), height, SWP_NOZORDER);
         Settle();
     }
     void Close() {
@@ -196,11 +200,12 @@ TEST_F(ControlDlgWindow, AllCollapsedNoScrollBarAndFullWidth) {
     EXPECT_FALSE(HasScrollBar());
     const int order[] = {3000, 3046, 3002, 3004, 3007, 3009, 3012};
     for (int k = 0; k < 7; ++k) {
-        EXPECT_EQ(Width(order[k]), Dx(200)) << order[k];
+        EXPECT_GE(panel_->PreferredWidth(), Dx(200));
+        EXPECT_EQ(Width(order[k]), panel_->PreferredWidth()) << order[k];
         EXPECT_EQ(Rect(order[k]).top, k * theApp.m_dpi.ScaleY(30)) << order[k];
     }
-    EXPECT_EQ(Width(IDC_FRAME_MEASURE), Dx(200));
-    EXPECT_EQ(Width(IDC_RESULT_LIST), Dx(200));
+    EXPECT_EQ(Width(IDC_FRAME_MEASURE), panel_->PreferredWidth());
+    EXPECT_EQ(Width(IDC_RESULT_LIST), panel_->PreferredWidth());
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_LABEL_LIVE)));
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_RESULT_LIST)));
     Shot(L"\\panel_collapsed.bmp");
@@ -210,7 +215,7 @@ TEST_F(ControlDlgWindow, AllExpandedScrollBarAndNarrowerControls) {
     Open();
     EXPECT_TRUE(HasScrollBar());
     for (int id : {3000, 3046, 3002, 3004, 3007, 3009, 3012, IDC_FRAME_SPECIAL, IDC_RESULT_LIST, IDC_COUNTER_LIST})
-        EXPECT_EQ(Width(id), Dx(184)) << id;
+        EXPECT_EQ(Width(id), panel_->PreferredWidth() - Dx(16)) << id;
     EXPECT_TRUE(::IsWindowVisible(Item(IDC_LABEL_LIVE)));
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_LABEL_PSEUDO_COLOR)));
     // Labels sit at their rows below the header, and the next group starts below the frame.
@@ -451,4 +456,47 @@ TEST_F(ControlDlgWindow, RedrawRequestsForStoppedCamerasInOneAndTwoCameraMode) {
             if (m.first == WM_APP_REDRAW_CAMERA) got.push_back(m.second);
         EXPECT_EQ(got, t.expected) << t.twoCameras << t.current << t.mode0 << t.mode1 << t.both;
     }
+}
+
+// Every label, header and result-list text of the panel shows whole in either language: each kind
+// name a measurement label takes, and each row name of the result list in its column.
+TEST_F(ControlDlgWindow, NoTextIsCutInEitherLanguage) {
+    HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    const HINSTANCE resources = AfxGetResourceHandle();
+    const HINSTANCE savedEnglish = theApp.m_hResEnglish;
+    theApp.m_hResEnglish = english;
+    theApp.m_Measure.ListCount = 25;
+    const int measureLabels[] = {IDC_LABEL_DISTANCE, IDC_LABEL_AREA, IDC_LABEL_ANGLE, IDC_LABEL_DRAW};
+    constexpr int kFirstName = 3;  // entries before it are units
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Japanese");
+        theApp.m_nLanguage = language;
+        AfxSetResourceHandle(language ? english : program_);
+        theApp.LoadMeasureTexts(language, program_, english);
+        Open();
+        const HWND list = Item(IDC_RESULT_LIST);
+        for (int i = kFirstName; i < kMeasureTextCount; ++i) {
+            dv::measure::InsertListRow(list, i - kFirstName, i, i);
+            dv::measure::SetListText(list, i - kFirstName, dv::measure::kColumnName, g_szMeasureText[i]);
+        }
+        for (int i = kFirstName; i < kMeasureTextCount; ++i) {
+            for (int id : measureLabels) ::SetWindowTextW(Item(id), g_szMeasureText[i]);
+            const auto cuts = testing_support::CutTexts(panel_->m_hWnd);
+            EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
+        }
+        for (int k = 0; k < 4; ++k) ::SetWindowTextW(Item(measureLabels[k]), g_szMeasureText[kFirstName + 2 * k + 1]);
+        Settle();
+        testing_support::SaveScreenshot(panel_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                            (language ? L"\\panel_en.bmp" : L"\\panel_ja.bmp"));
+        const auto overlaps = testing_support::OverlappingSiblings(panel_->m_hWnd);
+        EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+        Close();
+    }
+    AfxSetResourceHandle(resources);
+    theApp.m_nLanguage = 0;
+    theApp.LoadMeasureTexts(0, program_, nullptr);
+    theApp.m_hResEnglish = savedEnglish;
+    ::FreeLibrary(english);
 }

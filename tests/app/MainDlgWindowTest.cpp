@@ -16,7 +16,12 @@
 #include "MainDlgFakes.h"
 #include "res/ids_app.h"
 #include "res/ids_main.h"
+#include "measure/MeasureBase.h"
+#include "res/ids_panel.h"
+#include "res/ids_view.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
+#include "view/CursorHelp.h"
 
 using namespace main_dlg_test;
 using namespace dv::app;
@@ -294,14 +299,24 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
     HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
                                        LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(english, nullptr);
+    HMODULE japanese = ::LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(japanese, nullptr);
     theApp.m_hResEnglish = english;
     const int tableWidths[kStatusPaneCount] = {0, 100, 70, 70, 30, 50, 50, 50, 35, 35, 35, 60};
     for (int language : {0, 1}) {
         SCOPED_TRACE(language ? "English" : "Japanese");
         theApp.m_nLanguage = language;
         CMainDlg::s_bPlacementRead = 0;
+        const HINSTANCE resources = AfxGetResourceHandle();
+        if (language) AfxSetResourceHandle(english);
         Open();
+        AfxSetResourceHandle(resources);
         HWND bar = StatusBar();
+        // English is drawn in a proportional Latin face: an "i" is far narrower than a "W".
+        if (language) {
+            EXPECT_LT(2 * testing_support::TextWidthIn(bar, L"iiiiiiii"), testing_support::TextWidthIn(bar, L"WWWWWWWW"));
+        }
         ASSERT_NE(::SendMessageW(bar, WM_GETFONT, 0, 0), 0) << "the bar draws with a font of its own";
         auto check = [&](const char* when) {
             SCOPED_TRACE(when);
@@ -326,11 +341,53 @@ TEST_F(MainDlgWindow, StatusPanesHoldTheirWholeTextsInEitherLanguage) {
         ClickPane(kPaneFullScreen);
         check("in full screen");
         ClickPane(kPaneFullScreen);
+        // Pane 0 holds whole each help text it is given: the panel labels', the thumbnail list's and
+        // the image window's (what either mouse button does, in every state of the picture).
+        std::vector<std::pair<UINT, UINT>> helpIds;
+        for (UINT id = IDC_LABEL_LIVE; id <= IDC_LABEL_COUNTER_SAVE; ++id) helpIds.push_back({id, 0});
+        helpIds.push_back({IDC_LABEL_CALIBRATION, 0});
+        for (UINT id = IDS_THUMB_HELP_DIR; id <= IDS_THUMB_HELP_EMPTY; ++id) helpIds.push_back({id, 0});
+        for (int mode : {0, 1, 2})
+            for (int kind : {-1, static_cast<int>(kKindAreaLine)})
+                for (int flags = 0; flags < 8; ++flags) {
+                    dv::view::CursorHelpState state;
+                    state.mode = mode;
+                    state.kind = kind;
+                    state.placingProfile = flags & 1;
+                    state.pannable = flags & 2;
+                    state.chainHasItems = flags & 4;
+                    const dv::view::CursorHelpIds ids = dv::view::CursorHelpTexts(state);
+                    helpIds.push_back({ids.left, ids.right});
+                }
+        // The texts as the program has them, in the language's module.
+        const HMODULE texts = language ? english : japanese;
+        for (const auto& [left, right] : helpIds) {
+            wchar_t first[kTextMax] = L"", second[kTextMax] = L"";
+            if (left) {
+                ASSERT_GT(::LoadStringW(texts, left, first, kTextMax), 0) << left;
+            }
+            if (right) {
+                ASSERT_GT(::LoadStringW(texts, right, second, kTextMax), 0) << right;
+            }
+            const std::wstring help = std::wstring(first) + second;
+            dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(help.c_str()));
+            const auto cuts = testing_support::CutTexts(bar);
+            EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
+        }
+        testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                          (language ? L"\\main_help_en.bmp" : L"\\main_help_ja.bmp"));
+        // Cleared, the help gives the bar back to its panes.
+        dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(L""));
+        EXPECT_EQ(::SendMessageW(bar, SB_ISSIMPLE, 0, 0), FALSE);
+        check("after the help text");
+        testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                          (language ? L"\\main_en.bmp" : L"\\main_ja.bmp"));
         Close();
     }
     theApp.m_nLanguage = 0;
     theApp.m_hResEnglish = nullptr;
     ::FreeLibrary(english);
+    ::FreeLibrary(japanese);
 }
 
 TEST_F(MainDlgWindow, ZoomStepFollowsTheScaleLinkInTwoCameraMode) {

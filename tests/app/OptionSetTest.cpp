@@ -16,6 +16,7 @@
 #include "measure/DrawItems.h"
 #include "measure/MeasureKinds.h"
 #include "res/ids_options.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -313,6 +314,8 @@ TEST_F(OptionSet, TreeShowsOnePageAndTitlesTheBand) {
     dlg.DestroyWindow();
 }
 
+// Each page in each language shows every text whole (the tree's items, the page's controls) with
+// no control over another; the screenshots are kept with the other dialogs' in the artefacts.
 TEST_F(OptionSet, ScreenshotsOfEveryPageInBothLanguages) {
     const UINT titles[] = {IDS_OPTION_SAVE_TITLE, IDS_OPTION_THUMB_TITLE, IDS_OPTION_SSHOW_TITLE, IDS_OPTION_DESIGN_TITLE,
                            IDS_OPTION_2CAM_TITLE};
@@ -330,6 +333,12 @@ TEST_F(OptionSet, ScreenshotsOfEveryPageInBothLanguages) {
             Pump();
             const std::wstring file = BinDir() + L"\\options_" + names[i] + (language ? L"_en" : L"_ja") + L".bmp";
             EXPECT_TRUE(SaveScreenshot(dlg.m_hWnd, file)) << names[i];
+            EXPECT_TRUE(SaveScreenshot(dlg.m_hWnd, ArtefactDir(L"cut_texts") + L"\\options_" + names[i] +
+                                                       (language ? L"_en" : L"_ja") + L".bmp"));
+            const auto cuts = testing_support::CutTexts(dlg.m_hWnd);
+            EXPECT_TRUE(cuts.empty()) << language << " " << testing::PrintToString(testing_support::Describe(cuts));
+            const auto overlaps = testing_support::OverlappingSiblings(dlg.m_hWnd);
+            EXPECT_TRUE(overlaps.empty()) << language << " " << testing::PrintToString(overlaps);
         }
         dlg.DestroyWindow();
     }

@@ -21,6 +21,7 @@
 #include "res/ids_settings.h"
 #include "settings/CameraSetDlg.h"
 #include "sim/SimUsb2Bus.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -124,6 +125,13 @@ TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
         EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_APPLY)));
         EXPECT_EQ(Field(IDC_CAMSET_TOTAL_WIDTH), Record().GetMaxWidth());
         Shot(language ? L"camera_settings_type67_en" : L"camera_settings_type67_ja");
+        // Every text shows whole: the labels, the choices of each list as dropped, the chosen ones.
+        testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                           (language ? L"\\camera_settings_en.bmp" : L"\\camera_settings_ja.bmp"));
+        const auto cuts = testing_support::CutTexts(m_dlg->m_hWnd);
+        EXPECT_TRUE(cuts.empty()) << language << " " << testing::PrintToString(testing_support::Describe(cuts));
+        const auto overlaps = testing_support::OverlappingSiblings(m_dlg->m_hWnd);
+        EXPECT_TRUE(overlaps.empty()) << language << " " << testing::PrintToString(overlaps);
         // The entry's own device number is stored, not its place in the list.
         Choose(IDC_CAMSET_DEVICE, 0);
         Click(IDC_CAMSET_APPLY);

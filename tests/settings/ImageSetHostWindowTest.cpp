@@ -23,6 +23,7 @@
 #include "settings/ImageSettingsFile.h"
 #include "settings/PartsBaseDlg.h"
 #include "sim/SimUsb2Bus.h"
+#include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -452,6 +453,12 @@ TEST_F(ImageSetHost, ScreenshotsWithThePartTemplatesOfAType67Camera) {
         ::RedrawWindow(dlg.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Pump();
         EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::BinDir() + shot.file));
+        EXPECT_TRUE(testing_support::SaveScreenshot(dlg.m_hWnd, testing_support::ArtefactDir(L"cut_texts") + shot.file));
+        // Every text of the host and its parts shows whole, and no control lies over another.
+        const auto cuts = testing_support::CutTexts(dlg.m_hWnd);
+        EXPECT_TRUE(cuts.empty()) << testing::PrintToString(shot.file) << testing::PrintToString(testing_support::Describe(cuts));
+        const auto overlaps = testing_support::OverlappingSiblings(dlg.m_hWnd);
+        EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(shot.file) << testing::PrintToString(overlaps);
         dlg.DestroyWindow();
     }
     AfxSetResourceHandle(GetModuleHandleW(nullptr));

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/WaitUntil.h"
@@ -127,6 +128,57 @@ TEST_F(DisplayWindowTest, LivePictureMovesOnTheScreen) {
     for (size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i];
     EXPECT_GT(differing, first.size() / 100) << "the picture moves";
     EXPECT_GT(dlg.m_nDisplayFrames.load() + static_cast<int>(dlg.m_dDisplayFps.load()), 0);
+}
+
+// While an AVI records, the picture carries the recording text of the window's language in its
+// corner, whole (its ink ends inside the picture) and red; the shots are kept with the dialogs'
+// in the artefacts.
+TEST_F(DisplayWindowTest, RecordingOverlayShowsItsWholeTextInEitherLanguage) {
+    thumbtest::ProgramModules modules;
+    ASSERT_NE(modules.japanese, nullptr);
+    ASSERT_NE(modules.english, nullptr);
+    const HINSTANCE savedExe = theApp.m_hResExe, savedEnglish = theApp.m_hResEnglish;
+    const int savedLanguage = theApp.m_nLanguage, savedPos = theApp.m_nRecTextPos;
+    theApp.m_hResExe = modules.japanese;
+    theApp.m_hResEnglish = modules.english;
+    theApp.m_nRecTextPos = 1;  // top-left: a cut text would reach the picture's right edge
+    theApp.m_Camera[0].m_DisplayMode = 1;
+    ASSERT_EQ(dlg.StartCapture(), 1);
+    ASSERT_TRUE(WaitProcessed(3)) << "frames reach the workers";
+    const std::wstring dir = testing_support::MakeScratchDir(L"recording_overlay");
+    // Red ink's columns in the shot: the first and the last, -1 when there is none.
+    auto redColumns = [](const std::vector<unsigned char>& bgr) {
+        std::pair<int, int> cols{-1, -1};
+        for (size_t i = 0; i + 2 < bgr.size(); i += 3) {
+            if (bgr[i] != 0 || bgr[i + 1] != 0 || bgr[i + 2] != 255) continue;
+            const int x = static_cast<int>((i / 3) % kPictureW);
+            cols.first = cols.first < 0 ? x : std::min(cols.first, x);
+            cols.second = std::max(cols.second, x);
+        }
+        return cols;
+    };
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Japanese");
+        theApp.m_nLanguage = language;
+        const std::wstring avi = dir + (language ? L"\\en.avi" : L"\\ja.avi");
+        ::DeleteFileW(avi.c_str());
+        ASSERT_EQ(dlg.StartRecording(avi.c_str()), 1);
+        const std::vector<unsigned char> shot =
+            ShotOnce([&](const std::vector<unsigned char>& bgr) { return redColumns(bgr).second >= 0; });
+        testing_support::SaveScreenshot(picture, testing_support::ArtefactDir(L"cut_texts") +
+                                                     (language ? L"\\recording_en.bmp" : L"\\recording_ja.bmp"));
+        EXPECT_EQ(dlg.StopRecording(), 1);
+        const auto [first, last] = redColumns(shot);
+        ASSERT_GE(last, 0) << "the recording text is drawn";
+        EXPECT_LT(first, kPictureW / 4) << "in the top-left corner";
+        EXPECT_LT(last, kPictureW - 1) << "the text runs past the picture's right edge";
+        WaitProcessed(2);
+    }
+    dlg.StopCapture();
+    theApp.m_nLanguage = savedLanguage;
+    theApp.m_nRecTextPos = savedPos;
+    theApp.m_hResExe = savedExe;
+    theApp.m_hResEnglish = savedEnglish;
 }
 
 // The tone curve popup edits the live camera's curve: a point raised in the middle brightens the

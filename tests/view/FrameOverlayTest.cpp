@@ -505,6 +505,48 @@ TEST(FrameOverlayTest, JapaneseRecordingTextsAreDrawnWithTheirGlyphs) {
     }
 }
 
+// A recording text wider than the picture at a fifth of its height is drawn smaller, whole: put
+// in the left and in the right corner it is the same ink shifted (a cut text would show its start
+// on the left and its end on the right), in either language.
+TEST(FrameOverlayTest, ARecordingTextWiderThanThePictureIsShownWhole) {
+    constexpr int kW = 120, kH = 300;  // "Converting" at 60 pixels is about twice as wide
+    CDibImage frame = Flat(kW, kH, 24, 100);
+    struct Ink {
+        std::vector<bool> red;
+        int left = kW, right = -1;
+    };
+    auto draw = [&](const wchar_t* text, int corner) {
+        OverlayInputs in;
+        in.texts.recording = text;
+        in.recTextPos = corner;
+        in.recording = 1;
+        CDibImage picture, work;
+        EXPECT_EQ(1, ComposeFrame(nullptr, RECT{0, 0, kW, kH}, frame, FrameView{100, 1.0, 0, 0, 0}, in, picture, work));
+        Ink ink;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool red = Probe(picture, x, y) == kRed;
+                ink.red.push_back(red);
+                if (red) ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+            }
+        return ink;
+    };
+    for (const wchar_t* text : {L"Converting", L"Under recording", L"\u5909\u63DB\u4E2D\u3067\u3059"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+        const Ink left = draw(text, 1), right = draw(text, 2);
+        ASSERT_GE(left.right, 0) << "drawn";
+        const int shift = right.left - left.left;
+        bool same = shift >= 0;
+        for (int y = 0; same && y < kH; ++y)
+            for (int x = 0; same && x < kW; ++x) {
+                const bool moved = x - shift >= 0 && left.red[static_cast<size_t>(y * kW + x - shift)];
+                same = right.red[static_cast<size_t>(y * kW + x)] == moved;
+            }
+        EXPECT_TRUE(same) << "cut at the picture's edge: ink " << left.left << ".." << left.right << " on the left, "
+                          << right.left << ".." << right.right << " on the right";
+    }
+}
+
 TEST(FrameOverlayTest, LevelLineCrossesAtThePeak) {
     CDibImage frame = Flat(60, 40, 24, 100);
     OverlayInputs in;
