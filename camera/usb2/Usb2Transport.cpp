@@ -190,7 +190,10 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
             endCode = USB2_TRANSFER_FAILED;
         }
         // Count before publishing the slot, so a frame status that sees the new write index also
-        // sees its frame.
+        // sees its frame. A failed read's slot is counted and passed as well, but holds no frame:
+        // the error goes up first, so a frame status that sees the slot reports the error, never
+        // a new frame.
+        if (endCode != 0) b.errorFlag.store(1);
         b.frames.fetch_add(1);
         int next = NextSlot(slot, b.ringCount);
         if (next == b.readIndex.load()) next = NextSlot(next, b.ringCount);

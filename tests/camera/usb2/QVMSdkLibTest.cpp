@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -416,6 +417,49 @@ TEST_F(Usb2Adapter, AnUnpluggedCameraComesBackAfterItsReplugTimeAndTheProbeSeesI
     EXPECT_EQ(adapter.ProbeDevice(0), 1);
     EXPECT_EQ(adapter.IsDeviceAvailable(0), 1);
     EXPECT_EQ(adapter.GetDeviceNumber(), 0) << "the selection stays";
+}
+
+// The manual clock with a look at each reading of the timer: the capture thread reads it right
+// after it passed a slot, so the look sees the adapter as a capture loop polling then would.
+class LookingClock final : public dv::IClock {
+public:
+    LookingClock(dv::ManualClock& clock, std::function<void()> look)
+        : m_clock(clock), m_look(std::move(look)) {}
+    void Sleep(DWORD milliseconds) override { m_clock.Sleep(milliseconds); }
+    DWORD TimeGetTime() override {
+        m_look();
+        return m_clock.TimeGetTime();
+    }
+    DWORD TickCount() override { return m_clock.TickCount(); }
+    void BeginPeriod() override { m_clock.BeginPeriod(); }
+    void EndPeriod() override { m_clock.EndPeriod(); }
+
+private:
+    dv::ManualClock& m_clock;
+    std::function<void()> m_look;
+};
+
+// The slot of a failed image read is passed on but holds no frame: a frame status taken the
+// moment the capture thread has passed it reports the error, not a new frame.
+TEST_F(Usb2Adapter, TheSlotOfAFailedReadIsNeverReportedAsANewFrame) {
+    auto camera = AddCamera();
+    TestAdapter adapter;
+    ASSERT_EQ(adapter.SelectDevice(0), USB2_OK);
+    std::atomic<int> seen{-1};  // the status when the failed slot was first passed
+    LookingClock clock(m_clock, [&] {
+        if (adapter.Block().writeIndex.load() != 0 && seen.load() == -1)
+            seen = adapter.GetFrameStatus();
+    });
+    dv::SetClock(&clock);
+    camera->Faults().unplugAfterImageReads = 0;
+    ASSERT_EQ(adapter.StartCapture(), USB2_OK);
+    const bool ended =
+        testing_support::WaitUntil([&] { return adapter.Block().stopFlag.load() == 1; });
+    adapter.StopCapture();
+    dv::SetClock(&m_clock);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(adapter.Block().frames.load(), 1);  // the failed read still counts
+    EXPECT_EQ(seen.load(), 1);
 }
 
 TEST_F(Usb2Adapter, AStopThatTimesOutKeepsTheRingUntilTheThreadHasEnded) {
