@@ -195,20 +195,17 @@ bool TrueColours(const Picture& p) {
 }
 
 // A wrong Bayer phase shows in every capture; a capture that caught the window between two paints
-// (once, on two loaded cores, the top of the picture still black) is taken again, a few times, and
-// said in the log.
+// (once, on two loaded cores, the top of the picture still black) is taken again for up to 5 s,
+// and said in the log.
 void ExpectTrueColours(HWND control, Picture p, size_t camera) {
     ASSERT_GT(p.width, 16);
     ASSERT_GT(p.height, 12);
-    for (int retake = 0; retake < 20 && !TrueColours(p); ++retake) {
-        if (retake == 0) {
-            int bgr[3];
-            BarColour(p, kTrueBars[0].index, bgr);
-            std::printf("camera %u: colours taken again (yellow bar read B %d G %d R %d)\n",
-                        static_cast<unsigned>(camera), bgr[0], bgr[1], bgr[2]);
-        }
-        Sleep(250);
-        p = Capture(control);
+    if (!TrueColours(p)) {
+        int bgr[3];
+        BarColour(p, kTrueBars[0].index, bgr);
+        std::printf("camera %u: colours taken again (yellow bar read B %d G %d R %d)\n",
+                    static_cast<unsigned>(camera), bgr[0], bgr[1], bgr[2]);
+        WaitUntil([&] { return TrueColours(p = Capture(control)); }, 5000, 250);
     }
     for (const Bar& bar : kTrueBars) {
         int bgr[3];
