@@ -9,6 +9,7 @@ set -uo pipefail
 build=$1 name=$2 server=$3
 shift 3
 source "$(dirname "$0")/../../scripts/common.sh"
+source "$(dirname "$0")/gtest_run.sh"
 
 dir=$build/window-tests/$name
 prefix=$dir/wineprefix
@@ -46,46 +47,13 @@ export DRAVION_SCRATCH_DIR="Z:${scratch//\//\\}"
 "$build/winerun" wineboot </dev/null >"$dir/wineboot.log" 2>&1
 boot=$?
 echo "[window test] $name on display $DISPLAY, Wine prefix $prefix"
-# Wine's own errors are kept (its debug output is otherwise off): a program that Wine ends (a DLL
-# that does not load, a broken display connection) then says why instead of ending in silence.
 log=$dir/output.log
-
-# Runs the test program once; sets rc.
-run_tests() {
-  started=$SECONDS
-  # The output goes to ctest as it comes (a hung test still shows how far it got) and to a log read
-  # below; the copy is not waited for (a program the test left running may hold the pipe). Wine's
-  # own errors are kept (its debug output is otherwise off): a program that Wine ends (a DLL that
-  # does not load, a broken display connection) then says why instead of ending in silence.
-  WINEDEBUG=-all,err+all "$@" > >(tee "$log") 2>&1
-  rc=$? ended=$SECONDS
-  # Let the copy catch up with what the program wrote before the log is read.
-  for _ in $(seq 50); do grep -q '^\[  PASSED  \]\|^\[test main\]' "$log" && break; sleep 0.1; done
-  if [ "$rc" = 137 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
-    # Under Wine a test program that has reported every test passed and ended is now and then
-    # killed by the wineserver as it ends (SIGKILL, seen once in a few hundred runs on a loaded
-    # machine): the result is GoogleTest's own summary. Any failure, or no summary, still fails.
-    echo "[window test] $name: killed (SIGKILL) at its end after GoogleTest reported every test passed"
-    rc=0
-  fi
-}
-
 # What the surroundings looked like when the test program failed, for a failure seen once.
 say_surroundings() {
   local alive=no
   kill -0 "$XVFB_PID" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && alive=yes
-  echo "[window test] $name: the test program ended with code $rc after $((ended - started)) s$1;" \
-       "display $DISPLAY answering: $alive; wineboot ended with code $boot"
+  echo "[window test] $name: display $DISPLAY answering: $alive; wineboot ended with code $boot"
   [ "$boot" != 0 ] && tail -n 20 "$dir/wineboot.log"
 }
-
-run_tests "$@"
-if [ "$rc" != 0 ] && ! grep -q '^\[test main\] first test:' "$log"; then
-  # Ended before its first test: a start that failed under Wine, not a verdict of any test. Once
-  # more, said in the output; a program that cannot start fails again.
-  say_surroundings " before its first test"
-  echo "[window test] $name: starting the test program once more"
-  run_tests "$@"
-fi
-[ "$rc" != 0 ] && say_surroundings ""
+run_gtest_entry "$@"
 exit "$rc"
