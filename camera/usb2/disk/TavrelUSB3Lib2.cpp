@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Clock.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 
 CTavrelUSB3Lib2::CTavrelUSB3Lib2() {
     for (Drive& d : m_aDrives) d.frameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -112,47 +113,6 @@ int CTavrelUSB3Lib2::ReadFrame2(void* buffer, DWORD bytes) {
     return ReadDiskFramePolled(m_aDrives[1].handle, buffer, bytes, m_nPollCount.load()) ? 1 : 0;
 }
 
-int CTavrelUSB3Lib2::NewestSlotOf(int drive) const {
-    int newest = 0, best = -1;
-    for (int i = 0; i < kSlotCount; ++i) {
-        const int sequence = std::max(-1, m_aDrives[drive].slots[i].sequence.load());
-        if (sequence > best) best = sequence, newest = i;
-    }
-    return newest;
-}
-
-// The slot after the newest that GetImage does not hold. Its sequence goes to 0 before the hold
-// is looked at again, and GetImage stores its hold before it looks at the slot's sequence again,
-// so either GetImage sees the slot taken or this thread sees the hold: never both miss. A slot
-// held meanwhile keeps its frame, and the one after it is written.
-int CTavrelUSB3Lib2::TakeSlotToWrite(int k) {
-    Drive& d = m_aDrives[k];
-    const int newest = NewestSlotOf(k);
-    for (int step = 1; step < kSlotCount; ++step) {
-        const int index = (newest + step) % kSlotCount;
-        if (d.held.load() == index) continue;
-        const int sequence = d.slots[index].sequence.exchange(0);
-        if (d.held.load() != index) return index;
-        d.slots[index].sequence = sequence;
-    }
-    return (newest + 1) % kSlotCount;  // not reached: GetImage (one caller) holds one slot at most
-}
-
-// Holds drive k's newest slot for a copy: the hold is stored, then the slot's sequence looked at
-// again; a slot the capture thread took in between is let go and the newest taken anew. Returns
-// the slot with its sequence (0: no whole frame there; the slot is held all the same).
-int CTavrelUSB3Lib2::HoldNewestSlot(int k, int* sequence) {
-    Drive& d = m_aDrives[k];
-    for (;;) {
-        const int slot = NewestSlotOf(k);
-        const int seen = d.slots[slot].sequence.load();
-        d.held.store(slot);
-        if (d.slots[slot].sequence.load() != seen) continue;
-        *sequence = seen;
-        return slot;
-    }
-}
-
 // The base capture loop on one drive's slots; each frame keeps its tag, both drives' frames
 // count toward the frame rate, which the first drive's thread computes.
 void CTavrelUSB3Lib2::RunCapture(int k) {
@@ -164,7 +124,7 @@ void CTavrelUSB3Lib2::RunCapture(int k) {
         const int state = d.state.load();
         if (state == DISK_STATE_STOP) break;
         if (state == DISK_STATE_LIVE || state == DISK_STATE_SINGLE) {
-            const int index = state == DISK_STATE_SINGLE ? 0 : TakeSlotToWrite(k);
+            const int index = state == DISK_STATE_SINGLE ? 0 : dv::disk::TakeSlotToWrite(d.slots, d.held);
             Slot& slot = d.slots[index];
             slot.sequence = 0;
             const int read = k == 0 ? ReadFrame1(slot.buffer, m_dwSlotBytes) : ReadFrame2(slot.buffer, m_dwSlotBytes);
@@ -238,14 +198,11 @@ int CTavrelUSB3Lib2::GetFrameStatus() {
     return DriveTag(0).tag < 0 && DriveTag(1).tag < 0 ? 2 : 3;
 }
 
-DWORD CTavrelUSB3Lib2::CopyBytes() const {
-    return std::min(DiskImageBytes(m_nWidth, m_nHeight, m_nBinningMode), m_dwSlotBytes);
-}
-
 void CTavrelUSB3Lib2::CopyFrom(int k, int slot, void* buffer) {
     Drive& d = m_aDrives[k];
     const int sequence = d.slots[slot].sequence.load();
-    std::memcpy(buffer, d.slots[slot].buffer, CopyBytes());
+    const DWORD bytes = std::min(DiskImageBytes(m_nWidth, m_nHeight, m_nBinningMode), m_dwSlotBytes);
+    std::memcpy(buffer, d.slots[slot].buffer, bytes);
     d.lastDelivered = sequence;
 }
 
@@ -263,14 +220,14 @@ int CTavrelUSB3Lib2::GetImage(void* buffer, int, int, int) {
     const int chosen = takeFirst ? 0 : 1;
     const TagAt& other = takeFirst ? second : first;
     if (!buffer || !m_aDrives[chosen].slots[0].buffer) return DISK_OK;
-    Drive& taken = m_aDrives[chosen];
-    int sequence = 0;
-    const int slot = HoldNewestSlot(chosen, &sequence);
-    if (sequence > 0) {
-        NotifyFrameCopy(chosen, taken.slots[slot].buffer, CopyBytes());
-        CopyFrom(chosen, slot, buffer);
+    {
+        Drive& taken = m_aDrives[chosen];
+        const dv::disk::SlotHold hold(taken.slots, taken.held);
+        if (hold.Sequence() > 0) {
+            NotifyFrameCopy(chosen, taken.slots[hold.Slot()].buffer, m_dwSlotBytes);
+            CopyFrom(chosen, hold.Slot(), buffer);
+        }
     }
-    taken.held.store(-1);
     Drive& passed = m_aDrives[1 - chosen];
     if (other.tag >= 0 && other.sequence > passed.lastDelivered.load()) passed.lastDelivered = other.sequence;
     return DISK_OK;

@@ -2,8 +2,7 @@
 // is the pair of recognised disks 2n and 2n + 1 in drive order. Each disk delivers whole frames of
 // its own, read by a capture thread per disk into three slots of its own; the first byte of a
 // frame numbers it, and its value modulo 7 (the tag) tells which disk holds the newer frame.
-// GetImage holds the slot it copies, and the capture thread writes the next slot that is neither
-// the newest nor held: a caller slower than the camera still gets one whole frame.
+// GetImage holds the slot it copies and each capture thread writes past it (DiskFrameSlots.h).
 //
 // The base's drive handle, slots and capture thread play no part here; its window, binning
 // mode, poll count, frame rate, device count and mirror flags do. Each capture thread writes only
@@ -48,12 +47,6 @@ public:
     int GetDiskIndex() const { return m_nDiskIndex; }
     // The tag of drive's newest frame not yet handed out (-1: none).
     int GetDriveTag(int drive) const { return DriveTag(drive).tag; }
-    // Tests: called by GetImage with the slot it is about to copy (drive, its bytes), before the copy.
-    using FrameCopyHook = void (*)(void* context, int drive, const unsigned char* frame, DWORD bytes);
-    void SetFrameCopyHook(FrameCopyHook hook, void* context) {
-        m_pCopyContext = context;
-        m_pfnCopyHook = hook;
-    }
 
 protected:
     struct Slot {
@@ -83,13 +76,9 @@ protected:
     // The body of drive k's capture thread.
     void RunCapture(int drive);
     TagAt DriveTag(int drive) const;
-    int NewestSlotOf(int drive) const;
-    int TakeSlotToWrite(int drive);
-    int HoldNewestSlot(int drive, int* sequence);
     int BeginCaptures(int state);
     void ReleaseDriveSlots();
     void EndDriveThread(int drive, DWORD waitMs);
-    DWORD CopyBytes() const;  // the image size, at most a slot
     void CopyFrom(int drive, int slot, void* buffer);
 
     Drive m_aDrives[kDriveCount];
@@ -98,12 +87,6 @@ protected:
     std::atomic<bool> m_bWaitBusy{false};
 
 private:
-    void NotifyFrameCopy(int drive, const unsigned char* frame, DWORD bytes) {
-        if (FrameCopyHook hook = m_pfnCopyHook.load()) hook(m_pCopyContext.load(), drive, frame, bytes);
-    }
     static DWORD WINAPI Capture1Entry(LPVOID self);
     static DWORD WINAPI Capture2Entry(LPVOID self);
-
-    std::atomic<FrameCopyHook> m_pfnCopyHook{nullptr};
-    std::atomic<void*> m_pCopyContext{nullptr};
 };
