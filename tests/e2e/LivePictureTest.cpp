@@ -11,7 +11,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cwchar>
 #include <ostream>
 #include <string>
@@ -187,26 +186,9 @@ bool BarIsTrue(const Picture& p, const Bar& bar, int bgr[3]) {
     return true;
 }
 
-bool TrueColours(const Picture& p) {
-    int bgr[3];
-    for (const Bar& bar : kTrueBars)
-        if (!BarIsTrue(p, bar, bgr)) return false;
-    return true;
-}
-
-// A wrong Bayer phase shows in every capture; a capture that caught the window between two paints
-// (once, on two loaded cores, the top of the picture still black) is taken again for up to 5 s,
-// and said in the log.
-void ExpectTrueColours(HWND control, Picture p, size_t camera) {
+void ExpectTrueColours(const Picture& p, size_t camera) {
     ASSERT_GT(p.width, 16);
     ASSERT_GT(p.height, 12);
-    if (!TrueColours(p)) {
-        int bgr[3];
-        BarColour(p, kTrueBars[0].index, bgr);
-        std::printf("camera %u: colours taken again (yellow bar read B %d G %d R %d)\n",
-                    static_cast<unsigned>(camera), bgr[0], bgr[1], bgr[2]);
-        WaitUntil([&] { return TrueColours(p = Capture(control)); }, 5000, 250);
-    }
     for (const Bar& bar : kTrueBars) {
         int bgr[3];
         EXPECT_TRUE(BarIsTrue(p, bar, bgr))
@@ -327,7 +309,7 @@ void ExpectLivePictures(HWND main, size_t cameras, const std::wstring& shotDir, 
         EXPECT_TRUE(WaitForMove(picture, first, kMoveMs, second)) << "camera " << i + 1 << ": the picture does not move";
         SaveScreenshot(picture, shotDir + L"\\camera" + std::to_wstring(i + 1) + L".bmp");
         EXPECT_GT(LevelSpread(second), 40) << "camera " << i + 1 << ": the picture is uniform";
-        if (trueColours) ExpectTrueColours(picture, second, i + 1);
+        if (trueColours) ExpectTrueColours(second, i + 1);
     }
     SaveScreenshot(main, shotDir + L"\\main.bmp");
     HWND bar = StatusBarOf(main);

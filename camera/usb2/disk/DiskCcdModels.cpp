@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 
 namespace {
 
@@ -106,7 +107,10 @@ void CModel07Sdk::CopyRows(int slot, void* buffer) {
 }
 
 int CModel07Sdk::GetImage(void* buffer, int, int, int) {
-    if (buffer && m_aSlots[0].buffer) CopyRows(NewestSlot(), buffer);
+    if (!buffer || !m_aSlots[0].buffer) return DISK_OK;
+    const dv::disk::SlotHold hold(m_aSlots, m_nHeldSlot);
+    NotifyFrameCopy(0, m_aSlots[hold.Slot()].buffer, m_dwSlotBytes);
+    CopyRows(hold.Slot(), buffer);
     return DISK_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Clock.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 
 namespace {
 
@@ -357,7 +358,10 @@ void CDiskCmosOutputSdk::CopyOutput(int slot, void* buffer) {
 }
 
 int CDiskCmosOutputSdk::GetImage(void* buffer, int, int, int) {
-    if (buffer && m_aSlots[0].buffer) CopyOutput(NewestSlot(), buffer);
+    if (!buffer || !m_aSlots[0].buffer) return DISK_OK;
+    const dv::disk::SlotHold hold(m_aSlots, m_nHeldSlot);
+    NotifyFrameCopy(0, m_aSlots[hold.Slot()].buffer, m_dwSlotBytes);
+    CopyOutput(hold.Slot(), buffer);
     return DISK_OK;
 }
 

@@ -122,7 +122,7 @@ void CDualTapOnePieceSdk::CaptureLoop() {
         const int state = m_nCaptureState.load();
         if (state == DISK_STATE_STOP) break;
         if (state == DISK_STATE_LIVE || state == DISK_STATE_SINGLE) {
-            const int slot = state == DISK_STATE_SINGLE ? 0 : (NewestSlot() + 1) % kSlotCount;
+            const int slot = state == DISK_STATE_SINGLE ? 0 : TakeSlotToWrite();
             m_aSlots[slot].sequence = 0;
             if (!ReadFrame(m_pStaging.get(), m_dwStagingBytes)) {
                 // The slot stays empty and is chosen again; a run of failures is an error.

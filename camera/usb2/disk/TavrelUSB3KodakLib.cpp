@@ -58,11 +58,13 @@ void CTavrelUSB3KodakLib::CaptureLoop() {
     int completed = 0, failedReads = 0;
     const size_t half = static_cast<size_t>(m_nFrameWidth) * m_nFrameHeight / 2;
     const int halfWidth = m_nFrameWidth / 2;
+    int writing = -1;  // the live slot of the frame whose halves come in: kept until it completes
     for (;;) {
         const int state = m_nCaptureState.load();
         if (state == DISK_STATE_STOP) break;
         if (state == DISK_STATE_LIVE || state == DISK_STATE_SINGLE) {
-            const int slot = state == DISK_STATE_SINGLE ? 0 : (NewestSlot() + 1) % kSlotCount;
+            if (state == DISK_STATE_LIVE && writing < 0) writing = TakeSlotToWrite();
+            const int slot = state == DISK_STATE_SINGLE ? 0 : writing;
             m_aSlots[slot].sequence = 0;
             if (!ReadFrame(m_pHalf.get(), m_dwHalfBytes)) {
                 // Not an error at once: the camera may only be slow. A run of failures is.
@@ -81,6 +83,7 @@ void CTavrelUSB3KodakLib::CaptureLoop() {
                 RebuildDualTapRows(m_pAssembled.get(), m_aSlots[slot].buffer, halfWidth, m_nFrameHeight);
                 m_aSlots[slot].sequence = ++m_nFrameCounter;
                 m_aHalfTags[slot] = HalfFrameTags{};
+                writing = -1;
                 ++completed;
                 if (state == DISK_STATE_SINGLE) {
                     int single = DISK_STATE_SINGLE;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Clock.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 #include "camera/usb2/disk/DiskModelTable.h"
 
 CTavrelUSB3Lib::CTavrelUSB3Lib() { m_hFrameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
@@ -107,14 +108,9 @@ DWORD WINAPI CTavrelUSB3Lib::CaptureThreadEntry(LPVOID self) {
     return 0;
 }
 
-int CTavrelUSB3Lib::NewestSlot() const {
-    int newest = 0, best = -1;
-    for (int i = 0; i < kSlotCount; ++i) {
-        const int sequence = std::max(-1, m_aSlots[i].sequence.load());
-        if (sequence > best) best = sequence, newest = i;
-    }
-    return newest;
-}
+int CTavrelUSB3Lib::NewestSlot() const { return dv::disk::NewestSlot(m_aSlots); }
+
+int CTavrelUSB3Lib::TakeSlotToWrite() { return dv::disk::TakeSlotToWrite(m_aSlots, m_nHeldSlot); }
 
 void CTavrelUSB3Lib::CountFrame(DWORD* startTime, int* counted) {
     ++*counted;
@@ -136,7 +132,7 @@ void CTavrelUSB3Lib::CaptureLoop() {
         const int state = m_nCaptureState.load();
         if (state == DISK_STATE_STOP) break;
         if (state == DISK_STATE_LIVE || state == DISK_STATE_SINGLE) {
-            const int slot = state == DISK_STATE_SINGLE ? 0 : (NewestSlot() + 1) % kSlotCount;
+            const int slot = state == DISK_STATE_SINGLE ? 0 : TakeSlotToWrite();
             m_aSlots[slot].sequence = 0;
             if (!ReadFrame(m_aSlots[slot].buffer, m_dwSlotBytes)) {
                 m_nCaptureState = DISK_STATE_ERROR;
@@ -197,7 +193,10 @@ void CTavrelUSB3Lib::CopySlot(int slot, void* buffer) {
 }
 
 int CTavrelUSB3Lib::GetImage(void* buffer, int, int, int) {
-    if (buffer && m_aSlots[0].buffer) CopySlot(NewestSlot(), buffer);
+    if (!buffer || !m_aSlots[0].buffer) return DISK_OK;
+    const dv::disk::SlotHold hold(m_aSlots, m_nHeldSlot);
+    NotifyFrameCopy(0, m_aSlots[hold.Slot()].buffer, m_dwSlotBytes);
+    CopySlot(hold.Slot(), buffer);
     return DISK_OK;
 }
 

@@ -4,10 +4,10 @@
 // stamped with sequence numbers, hands the newest frame to the camera record, measures the frame
 // rate, and offers register access while the capture thread is paused.
 //
-// The slots take no lock: the capture thread never writes the newest slot (it writes the one
-// after it), and it sets a slot's sequence number to 0 before writing the frame and to the new
-// number after, both as atomic stores; a reader copying the newest slot is safe while fewer than
-// two further frames complete. The capture state is an atomic word written by both sides.
+// The slots take no lock (camera/usb2/disk/DiskFrameSlots.h): the capture thread never writes the
+// newest slot nor the one GetImage holds while it copies, and it sets a slot's sequence number to
+// 0 before writing the frame and to the new number after, both as atomic stores. The capture
+// state is an atomic word written by both sides.
 // Register access shares the drive handle with the capture thread: every per-model operation
 // that talks to registers runs inside the pause bracket (RegisterAccess below), which one caller
 // at a time holds: a second caller (automatic exposure on the image window's capture thread,
@@ -148,6 +148,13 @@ public:
         m_pBracketWaitContext = context;
         m_pfnBracketWait = hook;
     }
+    // Tests: called by GetImage with the slot it holds (drive 0, or the disk of a two-disk camera;
+    // the slot's buffer and size) before it copies the frame out.
+    using FrameCopyHook = void (*)(void* context, int drive, const unsigned char* slot, DWORD bytes);
+    void SetFrameCopyHook(FrameCopyHook hook, void* context) {
+        m_pCopyContext = context;
+        m_pfnCopyHook = hook;
+    }
 
 protected:
     struct FrameSlot {
@@ -165,6 +172,10 @@ protected:
     // Ends the capture thread: waits for its end event up to waitMs, then closes its handles.
     void EndThread(DWORD waitMs);
     int NewestSlot() const;  // highest sequence number, ties to the lowest index
+    int TakeSlotToWrite();   // the capture thread's next live slot, its sequence number 0
+    void NotifyFrameCopy(int drive, const unsigned char* slot, DWORD bytes) {
+        if (FrameCopyHook hook = m_pfnCopyHook.load()) hook(m_pCopyContext.load(), drive, slot, bytes);
+    }
     void CountFrame(DWORD* startTime, int* counted);
 
     HANDLE m_hDrive = INVALID_HANDLE_VALUE;
@@ -179,6 +190,7 @@ protected:
     FrameSlot m_aSlots[kSlotCount];
     int m_nFrameCounter = 0;    // capture thread only while it runs
     int m_nLastDelivered = 0;   // the caller's side
+    std::atomic<int> m_nHeldSlot{-1};  // the slot GetImage copies now (-1: none)
     std::atomic<int> m_nCaptureState{DISK_STATE_IDLE};
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
@@ -200,6 +212,8 @@ private:
 
     std::atomic<BracketWaitHook> m_pfnBracketWait{nullptr};
     std::atomic<void*> m_pBracketWaitContext{nullptr};
+    std::atomic<FrameCopyHook> m_pfnCopyHook{nullptr};
+    std::atomic<void*> m_pCopyContext{nullptr};
 };
 
 class CTavrelUSB3CMOSLib : public CTavrelUSB3Lib {};

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Clock.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 
 CTavrelUSB3Lib2::CTavrelUSB3Lib2() {
     for (Drive& d : m_aDrives) d.frameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -112,15 +113,6 @@ int CTavrelUSB3Lib2::ReadFrame2(void* buffer, DWORD bytes) {
     return ReadDiskFramePolled(m_aDrives[1].handle, buffer, bytes, m_nPollCount.load()) ? 1 : 0;
 }
 
-int CTavrelUSB3Lib2::NewestSlotOf(int drive) const {
-    int newest = 0, best = -1;
-    for (int i = 0; i < kSlotCount; ++i) {
-        const int sequence = std::max(-1, m_aDrives[drive].slots[i].sequence.load());
-        if (sequence > best) best = sequence, newest = i;
-    }
-    return newest;
-}
-
 // The base capture loop on one drive's slots; each frame keeps its tag, both drives' frames
 // count toward the frame rate, which the first drive's thread computes.
 void CTavrelUSB3Lib2::RunCapture(int k) {
@@ -132,7 +124,7 @@ void CTavrelUSB3Lib2::RunCapture(int k) {
         const int state = d.state.load();
         if (state == DISK_STATE_STOP) break;
         if (state == DISK_STATE_LIVE || state == DISK_STATE_SINGLE) {
-            const int index = state == DISK_STATE_SINGLE ? 0 : (NewestSlotOf(k) + 1) % kSlotCount;
+            const int index = state == DISK_STATE_SINGLE ? 0 : dv::disk::TakeSlotToWrite(d.slots, d.held);
             Slot& slot = d.slots[index];
             slot.sequence = 0;
             const int read = k == 0 ? ReadFrame1(slot.buffer, m_dwSlotBytes) : ReadFrame2(slot.buffer, m_dwSlotBytes);
@@ -228,7 +220,14 @@ int CTavrelUSB3Lib2::GetImage(void* buffer, int, int, int) {
     const int chosen = takeFirst ? 0 : 1;
     const TagAt& other = takeFirst ? second : first;
     if (!buffer || !m_aDrives[chosen].slots[0].buffer) return DISK_OK;
-    CopyFrom(chosen, NewestSlotOf(chosen), buffer);
+    {
+        Drive& taken = m_aDrives[chosen];
+        const dv::disk::SlotHold hold(taken.slots, taken.held);
+        if (hold.Sequence() > 0) {
+            NotifyFrameCopy(chosen, taken.slots[hold.Slot()].buffer, m_dwSlotBytes);
+            CopyFrom(chosen, hold.Slot(), buffer);
+        }
+    }
     Drive& passed = m_aDrives[1 - chosen];
     if (other.tag >= 0 && other.sequence > passed.lastDelivered.load()) passed.lastDelivered = other.sequence;
     return DISK_OK;

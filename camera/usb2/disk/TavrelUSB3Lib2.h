@@ -2,6 +2,7 @@
 // is the pair of recognised disks 2n and 2n + 1 in drive order. Each disk delivers whole frames of
 // its own, read by a capture thread per disk into three slots of its own; the first byte of a
 // frame numbers it, and its value modulo 7 (the tag) tells which disk holds the newer frame.
+// GetImage holds the slot it copies and each capture thread writes past it (DiskFrameSlots.h).
 //
 // The base's drive handle, slots and capture thread play no part here; its window, binning
 // mode, poll count, frame rate, device count and mirror flags do. Each capture thread writes only
@@ -58,6 +59,7 @@ protected:
         Slot slots[kSlotCount];
         int frameCounter = 0;                   // its capture thread's
         std::atomic<int> lastDelivered{0};      // the caller's side
+        std::atomic<int> held{-1};              // the slot GetImage copies now (-1: none)
         std::atomic<int> state{DISK_STATE_IDLE};
         HANDLE thread = nullptr;
         DWORD threadId = 0;
@@ -74,7 +76,6 @@ protected:
     // The body of drive k's capture thread.
     void RunCapture(int drive);
     TagAt DriveTag(int drive) const;
-    int NewestSlotOf(int drive) const;
     int BeginCaptures(int state);
     void ReleaseDriveSlots();
     void EndDriveThread(int drive, DWORD waitMs);

@@ -4,6 +4,7 @@
 // start/stop cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -109,6 +110,43 @@ TEST_F(DiskAdapter, ThreeFramesLandInSlots1Then2Then0) {
     EXPECT_EQ(adapter.StopCapture(), 0);
     EXPECT_EQ(adapter.GetCaptureState(), DISK_STATE_IDLE);
     EXPECT_EQ(adapter.GetSlotSequence(0), 0);
+}
+
+// What the frame copy hook saw: the slot GetImage holds, copied before GetImage copies it; and
+// whether the camera went on sending frames while the copy waited.
+struct HeldCopy {
+    SimDiskCamera* camera = nullptr;
+    std::vector<unsigned char> frame;
+    bool cameraWentOn = false;
+};
+
+// A caller slower than the camera: once GetImage holds its slot, the copy waits until the camera
+// has sent four more frames, so the capture thread has gone round its three slots.
+void SlowCopy(void* context, int, const unsigned char* slot, DWORD bytes) {
+    auto& held = *static_cast<HeldCopy*>(context);
+    held.frame.assign(slot, slot + bytes);
+    const uint32_t sent = held.camera->FramesSent();
+    held.cameraWentOn = WaitUntil([&] { return held.camera->FramesSent() >= sent + 4; });
+}
+
+// The capture thread never writes the slot a caller copies, however long the copy takes: the frame
+// handed out is the one GetImage took, whole (not the next frame's rows over it), and capture
+// goes on meanwhile in the other two slots.
+TEST_F(DiskAdapter, TheSlotBeingCopiedIsNeverWritten) {
+    HeldCopy held;
+    held.camera = m_camera.get();
+    m_adapter->SetFrameCopyHook(SlowCopy, &held);
+    ASSERT_EQ(m_adapter->StartCapture(), 0);
+    for (int copy = 0; copy < 4; ++copy) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(WaitUntil([&] { return NewFrame(); }));
+        const std::vector<unsigned char> out = Copy();
+        ASSERT_TRUE(held.cameraWentOn) << "capture stopped while the caller copied";
+        ASSERT_GE(held.frame.size(), out.size());
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), held.frame.begin())) << "the frame changed under the copy";
+    }
+    m_adapter->SetFrameCopyHook(nullptr, nullptr);
+    EXPECT_EQ(m_adapter->StopCapture(), 0);
 }
 
 TEST_F(DiskAdapter, FrameStatusIsTwoUntilTheNextFrameCompletes) {

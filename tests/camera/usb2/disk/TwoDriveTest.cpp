@@ -2,6 +2,7 @@
 // disks' tags, registers written to both disks, the fixed window, mirrors, gain and exposure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -218,6 +219,54 @@ TEST_F(TwoDrive, StreamsFramesOfBothDisks) {
     EXPECT_EQ(model.GetFrameStatus() == 1, false);
     ASSERT_TRUE(WaitUntil([&] { return model.GetFrameRate() > 0.0f; }));
     EXPECT_EQ(model.SetGain(7), 1) << "both threads pause";
+    EXPECT_EQ(model.StopCapture(), 0);
+}
+
+// What the frame copy hook saw: the frame of the slot GetImage took, copied before GetImage copies
+// it; and whether the disk went on sending frames while the copy waited.
+struct HeldCopy {
+    std::shared_ptr<SimDiskCamera> disks[2];
+    std::vector<unsigned char> frame;
+    int drive = -1;
+    bool diskWentOn = false;
+};
+
+// A caller slower than the camera: once GetImage has taken its slot, the copy waits until the disk
+// has sent four more frames, so the capture thread has gone round its three slots.
+void SlowCopy(void* context, int drive, const unsigned char* frame, DWORD bytes) {
+    auto& held = *static_cast<HeldCopy*>(context);
+    held.frame.assign(frame, frame + bytes);
+    held.drive = drive;
+    const uint32_t sent = held.disks[drive]->FramesSent();
+    held.diskWentOn = WaitUntil([&] { return held.disks[drive]->FramesSent() >= sent + 4; });
+}
+
+// The capture thread never writes the slot a caller copies, however long the copy takes: the
+// frame handed out is the one GetImage took, whole (a frame copied while the disk wrote the next
+// into it mixed the two, or showed the rows not yet written as black), and capture goes on
+// meanwhile in the drive's other slots.
+TEST_F(TwoDrive, TheSlotBeingCopiedIsNeverWritten) {
+    auto disks = m_bus.AddCamera(2, 2);
+    for (auto& disk : disks) disk->SetPicture(kSmallWidth, kSmallHeight);
+    Small<CModel02Sdk> model;
+    HeldCopy held;
+    held.disks[0] = disks[0];
+    held.disks[1] = disks[1];
+    model.SetFrameCopyHook(SlowCopy, &held);
+    ASSERT_EQ(model.StartCapture(), 0);
+    for (int copy = 0; copy < 4; ++copy) {
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(WaitUntil([&] { return model.GetFrameStatus() == 3; }));
+        std::vector<unsigned char> out(kSmallWidth * kSmallHeight, 0xEE);
+        EXPECT_EQ(model.GetImage(out.data(), 0, 0, 0), 0);
+        ASSERT_NE(held.drive, -1);
+        ASSERT_TRUE(held.diskWentOn) << "capture stopped while the caller copied";
+        ASSERT_GE(held.frame.size(), out.size());
+        EXPECT_EQ(out[0], held.frame[0]) << "frame number";
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), held.frame.begin())) << "the frame changed under the copy";
+        held.drive = -1;
+    }
+    model.SetFrameCopyHook(nullptr, nullptr);
     EXPECT_EQ(model.StopCapture(), 0);
 }
 
