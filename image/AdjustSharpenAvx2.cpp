@@ -116,9 +116,8 @@ struct ByteSharpenerAvx2 {
 bool SharpenBytesAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k, const ResultScale* bright) {
     if (r < 1 || r > 3 || k < -128 || k > 128) return false;
-    const uint32_t count = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
     Divider16 div;
-    if (!FindDivider16(count, count * 255, &div)) return false;
+    if (!ByteWindowDivider(r, &div)) return false;
     if (width - r - 1 <= r || height - r - 1 <= r) return true;
     switch (pixelBytes) {
         case 1: ByteSharpenerAvx2<1>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
