@@ -7,8 +7,10 @@
 // machine): the "in bands" rows, beside the one-thread row of the same frame. A one-worker row is
 // read against a memcpy of its output in the same run.
 //
-// The "stage" rows time each step of the two 5 MP "all adjustments" frames alone, with the
-// frame's own settings, so the figures show where a frame's time goes.
+// The "stage" rows time each step of the two 5 MP "all adjustments" frames alone over the whole
+// picture, with the frame's own settings, so the figures show where a frame's time goes. One
+// worker runs the table pass and the sharpness in steps of a few rows (each step's rows read
+// from the cache), so the frame takes less than those two rows' sum.
 #include "Bench.h"
 
 #include <cstring>
@@ -219,6 +221,13 @@ struct Stages {
         CDibImage& t = Tail();
         for (int r = 0; r < t.m_nHeight; ++r) std::memcpy(copy.Row(r), t.Row(r), size_t(t.m_nWidth) * t.m_nBpp / 8);
     }
+    // The table pass as the frame runs it with the sharpness on: from the picture into the copy
+    // the sharpness reads.
+    void TablesIntoCopy() {
+        AdjustParamsEx p(base, &cache);
+        p.nType = ADJUST_GAMMA_TONE_CONTRAST;
+        bench::Check(copy.Process(AdjustImage, &Tail(), &p) == 1, "AdjustImage");
+    }
     void SiteGains() {
         const CCameraUnit& c = *frame.camera;
         ::SiteGains g{};
@@ -259,14 +268,18 @@ void AddStages(std::vector<bench::Case>& cases) {
     AddStage(cases, Kind::Bayer8, "demosaic 8->24", [](Stages& s) { s.Demosaic(); });
     AddStage(cases, Kind::Bayer8, "hue/saturation", [](Stages& s) { s.Adjust(ADJUST_HUE_SATURATION); });
     AddStage(cases, Kind::Bayer8, "gamma/tone/contrast table pass", [](Stages& s) { s.Adjust(ADJUST_GAMMA_TONE_CONTRAST); });
-    AddStage(cases, Kind::Bayer8, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
+    AddStage(cases, Kind::Bayer8, "gamma/tone/contrast table pass into the copy the sharpness reads (as the frame runs it)",
+             [](Stages& s) { s.TablesIntoCopy(); });
+    AddStage(cases, Kind::Bayer8, "copy the sharpness reads (the frame no longer makes it)", [](Stages& s) { s.CopyForSharpness(); });
     AddStage(cases, Kind::Bayer8, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
     AddStage(cases, Kind::Bayer8, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
     AddStage(cases, Kind::Bayer8, "sharpness with brightness, one pass (as the frame runs them)",
              [](Stages& s) { s.Adjust(ADJUST_SHARPNESS_BRIGHTNESS); });
     AddStage(cases, Kind::Grey12, "per-site gains", [](Stages& s) { s.SiteGains(); });
     AddStage(cases, Kind::Grey12, "gamma/tone/contrast table pass", [](Stages& s) { s.Adjust(ADJUST_GAMMA_TONE_CONTRAST); });
-    AddStage(cases, Kind::Grey12, "copy the sharpness reads", [](Stages& s) { s.CopyForSharpness(); });
+    AddStage(cases, Kind::Grey12, "gamma/tone/contrast table pass into the copy the sharpness reads (as the frame runs it)",
+             [](Stages& s) { s.TablesIntoCopy(); });
+    AddStage(cases, Kind::Grey12, "copy the sharpness reads (the frame no longer makes it)", [](Stages& s) { s.CopyForSharpness(); });
     AddStage(cases, Kind::Grey12, "sharpness", [](Stages& s) { s.Adjust(ADJUST_SHARPNESS); });
     AddStage(cases, Kind::Grey12, "brightness", [](Stages& s) { s.Adjust(ADJUST_BRIGHTNESS); });
     AddStage(cases, Kind::Grey12, "sharpness with brightness, one pass (as the frame runs them)",

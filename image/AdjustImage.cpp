@@ -379,7 +379,9 @@ __attribute__((noinline)) void RunChainTables(const Area& a, const AdjustFormat&
         uint16_t t[3][256];
         for (int ch = 0; ch < 3; ++ch) ComposeChain<uint8_t>(t[ch], 255, g, tones[ch], c);
         const bool oneCurve = std::equal(t[0], t[0] + 256, t[1]) && std::equal(t[0], t[0] + 256, t[2]);
-        if (oneCurve && BytePairsFit(a, f))
+        if (oneCurve && BytePairsFit(a, f) && cache)
+            ApplyBytePairs(a, f.bpp / 8, cache->CurvePairs(t[0], [&t](uint16_t* pairs) { BuildBytePairs(pairs, t[0]); }));
+        else if (oneCurve && BytePairsFit(a, f))
             ApplyBytePairsOnStack(a, f.bpp / 8, t[0]);
         else
             ApplyTablesFor<uint16_t>(a, f.bpp, f.top, t[0], t[1], t[2]);
@@ -392,12 +394,20 @@ __attribute__((noinline)) void RunChainTables(const Area& a, const AdjustFormat&
     ApplyTablesFor<uint16_t>(a, f.bpp, f.top, t, t, t);
 }
 
+// The tone step runs only with its tables (a colour picture needs all three).
+bool ChainHasTone(const AdjustFormat& f, const AdjustParams& p) {
+    const bool byteFormat = f.bpp == 8 || f.bpp == 24 || f.bpp == 32;
+    return f.bpp == 8 ? p.pLut != nullptr : byteFormat ? (p.pLutB && p.pLutG && p.pLutR) : p.pLut16 != nullptr;
+}
+
+bool ChainRuns(const AdjustFormat& f, const AdjustParams& p) {
+    return f.runs && (p.nGamma != 100 || p.nContrastCut != 0 || ChainHasTone(f, p));
+}
+
 int RunChain(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const bool gamma = p.nGamma != 100, contrast = p.nContrastCut != 0;
-    // The tone step runs only with its tables (a colour picture needs all three).
-    const bool byteFormat = f.bpp == 8 || f.bpp == 24 || f.bpp == 32;
-    const bool tone = f.bpp == 8 ? p.pLut != nullptr : byteFormat ? (p.pLutB && p.pLutG && p.pLutR) : p.pLut16 != nullptr;
-    if (!gamma && !tone && !contrast) return 1;
+    const bool tone = ChainHasTone(f, p);
+    if (!ChainRuns(f, p)) return 1;
     AdjustParams q = p;
     if (!tone) q.pLut = q.pLutB = q.pLutG = q.pLutR = nullptr, q.pLut16 = nullptr;
     const bool samePixels = a.dst == a.src && a.dstStride == a.srcStride;
@@ -715,6 +725,11 @@ AdjustCache* CacheOf(const void* params) {
 }
 
 }  // namespace
+
+bool AdjustChainWrites(const AdjustParams& p, int bitCount) {
+    const AdjustFormat* f = FindFormat(bitCount, p.nBits, p.bLsbAligned);
+    return f && ChainRuns(*f, p);
+}
 
 int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*a*/, int /*b*/) {
     bool useDefaults = false;

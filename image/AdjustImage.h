@@ -11,3 +11,8 @@
 // A missing tone table, or a sharpness source that shares memory with the destination's work
 // area, gives IMG_ERR_NOT_SUPPORTED and changes nothing.
 int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int a, int b);
+
+// Whether ADJUST_GAMMA_TONE_CONTRAST writes the destination's samples for these settings on
+// pictures of `bitCount` bits (with nothing to apply, or on a format it leaves alone, it writes
+// nothing, even to a separate destination).
+bool AdjustChainWrites(const AdjustParams& p, int bitCount);

@@ -17,13 +17,14 @@ constexpr int kStripPixels = 2048;  // window columns per strip, as the other fo
 
 inline __m256i Widen16(const uint8_t* p) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
 
-template <int kPix>
+// The radius is a constant of each form: the window sum of a step is then one run of adds.
+template <int kPix, int kRadius>
 struct ByteSharpenerAvx2 {
+    static constexpr int r = kRadius;
     uint8_t* dst;
     int dstStride;
     const uint8_t* src;
     int srcStride;
-    int r;
     int32_t k;
     Divider16 div;
     const ResultScale* bright;  // null: none
@@ -111,19 +112,29 @@ struct ByteSharpenerAvx2 {
     }
 };
 
+template <int kPix>
+bool SharpenWithRadius(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height, int r,
+                       int32_t k, Divider16 div, const ResultScale* bright) {
+    switch (r) {
+        case 1: ByteSharpenerAvx2<kPix, 1>{dst, dstStride, src, srcStride, k, div, bright}.Run(width, height); return true;
+        case 2: ByteSharpenerAvx2<kPix, 2>{dst, dstStride, src, srcStride, k, div, bright}.Run(width, height); return true;
+        case 3: ByteSharpenerAvx2<kPix, 3>{dst, dstStride, src, srcStride, k, div, bright}.Run(width, height); return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SharpenBytesAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k, const ResultScale* bright) {
     if (r < 1 || r > 3 || k < -128 || k > 128) return false;
-    const uint32_t count = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
     Divider16 div;
-    if (!FindDivider16(count, count * 255, &div)) return false;
+    if (!ByteWindowDivider(r, &div)) return false;
     if (width - r - 1 <= r || height - r - 1 <= r) return true;
     switch (pixelBytes) {
-        case 1: ByteSharpenerAvx2<1>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
-        case 3: ByteSharpenerAvx2<3>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
-        case 4: ByteSharpenerAvx2<4>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;
+        case 1: return SharpenWithRadius<1>(dst, dstStride, src, srcStride, width, height, r, k, div, bright);
+        case 3: return SharpenWithRadius<3>(dst, dstStride, src, srcStride, width, height, r, k, div, bright);
+        case 4: return SharpenWithRadius<4>(dst, dstStride, src, srcStride, width, height, r, k, div, bright);
     }
     return false;
 }

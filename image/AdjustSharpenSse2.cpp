@@ -5,6 +5,7 @@
 #include "image/AdjustSse2.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 bool FindDivider16(uint32_t count, uint32_t maxValue, Divider16* out) {
@@ -20,6 +21,26 @@ bool FindDivider16(uint32_t count, uint32_t maxValue, Divider16* out) {
         return true;
     }
     return false;
+}
+
+bool ByteWindowDivider(int r, Divider16* out) {
+    struct Found {
+        bool ok;
+        Divider16 div;
+    };
+    // Searched once for the life of the process: the check runs over every window sum, which
+    // would cost more than a few rows of sharpening each call.
+    static const auto found = [] {
+        std::array<Found, kMaxByteWindowRadius + 1> t{};
+        for (int k = 1; k <= kMaxByteWindowRadius; ++k) {
+            const uint32_t count = static_cast<uint32_t>((2 * k + 1) * (2 * k + 1));
+            t[k].ok = FindDivider16(count, count * 255, &t[k].div);
+        }
+        return t;
+    }();
+    if (r < 1 || r > kMaxByteWindowRadius || !found[r].ok) return false;
+    *out = found[r].div;
+    return true;
 }
 
 namespace {
@@ -140,9 +161,8 @@ struct ByteSharpener {
 bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k, const ResultScale* bright) {
     if (r < 1 || r > 3 || k < -128 || k > 128) return false;
-    const uint32_t count = static_cast<uint32_t>((2 * r + 1) * (2 * r + 1));
     Divider16 div;
-    if (!FindDivider16(count, count * 255, &div)) return false;
+    if (!ByteWindowDivider(r, &div)) return false;
     if (width - r - 1 <= r || height - r - 1 <= r) return true;
     switch (pixelBytes) {
         case 1: ByteSharpener<1>{dst, dstStride, src, srcStride, r, k, div, bright}.Run(width, height); return true;

@@ -14,6 +14,11 @@ struct Divider16 {
 // none exists (count 1, or no 16-bit multiplier is exact over the range).
 bool FindDivider16(uint32_t count, uint32_t maxValue, Divider16* out);
 
+// The divider of the window sums of 8-bit samples, (2r + 1)^2 x 255 at most, for radii 1 to
+// kMaxByteWindowRadius: FindDivider16's, found once per radius.
+constexpr int kMaxByteWindowRadius = 3;
+bool ByteWindowDivider(int r, Divider16* out);
+
 inline __m128i DivideEpu16(__m128i v, __m128i magic, __m128i shift) { return _mm_srl_epi16(_mm_mulhi_epu16(v, magic), shift); }
 
 // Signed 16-bit lanes divided by 10, truncated toward zero (as C++ integer division).

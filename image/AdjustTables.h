@@ -1,6 +1,7 @@
 // Look-up tables of the point adjustments (gamma, contrast, brightness), each of top + 1 entries,
 // and the cache that keeps them between frames while the settings stay the same.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "image/HueSaturation.h"
@@ -47,9 +48,27 @@ public:
         return Get(m_byteSlots[slot], key, entries, build);
     }
 
+    // The byte-pair table (65,536 entries) of one 256-entry curve, built by `build(pairs)` when the
+    // curve differs from the last one asked for. Compared entry by entry, as the curve is composed
+    // from settings and tone tables that no key covers.
+    template <class Build>
+    const uint16_t* CurvePairs(const uint16_t curve[256], Build&& build) {
+        if (!m_curveValid || !std::equal(curve, curve + 256, m_curve)) {
+            m_curveValid = false;
+            m_curvePairs.resize(65536);
+            build(m_curvePairs.data());
+            std::copy(curve, curve + 256, m_curve);
+            m_curveValid = true;
+            ++m_curveBuilds;
+        }
+        return m_curvePairs.data();
+    }
+
     HslPairTables& Hsl() { return m_hsl; }
     // How many tables were built so far (for checking that steady frames build none).
     int Builds() const { return m_builds; }
+    // How many curves' byte-pair tables were built so far.
+    int CurveBuilds() const { return m_curveBuilds; }
 
 private:
     template <typename E>
@@ -75,5 +94,8 @@ private:
     Entry<uint16_t> m_slots[kSlotCount];
     Entry<uint8_t> m_byteSlots[kByteSlotCount];
     HslPairTables m_hsl;
-    int m_builds = 0;
+    bool m_curveValid = false;
+    uint16_t m_curve[256] = {};
+    std::vector<uint16_t> m_curvePairs;
+    int m_builds = 0, m_curveBuilds = 0;
 };

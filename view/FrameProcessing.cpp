@@ -117,17 +117,33 @@ CDibImage& SharpenSourceFor(const CDibImage& image, FrameScratch& scratch) {
     return copy;
 }
 
-// The image's bytes of the area's columns in rows [top, bottom) copied into the scratch picture.
-void CopyRows(const CDibImage& image, CDibImage& copy, const RECT& area, int top, int bottom) {
-    const int bytes = image.m_nBpp / 8;
-    const size_t span = static_cast<size_t>(area.right - area.left) * bytes;
-    for (int r = top; r < bottom; ++r)
-        std::memcpy(copy.Row(r) + area.left * bytes, image.Row(r) + area.left * bytes, span);
+// The bytes of rectangle r (memory rows) copied from one picture into another of its format.
+void CopyRect(const CDibImage& from, CDibImage& to, const RECT& r) {
+    const int bytes = from.m_nBpp / 8;
+    const size_t span = static_cast<size_t>(r.right - r.left) * bytes;
+    for (int y = r.top; y < r.bottom; ++y) std::memcpy(to.Row(y) + r.left * bytes, from.Row(y) + r.left * bytes, span);
 }
 
-// The tail's adjustments on image T over the area. The per-sample steps and the copy the
-// sharpness reads run band by band; then the sharpness, which reads kSharpRadius rows around
-// each row it writes from the finished copy, and the brightness.
+// Rows of one step of the single thread's pipeline: about this many bytes of the picture, so the
+// rows the per-sample steps write into the copy are still in the cache when the sharpness reads
+// them (a pass over the whole frame would leave them in memory).
+constexpr size_t kPipelineBytes = 256 * 1024;
+constexpr int kPipelineMinRows = 16;
+
+int PipelineRows(const CDibImage& t, const RECT& whole) {
+    const size_t rowBytes = static_cast<size_t>(whole.right - whole.left) * (t.m_nBpp / 8);
+    return std::max(kPipelineMinRows, static_cast<int>(kPipelineBytes / std::max<size_t>(rowBytes, 1)));
+}
+
+bool Teamed(const FrameJob& job) { return job.bands && job.bands->Runners() > 1; }
+
+// The tail's adjustments on image T over the area: gamma, the tone curve and contrast in one
+// table pass, then the sharpness (which reads kSharpRadius rows around each row it writes) and
+// the brightness. With the sharpness on, the table pass writes into the copy the sharpness reads
+// (T keeps its samples until the sharpness writes them); the samples the sharpness does not write
+// are taken back from the copy. One thread runs the two in steps of a few rows, each step's
+// copy read while it is in the cache; a band team runs the table pass over the whole area first,
+// as a band's sharpness reads rows of its neighbours.
 void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
     CCameraUnit& cam = *job.camera;
     const int type = cam.m_Type;
@@ -159,34 +175,75 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         RECT r = rows;
         t.Process(AdjustImage, src ? src : &t, &p, &r, &r);
     };
-    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-        const RECT band = WithRows(whole, rows.begin, rows.end);
-        // Gamma (none at 100), the tone curve and contrast (none at 0, and never on the
-        // converter) in one table pass.
-        run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, band);
-        if (copy) CopyRows(t, *copy, whole, rows.begin, rows.end);
-    });
-    if (!copy && !brightness) return;
-    // The sharpness writes rows and columns kSharpRadius .. size - kSharpRadius - 2 of the area;
-    // with brightness on, it writes them bright, and the brightness alone takes the rest.
-    const int sharpTop = whole.top + kSharpRadius, sharpEnd = whole.bottom - kSharpRadius - 1;
-    const int sharpLeft = whole.left + kSharpRadius, sharpRight = whole.right - kSharpRadius - 1;
-    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-        const int top = std::max(rows.begin, sharpTop), end = std::min(rows.end, sharpEnd);
-        const bool sharpens = copy && end > top && sharpRight > sharpLeft;
-        if (sharpens) {
-            const RECT reads = WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1);
-            run(cache, brightness ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_SHARPNESS, copy, reads);
-        }
+    if (!copy) {
+        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+            run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, WithRows(whole, rows.begin, rows.end));
+        });
         if (!brightness) return;
-        if (!sharpens) {
+        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
             run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+        });
+        return;
+    }
+
+    // The table pass of rows [top, end) into the copy: straight from T where it writes every
+    // byte of a pixel (a 32-bit pass leaves the fourth byte), else in place on T and copied.
+    const bool direct = t.m_nBpp != 32 && AdjustChainWrites(base, t.m_nBpp);
+    auto intoCopy = [&](AdjustCache& cache, int top, int end) {
+        const RECT rows = WithRows(whole, top, end);
+        if (!direct) {
+            run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, rows);
+            CopyRect(t, *copy, rows);
             return;
         }
-        const RECT rest[] = {WithRows(whole, rows.begin, top), WithRows(whole, end, rows.end),
-                             RECT{whole.left, top, sharpLeft, end}, RECT{sharpRight, top, whole.right, end}};
-        for (const RECT& r : rest)
-            if (r.right > r.left && r.bottom > r.top) run(cache, ADJUST_BRIGHTNESS, nullptr, r);
+        AdjustParamsEx p(base, &cache);
+        p.nType = ADJUST_GAMMA_TONE_CONTRAST;
+        RECT r = rows;
+        copy->Process(AdjustImage, &t, &p, &r, &r);
+    };
+    // The sharpness writes rows and columns kSharpRadius .. size - kSharpRadius - 2 of the area;
+    // with brightness on, it writes them bright.
+    const int sharpTop = whole.top + kSharpRadius, sharpEnd = whole.bottom - kSharpRadius - 1;
+    const int sharpLeft = whole.left + kSharpRadius, sharpRight = whole.right - kSharpRadius - 1;
+    const bool wide = sharpRight > sharpLeft;
+    auto sharpen = [&](AdjustCache& cache, int top, int end) {  // written rows [top, end)
+        if (!wide || end <= top) return;
+        const RECT reads = WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1);
+        run(cache, brightness ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_SHARPNESS, copy, reads);
+    };
+    // The samples of rows [begin, end) the sharpness does not write: the table pass's result from
+    // the copy, then the brightness alone.
+    auto rest = [&](AdjustCache& cache, int begin, int end) {
+        const int top = std::max(begin, sharpTop), bottom = std::min(end, sharpEnd);
+        const bool sharpens = wide && bottom > top;
+        const RECT parts[] = {WithRows(whole, begin, sharpens ? top : end), WithRows(whole, sharpens ? bottom : end, end),
+                              RECT{whole.left, top, sharpens ? sharpLeft : whole.left, bottom},
+                              RECT{sharpens ? sharpRight : whole.right, top, whole.right, bottom}};
+        for (const RECT& r : parts) {
+            if (r.right <= r.left || r.bottom <= r.top) continue;
+            CopyRect(*copy, t, r);
+            if (brightness) run(cache, ADJUST_BRIGHTNESS, nullptr, r);
+        }
+    };
+
+    if (!Teamed(job)) {
+        const int step = PipelineRows(t, whole);
+        int sharpened = sharpTop;
+        for (int begin = whole.top; begin < whole.bottom; begin += step) {
+            const int end = std::min<int>(begin + step, whole.bottom);
+            intoCopy(scratch.adjust, begin, end);
+            // The rows whose windows lie within the copy made so far.
+            const int upTo = std::min(sharpEnd, end - kSharpRadius - 1);
+            if (upTo > sharpened) sharpen(scratch.adjust, sharpened, upTo), sharpened = upTo;
+        }
+        rest(scratch.adjust, whole.top, whole.bottom);
+        return;
+    }
+    ForBands(job, scratch, whole.top, whole.bottom,
+             [&](RowSpan rows, AdjustCache& cache) { intoCopy(cache, rows.begin, rows.end); });
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+        sharpen(cache, std::max(rows.begin, sharpTop), std::min(rows.end, sharpEnd));
+        rest(cache, rows.begin, rows.end);
     });
 }
 

@@ -61,13 +61,16 @@ TEST(AdjustFast, DivideBy10OverEverySigned16BitValue) {
     }
 }
 
-// Every window of radius 1 to 3 has a divider, and the lane division equals v / count over every
-// window sum of 8-bit samples.
+// Every window of radius 1 to 3 has a divider (the one the byte kernels take, found once), and
+// the lane division equals v / count over every window sum of 8-bit samples.
 TEST(AdjustFast, WindowMeanDividersExactOverTheirRange) {
     for (int r = 1; r <= 3; ++r) {
         const uint32_t count = (2 * r + 1) * (2 * r + 1), top = count * 255;
-        Divider16 div;
-        ASSERT_TRUE(FindDivider16(count, top, &div)) << "r " << r;
+        Divider16 div, searched;
+        ASSERT_TRUE(ByteWindowDivider(r, &div)) << "r " << r;
+        ASSERT_TRUE(FindDivider16(count, top, &searched)) << "r " << r;
+        EXPECT_EQ(div.magic, searched.magic);
+        EXPECT_EQ(div.shift, searched.shift);
         const __m128i magic = _mm_set1_epi16(int16_t(div.magic)), shift = _mm_cvtsi32_si128(div.shift);
         for (uint32_t base = 0; base <= top; base += 8) {
             alignas(16) uint16_t in[8], out[8];
@@ -78,6 +81,8 @@ TEST(AdjustFast, WindowMeanDividersExactOverTheirRange) {
     }
     Divider16 div;
     EXPECT_FALSE(FindDivider16(1, 255, &div));  // no 16-bit multiplier for the identity
+    EXPECT_FALSE(ByteWindowDivider(0, &div));
+    EXPECT_FALSE(ByteWindowDivider(kMaxByteWindowRadius + 1, &div));
 }
 
 // Random pictures of odd sizes, regions and strides, 8, 24 and 32 bits, radii 0 to 4 (the vector

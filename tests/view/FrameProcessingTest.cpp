@@ -330,6 +330,114 @@ TEST(ProcessFrame, SixteenBitFrameWithEveryAdjustmentMatchesTheLibraryReference)
   }
 }
 
+// The tail's steps one after another on picture t over r (null: all of it), as the library runs
+// them alone: gamma, tone tables and contrast, then the sharpness from a copy, then the brightness.
+void TailByLibrarySteps(CDibImage& t, AdjustParams ap, const RECT* r) {
+    for (int type : {ADJUST_GAMMA, ADJUST_TONE_LUT, ADJUST_CONTRAST}) {
+        ap.nType = type;
+        ASSERT_EQ(t.Process(AdjustImage, &t, &ap, r, r), 1);
+    }
+    CDibImage copy;
+    copy.Copy(&t);
+    ap.nType = ADJUST_SHARPNESS;
+    ASSERT_EQ(t.Process(AdjustImage, &copy, &ap, r, r), 1);
+    if (ap.nGain == 0) return;
+    ap.nType = ADJUST_BRIGHTNESS;
+    ASSERT_EQ(t.Process(AdjustImage, &t, &ap, r, r), 1);
+}
+
+// Frames tall and wide enough that one thread runs the table pass and the sharpness in several
+// steps of rows (the last one short): the bytes of the library's steps over the whole frame.
+TEST(ProcessFrame, FramesOfSeveralPipelineStepsMatchTheLibrarySteps) {
+    struct Case {
+        const char* name;
+        int colour, w, h, brightness;
+        bool area, redCurve;  // redCurve: the red channel's tone curve differs from the others
+    };
+    const Case cases[] = {
+        {"colour, one curve, brightness", 2, 1500, 150, 15, false, false},
+        {"colour, red curve, no brightness", 2, 1501, 131, 0, false, true},
+        {"12-bit grey, brightness", 1, 1500, 200, 10, false, false},
+        {"12-bit grey, area of interest", 1, 1500, 200, 10, true, false},
+        {"12-bit grey, area, no brightness", 1, 1499, 181, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cam = MakeCamera(67, c.colour);
+        cam->m_BayerMode = 1;
+        cam->m_Gamma = 120;
+        cam->m_Contrast = 10;
+        cam->m_Sharpness = 20;
+        cam->m_Brightness = c.brightness;
+        cam->m_Hue = 30;
+        cam->m_Saturation = 20;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 256; ++i) cam->m_ToneLut8[k][i] = uint8_t(std::min(255, i + 5 * (c.redCurve && k == 1)));
+        for (int i = 0; i < 4096; ++i) cam->m_ToneLut12[i] = uint16_t((i * 3) / 4);
+        const bool colour = c.colour == 2;
+        Slot s;
+        s.display.Create(c.w, c.h, colour ? 24 : 8);
+        s.processed.Create(c.w, c.h, colour ? 8 : 16);
+        if (colour)
+            FillMosaic(s.processed);
+        else
+            FillWide(s.processed, 4095);
+        CDibImage before;
+        before.Copy(&s.processed);
+        const RECT visible{100, 7, c.w - 90, c.h - 5};  // top-down
+        std::atomic<int> done{1};
+        FrameJob job;
+        job.camera = cam.get();
+        job.display = &s.display;
+        job.processed = &s.processed;
+        job.bitDepth = colour ? 10 : 12;
+        RECT topDown{}, bottomUp{};
+        if (c.area) {
+            cam->m_BayerArea = 1;
+            job.visible = &visible;
+            job.frameDone = &done;
+            ASSERT_EQ(AreaOfInterest(1, 1, &visible, c.w, c.h, &topDown, &bottomUp), 1);
+        }
+        const RECT* r = c.area ? &bottomUp : nullptr;
+        FrameScratch scratch;
+        ProcessFrame(job, scratch);
+        // The steps share the frame's tables: one curve for every byte was made into byte pairs
+        // once, not once per step.
+        EXPECT_EQ(scratch.adjust.CurveBuilds(), colour && !c.redCurve ? 1 : 0);
+
+        AdjustParams ap;
+        ap.nBits = job.bitDepth;
+        ap.nGamma = 120;
+        ap.pLut = cam->m_ToneLut8[0];
+        ap.pLutR = cam->m_ToneLut8[1];
+        ap.pLutG = cam->m_ToneLut8[2];
+        ap.pLutB = cam->m_ToneLut8[3];
+        ap.pLut16 = colour ? cam->m_ToneLut10 : cam->m_ToneLut12;
+        ap.nContrastCut = 10;
+        ap.nSharpStrength = 20;
+        ap.nGain = c.brightness;
+        if (!colour) {
+            TailByLibrarySteps(before, ap, r);
+            EXPECT_TRUE(SamePixels(s.processed, before));
+            continue;
+        }
+        CDibImage ref;
+        ref.CreateBuffer(c.w, c.h, 24);
+        BayerParams bp;
+        bp.nPhase = 1;
+        bp.bPostPass = 1;
+        bp.nMethod = BAYER_METHOD_PLAIN;
+        ASSERT_EQ(ref.Process(DemosaicBayer, &before, &bp), IMG_OK);
+        AdjustParams hs;
+        hs.nType = ADJUST_HUE_SATURATION;
+        hs.nHue = 30;
+        hs.nSaturation = 20;
+        ref.Process(AdjustImage, &ref, &hs);
+        TailByLibrarySteps(ref, ap, nullptr);
+        EXPECT_TRUE(SamePixels(s.display, ref));
+    }
+}
+
 // The multi-focus popup takes the 16-bit frame of colour mode 1 with the conversion the display
 // used: its 24-bit copy of the frame is the picture shown, flipped or not, at every bit depth.
 TEST(ProcessFrame, TheMultiFocusHookGetsTheDisplaysConversionOfASixteenBitFrame) {
