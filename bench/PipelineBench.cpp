@@ -8,8 +8,8 @@
 //   unpaced: the simulated camera's waits take no time, so frames come as fast as the adapter
 //            renders and transfers them (the processor time then includes that rendering).
 // The thread rows: processor time per second of each thread of the process (GetThreadTimes), over
-// two seconds, for an idle program (a window, no camera) and a live simulated 1.3-megapixel
-// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings).
+// ten seconds for an idle program (a window, no camera) and a live simulated 1.3-megapixel
+// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings) over five.
 #include "Bench.h"
 
 #include <windows.h>
@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <memory>
@@ -219,7 +220,7 @@ void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera*
     }
     std::sort(shares.rbegin(), shares.rend());
     const double process = (ProcessCpuMs() - process0) * 100.0 / wall;
-    const double simulated = sim ? (sim->RenderMicroseconds() - render0) / 1000.0 * 100.0 / wall : 0.0;
+    const double drawn = sim ? (sim->RenderMicroseconds() - render0) / 1000.0 * 100.0 / wall : 0.0;
     std::printf("  -> %s: process %.2f %% of a core; per thread (%% of a core):\n", what, process);
     double workers = 0.0;
     std::map<std::string, std::pair<int, double>> roles;  // threads and share of each role
@@ -231,7 +232,12 @@ void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera*
     }
     for (const auto& [role, entry] : roles)
         std::printf("       %-28s %2d thread(s) %7.2f\n", role.c_str(), entry.first, entry.second);
-    if (sim) std::printf("       of which the simulated camera drawing its frames %.2f\n", simulated);
+    // The drawing is timed on the clock, which also runs while a busy machine holds the thread
+    // off its core: it counts for no more than the thread that draws used.
+    const double simulated = std::min(drawn, roles["USB 2.0 adapter capture"].second);
+    if (sim)
+        std::printf("       of which the simulated camera drawing its frames %.2f (%.2f on the clock)\n", simulated,
+                    drawn);
     std::printf("  -> %s: outside processing (all but the frame workers and the simulated camera's drawing)"
                 " %.2f %% of a core (goal: under %s)\n",
                 what, process - workers - simulated, sim ? "5 % live" : "1 % idle");
@@ -259,6 +265,18 @@ struct SimFrame {
     }
 };
 
+// How long the thread rows measure: Wine counts a thread's time in 10 ms ticks, so the idle row
+// takes ten seconds for a figure to 0.1 % of a core. DRAVION_BENCH_THREADS_MS sets another span
+// (a profiler attached for longer).
+constexpr DWORD kIdleMeasureMs = 10000;
+constexpr DWORD kLiveMeasureMs = 5000;
+DWORD MeasureMs(DWORD fallback) {
+    char text[16] = {};
+    const DWORD n = GetEnvironmentVariableA("DRAVION_BENCH_THREADS_MS", text, sizeof(text));
+    const long ms = n > 0 && n < sizeof(text) ? std::strtol(text, nullptr, 10) : 0;
+    return ms > 0 ? static_cast<DWORD>(ms) : fallback;
+}
+
 // An image window without a camera.
 struct IdleWindow {
     BenchImageDlg dlg;
@@ -276,13 +294,13 @@ struct IdleWindow {
 
 DV_BENCH {
     // After every other row: the running program's threads outlive these cases.
-    cases.push_back({"threads: idle window, no camera, processor time per second of each thread", "2 s", 0.0,
+    cases.push_back({"threads: idle window, no camera, processor time per second of each thread", "10 s", 0.0,
                      [] { Current().reset(); }, [] {
                          static bool done = false;
                          if (done) return;
                          done = true;
                          IdleWindow idle;
-                         PrintThreadShares("idle window, no camera", 2000);
+                         PrintThreadShares("idle window, no camera", MeasureMs(kIdleMeasureMs));
                      }, {}, true});
     cases.push_back({"threads: live sim 1.3 MP camera (type 67), processor time per second of each thread",
                      "1280x1024 10-bit Bayer", 0.0,
@@ -295,9 +313,10 @@ DV_BENCH {
                          if (done || !Current()->ok) return;
                          done = true;
                          const uint64_t shown0 = Current()->dlg.m_nProcessedCount.load();
-                         PrintThreadShares("live sim 1.3 MP camera", 2000, Current()->camera.get());
+                         const DWORD ms = MeasureMs(kLiveMeasureMs);
+                         PrintThreadShares("live sim 1.3 MP camera", ms, Current()->camera.get());
                          std::printf("  -> 1.3 MP: %.1f frames/s processed meanwhile\n",
-                                     (Current()->dlg.m_nProcessedCount.load() - shown0) / 2.0);
+                                     (Current()->dlg.m_nProcessedCount.load() - shown0) * 1000.0 / ms);
                      }, {}, true});
     cases.push_back({"pipeline sim camera to display, paced", "2592x1944 12-bit Bayer", kMegapixels,
                      [] { Start(true, "paced"); }, [] { Current()->Run(); }, {}, true});

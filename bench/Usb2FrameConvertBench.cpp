@@ -1,5 +1,6 @@
 // The raw frame copy of the USB 2.0 adapters (run for every streamed frame): the full readouts
-// of types 67 and 70, 8-bit and 16-bit words in their sample layouts, with the line checks.
+// of types 67 and 70, 8-bit and 16-bit words in their sample layouts, with the line checks;
+// against a copy of the picture's bytes.
 #include "Bench.h"
 
 #include <memory>
@@ -52,6 +53,6 @@ DV_BENCH {
         const dv::sim::SimReadout& r = dv::sim::FindSimUsb2Model(row.type).readout;
         auto copy = std::make_shared<RawCopy>(row.type, row.sixteen, row.layout);
         cases.push_back({"USB 2.0 raw frame copy", row.size, r.pictureWidth * r.lines / 1e6,
-                         nullptr, [copy] { copy->Run(); }});
+                         nullptr, [copy] { copy->Run(); }, bench::CopyFloor(copy->out.size())});
     }
 });

@@ -103,14 +103,17 @@ int CCameraUnit::GetFrameStatus() {
     return kNoStream;
 }
 
-// The USB 2.0 adapters signal their frames; the T2 adapter's frame status waits by itself, and the
-// disk-class adapters are polled.
+// The USB 2.0 and disk-class adapters signal their frames; the T2 adapter's frame status waits by
+// itself.
 bool CCameraUnit::WaitFrameSignal(DWORD boundMs) {
-    if (IsT2Present() || !IsUsb2TypeCode(m_Type) || !m_pUsb2Camera) return false;
-    return m_pUsb2Camera->WaitFrameSignal(boundMs);
+    if (IsT2Present()) return false;
+    if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) return m_pUsb3Camera->WaitFrameSignal(boundMs);
+    if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) return m_pUsb2Camera->WaitFrameSignal(boundMs);
+    return false;
 }
 
 void CCameraUnit::ReleaseFrameWait() {
+    if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) m_pUsb3Camera->ReleaseFrameWait();
     if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) m_pUsb2Camera->ReleaseFrameWait();
 }
 

@@ -1,6 +1,7 @@
 #include "camera/usb2/Usb2FrameConvert.h"
 
 #include "camera/usb2/QVMSdkLib.h"
+#include "camera/usb2/Usb2RowForms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,23 +60,8 @@ unsigned WordAt(const unsigned char* p, long long index) {
 // Whether the first lineOffset + pictureWidth samples of a line sum to its check sample.
 bool LineChecks(const Usb2FrameGeometry& g, const unsigned char* line) {
     const int n = g.lineOffset + g.pictureWidth;
-    unsigned sum = 0;
-    if (g.sixteenBit) {
-        for (int i = 0; i < n; ++i) sum += WordAt(line, i);
-        return (sum & 0xFF) == WordAt(line, n);
-    }
-    for (int i = 0; i < n; ++i) sum += line[i];
-    return (sum & 0xFF) == line[n];
-}
-
-// One row of packed words to sample values: (first byte << shift) + (second byte & mask).
-template <int Shift, unsigned Mask>
-void ConvertRow(const unsigned char* in, unsigned char* out, int width) {
-    for (int x = 0; x < width; ++x, in += 2, out += 2) {
-        const unsigned v = (static_cast<unsigned>(in[0]) << Shift) + (in[1] & Mask);
-        out[0] = static_cast<unsigned char>(v);
-        out[1] = static_cast<unsigned char>(v >> 8);
-    }
+    const unsigned sum = Usb2LineSum8Sse2(line, n, g.sixteenBit);
+    return sum == (g.sixteenBit ? WordAt(line, n) : line[n]);
 }
 
 template <typename T>
@@ -219,23 +205,19 @@ int CopyUsb2RawFrame(const Usb2FrameGeometry& g, const unsigned char* frame, siz
     if (!ProgressiveFits(g, frameBytes, false)) return kUsb2ConvertBadGeometry;
     if (twoTap && g.pictureWidth > kTwoTapMaxWidth) return kUsb2ConvertBadGeometry;
     const int bps = BytesPerSample(g);
-    if (check) {
-        // Frames whose lines leave no room for a check sample (the Nox line's) are copied with
-        // the flag 0.
-        check->checksumOk = 0;
-        bool ok = ProgressiveFits(g, frameBytes);
-        for (int i = 0; i < g.pictureLines && ok; ++i)
-            ok = LineChecks(g, LineAt(g, frame, g.firstLine + i));
-        check->checksumOk = ok ? 1 : 0;
-    }
+    // Frames whose lines leave no room for a check sample (the Nox line's) are copied with the
+    // flag 0. Each line is checked as it is copied, while it is in the cache; after a line that
+    // fails, the rest are only copied.
+    bool checking = check && ProgressiveFits(g, frameBytes);
     const bool tagged = check && check->tags && check->tagOffset >= 0 &&
                         check->tagOffset < g.pictureWidth;
     auto* out = static_cast<unsigned char*>(destination);
     const size_t rowBytes = static_cast<size_t>(g.pictureWidth) * bps;
     unsigned char unfolded[kTwoTapMaxWidth * 2];
     for (int i = 0; i < g.pictureLines; ++i, out += rowBytes) {
-        const unsigned char* picture = LineAt(g, frame, g.firstLine + i) +
-                                       static_cast<size_t>(g.lineOffset) * bps;
+        const unsigned char* line = LineAt(g, frame, g.firstLine + i);
+        if (checking) checking = LineChecks(g, line);
+        const unsigned char* picture = line + static_cast<size_t>(g.lineOffset) * bps;
         if (check && check->tags && i < check->tagCount)
             check->tags[i] = !tagged ? 0
                              : g.sixteenBit
@@ -248,10 +230,11 @@ int CopyUsb2RawFrame(const Usb2FrameGeometry& g, const unsigned char* frame, siz
         if (!g.sixteenBit || g.layout == Usb2SampleLayout::Plain)
             std::memcpy(out, picture, rowBytes);
         else if (g.layout == Usb2SampleLayout::TenBit)
-            ConvertRow<2, 3>(picture, out, g.pictureWidth);
+            ConvertUsb2WordsSse2(picture, out, g.pictureWidth, 2, 3);
         else
-            ConvertRow<4, 0x0F>(picture, out, g.pictureWidth);
+            ConvertUsb2WordsSse2(picture, out, g.pictureWidth, 4, 0x0F);
     }
+    if (check) check->checksumOk = checking ? 1 : 0;
     return kUsb2ConvertOk;
 }
 

@@ -135,6 +135,7 @@ void CDualTapOnePieceSdk::CaptureLoop() {
             failedReads = 0;
             RebuildDualTapRows(m_pStaging.get(), m_aSlots[slot].buffer, m_nHalfWidth, m_nFrameHeight);
             m_aSlots[slot].sequence = ++m_nFrameCounter;
+            SignalFrame();
             if (state == DISK_STATE_SINGLE) {
                 int single = DISK_STATE_SINGLE;
                 m_nCaptureState.compare_exchange_strong(single, DISK_STATE_STOP);
@@ -144,6 +145,7 @@ void CDualTapOnePieceSdk::CaptureLoop() {
         if (m_bFrameArmed.load()) SetEvent(m_hFrameEvent);
         if (m_nCaptureState.load() == DISK_STATE_PAUSED) clock.Sleep(kPausedSleepMs);
     }
+    SignalFrame();
     SetEvent(m_hEndEvent);
 }
 

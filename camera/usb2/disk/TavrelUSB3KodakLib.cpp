@@ -82,6 +82,7 @@ void CTavrelUSB3KodakLib::CaptureLoop() {
             if (NoteHalf(m_aHalfTags[slot], tag)) {
                 RebuildDualTapRows(m_pAssembled.get(), m_aSlots[slot].buffer, halfWidth, m_nFrameHeight);
                 m_aSlots[slot].sequence = ++m_nFrameCounter;
+                SignalFrame();
                 m_aHalfTags[slot] = HalfFrameTags{};
                 writing = -1;
                 ++completed;
@@ -101,5 +102,6 @@ void CTavrelUSB3KodakLib::CaptureLoop() {
         if (m_bFrameArmed.load()) SetEvent(m_hFrameEvent);
         if (m_nCaptureState.load() == DISK_STATE_PAUSED) clock.Sleep(kPausedSleepMs);
     }
+    SignalFrame();
     SetEvent(m_hEndEvent);
 }

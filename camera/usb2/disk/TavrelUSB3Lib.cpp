@@ -8,7 +8,10 @@
 #include "camera/usb2/disk/DiskFrameSlots.h"
 #include "camera/usb2/disk/DiskModelTable.h"
 
-CTavrelUSB3Lib::CTavrelUSB3Lib() { m_hFrameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+CTavrelUSB3Lib::CTavrelUSB3Lib() {
+    m_hFrameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hFrameSignal = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
 
 // The per-model destructors close the device first; this stops whatever is left, so that no
 // thread outlives the object.
@@ -16,6 +19,7 @@ CTavrelUSB3Lib::~CTavrelUSB3Lib() {
     CTavrelUSB3Lib::StopCapture();
     CloseDiskCamera(&m_hDrive);
     if (m_hFrameEvent) CloseHandle(m_hFrameEvent);
+    if (m_hFrameSignal) CloseHandle(m_hFrameSignal);
 }
 
 void CTavrelUSB3Lib::InitModel(int type, int disksPerCamera) {
@@ -139,6 +143,7 @@ void CTavrelUSB3Lib::CaptureLoop() {
                 break;
             }
             m_aSlots[slot].sequence = ++m_nFrameCounter;
+            SignalFrame();
             if (state == DISK_STATE_SINGLE) {
                 int single = DISK_STATE_SINGLE;
                 m_nCaptureState.compare_exchange_strong(single, DISK_STATE_STOP);
@@ -148,6 +153,7 @@ void CTavrelUSB3Lib::CaptureLoop() {
         if (m_bFrameArmed.load()) SetEvent(m_hFrameEvent);
         if (m_nCaptureState.load() == DISK_STATE_PAUSED) clock.Sleep(kPausedSleepMs);
     }
+    SignalFrame();
     SetEvent(m_hEndEvent);
 }
 
@@ -176,6 +182,10 @@ int CTavrelUSB3Lib::StopCapture() {
     m_nCaptureState = DISK_STATE_IDLE;
     ReleaseSlots();
     return DISK_OK;
+}
+
+bool CTavrelUSB3Lib::WaitFrameSignal(DWORD boundMs) {
+    return m_hFrameSignal && WaitForSingleObject(m_hFrameSignal, boundMs) == WAIT_OBJECT_0;
 }
 
 int CTavrelUSB3Lib::GetFrameStatus() {

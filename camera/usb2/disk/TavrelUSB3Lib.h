@@ -7,7 +7,9 @@
 // The slots take no lock (camera/usb2/disk/DiskFrameSlots.h): the capture thread never writes the
 // newest slot nor the one GetImage holds while it copies, and it sets a slot's sequence number to
 // 0 before writing the frame and to the new number after, both as atomic stores. The capture
-// state is an atomic word written by both sides.
+// state is an atomic word written by both sides. Each published frame and each end of a capture
+// thread sets the frame signal, so the image window's capture thread waits for frames instead of
+// polling the frame status.
 // Register access shares the drive handle with the capture thread: every per-model operation
 // that talks to registers runs inside the pause bracket (RegisterAccess below), which one caller
 // at a time holds: a second caller (automatic exposure on the image window's capture thread,
@@ -103,6 +105,11 @@ public:
     virtual int WriteRegister16(int address, int value);
     virtual int ReadRegister16(int address, int* value);
 
+    // Waits until a capture thread published a frame or ended since the last wait, or
+    // ReleaseFrameWait was called, at most boundMs; true when woken. The frame status then tells.
+    bool WaitFrameSignal(DWORD boundMs);
+    void ReleaseFrameWait() { SignalFrame(); }
+
     int GetBinningMode() const { return m_nBinningMode; }
     int GetCaptureState() const { return m_nCaptureState.load(); }
     int GetSlotSequence(int slot) const { return m_aSlots[slot].sequence.load(); }
@@ -176,6 +183,11 @@ protected:
     void NotifyFrameCopy(int drive, const unsigned char* slot, DWORD bytes) {
         if (FrameCopyHook hook = m_pfnCopyHook.load()) hook(m_pCopyContext.load(), drive, slot, bytes);
     }
+    // Wakes a WaitFrameSignal: each capture thread calls it after it published a frame and before
+    // it sets its end event.
+    void SignalFrame() {
+        if (m_hFrameSignal) SetEvent(m_hFrameSignal);
+    }
     void CountFrame(DWORD* startTime, int* counted);
 
     HANDLE m_hDrive = INVALID_HANDLE_VALUE;
@@ -199,6 +211,9 @@ protected:
     // capture thread never signals a handle that WaitFrame has closed.
     HANDLE m_hFrameEvent = nullptr;
     std::atomic<bool> m_bFrameArmed{false};
+    // Auto-reset, set at each published frame and at a capture thread's end (SignalFrame); it too
+    // lives as long as the object, so that a waiter never holds a closed handle.
+    HANDLE m_hFrameSignal = nullptr;
     std::atomic<bool> m_bFrameWaitBusy{false};
     DWORD m_dwSlotBytes = 0;  // size of each slot buffer, fixed while the thread runs
     std::recursive_mutex m_registerLock;  // held over the whole register access bracket

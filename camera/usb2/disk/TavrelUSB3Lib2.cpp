@@ -134,6 +134,7 @@ void CTavrelUSB3Lib2::RunCapture(int k) {
             }
             slot.tag = slot.buffer[0] % kTagModulus;
             slot.sequence = ++d.frameCounter;
+            SignalFrame();
             if (state == DISK_STATE_SINGLE) {
                 int single = DISK_STATE_SINGLE;
                 d.state.compare_exchange_strong(single, DISK_STATE_STOP);
@@ -150,6 +151,7 @@ void CTavrelUSB3Lib2::RunCapture(int k) {
         if (d.frameArmed.load()) SetEvent(d.frameEvent);
         if (d.state.load() == DISK_STATE_PAUSED) clock.Sleep(kPausedSleepMs);
     }
+    SignalFrame();
     SetEvent(d.endEvent);
 }
 
