@@ -48,7 +48,9 @@ TEST(DualTapHalves, FramesCompleteOnlyWithTwoHalvesOfOneTag) {
         for (size_t i = 0; i < c.tags.size(); ++i)
             if (NoteHalf(tags, c.tags[i]) && completed < 0) completed = static_cast<int>(i);
         EXPECT_EQ(completed, c.completeAt);
-        if (completed >= 0) EXPECT_EQ(tags.first, c.tag);
+        if (completed >= 0) {
+            EXPECT_EQ(tags.first, c.tag);
+        }
     }
     EXPECT_EQ(HalfKindOf(0x37), HalfKind::None);
 }
