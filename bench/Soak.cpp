@@ -28,6 +28,7 @@ namespace {
 // Type 30: a T2 camera with the 2448 x 2048 IMX250 head (5.0 megapixels).
 constexpr wchar_t kCameraType[] = L"30";
 constexpr int kPaneDisplayRate = 6;
+constexpr int kPaneCameraRate = 7;  // the camera adapter's own rate over its last second
 constexpr DWORD kStartMs = 90000;
 constexpr double kStillEverySeconds = 10;
 constexpr double kStillGraceSeconds = 20;  // a still not on disk by then was not saved
@@ -96,6 +97,17 @@ size_t CountStills(const std::wstring& dir) {
     return found.size();
 }
 
+// The host's load average over the last minute, where the system shows one: under Wine the host's
+// /proc through drive Z:. -1 elsewhere. The machine is shared: a figure without it says little.
+double HostLoad() {
+    FILE* f = _wfopen(L"Z:\\proc\\loadavg", L"r");
+    if (!f) return -1;
+    double load = -1;
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+    return load;
+}
+
 double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - since) / 1000.0; }
 
 void Post(HWND main, UINT message, const char* what) {
@@ -143,19 +155,29 @@ void PrintLegend(int minutes) {
         "      entries of the system handle table), GDI/USER 0 = not reported by the system.\n"
         "      cam frames / shown = the window's own counters over the minute (frames the capture thread filled,\n"
         "      frames the display thread drew); cam fps / shown fps = those over the minute's seconds;\n"
-        "      shown/cam = their ratio; dropped = camera frames minus shown frames.\n",
+        "      shown/cam = their ratio; dropped = camera frames minus shown frames; own fps = the camera adapter's own\n"
+        "      rate over its last second (status bar) at the minute's end; load = the host's load average over the\n"
+        "      last minute (-1: not shown by the system).\n",
         kCameraType, minutes, kStillEverySeconds, kRecordingStartSeconds, kRecordingSeconds);
-    std::printf("%4s %11s %9s %8s %5s %5s %8s %8s %10s %9s %10s %10s %8s %7s %s\n", "min", "private MB", "ws MB",
-                "handles", "GDI", "USER", "threads", "cam fps", "shown fps", "shown/cam", "cam frames", "shown",
-                "dropped", "stills", "recording");
+    std::printf("%4s %11s %9s %8s %5s %5s %8s %8s %10s %9s %10s %10s %8s %8s %6s %7s %s\n", "min", "private MB",
+                "ws MB", "handles", "GDI", "USER", "threads", "cam fps", "shown fps", "shown/cam", "cam frames", "shown",
+                "dropped", "own fps", "load", "stills", "recording");
 }
 
-void PrintRow(int minute, const soak::ProcessFigures& f, const FrameTally& t, size_t stills, const char* recording) {
-    std::printf("%4d %11.1f %9.1f %8lu %5lu %5lu %8d %8.1f %10.1f %9.3f %10.0f %10.0f %8.0f %7d %s\n", minute,
+// What the minute's row shows beside the process's figures and the frame tally.
+struct MinuteExtras {
+    double ownRate = -1;  // the camera-rate pane; -1 when it holds no rate
+    double load = -1;
+    size_t stills = 0;
+    const char* recording = "";
+};
+
+void PrintRow(int minute, const soak::ProcessFigures& f, const FrameTally& t, const MinuteExtras& x) {
+    std::printf("%4d %11.1f %9.1f %8lu %5lu %5lu %8d %8.1f %10.1f %9.3f %10.0f %10.0f %8.0f %8.1f %6.1f %7d %s\n", minute,
                 f.privateMb, f.workingSetMb, static_cast<unsigned long>(f.handles),
                 static_cast<unsigned long>(f.gdiObjects), static_cast<unsigned long>(f.userObjects), f.threads,
                 t.CameraRate(), t.ShownRate(), t.camera > 0 ? t.shown / t.camera : 0.0, t.camera, t.shown,
-                t.camera - t.shown, static_cast<int>(stills), recording);
+                t.camera - t.shown, x.ownRate, x.load, static_cast<int>(x.stills), x.recording);
     std::fflush(stdout);
 }
 
@@ -313,8 +335,14 @@ private:
 
     void MinuteRow(int minute, const soak::ProcessFigures& f, const FrameTally& tally) {
         if (minute == 1) baseline_ = f.privateMb;
-        const char* recording = recording_ == 1 ? "on" : "";
-        PrintRow(minute, f, tally, CountStills(root_), recording);
+        const MinuteExtras extras{soak::RateOf(soak::StatusPaneText(bar_, kPaneCameraRate)), HostLoad(),
+                                  CountStills(root_), recording_ == 1 ? "on" : ""};
+        PrintRow(minute, f, tally, extras);
+        if (extras.load >= 0) {
+            loadSum_ += extras.load;
+            loadMax_ = std::max(loadMax_, extras.load);
+            ++loads_;
+        }
         totalCamera_ += tally.camera;
         totalShown_ += tally.shown;
         if (minute == 1) return;
@@ -342,6 +370,7 @@ private:
         std::printf("memory: private bytes after minute 1 %.1f MB; later minutes %+.1f %% .. %+.1f %%: %s\n", baseline_,
                     100.0 * maxDown_, 100.0 * maxUp_,
                     flat ? "stayed within 5 % of the first minute's value" : "NOT within 5 % of the first minute's value");
+        if (loads_) std::printf("host load: %.1f on average over the minutes, at most %.1f\n", loadSum_ / loads_, loadMax_);
         std::printf("exit: %s (exit code %lu)\n", clean ? "clean" : "NOT clean", static_cast<unsigned long>(exitCode));
         Check(stills + messages_ >= stillsPosted_, "every still command saved a still or said why not");
         return flat && clean ? 0 : 1;
@@ -363,6 +392,8 @@ private:
     double baseline_ = 0;
     double maxUp_ = 0, maxDown_ = 0;
     double totalCamera_ = 0, totalShown_ = 0;
+    double loadSum_ = 0, loadMax_ = 0;
+    int loads_ = 0;
     std::vector<HWND> known_;  // the program's top-level windows once live
     size_t messages_ = 0;
 };

@@ -2,7 +2,8 @@
 // FetchFrame: one run waits for the next frame (WaitFrame) and fetches it, at 1600 x 1200 (the
 // type-24 head) and 5 MP, 8 and 16 bits. The simulated camera sends a frame every millisecond, so
 // its pacing hardly limits the rate: the time is the scene rendering, the transport, the ring copy
-// and the fetch.
+// and the fetch. The mirrored rows fetch from a head that sends its rows and columns in reverse
+// (orientation code 4, as the type-30 head), so the fetch turns every row.
 #include "Bench.h"
 
 #include <memory>
@@ -20,30 +21,35 @@ namespace {
 constexpr int kNothingNewer = 2;
 constexpr int kNewFrame = 3;
 
-// The type-24 head with the window the row asks for.
+constexpr int kAsRead = 0;  // the head's own default
+constexpr int kBothTurned = 4;
+
+// The type-24 head with the window and readout orientation the row asks for.
 class WindowedHead : public CSensorICX274 {
 public:
-    WindowedHead(CControllerBase* controller, int width, int height) : CSensorICX274(controller) {
+    WindowedHead(CControllerBase* controller, int width, int height, int orientation) : CSensorICX274(controller) {
         m_Params.nSensorWidth = m_Params.nWindowWidth = width;
         m_Params.nSensorHeight = m_Params.nWindowHeight = height;
+        m_Params.nOrientation = orientation;
     }
 };
 
 class BenchAdapter : public CTavrelUSB3T2SimpleSdk {
 public:
-    BenchAdapter(int width, int height) : m_width(width), m_height(height) {
+    BenchAdapter(int width, int height, int orientation)
+        : m_width(width), m_height(height), m_orientation(orientation) {
         dv::FormatWide(m_mapping, L"DvFx3Bench-%lu", GetCurrentProcessId());
     }
     ~BenchAdapter() override { Release(); }
 
 protected:
     CSensorBase* CreateHead(const T2HeadRow&, CControllerBase* controller) override {
-        return new WindowedHead(controller, m_width, m_height);
+        return new WindowedHead(controller, m_width, m_height, m_orientation);
     }
     const wchar_t* DeviceTableName() const override { return m_mapping; }
 
 private:
-    int m_width, m_height;
+    int m_width, m_height, m_orientation;
     wchar_t m_mapping[64] = {};
 };
 
@@ -54,11 +60,11 @@ struct T2Stream {
     std::unique_ptr<BenchAdapter> adapter;
     std::vector<unsigned char> picture;
 
-    T2Stream(int width, int height, bool sixteen) {
+    T2Stream(int width, int height, bool sixteen, int orientation) {
         auto camera = bus.AddCameraWithProductId(0x3050);
         camera->SetBitDepth(sixteen ? 16 : 8);
         camera->SetFramePeriodMs(1);
-        adapter = std::make_unique<BenchAdapter>(width, height);
+        adapter = std::make_unique<BenchAdapter>(width, height, orientation);
         bench::RequireOk(adapter->CreateController(nullptr, nullptr), "CreateController");
         adapter->GetDeviceCount(0x3050);
         adapter->SetProductId(0x3050);
@@ -81,11 +87,13 @@ struct T2Stream {
 
 std::unique_ptr<T2Stream> g_stream;
 
-void AddRow(std::vector<bench::Case>& cases, int width, int height, bool sixteen) {
+void AddRow(std::vector<bench::Case>& cases, int width, int height, bool sixteen, int orientation = kAsRead) {
     const double pixels = static_cast<double>(width) * height;
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + (sixteen ? " 16-bit" : " 8-bit");
-    bench::Case c{"T2 sim endpoint to FetchFrame", size, pixels / 1e6,
-                  [=] { g_stream = std::make_unique<T2Stream>(width, height, sixteen); },
+    const char* name = orientation == kAsRead ? "T2 sim endpoint to FetchFrame"
+                                              : "T2 sim endpoint to FetchFrame, rows and columns turned";
+    bench::Case c{name, size, pixels / 1e6,
+                  [=] { g_stream = std::make_unique<T2Stream>(width, height, sixteen, orientation); },
                   [] { g_stream->FetchOne(); }};
     c.megabytes = pixels * (sixteen ? 2 : 1) / 1e6;
     c.teardown = [] { g_stream.reset(); };
@@ -99,4 +107,7 @@ DV_BENCH {
     AddRow(cases, 1600, 1200, true);
     AddRow(cases, 2592, 1944, false);
     AddRow(cases, 2592, 1944, true);
+    AddRow(cases, 2448, 2048, false);
+    AddRow(cases, 2448, 2048, false, kBothTurned);
+    AddRow(cases, 2448, 2048, true, kBothTurned);
 });

@@ -318,6 +318,7 @@ protected:
     bool WaitFirstCount33E0();
     int CaptureOnce32D0();
     void CopyRows(uint8_t* destination, const uint8_t* slot, bool reverseRows, bool mirror) const;
+    static void MirrorRow(uint8_t* target, const uint8_t* source, int pixels, int pixelBytes);
     void CopyRows31E0(uint8_t* destination, const uint8_t* slot) const;
     int RowBytes() const;
     // The slot of the newest frame when the write index reads `written`.

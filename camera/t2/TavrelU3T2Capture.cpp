@@ -1,6 +1,7 @@
 // The capture side of the T2 adapter: starting and stopping the capture thread, the frame waits,
 // the fetches and the frame copy out of the ring. The thread bodies are in
 // TavrelU3T2CaptureLoops.cpp, the buffers in TavrelU3T2FrameBuffers.cpp.
+#include <algorithm>
 #include <cstring>
 
 #include "Clock.h"
@@ -194,8 +195,21 @@ void CTavrelU3T2Base::CopyRows(uint8_t* destination, const uint8_t* slot, bool r
             std::memcpy(target, source, rowBytes);
             continue;
         }
-        for (int x = 0; x < pixels; ++x)
-            std::memcpy(target + x * pixelBytes, source + (pixels - 1 - x) * pixelBytes, pixelBytes);
+        MirrorRow(target, source, pixels, pixelBytes);
+    }
+}
+
+// One row's pixels in reverse order. The pixel size is a constant in each loop: a copy of a
+// run-time size per pixel was a library call per pixel (about 5 million a frame at 5 MP).
+void CTavrelU3T2Base::MirrorRow(uint8_t* target, const uint8_t* source, int pixels, int pixelBytes) {
+    if (pixelBytes == 1) {
+        std::reverse_copy(source, source + pixels, target);
+        return;
+    }
+    for (int x = 0; x < pixels; ++x) {
+        uint16_t sample;
+        std::memcpy(&sample, source + static_cast<size_t>(pixels - 1 - x) * 2, 2);
+        std::memcpy(target + static_cast<size_t>(x) * 2, &sample, 2);
     }
 }
 

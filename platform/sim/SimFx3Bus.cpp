@@ -248,7 +248,15 @@ DWORD SimFx3Bus::WaitEvent(HANDLE event, DWORD milliseconds) {
         if (elapsed >= milliseconds) return WAIT_TIMEOUT;
         DWORD step = std::min(milliseconds - elapsed, kWaitStepMs);
         if (due && static_cast<LONG>(due - now) > 0) step = std::min(step, due - now);
-        clock.Sleep(std::max<DWORD>(1, step));
+        step = std::max<DWORD>(1, step);
+        // Under the system clock the step is a wait on the event itself, so a waiter wakes as soon
+        // as another thread sets it (a frame the adapter published, a transfer completed by another
+        // waiter) rather than at the end of the step; a test's clock moves only by its sleeps.
+        if (dynamic_cast<SystemClock*>(&clock)) {
+            if (WaitForSingleObject(event, step) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+        } else {
+            clock.Sleep(step);
+        }
     }
 }
 

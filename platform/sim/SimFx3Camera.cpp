@@ -616,9 +616,12 @@ bool SimFx3Camera::ServeLocked(const Pending& p, DWORD now, DWORD* moved) {
 
 bool SimFx3Camera::StartFrameLocked(DWORD now) {
     if (m_paced && static_cast<LONG>(now - m_nextFrameTime) < 0) return false;
-    // Late by more than a frame: the camera does not send the missed frames in a burst.
-    if (!m_paced || now - m_nextFrameTime > m_periodMs) m_nextFrameTime = now;
-    m_nextFrameTime += m_periodMs;
+    // The sensor runs on its own frame clock: a reader late by one or more periods gets this
+    // frame now and the next one at the clock's next tick, never the missed ones in a burst, and
+    // the clock keeps its phase (restarting it at `now` would lose part of a period each time).
+    if (!m_paced) m_nextFrameTime = now;
+    const DWORD late = now - m_nextFrameTime;
+    m_nextFrameTime += (late / m_periodMs + 1) * m_periodMs;
     m_paced = true;
     ++m_counter;
     RenderFrameLocked(m_counter, &m_frame);

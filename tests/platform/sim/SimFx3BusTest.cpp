@@ -212,6 +212,33 @@ TEST_F(SimFx3, FramesFollowTheirHeaderAtTheWindowAndDepthAndArePaced) {
     EXPECT_NE(first, second);  // the scene moves
 }
 
+// The camera's frames keep to its own frame clock: a reader late by less than a period gets the
+// next frame on time, one late by more gets the frame at once and the one after at the clock's
+// next tick (not a period after it came), and missed frames are never sent in a burst.
+TEST_F(SimFx3, ALateReaderKeepsTheFrameClock) {
+    m_camera->SetWindow(8, 2);
+    m_camera->SetFramePeriodMs(50);
+    const DWORD start = m_clock.TimeGetTime();
+    // Milliseconds after the first frame at which the reader asks for a header (0: at once,
+    // waiting for the frame if it is not due), and the time it gets it.
+    const struct {
+        DWORD asksAt, getsAt;
+    } reads[] = {{0, 50}, {70, 100}, {260, 260}, {270, 300}, {300, 350}, {445, 445}, {445, 450}};
+    uint8_t header[64];
+    std::vector<uint8_t> frame(8 * 2);
+    ASSERT_EQ(ReadStream(header, 64), 64u);
+    ASSERT_EQ(ReadStream(frame.data(), 16), 16u);
+    uint32_t counter = 1;
+    for (const auto& r : reads) {
+        const DWORD now = m_clock.TimeGetTime() - start;
+        if (r.asksAt > now) m_clock.Advance(r.asksAt - now);
+        ASSERT_EQ(ReadStream(header, 64), 64u) << r.asksAt;
+        EXPECT_EQ(m_clock.TimeGetTime() - start, r.getsAt) << "asked at " << r.asksAt;
+        EXPECT_EQ(Fx3Le(header + 32, 4), ++counter) << "one frame per header, none sent twice";
+        ASSERT_EQ(ReadStream(frame.data(), 16), 16u);
+    }
+}
+
 TEST_F(SimFx3, ARequestC0DropsTheRestOfAFrame) {
     m_camera->SetWindow(16, 4);
     uint8_t header[64];
