@@ -908,10 +908,14 @@ TEST_F(FeatureParts, ShortExposureModeDisablesTheHostsExposurePartsFromTheStart)
     ASSERT_NE(exposure, nullptr);
     EXPECT_TRUE(part->IsSupported());
     EXPECT_TRUE(Checked(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE));
-    if (exposure->IsSupported()) EXPECT_FALSE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    if (exposure->IsSupported()) {
+        EXPECT_FALSE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    }
     Click(part->m_hWnd, IDC_PARTS_SHORT_EXPOSURE);
     EXPECT_EQ(t2->setShort, std::vector<int>{0});
-    if (exposure->IsSupported()) EXPECT_TRUE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    if (exposure->IsSupported()) {
+        EXPECT_TRUE(Enabled(exposure->m_hWnd, IDC_PARTS_EXPOSURE_EDIT));
+    }
     host.DestroyWindow();
 }
 

@@ -165,7 +165,9 @@ TEST_P(LiveUsb2Settings, ExposureGainAndWindowReachTheCameraAndShowInThePicture)
     // A window change stops the camera, sets the window and starts it again.
     ASSERT_EQ(Record().StopCapture(), 0);
     SetWindow(row.changed, row.converterFormat);
-    if (row.converterFormat >= 0) ASSERT_EQ(Record().SetBitMode16(0), 1);
+    if (row.converterFormat >= 0) {
+        ASSERT_EQ(Record().SetBitMode16(0), 1);
+    }
     EXPECT_EQ(Adapter().GetPictureWidth(), row.width);
     EXPECT_EQ(Adapter().GetPictureLines(), row.height);
     const dv::sim::SimReadout sent = SentReadout();

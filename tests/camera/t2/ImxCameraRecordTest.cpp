@@ -133,9 +133,13 @@ TEST_F(ImxCameraRecord, TheLaterImxTypesSendFramesOfTheProgrammedWindow) {
         EXPECT_EQ(height, c.storedHeight);
         const int programmed = c.gainRegister ? 1 : 0;  // the IMX675 head has no exposure or gain register
         EXPECT_EQ(record.SetExposure(100), programmed);
-        if (programmed) EXPECT_EQ(record.GetExposure(), 100);
+        if (programmed) {
+            EXPECT_EQ(record.GetExposure(), 100);
+        }
         EXPECT_EQ(record.SetGain(300), programmed);
-        if (programmed) EXPECT_EQ(camera->SensorRegister(0x48, c.gainRegister), 300u & 0xFF);
+        if (programmed) {
+            EXPECT_EQ(camera->SensorRegister(0x48, c.gainRegister), 300u & 0xFF);
+        }
         ExpectOneFrameOfSize(record, *camera, c.storedWidth, c.storedHeight);
         record.DestroyAdapter();
         m_bus.RemoveCamera(camera->Path());
