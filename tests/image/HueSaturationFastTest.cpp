@@ -352,9 +352,11 @@ TEST(HueSaturationFast, FormFollowsCapabilityWord) {
 }
 
 // Every 24-bit colour through every form (tables, 8 and 16 pixels at a time), 24 and 32 bits, rows
-// of odd widths so that each form's tail and the next form's take-over run on every row.
+// of odd widths so that each form's tail and the next form's take-over run on every row. The
+// largest saturations (32512 and one below) meet the bounds of the vector forms' 16-bit products.
 TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
-    const Setting settings[] = {{20, 20, 0}, {-60, 40, 0}, {359, -256, 0}, {45, 5000, 0}, {30, 40, 100}, {300, -50, -255}};
+    const Setting settings[] = {{20, 20, 0},     {-60, 40, 0},     {359, -256, 0},      {45, 5000, 0},
+                                {30, 40, 100},   {300, -50, -255}, {-1, 32512, 255},    {541, 32511, -1}};
     for (int bpp : {24, 32}) {
         AdjustTestImage img(4099, 4093, bpp);
         for (int y = 0; y < img.height; ++y)
