@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/ResizeBoxPairs.h"
 #include "image/ResizeInterpolate.h"
 
 // The direct methods (nearest, fast nearest, area average) and the entry's dispatch. Positions are
@@ -333,21 +334,43 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
     const int halfY = static_cast<int>(g.ry * 0.5f);
     const BoxDivider div(static_cast<long long>(bw) * bh);
     BoxSpan cols[kColumnChunk];
+    // 2 x 2 boxes: the means of every box start along the row pair, worked out once per pair and
+    // copied out per destination pixel (the same truncated quotients as summing box by box).
+    constexpr bool kPairMeans = kBoxW == 2 && kBoxH == 2;
+    constexpr int kMeansBytes = kPairMeans ? (3 * kColumnChunk + 2) * Acc::kSrcBytes : 1;
+    uint8_t means[kMeansBytes];
     for (int c0 = g.j0; c0 < g.j1; c0 += kColumnChunk) {
         const int c1 = std::min(g.j1, c0 + kColumnChunk);
+        int pairLo = INT32_MAX, pairHi = -1;  // box starts of the chunk's full-width columns
         for (int j = c0; j < c1; ++j) {
             const int cx = Geometry::Map(j, g.rx);
             cols[j - c0] = SpanOf(cx - halfX, bw, cx, sr.left, src->nWidth, false);
+            if (cols[j - c0].count == kBoxW) {
+                pairLo = std::min(pairLo, cols[j - c0].first);
+                pairHi = std::max(pairHi, cols[j - c0].first);
+            }
         }
+        const bool pairs = kPairMeans && pairHi >= pairLo && (pairHi - pairLo + 1) * Acc::kSrcBytes <= kMeansBytes;
+        int meansRow = -1;  // the first row of the pair `means` holds
         for (int i = g.i0; i < g.i1; ++i) {
             const int cy = Geometry::Map(i, g.ry);
             const BoxSpan row = kFlip ? SpanOf(cy - halfY, bh, cy, sr.bottom, src->nHeight, true)
                                       : SpanOf(cy - halfY, bh, cy, sr.top, src->nHeight, false);
             uint8_t* drow = RowAtMut(dst, dr.top + i) + static_cast<intptr_t>(dr.left) * Acc::kDstBytes;
             const uint8_t* firstRow = RowAt(src, row.first);
+            const bool pairRow = pairs && row.count == kBoxH;
+            if (pairRow && meansRow != row.first) {
+                MeanPairBoxes(firstRow, firstRow + src->nStride, Acc::kSrcBytes, pairLo * Acc::kSrcBytes,
+                              (pairHi + 1) * Acc::kSrcBytes, means);
+                meansRow = row.first;
+            }
             for (int j = c0; j < c1; ++j) {
                 const BoxSpan& col = cols[j - c0];
                 uint8_t* d = drow + j * Acc::kDstBytes;
+                if (pairRow && col.count == kBoxW) {
+                    acc.Single(d, means + (col.first - pairLo) * Acc::kSrcBytes);
+                    continue;
+                }
                 if constexpr (kBoxW > 0) {
                     if (col.count == kBoxW && row.count == kBoxH) {
                         Sum sum[Acc::kSums] = {};
