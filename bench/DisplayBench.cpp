@@ -1,5 +1,6 @@
-// The display path of the image window, per frame: scaling a frame to a 1280 x 960 drawing area,
-// turning a 16-bit grey frame into 8-bit (or 24-bit) grey, and the software vertical mirror.
+// The display path of the image window, per frame: fitting a 1.3 MP frame to the window, scaling a
+// larger frame to a 1280 x 960 drawing area, turning a 16-bit grey frame into 8-bit (or 24-bit)
+// grey, and the software vertical mirror.
 #include "Bench.h"
 
 #include <string>
@@ -50,6 +51,26 @@ void AddResize(std::vector<bench::Case>& cases, const Sensor& s, const char* nam
                      }});
 }
 
+// The image window's fit: a 1.3 MP frame averaged into a drawing area smaller (or larger) than
+// it, read against copying the frame's bytes once.
+void AddFit(std::vector<bench::Case>& cases, int bits, int dw, int dh) {
+    const int w = 1280, h = 1024;
+    const std::string name = std::string("fit a frame to a ") + std::to_string(dw) + "x" + std::to_string(dh) +
+                             " window, area average (" + (bits == 24 ? "colour" : "grey") + ")";
+    bench::Case c{name, std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(bits) + "-bit",
+                  dw * dh / 1e6,
+                  [=] {
+                      g_src.Make(w, h, bits);
+                      g_dst.Make(dw, dh, bits);
+                  },
+                  [] {
+                      ResizeParams p{{sizeof(ResizeParams), PARAM_KIND_RESIZE, 0}, RESIZE_AREA, 100, 10, 1};
+                      bench::Require(ResizeImage(&g_dst.desc, &g_src.desc, &p, 0, 0), "ResizeImage");
+                  }};
+    c.reference = bench::CopyFloor(static_cast<size_t>(w) * h * bits / 8);
+    cases.push_back(c);
+}
+
 void AddConvert(std::vector<bench::Case>& cases, const Sensor& s, const char* name, int dstBits, int flipV) {
     const int w = s.w, h = s.h;
     cases.push_back({name, SizeText(s, 16), w * h / 1e6,
@@ -79,6 +100,11 @@ void AddFlip(std::vector<bench::Case>& cases, const Sensor& s, const char* name,
 }  // namespace
 
 DV_BENCH {
+    AddFit(cases, 24, 1000, 800);
+    AddFit(cases, 24, 640, 512);
+    AddFit(cases, 24, 1100, 600);
+    AddFit(cases, 24, 1600, 1280);
+    AddFit(cases, 8, 1000, 800);
     for (const Sensor& s : kSensors) {
         AddResize(cases, s, "resize area to 1280x960 (colour)", 24, 24, RESIZE_AREA);
         AddResize(cases, s, "resize area to 1280x960 (grey to colour)", 8, 24, RESIZE_AREA);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/ResizeBoxPairs.h"
 #include "image/ResizeInterpolate.h"
 
 // The direct methods (nearest, fast nearest, area average) and the entry's dispatch. Positions are
@@ -306,6 +307,57 @@ BoxSpan SpanOf(int start, int size, int nearest, int edge, int extent, bool from
     return span;
 }
 
+// The columns of a chunk whose boxes lie whole in the image: one run [begin, end) of the chunk
+// (the edges cut only its ends), whose box starts lo..hi fit the means buffer. Empty otherwise.
+struct PairRun {
+    int begin = 0, end = 0;
+    int lo = 0, hi = -1;
+};
+
+constexpr int kMeansPad = 16;  // bytes after the means that a 4-byte copy may read
+
+PairRun PairRunOf(const BoxSpan* cols, int count, int pixelBytes, int bufferBytes) {
+    PairRun run;
+    int j = 0;
+    while (j < count && cols[j].count != 2) ++j;
+    run.begin = j;
+    while (j < count && cols[j].count == 2) ++j;
+    run.end = j;
+    for (; j < count; ++j)
+        if (cols[j].count == 2) return PairRun{};  // not one run: every pixel takes the box path
+    if (run.end == run.begin) return PairRun{};
+    run.lo = cols[run.begin].first;
+    run.hi = cols[run.end - 1].first;
+    if (run.hi < run.lo || (run.hi - run.lo + 1) * pixelBytes + kMeansPad > bufferBytes) return PairRun{};
+    return run;
+}
+
+inline uint32_t LoadWord(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Writes `count` destination pixels from the means of their box starts (means[0] is box start lo).
+// Colour moves four bytes per pixel, the fourth overwritten by the next pixel; the last pixel
+// writes its own bytes alone, so nothing past the run is touched.
+template <int kSrcBytes, int kDstBytes>
+void CopyMeans(uint8_t* d, const uint8_t* means, const BoxSpan* cols, int count, int lo) {
+    for (int k = 0; k < count; ++k, d += kDstBytes) {
+        const uint8_t* s = means + (cols[k].first - lo) * kSrcBytes;
+        if constexpr (kDstBytes == 1) {
+            d[0] = s[0];
+        } else if (k + 1 < count) {
+            const uint32_t v = kSrcBytes == 1 ? s[0] * 0x010101u : LoadWord(s);
+            std::memcpy(d, &v, 4);
+        } else {
+            d[0] = s[0];
+            d[1] = s[kSrcBytes == 1 ? 0 : 1];
+            d[2] = s[kSrcBytes == 1 ? 0 : 2];
+        }
+    }
+}
+
 // Sums a box of `rows` rows by kCols columns (kCols 0: `cols` columns) starting at `line`.
 template <int kCols, class Acc, typename Sum>
 inline void SumBox(const Acc& acc, Sum* sum, const uint8_t* line, int stride, int rows, const uint8_t* d,
@@ -333,19 +385,27 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
     const int halfY = static_cast<int>(g.ry * 0.5f);
     const BoxDivider div(static_cast<long long>(bw) * bh);
     BoxSpan cols[kColumnChunk];
+    // 2 x 2 boxes: the means of every box start along the row pair, worked out once per pair and
+    // copied out per destination pixel (the same truncated quotients as summing box by box).
+    constexpr bool kPairMeans = kBoxW == 2 && kBoxH == 2;
+    constexpr int kMeansBytes = kPairMeans ? (3 * kColumnChunk + 2) * Acc::kSrcBytes + kMeansPad : 1;
+    alignas(16) uint8_t means[kMeansBytes];
     for (int c0 = g.j0; c0 < g.j1; c0 += kColumnChunk) {
         const int c1 = std::min(g.j1, c0 + kColumnChunk);
         for (int j = c0; j < c1; ++j) {
             const int cx = Geometry::Map(j, g.rx);
             cols[j - c0] = SpanOf(cx - halfX, bw, cx, sr.left, src->nWidth, false);
         }
+        const PairRun run = kPairMeans ? PairRunOf(cols, c1 - c0, Acc::kSrcBytes, kMeansBytes) : PairRun{};
+        int meansRow = -1;  // the first row of the pair `means` holds
         for (int i = g.i0; i < g.i1; ++i) {
             const int cy = Geometry::Map(i, g.ry);
             const BoxSpan row = kFlip ? SpanOf(cy - halfY, bh, cy, sr.bottom, src->nHeight, true)
                                       : SpanOf(cy - halfY, bh, cy, sr.top, src->nHeight, false);
             uint8_t* drow = RowAtMut(dst, dr.top + i) + static_cast<intptr_t>(dr.left) * Acc::kDstBytes;
             const uint8_t* firstRow = RowAt(src, row.first);
-            for (int j = c0; j < c1; ++j) {
+            // One destination pixel from its box as the box lies: cut by an edge or whole.
+            auto boxPixel = [&](int j) {
                 const BoxSpan& col = cols[j - c0];
                 uint8_t* d = drow + j * Acc::kDstBytes;
                 if constexpr (kBoxW > 0) {
@@ -356,13 +416,13 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
                             for (int c = 0; c < kBoxW; ++c) acc.Add(sum, line + c * Acc::kSrcBytes, d);
                         // Integer division equals the float quotient's truncation for such boxes.
                         acc.Store(d, sum, [](Sum v) { return static_cast<int>(v / (kBoxW * kBoxH)); });
-                        continue;
+                        return;
                     }
                 }
                 const int n = col.count * row.count;
                 if (n == 0) {
                     if (col.single >= 0 && row.single >= 0) acc.Single(d, RowAt(src, row.single) + col.single * Acc::kSrcBytes);
-                    continue;
+                    return;
                 }
                 Sum sum[Acc::kSums] = {};
                 const uint8_t* line = firstRow + col.first * Acc::kSrcBytes;
@@ -373,7 +433,22 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
                     default: SumBox<0>(acc, sum, line, src->nStride, row.count, d, col.count); break;
                 }
                 acc.Store(d, sum, [&div, n](Sum v) { return div(v, n); });
+            };
+            if (kPairMeans && run.end > run.begin && row.count == kBoxH) {
+                if (meansRow != row.first) {
+                    MeanPairBoxes(firstRow, firstRow + src->nStride, Acc::kSrcBytes, run.lo * Acc::kSrcBytes,
+                                  (run.hi + 1) * Acc::kSrcBytes, means);
+                // Defined bytes after the last mean, where a 4-byte copy of it reads one beyond.
+                std::memset(means + (run.hi + 1 - run.lo) * Acc::kSrcBytes, 0, 4);
+                    meansRow = row.first;
+                }
+                for (int j = c0; j < c0 + run.begin; ++j) boxPixel(j);
+                CopyMeans<Acc::kSrcBytes, Acc::kDstBytes>(drow + (c0 + run.begin) * Acc::kDstBytes, means, cols + run.begin,
+                                                         run.end - run.begin, run.lo);
+                for (int j = c0 + run.end; j < c1; ++j) boxPixel(j);
+                continue;
             }
+            for (int j = c0; j < c1; ++j) boxPixel(j);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "image/ResizeImage.h"
@@ -118,12 +119,42 @@ uint8_t AreaReference(const ImageDesc& s, const RECT& sr, int dW, int dH, int j,
     if (n == 0) return PixelAt(&s, sr.left + cx, flip ? sr.bottom - 1 - cy : sr.top + cy)[channel];
     return static_cast<uint8_t>(int(float(sum) / float(n)));
 }
+
+struct AreaRow {
+    int sw, sh, dw, dh;
+    RECT region;
+};
+
+// Resizes a patterned source by area average and holds every destination byte to the rule; the
+// bytes after each row's pixels (row padding) and after the image stay as they were.
+void ExpectAreaFollowsTheRule(const AreaRow& r, int srcBits, int dstBits, int flip) {
+    SCOPED_TRACE(testing::Message() << srcBits << " to " << dstBits << " bpp " << r.sw << "x" << r.sh << " to " << r.dw
+                                    << "x" << r.dh << " flip " << flip);
+    Picture src(r.sw, r.sh, srcBits), dst(r.dw, r.dh, dstBits, 0xEE, 16);
+    for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
+    // The region is given in picture rows; the reference reads the memory rows it turns into.
+    src.desc.rcRoi = r.region;
+    RECT memory = r.region;
+    memory.top = r.sh - r.region.bottom;
+    memory.bottom = r.sh - r.region.top;
+    ResizeParams p = Params(RESIZE_AREA, flip);
+    ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
+    const int bytes = dstBits / 8;
+    for (int i = 0; i < r.dh; ++i) {
+        for (int j = 0; j < r.dw; ++j)
+            for (int k = 0; k < bytes; ++k)
+                ASSERT_EQ(dst.At(j, i)[k], AreaReference(src.desc, memory, r.dw, r.dh, j, i, srcBits == 8 ? 0 : k, flip))
+                    << j << "," << i << " byte " << k;
+        for (int k = r.dw * bytes; k < dst.desc.nStride; ++k) ASSERT_EQ(dst.At(0, i)[k], 0xEE) << "padding of row " << i;
+    }
+    for (size_t k = dst.buf.size() - 16; k < dst.buf.size(); ++k) ASSERT_EQ(dst.buf[k], 0xEE) << "after the image";
+}
 }  // namespace
 
 TEST(ResizeImage, AreaMatchesTheRuleOnCameraSizes) {
     // Frame widths scaled to the drawing area (2x2, 4x3 and 2x3 boxes), an enlargement, a box
     // of more than 256 samples, and a region that starts inside the image.
-    struct Row { int sw, sh, dw, dh; RECT region; } rows[] = {
+    const AreaRow rows[] = {
         {518, 388, 256, 192, {0, 0, 518, 388}},   {547, 364, 128, 96, {0, 0, 547, 364}},
         {300, 290, 137, 101, {0, 0, 300, 290}},   {40, 30, 97, 71, {0, 0, 40, 30}},
         {700, 500, 3, 2, {0, 0, 700, 500}},       {200, 150, 61, 47, {37, 11, 200, 150}},
@@ -131,29 +162,27 @@ TEST(ResizeImage, AreaMatchesTheRuleOnCameraSizes) {
         {520, 500, 100, 100, {0, 0, 520, 500}},   {90, 50, 30, 10, {10, 5, 90, 45}},
         {2300, 3, 2100, 2, {0, 0, 2300, 3}},  // wider than one pass of the column table
     };
-    for (int flip = 0; flip < 2; ++flip) {
-        for (int bits : {8, 24}) {
-            for (const Row& r : rows) {
-                SCOPED_TRACE(testing::Message() << bits << " bpp " << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh
-                                                << " flip " << flip);
-                Picture src(r.sw, r.sh, bits), dst(r.dw, r.dh, bits, 0xEE);
-                for (size_t k = 0; k < src.buf.size(); ++k) src.buf[k] = static_cast<uint8_t>((k * 2654435761u) >> 13);
-                // The region is given in picture rows; the reference reads the memory rows it turns into.
-                src.desc.rcRoi = r.region;
-                RECT memory = r.region;
-                memory.top = r.sh - r.region.bottom;
-                memory.bottom = r.sh - r.region.top;
-                ResizeParams p = Params(RESIZE_AREA, flip);
-                ASSERT_EQ(ResizeImage(&dst.desc, &src.desc, &p, 0, 0), IMG_OK);
-                const int bytes = bits / 8;
-                for (int i = 0; i < r.dh; ++i)
-                    for (int j = 0; j < r.dw; ++j)
-                        for (int k = 0; k < bytes; ++k)
-                            ASSERT_EQ(dst.At(j, i)[k], AreaReference(src.desc, memory, r.dw, r.dh, j, i, k, flip))
-                                << j << "," << i << " byte " << k;
-            }
-        }
-    }
+    for (int flip = 0; flip < 2; ++flip)
+        for (int bits : {8, 24})
+            for (const AreaRow& r : rows) ASSERT_NO_FATAL_FAILURE(ExpectAreaFollowsTheRule(r, bits, bits, flip));
+}
+
+TEST(ResizeImage, AreaFitToWindowMatchesTheRule) {
+    // A frame fitted to windows of every shape: reductions below 3x and enlargements (2 x 2 boxes,
+    // whose means are worked out a row pair at a time), odd widths whose rows end inside a vector,
+    // boxes cut by the image's edges, a region inside the image, and 4-byte-aligned rows with
+    // padding after an odd number of pixels.
+    const AreaRow rows[] = {
+        {1280, 1024, 800, 640, {0, 0, 1280, 1024}},  {1280, 1024, 1001, 517, {0, 0, 1280, 1024}},
+        {1280, 1024, 611, 983, {0, 0, 1280, 1024}},  {1280, 1024, 1280, 1024, {0, 0, 1280, 1024}},
+        {131, 77, 67, 39, {0, 0, 131, 77}},          {37, 29, 91, 60, {0, 0, 37, 29}},
+        {53, 41, 19, 40, {0, 0, 53, 41}},            {45, 33, 44, 32, {0, 0, 45, 33}},
+        {97, 71, 40, 30, {13, 9, 90, 70}},           {5, 3, 2, 2, {0, 0, 5, 3}},
+        {4500, 2, 2100, 1, {0, 0, 4500, 2}},  // past one pass of the column table
+    };
+    for (int flip = 0; flip < 2; ++flip)
+        for (auto [srcBits, dstBits] : {std::pair{8, 8}, std::pair{24, 24}, std::pair{8, 24}})
+            for (const AreaRow& r : rows) ASSERT_NO_FATAL_FAILURE(ExpectAreaFollowsTheRule(r, srcBits, dstBits, flip));
 }
 
 TEST(ResizeImage, BilinearAndNearestMatchTheRuleOnWideRows) {
