@@ -103,16 +103,16 @@ int CCameraUnit::GetFrameStatus() {
     return kNoStream;
 }
 
-// The USB 2.0 and disk-class adapters signal their frames; the T2 adapter's frame status waits by
-// itself.
+// Every streaming family signals its frames, so the window's capture thread waits rather than polls.
 bool CCameraUnit::WaitFrameSignal(DWORD boundMs) {
-    if (IsT2Present()) return false;
+    if (IsT2Present()) return m_pT2Camera->WaitFrameSignal(boundMs);
     if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) return m_pUsb3Camera->WaitFrameSignal(boundMs);
     if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) return m_pUsb2Camera->WaitFrameSignal(boundMs);
     return false;
 }
 
 void CCameraUnit::ReleaseFrameWait() {
+    if (IsT2Present()) m_pT2Camera->ReleaseFrameWait();
     if (IsDiskUsb3TypeCode(m_Type) && m_pUsb3Camera) m_pUsb3Camera->ReleaseFrameWait();
     if (IsUsb2TypeCode(m_Type) && m_pUsb2Camera) m_pUsb2Camera->ReleaseFrameWait();
 }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FrameSignal.h"
 #include "camera/t2/FrameRateCounter.h"
 #include "camera/t2/Pirelda.h"
 #include "camera/t2/SensorBase.h"
@@ -80,6 +81,11 @@ public:
     virtual int CopyLatestFrame(void* destination, int arg1, int arg2, int arg3, int bottomUp);
     virtual int SetTimeout(int milliseconds);
     virtual int WaitFrame(int milliseconds);  // 1 error, 2 time-out or nothing newer, 3 newer frame
+    // The image window's wait for the next frame, inside the process: true when a frame was
+    // published, the capture thread ended or ReleaseFrameWait was called, at most boundMs.
+    bool WaitFrameSignal(DWORD boundMs) { return m_frameSignal.Wait(boundMs); }
+    // Ends a WaitFrameSignal and a WaitFrame under way (a stop of the window's capture thread).
+    void ReleaseFrameWait();
     virtual int FetchFrame(void* destination, int arg1, int arg2, int arg3, int bottomUp);
     virtual int FetchFrameInfo(void* destination, uint64_t* headerQword, int* headerByte,
                                int firstSlot);
@@ -354,6 +360,7 @@ protected:
     int m_nFrameSize = 0;
     std::atomic<int> m_bCaptureError{0};
     HANDLE m_hFrameEvent = nullptr;
+    dv::FrameSignal m_frameSignal;  // set with the frame event, and at every end of the thread
     int m_bBuffersDirty = 1;
     CSensorBase* m_pSensor = nullptr;
     std::atomic<int> m_nLastCounter{0};

@@ -115,6 +115,7 @@ int CTavrelU3T2Base::StopCapture(int abort) {
     if (m_hThreadEnd) CloseHandle(m_hThreadEnd);
     m_hThreadEnd = nullptr;
     if (m_hFrameEvent) SetEvent(m_hFrameEvent);
+    m_frameSignal.Set();
     m_bFrameEventLive = 0;
     ResetTransfer();
     CurrentClock().Sleep(kResetPauseMs);
@@ -167,6 +168,13 @@ int CTavrelU3T2Base::ReadFrameCounter() {
 int CTavrelU3T2Base::SetTimeout(int milliseconds) {
     m_nTimeout = milliseconds;
     return 1;
+}
+
+// Sets the frame event too: the window's frame status may be in its WaitFrame, which would
+// otherwise hold the stop for the whole of its bound.
+void CTavrelU3T2Base::ReleaseFrameWait() {
+    m_frameSignal.Set();
+    if (m_hFrameEvent) SetEvent(m_hFrameEvent);
 }
 
 int CTavrelU3T2Base::WaitFrame(int milliseconds) {

@@ -115,6 +115,7 @@ void CTavrelU3T2Base::PublishFrame(const FrameHeaderRecord* record, bool storeRa
     m_nWriteIndex = (slot + 1) % m_nRingSize;
     ++m_nFramesPublished;
     SetEvent(m_hFrameEvent);
+    m_frameSignal.Set();
 }
 
 bool CTavrelU3T2Base::BeginCaptureLoop(FrameHeaderRecord& record) {
@@ -145,6 +146,7 @@ void CTavrelU3T2Base::FailCapture() {
     m_bCaptureError = 1;
     m_fFrameRate = 0.0f;
     SetEvent(m_hFrameEvent);
+    m_frameSignal.Set();
 }
 
 void CTavrelU3T2Base::EndCapture() {
@@ -152,6 +154,7 @@ void CTavrelU3T2Base::EndCapture() {
     if (m_hThreadEnd) SetEvent(m_hThreadEnd);
     OnThreadEndSignalled();
     if (m_bCaptureError.load()) SetEvent(m_hFrameEvent);
+    m_frameSignal.Set();  // a waiter looks at the status: the run may have ended
     m_bRunning = 0;
 }
 
@@ -284,10 +287,12 @@ int CTavrelU3T2Base::CaptureLoopPid3042() {
         if (!m_bRunning.load()) break;
         if (CurrentClock().TickCount() - lastGood >= kPid3042GiveUpMs || ++failures >= kPid3042Failures) {
             // No frame event: a waiter times out first and hears of the error at its next wait.
+            // The window's frame signal does wake, so its capture thread reads the error now.
             m_bCaptureError = 1;
             m_fFrameRate = 0.0f;
             m_pController->CloseDevice();
             if (m_hThreadEnd) SetEvent(m_hThreadEnd);
+            m_frameSignal.Set();
             m_bRunning = 0;
             return 0;
         }

@@ -20,9 +20,9 @@ void FormatDevicePath(char* out, size_t size, const char* baseName, int deviceNu
 
 }  // namespace
 
-// The frame event lives as long as the adapter: the image window's capture thread may wait on it
+// The frame signal lives as long as the adapter: the image window's capture thread may wait on it
 // before the first start and after a stop.
-CQVMSdkLib::CQVMSdkLib() { m_Capture.frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr); }
+CQVMSdkLib::CQVMSdkLib() { m_Capture.frameSignal = &m_FrameSignal; }
 
 // The record stops capture before it destroys an adapter; a thread still running here would
 // write into freed memory, so it is stopped first.
@@ -34,16 +34,11 @@ CQVMSdkLib::~CQVMSdkLib() {
     CloseStreamHandle();
     FreeFrameBuffers();
     m_nLineTagOffset = 0;
-    if (m_Capture.frameEvent) CloseHandle(m_Capture.frameEvent);
 }
 
-bool CQVMSdkLib::WaitFrameSignal(DWORD boundMs) {
-    return m_Capture.frameEvent && WaitForSingleObject(m_Capture.frameEvent, boundMs) == WAIT_OBJECT_0;
-}
+bool CQVMSdkLib::WaitFrameSignal(DWORD boundMs) { return m_FrameSignal.Wait(boundMs); }
 
-void CQVMSdkLib::ReleaseFrameWait() {
-    if (m_Capture.frameEvent) SetEvent(m_Capture.frameEvent);
-}
+void CQVMSdkLib::ReleaseFrameWait() { m_FrameSignal.Set(); }
 
 void CQVMSdkLib::InitModel(int type, bool selectFirstDevice) {
     const CameraModelInfo* model = FindCameraModel(type);

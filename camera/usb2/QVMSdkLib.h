@@ -269,6 +269,7 @@ protected:
     int m_ProbeFlags[kMaxDeviceCount] = {};
     int m_nDeviceNumber = 0;
     int m_nTriggerMode = 0;
+    dv::FrameSignal m_FrameSignal;  // the capture thread's frames and end, for WaitFrameSignal
     CaptureThreadBlock m_Capture;
     HANDLE m_hCaptureThread = nullptr;
     int m_nSyncResult = 0;

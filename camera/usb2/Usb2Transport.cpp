@@ -198,7 +198,7 @@ int StreamFrames(CaptureThreadBlock& b, HANDLE device, dv::IClock& clock, DWORD 
         int next = NextSlot(slot, b.ringCount);
         if (next == b.readIndex.load()) next = NextSlot(next, b.ringCount);
         b.writeIndex.store(next);
-        if (b.frameEvent) SetEvent(b.frameEvent);
+        if (b.frameSignal) b.frameSignal->Set();
         ++rateCount;
         const DWORD now = clock.TimeGetTime();
         const DWORD elapsed = now - windowStart;
@@ -236,6 +236,6 @@ DWORD WINAPI CaptureThreadProc(LPVOID parameter) {
     b.errorFlag.store(endCode != USB2_OK ? 1 : 0);
     b.stopFlag.store(1);
     SetEvent(b.endEvent);
-    if (b.frameEvent) SetEvent(b.frameEvent);
+    if (b.frameSignal) b.frameSignal->Set();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "FrameSignal.h"
+
 // IOCTL codes of the driver, used exactly as listed whatever their transfer method suggests: the
 // pipe number decides where the data goes.
 constexpr DWORD kIoctlUsb2Send = 0x222051;       // commands on pipe 0, image reads on pipe 2
@@ -71,9 +73,9 @@ struct RingSlot {
 struct CaptureThreadBlock {
     int bytesPerFrame = 0;           // transfer bytes, doubled for 16-bit samples
     HANDLE endEvent = nullptr;       // manual reset, set when the thread ends
-    // Auto-reset, set at each published frame and when the thread ends; owned by the adapter,
-    // which keeps it for its whole life so that a waiter never holds a closed handle.
-    HANDLE frameEvent = nullptr;
+    // Set at each published frame and when the thread ends; owned by the adapter, which keeps it
+    // for its whole life so that a waiter never waits on a freed signal.
+    dv::FrameSignal* frameSignal = nullptr;
     std::atomic<DWORD> runTime{0};   // ms from the first image request to the end
     std::atomic<int> frames{0};      // frames delivered in this run
     std::atomic<int> endCode{0};     // 0 stopped, 10 no device, 19 image read failed

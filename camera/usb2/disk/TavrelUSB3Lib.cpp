@@ -10,7 +10,6 @@
 
 CTavrelUSB3Lib::CTavrelUSB3Lib() {
     m_hFrameEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_hFrameSignal = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 // The per-model destructors close the device first; this stops whatever is left, so that no
@@ -19,7 +18,6 @@ CTavrelUSB3Lib::~CTavrelUSB3Lib() {
     CTavrelUSB3Lib::StopCapture();
     CloseDiskCamera(&m_hDrive);
     if (m_hFrameEvent) CloseHandle(m_hFrameEvent);
-    if (m_hFrameSignal) CloseHandle(m_hFrameSignal);
 }
 
 void CTavrelUSB3Lib::InitModel(int type, int disksPerCamera) {
@@ -185,7 +183,7 @@ int CTavrelUSB3Lib::StopCapture() {
 }
 
 bool CTavrelUSB3Lib::WaitFrameSignal(DWORD boundMs) {
-    return m_hFrameSignal && WaitForSingleObject(m_hFrameSignal, boundMs) == WAIT_OBJECT_0;
+    return m_frameSignal.Wait(boundMs);
 }
 
 int CTavrelUSB3Lib::GetFrameStatus() {

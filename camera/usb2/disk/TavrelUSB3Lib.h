@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "FrameSignal.h"
 #include "camera/usb2/disk/DiskProtocol.h"
 
 // Result codes of the disk-class adapters.
@@ -185,9 +186,7 @@ protected:
     }
     // Wakes a WaitFrameSignal: each capture thread calls it after it published a frame and before
     // it sets its end event.
-    void SignalFrame() {
-        if (m_hFrameSignal) SetEvent(m_hFrameSignal);
-    }
+    void SignalFrame() { m_frameSignal.Set(); }
     void CountFrame(DWORD* startTime, int* counted);
 
     HANDLE m_hDrive = INVALID_HANDLE_VALUE;
@@ -211,9 +210,9 @@ protected:
     // capture thread never signals a handle that WaitFrame has closed.
     HANDLE m_hFrameEvent = nullptr;
     std::atomic<bool> m_bFrameArmed{false};
-    // Auto-reset, set at each published frame and at a capture thread's end (SignalFrame); it too
-    // lives as long as the object, so that a waiter never holds a closed handle.
-    HANDLE m_hFrameSignal = nullptr;
+    // Set at each published frame and at a capture thread's end (SignalFrame); it too lives as
+    // long as the object, so that a waiter never waits on a freed signal.
+    dv::FrameSignal m_frameSignal;
     std::atomic<bool> m_bFrameWaitBusy{false};
     DWORD m_dwSlotBytes = 0;  // size of each slot buffer, fixed while the thread runs
     std::recursive_mutex m_registerLock;  // held over the whole register access bracket

@@ -1,11 +1,14 @@
 // The IMX174, IMX178, IMX226 and IMX273 cameras through the camera record on simulated cameras:
 // the record opens the camera of its type code, and its window, exposure and gain reach the head
 // and the simulated sensor; the adapter keeps the window the sensor sends.
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "T2AdapterFixture.h"
 #include "camera/CameraAdapterFactory.h"
 #include "camera/CameraUnit.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -103,6 +106,33 @@ TEST_F(ImxCameraRecord, TheImx273BlackLevelReachesTheSensorAndReadsBack) {
     EXPECT_EQ(record.m_pT2Camera->SetShutterTime(100), 1);
     EXPECT_EQ(camera->SensorRegister(0x48, 0x210) | camera->SensorRegister(0x48, 0x211) << 8, 2632u);
     EXPECT_EQ(camera->SensorRegister(0x48, 0x28D), 14u);
+}
+
+// The record passes the window's frame wait and its release on to the T2 adapter: the capture
+// thread's frames wake the waiter, and at a stop only the release ends a wait.
+TEST_F(ImxCameraRecord, TheRecordWaitsForItsT2AdaptersFramesAndReleasesTheWait) {
+    m_bus.AddCameraWithProductId(0x3300);
+    CCameraUnit record;
+    ASSERT_EQ(record.CreateCamera(36), 1);
+    ASSERT_EQ(record.SelectDevice(0, 0), 0);
+    ASSERT_EQ(record.StartCapture(), 1);  // the T2 family answers 1 for a started capture
+    int status = 0;
+    for (int wakes = 0; status != 3 && wakes < 1000; ++wakes) {
+        ASSERT_TRUE(record.WaitFrameSignal(testing_support::kGenerousWaitMs)) << wakes;
+        status = record.GetFrameStatus();
+    }
+    EXPECT_EQ(status, 3);
+    record.StopCapture();
+    while (record.WaitFrameSignal(0)) {
+    }
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] { woke = record.WaitFrameSignal(600000); });
+    record.ReleaseFrameWait();
+    const bool ended = testing_support::WaitUntil([&] { return woke.load(); });
+    if (!ended) record.m_pT2Camera->StartCapture(1);  // its frame lets the waiter go; the test fails
+    waiter.join();
+    EXPECT_TRUE(ended);
+    record.StopCapture();
 }
 
 TEST_F(ImxCameraRecord, TheLaterImxTypesSendFramesOfTheProgrammedWindow) {

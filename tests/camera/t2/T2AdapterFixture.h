@@ -135,6 +135,7 @@ public:
     using CTavrelU3T2Base::m_bBuffersDirty;
     using CTavrelU3T2Base::m_bCaptureError;
     using CTavrelU3T2Base::m_bRunning;
+    using CTavrelU3T2Base::m_hFrameEvent;
     using CTavrelU3T2Base::m_nCountedFrames;
     using CTavrelU3T2Base::m_nFrameSize;
     using CTavrelU3T2Base::m_nWriteIndex;

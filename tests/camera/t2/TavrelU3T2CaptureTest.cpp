@@ -7,12 +7,14 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "T2AdapterFixture.h"
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -88,6 +90,74 @@ TEST_F(CaptureTest, WaitFrameTellsErrorsNewFramesAndFramesAlreadyFetched) {
     EXPECT_EQ(m_adapter.WaitFrame(5000), 1) << "the error holds until the next start";
     CaptureOne();
     EXPECT_EQ(m_adapter.WaitFrame(0), 3);
+}
+
+// Far past any bound of the test: only a release (or the test's own rescue) ends such a wait.
+constexpr int kStretchedWaitMs = 600000;
+
+// A waiter on another thread, released by `release`; true when the release ended its wait.
+bool ReleaseEndsAWait(const std::function<void()>& wait, const std::function<void()>& release,
+                      const std::function<void()>& rescue) {
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] {
+        wait();
+        woke = true;
+    });
+    release();
+    const bool ended = testing_support::WaitUntil([&] { return woke.load(); });
+    if (!ended) rescue();  // lets the waiter go; the test fails
+    waiter.join();
+    return ended;
+}
+
+// The window's capture thread waits on the frame signal rather than turning every millisecond:
+// it wakes for each frame, for the capture that gave up, and for a release at a stop.
+TEST_F(CaptureTest, TheFrameSignalWakesAWaiterForFramesForTheEndAndOnRelease) {
+    auto camera = Opened(0x3100);
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight);
+    ASSERT_EQ(m_adapter.StartCapture(0), 1);
+    for (int fetched = 0; fetched < 5;) {
+        ASSERT_TRUE(m_adapter.WaitFrameSignal(testing_support::kGenerousWaitMs)) << fetched;
+        if (m_adapter.WaitFrame(0) != 3) continue;
+        ASSERT_EQ(m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1), 0);
+        ++fetched;
+    }
+    camera->Faults().lostHeaders = 1000000;
+    int status = 0;
+    for (int wakes = 0; status != 1 && wakes < 1000; ++wakes) {
+        ASSERT_TRUE(m_adapter.WaitFrameSignal(testing_support::kGenerousWaitMs)) << wakes;
+        status = m_adapter.WaitFrame(0);
+        if (status == 3) m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1);
+    }
+    EXPECT_EQ(status, 1) << "the capture gave up, woke the waiter and the status tells the error";
+    camera->Faults().lostHeaders = 0;
+    m_adapter.StopCapture(1);
+
+    // Nothing streams now: only the release ends the wait.
+    while (m_adapter.WaitFrameSignal(0)) {
+    }
+    EXPECT_TRUE(ReleaseEndsAWait([&] { m_adapter.WaitFrameSignal(kStretchedWaitMs); },
+                                 [&] { m_adapter.ReleaseFrameWait(); }, [&] { m_adapter.StartCapture(1); }));
+}
+
+// The window's frame status waits in WaitFrame with a bound of seconds; a stop's release ends that
+// wait too, and the answer is "nothing new". The wait runs on the system clock, where only an event
+// ends it before its bound.
+TEST_F(CaptureTest, AReleaseEndsAFrameStatusWaitingForAFrameThatDoesNotCome) {
+    Opened(0x3100);
+    CaptureOne();  // the capture stays started, its frame fetched: nothing more comes
+    std::vector<uint8_t> picture(kFrameWidth * kFrameHeight);
+    ASSERT_EQ(m_adapter.WaitFrame(0), 3);
+    ASSERT_EQ(m_adapter.FetchFrame(picture.data(), 0, 0, 0, 1), 0);
+    dv::SystemClock system;
+    dv::SetClock(&system);
+    int answer = 0;
+    const bool ended = ReleaseEndsAWait([&] { answer = m_adapter.WaitFrame(kStretchedWaitMs); },
+                                        [&] { m_adapter.ReleaseFrameWait(); },
+                                        [&] { SetEvent(m_adapter.m_hFrameEvent); });
+    dv::SetClock(&m_clock);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(answer, 2);
 }
 
 TEST_F(CaptureTest, ACopyOneByteShortIsRefused) {

@@ -310,7 +310,7 @@ TEST_F(Usb2Adapter, TheFrameSignalWakesAWaiterForFramesForTheEndAndOnRelease) {
     std::thread waiter([&] { woke = adapter.WaitFrameSignal(600000); });
     adapter.ReleaseFrameWait();
     const bool ended = testing_support::WaitUntil([&] { return woke.load(); });
-    if (!ended) SetEvent(adapter.GetCaptureBlock().frameEvent);  // let the waiter go; the test fails
+    if (!ended) adapter.GetCaptureBlock().frameSignal->Set();  // let the waiter go; the test fails
     waiter.join();
     EXPECT_TRUE(ended);
 }

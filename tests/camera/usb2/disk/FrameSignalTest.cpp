@@ -29,18 +29,18 @@ constexpr DWORD kStretchedWaitMs = 600000;
 template <class Model>
 class Probe : public Model {
 public:
-    HANDLE Signal() const { return this->m_hFrameSignal; }
+    dv::FrameSignal* Signal() { return &this->m_frameSignal; }
 };
 
 struct Made {
     std::unique_ptr<CTavrelUSB3Lib> adapter;
-    HANDLE signal = nullptr;  // to let a stuck waiter go when the release failed
+    dv::FrameSignal* signal = nullptr;  // to let a stuck waiter go when the release failed
 };
 
 template <class Model>
 Made Make() {
     auto model = std::make_unique<Probe<Model>>();
-    HANDLE signal = model->Signal();
+    dv::FrameSignal* signal = model->Signal();
     return {std::move(model), signal};
 }
 
@@ -109,7 +109,7 @@ TEST_P(DiskLoopSignal, AWaiterWakesForFramesForTheThreadsEndAndOnRelease) {
     while (adapter.WaitFrameSignal(0)) {
     }
     EXPECT_TRUE(ReleaseEndsAWait([&](DWORD ms) { return adapter.WaitFrameSignal(ms); },
-                                 [&] { adapter.ReleaseFrameWait(); }, [&] { SetEvent(made.signal); }));
+                                 [&] { adapter.ReleaseFrameWait(); }, [&] { made.signal->Set(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, DiskLoopSignal, ::testing::ValuesIn(kLoops),
