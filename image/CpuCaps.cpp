@@ -125,6 +125,27 @@ bool ProcessorHasAvx2() {
     return has;
 }
 
+bool HasAvx512(CpuidFn cpuid, void* context, uint64_t (*xgetbv)(), bool vbmi) {
+    if (!HasAvx2(cpuid, context, xgetbv)) return false;
+    // XCR0 bits 5-7: the mask registers and both halves of the 512-bit registers are saved.
+    constexpr uint64_t kZmmState = 0xE0;
+    if ((xgetbv() & kZmmState) != kZmmState) return false;
+    const CpuidRegs leaf7 = cpuid(7, 0, context);
+    constexpr uint32_t kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31, kVbmi = 1u << 1;
+    if ((leaf7.ebx & (kF | kBw | kVl)) != (kF | kBw | kVl)) return false;
+    return !vbmi || (leaf7.ecx & kVbmi) != 0;
+}
+
+bool ProcessorHasAvx512Bw() {
+    static const bool has = HasAvx512(HardwareCpuid, nullptr, HardwareXgetbv, false);
+    return has;
+}
+
+bool ProcessorHasAvx512Vbmi() {
+    static const bool has = HasAvx512(HardwareCpuid, nullptr, HardwareXgetbv, true);
+    return has;
+}
+
 int32_t ChooseBayerMethod(const CpuCapsRecord& caps, int cameraType, int32_t gainB, int32_t gainG, int32_t gainR) {
     if (cameraType == kPlainDemosaicCameraType) return 0;
     if (gainB > 200 || gainG > 200 || gainR > 200) return 0;

@@ -79,6 +79,13 @@ uint32_t ProcessorSimdFlags();
 bool ProcessorHasAvx2();
 bool HasAvx2(CpuidFn cpuid, void* context, uint64_t (*xgetbv)());
 
+// Whether 512-bit vectors of bytes and words (AVX-512 F and BW, with VL) can run here: AVX2 as
+// above, the processor reports them and the system saves the mask and 512-bit registers. With
+// `vbmi`, the byte permutes (VBMI) as well. Like AVX2, not a bit of the capability word.
+bool HasAvx512(CpuidFn cpuid, void* context, uint64_t (*xgetbv)(), bool vbmi);
+bool ProcessorHasAvx512Bw();
+bool ProcessorHasAvx512Vbmi();
+
 // The camera type whose frames are always demosaiced with the plain kernel.
 inline constexpr int kPlainDemosaicCameraType = 113;
 

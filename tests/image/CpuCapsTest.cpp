@@ -155,3 +155,33 @@ TEST(CpuCaps, Avx2NeedsProcessorAndSystem) {
     }
     EXPECT_EQ(ProcessorHasAvx2(), ProcessorHasAvx2());
 }
+
+// AVX-512 counts only on top of AVX2, with F, BW and VL reported and the mask and 512-bit state
+// saved by the system (XCR0 bits 5-7 besides 1-2); the byte permutes need VBMI as well.
+TEST(CpuCaps, Avx512NeedsProcessorAndSystem) {
+    constexpr uint32_t kOsXsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+    constexpr uint32_t kF = 1u << 16, kBw = 1u << 30, kVl = 1u << 31, kVbmi = 1u << 1;
+    constexpr uint32_t kAll = kAvx2 | kF | kBw | kVl;
+    static uint64_t xcr0;
+    auto xgetbv = []() -> uint64_t { return xcr0; };
+    struct Case { const char* what; uint32_t ebx7, ecx7; uint64_t xcr0; bool bw, vbmi; } cases[] = {
+        {"all, VBMI", kAll, kVbmi, 0xE7, true, true},
+        {"all, no VBMI", kAll, 0, 0xE7, true, false},
+        {"system saves no 512-bit state", kAll, kVbmi, 0x07, false, false},
+        {"system saves no upper 16 registers", kAll, kVbmi, 0x67, false, false},
+        {"no AVX2", kAll & ~kAvx2, kVbmi, 0xE7, false, false},
+        {"no BW", kAll & ~kBw, kVbmi, 0xE7, false, false},
+        {"no VL", kAll & ~kVl, kVbmi, 0xE7, false, false},
+        {"no F", kAll & ~kF, kVbmi, 0xE7, false, false},
+    };
+    for (const Case& c : cases) {
+        FakeCpu cpu("AuthenticAMD", 7, kOsXsave | kAvx | kSse3 | kSse42, kMmx | kSse | kSse2);
+        cpu.leaves[7] = {0, c.ebx7, c.ecx7, 0};
+        xcr0 = c.xcr0;
+        EXPECT_EQ(HasAvx512(FakeCpu::Answer, &cpu, xgetbv, false), c.bw) << c.what;
+        EXPECT_EQ(HasAvx512(FakeCpu::Answer, &cpu, xgetbv, true), c.vbmi) << c.what;
+    }
+    // The byte permutes imply the rest.
+    EXPECT_TRUE(!ProcessorHasAvx512Vbmi() || ProcessorHasAvx512Bw());
+    EXPECT_TRUE(!ProcessorHasAvx512Bw() || ProcessorHasAvx2());
+}
