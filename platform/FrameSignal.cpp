@@ -1,5 +1,7 @@
 #include "FrameSignal.h"
 
+#include "ConditionWait.h"
+
 namespace dv {
 
 void FrameSignal::Set() {
@@ -9,18 +11,9 @@ void FrameSignal::Set() {
     WakeConditionVariable(&m_set);
 }
 
-// A wake without a Set (the system allows them) waits again for what is left of the bound.
 bool FrameSignal::Wait(DWORD boundMs) {
-    const ULONGLONG deadline = GetTickCount64() + boundMs;
     AcquireSRWLockExclusive(&m_lock);
-    while (!m_signalled) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) break;
-        if (!SleepConditionVariableSRW(&m_set, &m_lock, static_cast<DWORD>(deadline - now), 0) &&
-            GetLastError() == ERROR_TIMEOUT)
-            break;
-    }
-    const bool signalled = m_signalled;
+    const bool signalled = SleepConditionUntil(m_set, m_lock, boundMs, [this] { return m_signalled; });
     m_signalled = false;
     ReleaseSRWLockExclusive(&m_lock);
     return signalled;

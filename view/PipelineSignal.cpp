@@ -1,5 +1,7 @@
 #include "view/PipelineSignal.h"
 
+#include "ConditionWait.h"
+
 namespace dv::view {
 
 uint64_t PipelineSignal::Seen() {
@@ -9,18 +11,10 @@ uint64_t PipelineSignal::Seen() {
     return count;
 }
 
-// A wake without an event (the system allows them) waits again for what is left of the bound.
 uint64_t PipelineSignal::WaitPast(uint64_t seen, DWORD boundMs) {
     if (beforeWait) beforeWait(beforeWaitContext, boundMs);
-    const ULONGLONG deadline = GetTickCount64() + boundMs;
     AcquireSRWLockExclusive(&m_lock);
-    while (m_count == seen) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) break;
-        if (!SleepConditionVariableSRW(&m_changed, &m_lock, static_cast<DWORD>(deadline - now), 0) &&
-            GetLastError() == ERROR_TIMEOUT)
-            break;
-    }
+    SleepConditionUntil(m_changed, m_lock, boundMs, [this, seen] { return m_count != seen; });
     const uint64_t count = m_count;
     ReleaseSRWLockExclusive(&m_lock);
     return count;
