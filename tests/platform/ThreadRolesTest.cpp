@@ -15,5 +15,7 @@ TEST(ThreadRoles, AThreadsRoleIsReadByIdFromAnotherThread) {
     }).join();
     std::thread([&] { unnamed = GetCurrentThreadId(); }).join();
     EXPECT_EQ(dv::ThreadRole(named), L"test capture");
-    if (unnamed != named) EXPECT_EQ(dv::ThreadRole(unnamed), L"");
+    if (unnamed != named) {
+        EXPECT_EQ(dv::ThreadRole(unnamed), L"");
+    }
 }

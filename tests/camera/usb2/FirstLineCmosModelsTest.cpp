@@ -30,23 +30,11 @@ protected:
         m_camera->ClearCalls();
         return model;
     }
-    // The register writes sent since the last clear, decoded by the camera's bus layout.
+    // The sensor register writes sent since the last clear, as the camera decoded them by its bus layout.
     Writes RegisterWrites() const {
         Writes writes;
-        for (const dv::sim::SimPacket& p : m_camera->SentPackets()) {
-            if (p[0] != 4) continue;
-            switch (m_camera->Model().registerLayout) {
-            case dv::sim::SimRegisterLayout::Addr8Value16:
-                writes.push_back({p[1], p[2] << 8 | p[3]});
-                break;
-            case dv::sim::SimRegisterLayout::Addr16Value8:
-                writes.push_back({p[1] << 8 | p[2], p[3]});
-                break;
-            case dv::sim::SimRegisterLayout::Addr16Value16:
-                writes.push_back({p[1] << 8 | p[2], p[3] << 8 | p[4]});
-                break;
-            }
-        }
+        for (const dv::sim::SimRegisterWrite& w : m_camera->RegisterWrites())
+            if (w.bank == dv::sim::SimRegisterBank::Sensor) writes.push_back({w.address, w.value});
         return writes;
     }
     std::vector<int> Commands() const {

@@ -30,18 +30,11 @@ protected:
         m_camera->ClearCalls();
         return std::make_unique<Model>();
     }
+    // The sensor register writes sent since the last clear, as the camera decoded them by its bus layout.
     Writes RegisterWrites() const {
         Writes writes;
-        for (const dv::sim::SimPacket& p : m_camera->SentPackets()) {
-            if (p[0] != 4) continue;
-            switch (m_camera->Model().registerLayout) {
-            case dv::sim::SimRegisterLayout::Addr8Value16: writes.push_back({p[1], p[2] << 8 | p[3]}); break;
-            case dv::sim::SimRegisterLayout::Addr16Value8: writes.push_back({p[1] << 8 | p[2], p[3]}); break;
-            case dv::sim::SimRegisterLayout::Addr16Value16:
-                writes.push_back({p[1] << 8 | p[2], p[3] << 8 | p[4]});
-                break;
-            }
-        }
+        for (const dv::sim::SimRegisterWrite& w : m_camera->RegisterWrites())
+            if (w.bank == dv::sim::SimRegisterBank::Sensor) writes.push_back({w.address, w.value});
         return writes;
     }
     static bool Has(const Writes& w, int address, int value) {
@@ -216,10 +209,18 @@ TEST_F(StartupPrograms, SeventyFiveResolutionProgrammes) {
         }
         const auto end = std::find(w.begin(), w.end(), std::make_pair(0x3008, 0x02));
         ASSERT_NE(end, w.end());
-        if (mode == 0 || mode >= 4) EXPECT_EQ((end + 1)->first, 0x3010);
-        if (mode == 2 || mode == 3) EXPECT_EQ((end + 1)->first, 0x380C);
-        if (mode == 1) EXPECT_EQ(CountOf(w, 0x3010), 0);
-        if (mode == 5) EXPECT_EQ(m_camera->Register(0x3010), 0x50);
+        if (mode == 0 || mode >= 4) {
+            EXPECT_EQ((end + 1)->first, 0x3010);
+        }
+        if (mode == 2 || mode == 3) {
+            EXPECT_EQ((end + 1)->first, 0x380C);
+        }
+        if (mode == 1) {
+            EXPECT_EQ(CountOf(w, 0x3010), 0);
+        }
+        if (mode == 5) {
+            EXPECT_EQ(m_camera->Register(0x3010), 0x50);
+        }
     }
 }
 
