@@ -110,7 +110,7 @@ TEST(AdjustPointAvx512, TablePassesEqualTheNarrowForms) {
         uint8_t luts[4][256];
         for (auto& t : luts)
             for (auto& e : t) e = uint8_t(rng());
-        if (round % 3 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
+        if (round / 45 % 2 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
         AdjustParams p;
         p.nType = type;
         p.nGamma = round % 7 == 0 ? 100 : 40 + int(rng() % 200);
