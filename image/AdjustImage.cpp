@@ -1,6 +1,7 @@
 #include "image/AdjustImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -177,6 +178,40 @@ __attribute__((noinline)) void ApplyBytePairsOnStack(const Area& a, int pixelByt
     ApplyBytePairs(a, pixelBytes, pairs);
 }
 
+// ---- The table pass in 512-bit vectors ----
+
+std::atomic<bool> g_wideTables{true};
+
+bool ProcessorMapsBytesWide() {
+    static const bool runs = ProcessorHasAvx512Vbmi();
+    return runs && g_wideTables.load(std::memory_order_relaxed);
+}
+
+// The wide forms read a whole step of samples before they write it: the same pixels with the
+// same stride, or apart.
+bool WideTablesFit(const Area& a, const AdjustFormat& f) {
+    return (a.dst == a.src && a.dstStride == a.srcStride) || !AreasOverlap(a, f.bpp / 8);
+}
+
+// The bytes of grey, 24 and 32-bit pixels through their channel's 256-entry table (entries
+// taken as bytes, as the plain pass stores them) by the 512-bit form, where the processor runs it
+// and the area fits; false, nothing written, where not. (16-bit samples keep their plain pass:
+// gathers of their table took about twice as long on the processors measured.)
+template <typename E>
+bool ApplyByteTablesWide(const Area& a, const AdjustFormat& f, const E* tb, const E* tg, const E* tr) {
+    if (f.bpp != 8 && f.bpp != 24 && f.bpp != 32) return false;
+    if (!ProcessorMapsBytesWide() || !WideTablesFit(a, f)) return false;
+    uint8_t t[3][256];
+    const E* from[3] = {tb, f.bpp == 8 ? tb : tg, f.bpp == 8 ? tb : tr};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) t[c][v] = static_cast<uint8_t>(from[c][v]);
+    // Equal curves take the one-table form.
+    const bool one = std::equal(t[0], t[0] + 256, t[1]) && std::equal(t[0], t[0] + 256, t[2]);
+    const uint8_t* const tables[3] = {t[0], one ? t[0] : t[1], one ? t[0] : t[2]};
+    MapBytesAvx512Vbmi(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, f.bpp / 8, tables);
+    return true;
+}
+
 // Whether entries 0..top of each given table hold their own index.
 template <typename E>
 bool Identity(int top, std::initializer_list<const E*> tables) {
@@ -223,6 +258,9 @@ int RunToneLut(const Area& a, const AdjustFormat& f, const AdjustParams& p) {
         RunIdentityTone(a, f))
         return 1;
     if ((f.bpp == 16 || f.bpp == 48) && p.pLut16 && Identity<uint16_t>(f.top, {p.pLut16}) && RunIdentityTone(a, f)) return 1;
+    if (f.bpp == 8 ? p.pLut && ApplyByteTablesWide<uint8_t>(a, f, p.pLut, p.pLut, p.pLut)
+                   : p.pLutB && p.pLutG && p.pLutR && ApplyByteTablesWide<uint8_t>(a, f, p.pLutB, p.pLutG, p.pLutR))
+        return 1;
     // One curve for every byte (grey, or the same three colour curves): through byte pairs.
     const bool oneCurve = f.bpp == 8 || (f.bpp == 24 && p.pLutB && p.pLutG && p.pLutR &&
                                          std::memcmp(p.pLutB, p.pLutG, 256) == 0 && std::memcmp(p.pLutB, p.pLutR, 256) == 0);
@@ -298,6 +336,15 @@ bool RunScaledBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p,
 
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
+    if ((f.bpp == 8 || f.bpp == 24 || f.bpp == 32) && ProcessorMapsBytesWide() && WideTablesFit(a, f)) {
+        uint16_t local[256];
+        const uint16_t* table = local;
+        if (cache)
+            table = cache->Table(pt.slot, pt.key, f.top + 1, [&pt](uint16_t* t) { pt.Build(t); });
+        else
+            pt.Build(local);
+        if (ApplyByteTablesWide<uint16_t>(a, f, table, table, table)) return 1;
+    }
     if (p.nType == ADJUST_GAMMA && BytePairsFit(a, f)) {
         if (!cache) {
             uint16_t table[256];
@@ -378,6 +425,7 @@ __attribute__((noinline)) void RunChainTables(const Area& a, const AdjustFormat&
         const uint8_t* tones[3] = {f.bpp == 8 ? p.pLut : p.pLutB, f.bpp == 8 ? p.pLut : p.pLutG, f.bpp == 8 ? p.pLut : p.pLutR};
         uint16_t t[3][256];
         for (int ch = 0; ch < 3; ++ch) ComposeChain<uint8_t>(t[ch], 255, g, tones[ch], c);
+        if (ApplyByteTablesWide<uint16_t>(a, f, t[0], t[1], t[2])) return;
         const bool oneCurve = std::equal(t[0], t[0] + 256, t[1]) && std::equal(t[0], t[0] + 256, t[2]);
         if (oneCurve && BytePairsFit(a, f) && cache)
             ApplyBytePairs(a, f.bpp / 8, cache->CurvePairs(t[0], [&t](uint16_t* pairs) { BuildBytePairs(pairs, t[0]); }));
@@ -725,6 +773,8 @@ AdjustCache* CacheOf(const void* params) {
 }
 
 }  // namespace
+
+void SetAdjustWideTables(bool on) { g_wideTables.store(on, std::memory_order_relaxed); }
 
 bool AdjustChainWrites(const AdjustParams& p, int bitCount) {
     const AdjustFormat* f = FindFormat(bitCount, p.nBits, p.bLsbAligned);

@@ -16,3 +16,8 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int a,
 // pictures of `bitCount` bits (with nothing to apply, or on a format it leaves alone, it writes
 // nothing, even to a separate destination).
 bool AdjustChainWrites(const AdjustParams& p, int bitCount);
+
+// Whether the table passes (gamma, tone tables, contrast, brightness and their one pass) take
+// their 512-bit forms where the processor runs them; on from the start. Off, they run their
+// 128-bit and plain forms, which write the same samples: tests compare the two.
+void SetAdjustWideTables(bool on);

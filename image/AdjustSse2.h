@@ -110,3 +110,10 @@ inline __m128i DivideExactPs(__m128 n, __m128 d) { return _mm_cvttps_epi32(_mm_d
 // take the table's entry; with more, returns false and writes nothing.
 bool ScaleBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int rowBytes, int height,
                     float offset, float factor, const uint16_t* table);
+
+// Bytes through 256-entry tables 64 at a time with AVX-512 VBMI (run only where the processor and
+// system run it): `width` pixels of `pixelBytes` (1, 3 or 4) bytes in each of `height` rows, from
+// src to dst (the same pixels with the same stride, or apart). Byte c of a pixel becomes
+// tables[c][byte] (grey reads tables[0]); the fourth byte of a 4-byte pixel is kept.
+void MapBytesAvx512Vbmi(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                        int pixelBytes, const uint8_t* const tables[3]);
