@@ -153,10 +153,12 @@ TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
                            : images[0].left == images[1].left && images[1].top - images[0].bottom == 10;
         });
         EXPECT_TRUE(laidOut) << (run.flg ? "side by side" : "stacked") << ": two image windows 10 pixels apart";
-        if (images.size() == 2 && run.flg)
+        if (images.size() == 2 && run.flg) {
             EXPECT_EQ(images[0].bottom - images[0].top, images[1].bottom - images[1].top);
-        if (images.size() == 2 && !run.flg)
+        }
+        if (images.size() == 2 && !run.flg) {
             EXPECT_EQ(images[0].right - images[0].left, images[1].right - images[1].left);
+        }
         Sleep(1500);  // the shot is kept for a look; nothing is read from it
         SaveScreenshot(main, BinDir() + L"\\" + run.name + L".bmp");
         EXPECT_EQ(prog.Close(main, 30000), 0u);

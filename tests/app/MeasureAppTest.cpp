@@ -168,7 +168,9 @@ TEST(MeasureTexts, TheProgramHasEveryTextInBothLanguages) {
     CMeasureApp::LoadMeasureTexts(1, exe.h, eng.h);
     for (int i = 0; i < kMeasureTextCount; ++i) {
         EXPECT_NE(g_szMeasureText[i][0], 0) << "slot " << i;
-        if (i > 2) EXPECT_STRNE(g_szMeasureText[i], japanese[i]) << "slot " << i;
+        if (i > 2) {
+            EXPECT_STRNE(g_szMeasureText[i], japanese[i]) << "slot " << i;
+        }
     }
 }
 

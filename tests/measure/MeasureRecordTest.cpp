@@ -146,7 +146,9 @@ TEST_F(MeasureRecord, EveryKindAtItsOffsets) {
         std::vector<uint8_t> p(rec.begin() + 4, rec.end());
         EXPECT_EQ(At<int32_t>(rec, 0), l.length);
         EXPECT_EQ(At<int32_t>(p, 0), l.kind);
-        if (l.pointAt == 8) EXPECT_EQ(At<int32_t>(p, 4), l.n);
+        if (l.pointAt == 8) {
+            EXPECT_EQ(At<int32_t>(p, 4), l.n);
+        }
         for (int k = 0; k < l.points; ++k) {
             EXPECT_EQ(At<double>(p, l.pointAt + 16 * k), k + 1.0);
             EXPECT_EQ(At<double>(p, l.pointAt + 16 * k + 8), -(k + 1.0));
@@ -323,7 +325,9 @@ TEST_F(MeasureRecord, WrittenItemsReadBackAlike) {
         for (int k = 0; k < l.values; ++k) EXPECT_EQ(b->m_values[k], a->m_values[k]);
         for (int k = 0; k < l.labels; ++k) EXPECT_EQ(b->m_labels[k].x, a->m_labels[k].x);
         for (int k = 0; k < l.flags; ++k) EXPECT_EQ(b->m_labelMoved[k], a->m_labelMoved[k]);
-        if (l.unitAt >= 0) EXPECT_EQ(b->m_nUnit, 2);
+        if (l.unitAt >= 0) {
+            EXPECT_EQ(b->m_nUnit, 2);
+        }
         EXPECT_EQ(b->m_crLine, a->m_crLine);
         EXPECT_EQ(b->m_nLineWidth, 7);
         EXPECT_STREQ(b->m_font.lfFaceName, L"Face");
@@ -541,7 +545,9 @@ TEST_F(MeasureRecord, ValuesOutsideTheirBoundsAreRefused) {
         }
         CMeasureBase* item = CreateMeasureItem(kKindLengthVertical, 0);
         EXPECT_EQ(dv::measure::LoadItemRecord(*item, bytes.data() + kPayload, bytes.size() - kPayload), c.loads ? 1 : 0);
-        if (!c.loads) EXPECT_EQ(item->m_nPoints, 0) << "the item untouched";
+        if (!c.loads) {
+            EXPECT_EQ(item->m_nPoints, 0) << "the item untouched";
+        }
         item->DeleteItem();
     }
 }

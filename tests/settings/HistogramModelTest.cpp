@@ -87,7 +87,9 @@ TEST(HistogramModel, PressesPickTheLowEndFirst) {
         h::Drag d;
         h::Press(d, wide, h::PointerAt(c.x, 2, 256, 512), c.x, true, h::kNothing);
         EXPECT_EQ(d.mode, c.mode) << c.x;
-        if (c.mode == h::kWholeRange) EXPECT_EQ(d.lastX, c.x);
+        if (c.mode == h::kWholeRange) {
+            EXPECT_EQ(d.lastX, c.x);
+        }
     }
     h::Drag marker;
     h::Press(marker, wide, h::PointerAt(60, 2, 256, 512), 60, false, h::kHighEnd);

@@ -15,7 +15,7 @@ using dv::sim::SimReadout;
 TEST(SimMirrorReadout, MirroredWindowsSendTheFarSitesFirst) {
     // Odd window origin and size, so a mirrored readout changes the first site's colour.
     const SimReadout plain = {60, 10, 40, 34, 2, 30, 3, 5};
-    for (const auto [h, v] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (const auto& [h, v] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "h " << h << " v " << v);
         SimReadout r = plain;
         r.mirrorH = h, r.mirrorV = v;

@@ -156,7 +156,9 @@ TEST_F(FpgaBridgeTest, EachHeadRefusesWindowsOffItsGrid) {
         default: head = std::make_unique<CSensorPid3340>(&f); break;
         }
         EXPECT_EQ(head->SetWindow(c.x, c.w, c.y, c.h, 0), c.ok);
-        if (!c.ok) EXPECT_TRUE(f.log.empty()) << "a refused window writes nothing";
+        if (!c.ok) {
+            EXPECT_TRUE(f.log.empty()) << "a refused window writes nothing";
+        }
     }
 }
 

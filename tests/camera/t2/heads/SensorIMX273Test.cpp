@@ -107,7 +107,9 @@ TEST_F(SensorIMX273, TheWindowRulesFollowTheBitDepth) {
                          Case{8, 8, 520, 0, 2, 0}, Case{8, 928, 520, 0, 480, 0}}) {
         auto head = Running(c.bits);
         EXPECT_EQ(head->SetWindow(c.x, c.width, c.y, c.height, 0), c.result) << c.bits << " " << c.width;
-        if (!c.result) EXPECT_TRUE(m_c.log.empty()) << c.width;
+        if (!c.result) {
+            EXPECT_TRUE(m_c.log.empty()) << c.width;
+        }
     }
     auto head = Running();
     EXPECT_EQ(head->SetWindow(8, 520, 6, 480, 0), 1);

@@ -102,7 +102,9 @@ TEST_F(SensorIMX990, TheTriggerPathFollowsTheFirmware) {
         EXPECT_EQ(Fpga(84), 195 | 2 << 8);
         EXPECT_EQ(m_c.fpga[80] | m_c.fpga[81] << 8, head->m_Params.nExposure + 1024 + 9);
         EXPECT_EQ(m_c.Count("F89=0") + m_c.Count("F89=4"), c.option89 ? 1 : 0);
-        if (c.option89) EXPECT_EQ(m_c.Count(c.option89), 1);
+        if (c.option89) {
+            EXPECT_EQ(m_c.Count(c.option89), 1);
+        }
         EXPECT_EQ(m_c.Count("F108=1"), c.resyncs);
         EXPECT_EQ(head->m_nTriggerMode, 1);
         m_c.log.clear();

@@ -541,7 +541,9 @@ TEST_F(NoxCcd, ShadowAfterAProgramme) {
             ++checked;
         }
         EXPECT_GT(checked, 190);
-        if (type == 59) EXPECT_EQ(refused, 64);
+        if (type == 59) {
+            EXPECT_EQ(refused, 64);
+        }
     }
 }
 
@@ -602,7 +604,9 @@ TEST_F(NoxCcd, EveryTypeStreamsThroughTheRecord) {
         m_camera = m_bus.AddCamera(row.type, 0);
         CCameraUnit unit;
         ASSERT_EQ(unit.CreateCamera(row.type), 1);
-        if (row.type == 61) ASSERT_EQ(unit.SetOutputSize(0, 0, row.width, row.height, 0, 0, GUID{}), 0);
+        if (row.type == 61) {
+            ASSERT_EQ(unit.SetOutputSize(0, 0, row.width, row.height, 0, 0, GUID{}), 0);
+        }
         for (int sixteen : {0, 1}) {
             if (sixteen && !row.both) break;
             SCOPED_TRACE(sixteen);
