@@ -432,14 +432,16 @@ TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
     }
 }
 
-// The 256-bit sharpness of bytes against the 128-bit form: every width up to 70 and a width past
-// one strip, radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge
-// rows of pictures only just tall enough; the bytes around the work area as they were.
-TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
-    EXPECT_TRUE(AdjustAvx2For(0x37, true));
-    EXPECT_FALSE(AdjustAvx2For(0x17, true));
-    EXPECT_FALSE(AdjustAvx2For(0x37, false));
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+namespace {
+
+using SharpenBytesForm = bool (*)(uint8_t*, int, const uint8_t*, int, int, int, int, int, int32_t, const ResultScale*);
+
+// A wider sharpness of bytes against the 128-bit form: every width up to 70 and a width past one
+// strip (row ends shorter than a step, a step exactly, and steps with an overlapping last one),
+// radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge rows of
+// pictures only just tall enough, without and with a brightness in the kernels' write (its
+// integer and its single-precision form); the bytes around the work area as they were.
+void ExpectBytesFormEqualsSse2(SharpenBytesForm form) {
     std::mt19937 rng(256);
     const int strengths[] = {128, -128, 1, -1, 30, 127, -127};
     int round = 0;
@@ -454,7 +456,7 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
             AdjustTestImage b = a;
             const int pb = bpp / 8;
             ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k));
-            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, nullptr));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k;
             // With a brightness in the kernels' write as well.
             const int gain = int(rng() % 511) - 255;
@@ -463,10 +465,32 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
             ResultScale bright;
             if (!MakeResultScale(table, 255, true, BrightnessFactor(gain), &bright)) continue;
             ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
-            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k << " gain " << gain;
+            if (!bright.integer) continue;
+            // The single-precision form, which MakeResultScale checked against the table as well.
+            bright.integer = false;
+            ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k << " gain " << gain
+                                      << " in single precision";
         }
     }
+}
+
+}  // namespace
+
+TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
+    EXPECT_TRUE(AdjustAvx2For(0x37, true));
+    EXPECT_FALSE(AdjustAvx2For(0x17, true));
+    EXPECT_FALSE(AdjustAvx2For(0x37, false));
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    ExpectBytesFormEqualsSse2(SharpenBytesAvx2);
+}
+
+TEST(AdjustFast, SharpnessOfBytesAvx512BwEqualsSse2) {
+    if (!ProcessorHasAvx512Bw()) GTEST_SKIP() << "no AVX-512 BW here";
+    ExpectBytesFormEqualsSse2(SharpenBytesAvx512Bw);
 }
 
 // Sharpness and brightness in one pass against the two operations in turn (the sharpness, then
@@ -540,13 +564,17 @@ TEST(AdjustFast, SharpnessWithBrightnessEqualsTheStepsInTurn) {
     }
 }
 
-// The 256-bit sharpness of 16-bit samples against the 128-bit form, with and without a
-// brightness in their write: every width up to 70 and one past a strip, radii 1 to 7, strengths
-// across -256..256 (the extremes too), the tops of every depth, 16, 48 and 64 bits (samples above
-// the top too), edge rows of pictures only just tall enough; the samples around the work area as
-// they were.
-TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+namespace {
+
+using SharpenWordsForm = bool (*)(uint8_t*, int, const uint8_t*, int, int, int, int, int, int, int32_t,
+                                  const ResultScale*);
+
+// A wider sharpness of 16-bit samples against the 128-bit form, with and without a brightness in
+// their write: every width up to 70 and one past a strip (row ends shorter than a step, a step
+// exactly, and steps with an overlapping last one), radii 1 to 7, strengths across -256..256 (the
+// extremes too), the tops of every depth, 16, 48 and 64 bits (samples above the top too), edge
+// rows of pictures only just tall enough; the samples around the work area as they were.
+void ExpectWordsFormEqualsSse2(SharpenWordsForm form) {
     std::mt19937 rng(512);
     const int strengths[] = {256, -256, 1, -1, 20, 255, -255};
     const int tops[] = {1023, 4095, 8191, 65535};
@@ -563,7 +591,7 @@ TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
             AdjustTestImage b = a;
             const int ps = bpp / 16;
             ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
-            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, nullptr));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k;
             const int gain = int(rng() % 511) - 255;
             std::vector<uint16_t> table(size_t(top) + 1);
@@ -571,9 +599,21 @@ TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
             ResultScale bright;
             if (!MakeResultScale(table.data(), top, false, BrightnessFactor(gain), &bright)) continue;
             ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
-            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k
                                       << " gain " << gain;
         }
     }
+}
+
+}  // namespace
+
+TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    ExpectWordsFormEqualsSse2(SharpenWordsAvx2);
+}
+
+TEST(AdjustFast, SharpnessOfWordsAvx512BwEqualsSse2) {
+    if (!ProcessorHasAvx512Bw()) GTEST_SKIP() << "no AVX-512 BW here";
+    ExpectWordsFormEqualsSse2(SharpenWordsAvx512Bw);
 }
