@@ -10,6 +10,11 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
+// GCC 12's 512-bit intrinsics start from a self-initialised "undefined" vector, which its
+// uninitialised-value check reports once they are inlined (the 32-bit target reports them all).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace adjust::avx512::bytes {
 #define DV_ADJUST_BITS 512
@@ -34,4 +39,5 @@ bool SharpenWordsAvx512Bw(uint8_t* dst, int dstStride, const uint8_t* src, int s
                                                bright);
 }
 
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
