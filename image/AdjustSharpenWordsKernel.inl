@@ -110,23 +110,23 @@ struct WordSharpener {
     const uint16_t* SrcRow(int y) const { return reinterpret_cast<const uint16_t*>(src + static_cast<intptr_t>(y) * srcStride); }
     uint16_t* DstRow(int y) const { return reinterpret_cast<uint16_t*>(dst + static_cast<intptr_t>(y) * dstStride); }
 
-    // Adds row `add` and takes row `sub` (when given) off the column sums.
+    // Adds row `add` and takes row `sub` (with kSub) off the column sums, a vector's width a step.
+    template <bool kSub>
     static void Slide(uint32_t* col, const uint16_t* add, const uint16_t* sub, int n) {
-        const __m128i zero = _mm_setzero_si128();
         int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
-            __m128i lo = _mm_unpacklo_epi16(a, zero), hi = _mm_unpackhi_epi16(a, zero);
-            if (sub) {
-                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
-                lo = _mm_sub_epi32(lo, _mm_unpacklo_epi16(s, zero));
-                hi = _mm_sub_epi32(hi, _mm_unpackhi_epi16(s, zero));
+        for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+            VecI lo, hi;
+            Widen(add + i, &lo, &hi);
+            if constexpr (kSub) {
+                VecI slo, shi;
+                Widen(sub + i, &slo, &shi);
+                lo = Sub32(lo, slo);
+                hi = Sub32(hi, shi);
             }
-            __m128i* c = reinterpret_cast<__m128i*>(col + i);
-            _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), lo));
-            _mm_storeu_si128(c + 1, _mm_add_epi32(_mm_loadu_si128(c + 1), hi));
+            StoreI(col + i, Add32(LoadI(col + i), lo));
+            StoreI(col + i + kLanes, Add32(LoadI(col + i + kLanes), hi));
         }
-        for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - (sub ? static_cast<uint32_t>(sub[i]) : 0u);
+        for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - (kSub ? static_cast<uint32_t>(sub[i]) : 0u);
     }
 
     // Results in 32-bit lanes for the samples v (32-bit lanes) over col.
@@ -189,9 +189,9 @@ struct WordSharpener {
             const int n = (x1 - x0 + 2 * r) * kPix;
             const int first = (x0 - r) * kPix;
             std::fill(col, col + n, 0u);
-            for (int yy = 0; yy < win; ++yy) Slide(col, SrcRow(yy) + first, nullptr, n);
+            for (int yy = 0; yy < win; ++yy) Slide<false>(col, SrcRow(yy) + first, nullptr, n);
             for (int y = r; y < yEnd; ++y) {
-                if (y > r) Slide(col, SrcRow(y + r) + first, SrcRow(y - r - 1) + first, n);
+                if (y > r) Slide<true>(col, SrcRow(y + r) + first, SrcRow(y - r - 1) + first, n);
                 Row(col, SrcRow(y) + x0 * kPix, DstRow(y) + x0 * kPix, (x1 - x0) * kPix);
             }
         }
