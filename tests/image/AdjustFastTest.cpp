@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -616,4 +617,72 @@ TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
 TEST(AdjustFast, SharpnessOfWordsAvx512BwEqualsSse2) {
     if (!ProcessorHasAvx512Bw()) GTEST_SKIP() << "no AVX-512 BW here";
     ExpectWordsFormEqualsSse2(SharpenWordsAvx512Bw);
+}
+
+// Every vector form of the sharpness the processor runs, called directly (the 128-bit forms
+// too, which AdjustImage leaves where a wider one runs), against the two-pass definition and
+// then the brightness table on the samples it writes: 8, 24, 32, 16, 48 and 64 bits, every radius
+// the kernels take, strengths across their range, narrow widths (row ends shorter than a step and
+// longer) and one past a strip, with and without a brightness.
+TEST(AdjustFast, EveryVectorSharpnessFormMatchesDefinition) {
+    struct ByteForm {
+        const char* name;
+        bool runs;
+        SharpenBytesForm run;
+    } const byteForms[] = {{"128-bit", true, SharpenBytesSse2},
+                           {"256-bit", ProcessorHasAvx2(), SharpenBytesAvx2},
+                           {"512-bit", ProcessorHasAvx512Bw(), SharpenBytesAvx512Bw}};
+    struct WordForm {
+        const char* name;
+        bool runs;
+        SharpenWordsForm run;
+    } const wordForms[] = {{"128-bit", true, SharpenWordsSse2},
+                           {"256-bit", ProcessorHasAvx2(), SharpenWordsAvx2},
+                           {"512-bit", ProcessorHasAvx512Bw(), SharpenWordsAvx512Bw}};
+    for (const ByteForm& f : byteForms)
+        if (!f.runs) std::printf("  the %s forms are not run: this processor lacks them\n", f.name);
+    const int formats[] = {8, 24, 32, 16, 48, 64};
+    const int tops[] = {1023, 4095, 65535};
+    std::mt19937 rng(93);
+    for (int round = 0; round < 60; ++round) {
+        const int bpp = formats[round % 6];
+        const bool words = bpp == 16 || bpp >= 48;
+        const int r = 1 + int(rng() % (words ? 7 : 3));
+        const int k = words ? int(rng() % 513) - 256 : int(rng() % 257) - 128;
+        const int top = words ? tops[round % 3] : 255;
+        const int width = round % 11 == 4 ? 2101 : 1 + int(rng() % 90), height = 2 * r + 2 + int(rng() % 6);
+        AdjustTestImage src(width, height, bpp), dst(width, height, bpp);
+        src.Fill(top, rng());
+        dst.Fill(top, rng());
+        const int gain = round % 3 == 0 ? 0 : int(rng() % 511) - 255;
+        std::vector<uint16_t> table(size_t(top) + 1);
+        BuildBrightnessTable(table.data(), top, gain);
+        ResultScale bright;
+        const bool withBright = gain != 0 && MakeResultScale(table.data(), top, !words, BrightnessFactor(gain), &bright);
+        AdjustTestImage expect = dst;
+        SharpenReference(expect.Desc(), src.Desc(), r, k, top);
+        if (withBright)
+            for (int y = r; y <= height - r - 2; ++y)
+                for (int x = r; x <= width - r - 2; ++x)
+                    for (int c = 0; c < (expect.Samples() == 1 ? 1 : 3); ++c) expect.Set(x, y, c, table[expect.Get(x, y, c)]);
+        const ResultScale* scale = withBright ? &bright : nullptr;
+        auto check = [&](const char* name, bool ran, const AdjustTestImage& out) {
+            ASSERT_TRUE(ran) << name;
+            ASSERT_EQ(out.bits, expect.bits) << name << " " << bpp << "-bit " << width << "x" << height << " r " << r
+                                             << " k " << k << " top " << top << " gain " << (withBright ? gain : 0);
+        };
+        if (words) {
+            for (const WordForm& f : wordForms) {
+                if (!f.runs) continue;
+                AdjustTestImage out = dst;
+                check(f.name, f.run(out.bits.data(), out.stride, src.bits.data(), src.stride, width, height, bpp / 16, top, r, k, scale), out);
+            }
+        } else {
+            for (const ByteForm& f : byteForms) {
+                if (!f.runs) continue;
+                AdjustTestImage out = dst;
+                check(f.name, f.run(out.bits.data(), out.stride, src.bits.data(), src.stride, width, height, bpp / 8, r, k, scale), out);
+            }
+        }
+    }
 }
