@@ -675,16 +675,28 @@ bool ProcessorAdjustAvx2() {
     return runs;
 }
 
+// The 512-bit forms only where the 256-bit ones run as well.
+bool ProcessorAdjustAvx512Bw() {
+    static const bool runs = ProcessorAdjustAvx2() && ProcessorHasAvx512Bw();
+    return runs;
+}
+
 // The vector kernels, where they take the radius and strength (the samples they write then
-// through `bright` when given); false where none ran.
+// through `bright` when given); false where none ran. The widest form the processor runs.
 template <typename T, int kPix>
 bool SharpenVector(const Area& a, int top, int r, int32_t k, const ResultScale* bright) {
     if constexpr (sizeof(T) == 1) {
+        if (ProcessorAdjustAvx512Bw() &&
+            SharpenBytesAvx512Bw(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k, bright))
+            return true;
         if (ProcessorAdjustAvx2() &&
             SharpenBytesAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k, bright))
             return true;
         return SharpenBytesSse2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, r, k, bright);
     }
+    if (ProcessorAdjustAvx512Bw() &&
+        SharpenWordsAvx512Bw(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k, bright))
+        return true;
     if (ProcessorAdjustAvx2() &&
         SharpenWordsAvx2(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, kPix, top, r, k, bright))
         return true;

@@ -1,19 +1,45 @@
 // Body of the sharpness kernels of 16-bit samples (grey, 48 and 64-bit colour; the fourth sample
-// is kept), included by AdjustSharpenSse2.cpp (128-bit vectors) and AdjustSharpenWordsAvx2.cpp
-// (256-bit vectors) inside their own namespaces, with DV_ADJUST_AVX2 1 where 256-bit vectors may
-// be used. Needs <emmintrin.h> (<immintrin.h> for AVX2), <algorithm> and image/AdjustSse2.h
-// included before. Both forms compute the same samples: every lane takes the same 32-bit window
-// sum and the same two single-precision divisions, exact as every dividend stays below 2^24.
+// is kept), included by AdjustSharpenSse2.cpp (128-bit vectors), AdjustSharpenWordsAvx2.cpp
+// (256-bit) and AdjustSharpenAvx512Bw.cpp (512-bit) inside their own namespaces, with
+// DV_ADJUST_BITS the vector width (128 unless defined). Needs <emmintrin.h> (<immintrin.h> for the
+// wider forms), <algorithm> and image/AdjustSse2.h included before. Every form computes the same
+// samples: every lane takes the same 32-bit window sum and the same two single-precision
+// divisions, exact as every dividend stays below 2^24.
 
-#ifndef DV_ADJUST_AVX2
-#define DV_ADJUST_AVX2 0
+#ifndef DV_ADJUST_BITS
+#define DV_ADJUST_BITS 128
 #endif
 
 namespace {
 
 constexpr int kWordStripPixels = 2048;  // window columns per strip, as the other forms
 
-#if DV_ADJUST_AVX2
+#if DV_ADJUST_BITS == 512
+using VecI = __m512i;
+using VecF = __m512;
+constexpr int kLanes = 16;
+inline VecI LoadI(const void* p) { return _mm512_loadu_si512(p); }
+inline void StoreI(void* p, VecI v) { _mm512_storeu_si512(p, v); }
+inline VecI Add32(VecI a, VecI b) { return _mm512_add_epi32(a, b); }
+inline VecI Sub32(VecI a, VecI b) { return _mm512_sub_epi32(a, b); }
+inline VecF ToFloat(VecI a) { return _mm512_cvtepi32_ps(a); }
+inline VecI Truncate(VecF a) { return _mm512_cvttps_epi32(a); }
+inline VecF Mul(VecF a, VecF b) { return _mm512_mul_ps(a, b); }
+inline VecF Div(VecF a, VecF b) { return _mm512_div_ps(a, b); }
+inline VecF SetF(float f) { return _mm512_set1_ps(f); }
+inline VecI SetI(int32_t v) { return _mm512_set1_epi32(v); }
+inline VecI Clamp(VecI v, VecI top) { return _mm512_min_epi32(_mm512_max_epi32(v, _mm512_setzero_si512()), top); }
+inline void Widen(const uint16_t* p, VecI* lo, VecI* hi) {
+    *lo = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    *hi = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)));
+}
+// The pack interleaves by 128-bit lane.
+inline VecI Narrow(VecI lo, VecI hi) {
+    return _mm512_permutexvar_epi64(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), _mm512_packus_epi32(lo, hi));
+}
+inline VecI Select(VecI mask, VecI a, VecI b) { return _mm512_ternarylogic_epi64(mask, a, b, 0xCA); }
+inline VecI FourthSamples() { return _mm512_set1_epi64(static_cast<int64_t>(0xFFFF000000000000ull)); }
+#elif DV_ADJUST_BITS == 256
 using VecI = __m256i;
 using VecF = __m256;
 constexpr int kLanes = 8;
@@ -84,23 +110,23 @@ struct WordSharpener {
     const uint16_t* SrcRow(int y) const { return reinterpret_cast<const uint16_t*>(src + static_cast<intptr_t>(y) * srcStride); }
     uint16_t* DstRow(int y) const { return reinterpret_cast<uint16_t*>(dst + static_cast<intptr_t>(y) * dstStride); }
 
-    // Adds row `add` and takes row `sub` (when given) off the column sums.
+    // Adds row `add` and takes row `sub` (with kSub) off the column sums, a vector's width a step.
+    template <bool kSub>
     static void Slide(uint32_t* col, const uint16_t* add, const uint16_t* sub, int n) {
-        const __m128i zero = _mm_setzero_si128();
         int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
-            __m128i lo = _mm_unpacklo_epi16(a, zero), hi = _mm_unpackhi_epi16(a, zero);
-            if (sub) {
-                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + i));
-                lo = _mm_sub_epi32(lo, _mm_unpacklo_epi16(s, zero));
-                hi = _mm_sub_epi32(hi, _mm_unpackhi_epi16(s, zero));
+        for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+            VecI lo, hi;
+            Widen(add + i, &lo, &hi);
+            if constexpr (kSub) {
+                VecI slo, shi;
+                Widen(sub + i, &slo, &shi);
+                lo = Sub32(lo, slo);
+                hi = Sub32(hi, shi);
             }
-            __m128i* c = reinterpret_cast<__m128i*>(col + i);
-            _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), lo));
-            _mm_storeu_si128(c + 1, _mm_add_epi32(_mm_loadu_si128(c + 1), hi));
+            StoreI(col + i, Add32(LoadI(col + i), lo));
+            StoreI(col + i + kLanes, Add32(LoadI(col + i + kLanes), hi));
         }
-        for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - (sub ? static_cast<uint32_t>(sub[i]) : 0u);
+        for (; i < n; ++i) col[i] += static_cast<uint32_t>(add[i]) - (kSub ? static_cast<uint32_t>(sub[i]) : 0u);
     }
 
     // Results in 32-bit lanes for the samples v (32-bit lanes) over col.
@@ -128,8 +154,7 @@ struct WordSharpener {
         const VecF factor = SetF(bright ? bright->factor : 1.0f);
         const VecI topV = SetI(top);
         const VecI keep = FourthSamples();
-        int i = 0;
-        for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        auto step = [&](int i) {
             VecI vlo, vhi;
             Widen(in + i, &vlo, &vhi);
             const VecI lo = Lanes(col + i, vlo, count, strength, topV, factor);
@@ -137,6 +162,16 @@ struct WordSharpener {
             VecI res = Narrow(lo, hi);
             if constexpr (kPix == 4) res = Select(keep, LoadI(out + i), res);
             StoreI(out + i, res);
+        };
+        int i = 0;
+        for (; i + 2 * kLanes <= n; i += 2 * kLanes) step(i);
+        if (i == n) return;
+        // A row of a step or more ends with a step that overlaps the one before: it writes the
+        // same samples there again (its source and window columns are unchanged), and the fourth
+        // samples stay in place as a step is a multiple of 4 samples.
+        if (n >= 2 * kLanes) {
+            step(n - 2 * kLanes);
+            return;
         }
         for (; i < n; ++i) {
             if (kPix == 4 && i % 4 == 3) continue;
@@ -154,9 +189,9 @@ struct WordSharpener {
             const int n = (x1 - x0 + 2 * r) * kPix;
             const int first = (x0 - r) * kPix;
             std::fill(col, col + n, 0u);
-            for (int yy = 0; yy < win; ++yy) Slide(col, SrcRow(yy) + first, nullptr, n);
+            for (int yy = 0; yy < win; ++yy) Slide<false>(col, SrcRow(yy) + first, nullptr, n);
             for (int y = r; y < yEnd; ++y) {
-                if (y > r) Slide(col, SrcRow(y + r) + first, SrcRow(y - r - 1) + first, n);
+                if (y > r) Slide<true>(col, SrcRow(y + r) + first, SrcRow(y - r - 1) + first, n);
                 Row(col, SrcRow(y) + x0 * kPix, DstRow(y) + x0 * kPix, (x1 - x0) * kPix);
             }
         }

@@ -81,10 +81,14 @@ bool MakeResultScale(const uint16_t* table, int top, bool bytes, float factor, R
 bool SharpenBytesSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k, const ResultScale* bright = nullptr);
 
-// The same sixteen samples a step with AVX2 (run only where the processor and system run it),
+// The same thirty-two samples a step with AVX2 (run only where the processor and system run it),
 // writing the same bytes.
 bool SharpenBytesAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelBytes, int r, int32_t k, const ResultScale* bright = nullptr);
+// The same sixty-four samples a step with AVX-512 BW (run only where the processor and system run
+// it), writing the same bytes.
+bool SharpenBytesAvx512Bw(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                          int pixelBytes, int r, int32_t k, const ResultScale* bright = nullptr);
 // Whether the AVX2 forms of the adjustments run for a capability word, as the demosaic's kernels
 // are chosen: where the word reports SSE4.2 and the processor and system run AVX2.
 bool AdjustAvx2For(uint32_t simdWord, bool avx2);
@@ -95,10 +99,13 @@ bool AdjustAvx2For(uint32_t simdWord, bool avx2);
 // returns false and writes nothing otherwise.
 bool SharpenWordsSse2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelSamples, int top, int r, int32_t k, const ResultScale* bright = nullptr);
-// The same eight samples a step with AVX2 (run only where the processor and system run it),
+// The same sixteen samples a step with AVX2 (run only where the processor and system run it),
 // writing the same samples.
 bool SharpenWordsAvx2(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
                       int pixelSamples, int top, int r, int32_t k, const ResultScale* bright = nullptr);
+// The same thirty-two samples a step with AVX-512 BW.
+bool SharpenWordsAvx512Bw(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                          int pixelSamples, int top, int r, int32_t k, const ResultScale* bright = nullptr);
 
 // trunc(n / d) for four lanes of integers in single precision, |n| < 2^24 and 0 < d: the rounded
 // quotient lies nearer to n / d than any integer other than its truncation does.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -432,14 +433,16 @@ TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
     }
 }
 
-// The 256-bit sharpness of bytes against the 128-bit form: every width up to 70 and a width past
-// one strip, radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge
-// rows of pictures only just tall enough; the bytes around the work area as they were.
-TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
-    EXPECT_TRUE(AdjustAvx2For(0x37, true));
-    EXPECT_FALSE(AdjustAvx2For(0x17, true));
-    EXPECT_FALSE(AdjustAvx2For(0x37, false));
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+namespace {
+
+using SharpenBytesForm = bool (*)(uint8_t*, int, const uint8_t*, int, int, int, int, int, int32_t, const ResultScale*);
+
+// A wider sharpness of bytes against the 128-bit form: every width up to 70 and a width past one
+// strip (row ends shorter than a step, a step exactly, and steps with an overlapping last one),
+// radii 1 to 3, strengths across -128..128 (the extremes too), 8, 24 and 32 bits, edge rows of
+// pictures only just tall enough, without and with a brightness in the kernels' write (its
+// integer and its single-precision form); the bytes around the work area as they were.
+void ExpectBytesFormEqualsSse2(SharpenBytesForm form) {
     std::mt19937 rng(256);
     const int strengths[] = {128, -128, 1, -1, 30, 127, -127};
     int round = 0;
@@ -454,7 +457,7 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
             AdjustTestImage b = a;
             const int pb = bpp / 8;
             ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k));
-            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, nullptr));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k;
             // With a brightness in the kernels' write as well.
             const int gain = int(rng() % 511) - 255;
@@ -463,10 +466,32 @@ TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
             ResultScale bright;
             if (!MakeResultScale(table, 255, true, BrightnessFactor(gain), &bright)) continue;
             ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
-            ASSERT_TRUE(SharpenBytesAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k << " gain " << gain;
+            if (!bright.integer) continue;
+            // The single-precision form, which MakeResultScale checked against the table as well.
+            bright.integer = false;
+            ASSERT_TRUE(SharpenBytesSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, pb, r, k, &bright));
+            ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " r " << r << " k " << k << " gain " << gain
+                                      << " in single precision";
         }
     }
+}
+
+}  // namespace
+
+TEST(AdjustFast, SharpnessOfBytesAvx2EqualsSse2) {
+    EXPECT_TRUE(AdjustAvx2For(0x37, true));
+    EXPECT_FALSE(AdjustAvx2For(0x17, true));
+    EXPECT_FALSE(AdjustAvx2For(0x37, false));
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    ExpectBytesFormEqualsSse2(SharpenBytesAvx2);
+}
+
+TEST(AdjustFast, SharpnessOfBytesAvx512BwEqualsSse2) {
+    if (!ProcessorHasAvx512Bw()) GTEST_SKIP() << "no AVX-512 BW here";
+    ExpectBytesFormEqualsSse2(SharpenBytesAvx512Bw);
 }
 
 // Sharpness and brightness in one pass against the two operations in turn (the sharpness, then
@@ -540,13 +565,17 @@ TEST(AdjustFast, SharpnessWithBrightnessEqualsTheStepsInTurn) {
     }
 }
 
-// The 256-bit sharpness of 16-bit samples against the 128-bit form, with and without a
-// brightness in their write: every width up to 70 and one past a strip, radii 1 to 7, strengths
-// across -256..256 (the extremes too), the tops of every depth, 16, 48 and 64 bits (samples above
-// the top too), edge rows of pictures only just tall enough; the samples around the work area as
-// they were.
-TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
-    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+namespace {
+
+using SharpenWordsForm = bool (*)(uint8_t*, int, const uint8_t*, int, int, int, int, int, int, int32_t,
+                                  const ResultScale*);
+
+// A wider sharpness of 16-bit samples against the 128-bit form, with and without a brightness in
+// their write: every width up to 70 and one past a strip (row ends shorter than a step, a step
+// exactly, and steps with an overlapping last one), radii 1 to 7, strengths across -256..256 (the
+// extremes too), the tops of every depth, 16, 48 and 64 bits (samples above the top too), edge
+// rows of pictures only just tall enough; the samples around the work area as they were.
+void ExpectWordsFormEqualsSse2(SharpenWordsForm form) {
     std::mt19937 rng(512);
     const int strengths[] = {256, -256, 1, -1, 20, 255, -255};
     const int tops[] = {1023, 4095, 8191, 65535};
@@ -563,7 +592,7 @@ TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
             AdjustTestImage b = a;
             const int ps = bpp / 16;
             ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
-            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, nullptr));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k;
             const int gain = int(rng() % 511) - 255;
             std::vector<uint16_t> table(size_t(top) + 1);
@@ -571,9 +600,89 @@ TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
             ResultScale bright;
             if (!MakeResultScale(table.data(), top, false, BrightnessFactor(gain), &bright)) continue;
             ASSERT_TRUE(SharpenWordsSse2(a.bits.data(), a.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
-            ASSERT_TRUE(SharpenWordsAvx2(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
+            ASSERT_TRUE(form(b.bits.data(), b.stride, src.bits.data(), src.stride, width, height, ps, top, r, k, &bright));
             ASSERT_EQ(b.bits, a.bits) << bpp << "-bit " << width << "x" << height << " top " << top << " r " << r << " k " << k
                                       << " gain " << gain;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(AdjustFast, SharpnessOfWordsAvx2EqualsSse2) {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
+    ExpectWordsFormEqualsSse2(SharpenWordsAvx2);
+}
+
+TEST(AdjustFast, SharpnessOfWordsAvx512BwEqualsSse2) {
+    if (!ProcessorHasAvx512Bw()) GTEST_SKIP() << "no AVX-512 BW here";
+    ExpectWordsFormEqualsSse2(SharpenWordsAvx512Bw);
+}
+
+// Every vector form of the sharpness the processor runs, called directly (the 128-bit forms
+// too, which AdjustImage leaves where a wider one runs), against the two-pass definition and
+// then the brightness table on the samples it writes: 8, 24, 32, 16, 48 and 64 bits, every radius
+// the kernels take, strengths across their range, narrow widths (row ends shorter than a step and
+// longer) and one past a strip, with and without a brightness.
+TEST(AdjustFast, EveryVectorSharpnessFormMatchesDefinition) {
+    struct ByteForm {
+        const char* name;
+        bool runs;
+        SharpenBytesForm run;
+    } const byteForms[] = {{"128-bit", true, SharpenBytesSse2},
+                           {"256-bit", ProcessorHasAvx2(), SharpenBytesAvx2},
+                           {"512-bit", ProcessorHasAvx512Bw(), SharpenBytesAvx512Bw}};
+    struct WordForm {
+        const char* name;
+        bool runs;
+        SharpenWordsForm run;
+    } const wordForms[] = {{"128-bit", true, SharpenWordsSse2},
+                           {"256-bit", ProcessorHasAvx2(), SharpenWordsAvx2},
+                           {"512-bit", ProcessorHasAvx512Bw(), SharpenWordsAvx512Bw}};
+    for (const ByteForm& f : byteForms)
+        if (!f.runs) std::printf("  the %s forms are not run: this processor lacks them\n", f.name);
+    const int formats[] = {8, 24, 32, 16, 48, 64};
+    const int tops[] = {1023, 4095, 65535};
+    std::mt19937 rng(93);
+    for (int round = 0; round < 60; ++round) {
+        const int bpp = formats[round % 6];
+        const bool words = bpp == 16 || bpp >= 48;
+        const int r = 1 + int(rng() % (words ? 7 : 3));
+        const int k = words ? int(rng() % 513) - 256 : int(rng() % 257) - 128;
+        const int top = words ? tops[round % 3] : 255;
+        const int width = round % 11 == 4 ? 2101 : 1 + int(rng() % 90), height = 2 * r + 2 + int(rng() % 6);
+        AdjustTestImage src(width, height, bpp), dst(width, height, bpp);
+        src.Fill(top, rng());
+        dst.Fill(top, rng());
+        const int gain = round % 3 == 0 ? 0 : int(rng() % 511) - 255;
+        std::vector<uint16_t> table(size_t(top) + 1);
+        BuildBrightnessTable(table.data(), top, gain);
+        ResultScale bright;
+        const bool withBright = gain != 0 && MakeResultScale(table.data(), top, !words, BrightnessFactor(gain), &bright);
+        AdjustTestImage expect = dst;
+        SharpenReference(expect.Desc(), src.Desc(), r, k, top);
+        if (withBright)
+            for (int y = r; y <= height - r - 2; ++y)
+                for (int x = r; x <= width - r - 2; ++x)
+                    for (int c = 0; c < (expect.Samples() == 1 ? 1 : 3); ++c) expect.Set(x, y, c, table[expect.Get(x, y, c)]);
+        const ResultScale* scale = withBright ? &bright : nullptr;
+        auto check = [&](const char* name, bool ran, const AdjustTestImage& out) {
+            ASSERT_TRUE(ran) << name;
+            ASSERT_EQ(out.bits, expect.bits) << name << " " << bpp << "-bit " << width << "x" << height << " r " << r
+                                             << " k " << k << " top " << top << " gain " << (withBright ? gain : 0);
+        };
+        if (words) {
+            for (const WordForm& f : wordForms) {
+                if (!f.runs) continue;
+                AdjustTestImage out = dst;
+                check(f.name, f.run(out.bits.data(), out.stride, src.bits.data(), src.stride, width, height, bpp / 16, top, r, k, scale), out);
+            }
+        } else {
+            for (const ByteForm& f : byteForms) {
+                if (!f.runs) continue;
+                AdjustTestImage out = dst;
+                check(f.name, f.run(out.bits.data(), out.stride, src.bits.data(), src.stride, width, height, bpp / 8, r, k, scale), out);
+            }
         }
     }
 }
