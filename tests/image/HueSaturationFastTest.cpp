@@ -317,6 +317,7 @@ namespace {
 std::vector<HslForm> RunnableHslForms() {
     std::vector<HslForm> forms{HslForm::kTables, HslForm::kSse2};
     if (ProcessorHasAvx2()) forms.push_back(HslForm::kAvx2);
+    if (ProcessorHasAvx512Bw()) forms.push_back(HslForm::kAvx512);
     return forms;
 }
 
@@ -345,10 +346,18 @@ testing::AssertionResult EveryFormMatches(const AdjustTestImage& img, RECT roi, 
 }  // namespace
 
 TEST(HueSaturationFast, FormFollowsCapabilityWord) {
-    EXPECT_EQ(HslFormFor(0x07, false), HslForm::kSse2);
-    EXPECT_EQ(HslFormFor(0x07, true), HslForm::kSse2);  // AVX2 only where the word reports SSE4.2
-    EXPECT_EQ(HslFormFor(0x37, false), HslForm::kSse2);
-    EXPECT_EQ(HslFormFor(0x37, true), HslForm::kAvx2);
+    struct Case {
+        uint32_t word;
+        bool avx2, avx512;
+        HslForm form;
+    };
+    // The wide forms only where the word reports SSE4.2; the widest the processor runs.
+    const Case cases[] = {
+        {0x07, false, false, HslForm::kSse2},  {0x07, true, false, HslForm::kSse2},  {0x07, true, true, HslForm::kSse2},
+        {0x37, false, false, HslForm::kSse2},  {0x37, true, false, HslForm::kAvx2},  {0x37, true, true, HslForm::kAvx512},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HslFormFor(c.word, c.avx2, c.avx512), c.form) << std::hex << c.word << " " << c.avx2 << c.avx512;
 }
 
 // Every 24-bit colour through every form (tables, 8 and 16 pixels at a time), 24 and 32 bits, rows

@@ -1,0 +1,24 @@
+// The 24/32-bit hue and saturation conversion thirty-two pixels at a time in 512-bit vectors: the
+// kernel of HueSaturationKernel.inl (as the 256-bit form), with mask registers for the selects and
+// a word permute for the channel roles. Run only where the processor and system run AVX-512 BW.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "image/HueSaturation.h"
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx2")
+
+namespace hsl::avx512 {
+#define DV_HSL_WIDTH 512
+#include "image/HueSaturationKernel.inl"
+#undef DV_HSL_WIDTH
+}  // namespace hsl::avx512
+
+int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
+                       const HslPairTables& pair) {
+    return hsl::avx512::RotateRow(px, count, pixelBytes, wholeSectors, partSector, pair);
+}
+
+#pragma GCC pop_options
