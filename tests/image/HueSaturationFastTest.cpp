@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -313,11 +314,25 @@ TEST(HueSaturationFast, SettingSweepsMatchReference) {
 
 namespace {
 
-// The forms this processor runs, the plain tables first.
+// The forms this processor runs, the plain tables first; a form it lacks is named once in the
+// output as not checked here.
 std::vector<HslForm> RunnableHslForms() {
+    struct Wide {
+        HslForm form;
+        bool runs;
+        const char* name;
+    };
+    static const Wide wide[] = {{HslForm::kAvx2, ProcessorHasAvx2(), "AVX2"},
+                                {HslForm::kAvx512, ProcessorHasAvx512Bw(), "AVX-512 BW"}};
+    static bool told = false;
     std::vector<HslForm> forms{HslForm::kTables, HslForm::kSse2};
-    if (ProcessorHasAvx2()) forms.push_back(HslForm::kAvx2);
-    if (ProcessorHasAvx512Bw()) forms.push_back(HslForm::kAvx512);
+    for (const Wide& w : wide) {
+        if (w.runs)
+            forms.push_back(w.form);
+        else if (!told)
+            std::printf("[ SKIPPED  ] the %s form: this processor does not run it\n", w.name);
+    }
+    told = true;
     return forms;
 }
 
@@ -360,17 +375,20 @@ TEST(HueSaturationFast, FormFollowsCapabilityWord) {
         EXPECT_EQ(HslFormFor(c.word, c.avx2, c.avx512), c.form) << std::hex << c.word << " " << c.avx2 << c.avx512;
 }
 
-// Every 24-bit colour through every form (tables, 8 and 16 pixels at a time), 24 and 32 bits, rows
-// of odd widths so that each form's tail and the next form's take-over run on every row. The
-// largest saturations (32512 and one below) meet the bounds of the vector forms' 16-bit products.
+// Every 24-bit colour (so every sector, and grey) through every form (tables, 8, 16 and 32 pixels
+// at a time), 24 and 32 bits (the fourth byte kept), in rows of 127 steps of 32 pixels and 27 more,
+// so that every narrower form takes over on every row: 16 and 8 pixels, then the tables. The
+// largest saturations (32512 and one below) meet the bounds of the vector forms' 16-bit products,
+// and the lightness runs to both ends.
 TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
     const Setting settings[] = {{20, 20, 0},     {-60, 40, 0},     {359, -256, 0},      {45, 5000, 0},
                                 {30, 40, 100},   {300, -50, -255}, {-1, 32512, 255},    {541, 32511, -1}};
+    constexpr int kWidth = 127 * 32 + 16 + 8 + 3, kHeight = (0x1000000 + kWidth - 1) / kWidth;
     for (int bpp : {24, 32}) {
-        AdjustTestImage img(4099, 4093, bpp);
+        AdjustTestImage img(kWidth, kHeight, bpp);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
-                const uint32_t c = (uint32_t(y) * 4099 + uint32_t(x)) & 0xFFFFFF;
+                const uint32_t c = (uint32_t(y) * kWidth + uint32_t(x)) & 0xFFFFFF;
                 for (int k = 0; k < 3; ++k) img.Set(x, y, k, uint8_t(c >> (8 * k)));
                 if (bpp == 32) img.Set(x, y, 3, uint8_t(x * 7 + y));
             }
@@ -378,11 +396,11 @@ TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
     }
 }
 
-// Random pictures of every width up to 70 (the tails of both vector forms) and regions away
-// from the left edge, random settings.
+// Random pictures of every width up to 100 (one to three steps of the widest form and every tail
+// of the narrower ones) and regions away from the left edge, random settings.
 TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
     std::mt19937 rng(93);
-    for (int w = 1; w <= 70; ++w) {
+    for (int w = 1; w <= 100; ++w) {
         for (int bpp : {24, 32}) {
             AdjustTestImage img(w + 3, 3, bpp);
             img.Fill(255, rng());
