@@ -76,6 +76,12 @@ int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
 int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                        const HslPairTables& pair);
 
+// The position step of the 16- and 32-pixel forms alone, for their check over every pair:
+// pos[i] = (n[i] x (0xFF0000 / chroma[i]) + 32768) >> 16 (0 for chroma 0), n[i] <= chroma[i] <= 255,
+// count a multiple of 16 or 32. Run only where the processor runs the form.
+void HslPositionsAvx2(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count);
+void HslPositionsAvx512(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count);
+
 // One row of the 48/64-bit conversion (samples 3 or 4 per pixel), four pixels at a time: a block
 // of pixels is read before any of it is written, so out may equal in, but not overlap it
 // otherwise. hue, sat and light are as AdjustHsl48 holds them.

@@ -21,4 +21,13 @@ int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
     return hsl::avx2::RotateRow(px, count, pixelBytes, wholeSectors, partSector, pair);
 }
 
+void HslPositionsAvx2(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count) {
+    using namespace hsl::avx2;
+    const PositionStep step = MakePositionStep();
+    for (int i = 0; i + kPixels <= count; i += kPixels) {
+        const auto at = [i](const uint16_t* p) { return Load(reinterpret_cast<const uint8_t*>(p + i)); };
+        Store(reinterpret_cast<uint8_t*>(pos + i), Positions(step, at(chroma), at(n)));
+    }
+}
+
 #pragma GCC pop_options

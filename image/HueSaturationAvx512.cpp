@@ -1,6 +1,7 @@
 // The 24/32-bit hue and saturation conversion thirty-two pixels at a time in 512-bit vectors: the
-// kernel of HueSaturationKernel.inl (as the 256-bit form), with mask registers for the selects and
-// a word permute for the channel roles. Run only where the processor and system run AVX-512 BW.
+// kernel of HueSaturationKernel.inl (as the 256-bit form), with mask registers for the selects, a
+// word permute for the channel roles and word permutes of the quotient's parts in place of the
+// position step's division. Run only where the processor and system run AVX-512 BW.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -19,6 +20,15 @@ namespace hsl::avx512 {
 int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                        const HslPairTables& pair) {
     return hsl::avx512::RotateRow(px, count, pixelBytes, wholeSectors, partSector, pair);
+}
+
+void HslPositionsAvx512(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count) {
+    using namespace hsl::avx512;
+    const PositionStep step = MakePositionStep();
+    for (int i = 0; i + kPixels <= count; i += kPixels) {
+        const auto at = [i](const uint16_t* p) { return Load(reinterpret_cast<const uint8_t*>(p + i)); };
+        Store(reinterpret_cast<uint8_t*>(pos + i), Positions(step, at(chroma), at(n)));
+    }
 }
 
 #pragma GCC pop_options

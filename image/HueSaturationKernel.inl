@@ -4,9 +4,8 @@
 // or 512. Needs <immintrin.h>, <algorithm> and image/HueSaturation.h included before. Every lane
 // is the table path's arithmetic, with fewer steps:
 // - the reciprocal step (n x (0xFF0000 / C) + 32768) >> 16 is worked out instead of read from the
-//   table: 0xFF0000 / C in single precision truncates to the integer quotient (dividend below
-//   2^24, so the rounding error stays under the quotient's distance from the next whole number),
-//   and n x that quotient + 32768 stays below 2^24 as n <= C;
+//   byte table: by a single-precision division in 256 bits, from the quotient's two 16-bit parts
+//   read by word permutes in 512 (see Positions);
 // - the rounded products (x y + 128) >> 8 of the chroma scale and the ramp are rounding high
 //   products of x << 7 and y;
 // - each output channel's role (lo, hi or the mid value) is looked up by sector and chosen by
@@ -164,20 +163,66 @@ constexpr int kPixels = 8 * kParts;  // pixels a step: eight 16-bit lanes per 12
 
 // ---- The conversion, the same for every width ----
 
-// (n x trunc(0xFF0000 / C) + 32768) >> 16 in 32-bit lanes.
+// The position step (n x (0xFF0000 / C) + 32768) >> 16, n <= C <= 255.
+#if DV_HSL_WIDTH == 512
+// Without a division: the quotient q = 0xFF0000 / C is looked up in two 16-bit parts by word
+// permutes, the whole multiples of 65536 (255 / C) and the rest ql, and
+// (n q + 32768) >> 16 = n (255 / C) + ((n ql + 32768) >> 16),
+// the last the high half of n ql plus the carry of its low half + 32768 (its top bit).
+// n (255 / C) <= 255 and every sum stays below 2^16. C = 0 (grey, n = 0) gives 0.
+struct PositionTables {
+    uint16_t rest[256] = {};   // ql by C
+    uint16_t whole[128] = {};  // 255 / C for C < 128 (1 above)
+};
+constexpr PositionTables kPositionTables = [] {
+    PositionTables t;
+    for (uint32_t c = 1; c < 256; ++c) {
+        t.rest[c] = static_cast<uint16_t>(0xFF0000u / c % 65536);
+        if (c < 128) t.whole[c] = static_cast<uint16_t>(255 / c);
+    }
+    return t;
+}();
+struct PositionStep {
+    Vec rest[8], whole[4];  // 32 words each
+};
+inline PositionStep MakePositionStep() {
+    PositionStep t;
+    for (int i = 0; i < 8; ++i) t.rest[i] = _mm512_loadu_si512(kPositionTables.rest + 32 * i);
+    for (int i = 0; i < 4; ++i) t.whole[i] = _mm512_loadu_si512(kPositionTables.whole + 32 * i);
+    return t;
+}
+inline Vec Positions(const PositionStep& t, Vec chroma, Vec n) {
+    // A word permute of two tables reads 64 entries by the index's low six bits; bits 6 and 7
+    // choose among the permutes.
+    const Mask bit6 = _mm512_test_epi16_mask(chroma, _mm512_set1_epi16(64));
+    const Mask bit7 = _mm512_test_epi16_mask(chroma, _mm512_set1_epi16(128));
+    const auto read = [chroma](const Vec* table) { return _mm512_permutex2var_epi16(table[0], chroma, table[1]); };
+    const Vec restLow = Select(bit6, read(t.rest + 2), read(t.rest));
+    const Vec restHigh = Select(bit6, read(t.rest + 6), read(t.rest + 4));
+    const Vec rest = Select(bit7, restHigh, restLow);
+    const Vec whole = Select(bit7, Set16(1), Select(bit6, read(t.whole + 2), read(t.whole)));
+    const Vec carry = _mm512_srli_epi16(_mm512_mullo_epi16(n, rest), 15);
+    return Add16(Add16(_mm512_mullo_epi16(n, whole), _mm512_mulhi_epu16(n, rest)), carry);
+}
+#else
+// 0xFF0000 / C in single precision truncates to the integer quotient (dividend below 2^24, so the
+// rounding error stays under the quotient's distance from the next whole number), and n x that
+// quotient + 32768 stays below 2^24 as n <= C.
+struct PositionStep {};
+inline PositionStep MakePositionStep() { return {}; }
 inline Vec PositionHalf(Vec c32, Vec n32) {
     const Vec q = Trunc32(DivF(SetF(16711680.0f), ToFloat32(c32)));
     return Shr32<16>(Add32(MulLo32(n32, q), Set32(32768)));
 }
-
-// The same in 16-bit lanes, n <= C <= 255; C = 0 (grey, n = 0) gives 0.
-inline Vec Positions(Vec chroma, Vec n) {
+// In 16-bit lanes; C = 0 (grey, n = 0) gives 0.
+inline Vec Positions(const PositionStep&, Vec chroma, Vec n) {
     const Vec zero = Zero();
     const Vec c = Max16(chroma, Set16(1));
     const Vec lo = PositionHalf(UnpackLo16(c, zero), UnpackLo16(n, zero));
     const Vec hi = PositionHalf(UnpackHi16(c, zero), UnpackHi16(n, zero));
     return Packs32(lo, hi);
 }
+#endif
 
 // The shuffles between 24-bit pixels and 16-bit channel lanes. A 128-bit part covers eight pixels
 // (24 bytes) from two loads: bytes 0-15 ("front") and bytes 8-23 ("back"). Channel c of pixel i
@@ -315,6 +360,7 @@ struct Row {
     Vec partSector, wholeSectors;
     SectorRoles roles;
     Shuffles24 sh;
+    PositionStep positions;
 };
 
 // One step of pixels at px, each lane the table path's arithmetic.
@@ -354,7 +400,7 @@ inline void Convert(uint8_t* px, const Row& k) {
     const Vec lo = Sar16<1>(Sub16(newSum, newChroma));
     const Vec hc = Sub16(Sar16<1>(Add16(newChroma, newSum)), lo);
 
-    Vec pos = Add16(Positions(chroma, n), k.partSector);
+    Vec pos = Add16(Positions(k.positions, chroma, n), k.partSector);
     const Mask wrap = Greater16(pos, Set16(254));
     pos = SubWhere(wrap, pos, Set16(255));
     const Vec s = IncWhere(wrap, Add16(sector, k.wholeSectors));
@@ -393,6 +439,7 @@ inline int RotateRow(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
     k.wholeSectors = Set16(wholeSectors);
     k.roles = MakeSectorRoles();
     k.sh = MakeShuffles24();
+    k.positions = MakePositionStep();
     const bool shifted = pair.weight != 256 || pair.flip != 0;
     if (pixelBytes == 4) return shifted ? ConvertRow<4, true>(px, count, k) : ConvertRow<4, false>(px, count, k);
     return shifted ? ConvertRow<3, true>(px, count, k) : ConvertRow<3, false>(px, count, k);

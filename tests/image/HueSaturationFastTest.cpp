@@ -411,3 +411,33 @@ TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
         }
     }
 }
+
+// The position step of each wide form (the 32-pixel one without a division) against the table
+// path's arithmetic for every pair n <= C <= 255.
+TEST(HueSaturationFast, WidePositionStepsExactForEveryPair) {
+    std::vector<uint16_t> n, chroma;
+    for (uint16_t c = 0; c < 256; ++c)
+        for (uint16_t k = 0; k <= c; ++k) n.push_back(k), chroma.push_back(c);
+    const size_t pairs = n.size();
+    n.resize((pairs + 31) / 32 * 32, 0);
+    chroma.resize(n.size(), 0);
+    struct Form {
+        const char* name;
+        bool runs;
+        void (*positions)(const uint16_t*, const uint16_t*, uint16_t*, int);
+    };
+    const Form forms[] = {{"AVX2", ProcessorHasAvx2(), HslPositionsAvx2},
+                          {"AVX-512 BW", ProcessorHasAvx512Bw(), HslPositionsAvx512}};
+    for (const Form& f : forms) {
+        if (!f.runs) {
+            std::printf("[ SKIPPED  ] the %s form: this processor does not run it\n", f.name);
+            continue;
+        }
+        std::vector<uint16_t> pos(n.size(), 0xFFFF);
+        f.positions(n.data(), chroma.data(), pos.data(), static_cast<int>(n.size()));
+        for (size_t i = 0; i < pairs; ++i) {
+            const uint32_t c = chroma[i], q = c ? 0xFF0000u / c : 0;
+            ASSERT_EQ(pos[i], (n[i] * q + 32768u) >> 16) << f.name << " n " << n[i] << " C " << c;
+        }
+    }
+}
