@@ -11,6 +11,11 @@
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,avx512vl,avx2")
 
+// The intrinsics' undefined fillers (plain extracts, broadcasts, and any spill on the 32-bit
+// target) draw false warnings of uninitialised values from this compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace hsl::avx512 {
 #define DV_HSL_WIDTH 512
 #include "image/HueSaturationKernel.inl"
@@ -31,4 +36,5 @@ void HslPositionsAvx512(const uint16_t* n, const uint16_t* chroma, uint16_t* pos
     }
 }
 
+#pragma GCC diagnostic pop
 #pragma GCC pop_options

@@ -77,16 +77,13 @@ inline void StoreParts24(uint8_t* p, Vec front, Vec back) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24 * j), f);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 24 * j + 16), b);
     };
-    // The zero-masking extract with every lane kept: the plain one (and the cast to 128 bits, made
-    // of it) has an undefined filler that draws a false warning of an uninitialised value here.
-    const __mmask8 all = 0xF;
-    put(0, _mm512_maskz_extracti32x4_epi32(all, front, 0), _mm512_maskz_extracti32x4_epi32(all, back, 0));
-    put(1, _mm512_maskz_extracti32x4_epi32(all, front, 1), _mm512_maskz_extracti32x4_epi32(all, back, 1));
-    put(2, _mm512_maskz_extracti32x4_epi32(all, front, 2), _mm512_maskz_extracti32x4_epi32(all, back, 2));
-    put(3, _mm512_maskz_extracti32x4_epi32(all, front, 3), _mm512_maskz_extracti32x4_epi32(all, back, 3));
+    put(0, _mm512_castsi512_si128(front), _mm512_castsi512_si128(back));
+    put(1, _mm512_extracti32x4_epi32(front, 1), _mm512_extracti32x4_epi32(back, 1));
+    put(2, _mm512_extracti32x4_epi32(front, 2), _mm512_extracti32x4_epi32(back, 2));
+    put(3, _mm512_extracti32x4_epi32(front, 3), _mm512_extracti32x4_epi32(back, 3));
 }
 
-// Each channel's role by sector: the sector's word of role bits (kSectorRoleWords), looked up by
+// Each channel's role by sector: the sector's word of role bits (kSectorRoleData), looked up by
 // a word permute and tested bit by bit into masks.
 struct SectorRoles {
     Vec words;
@@ -161,8 +158,6 @@ inline Mask HasRole(const SectorRoles& t, RoleIndex index, int role) { return _m
 
 constexpr int kPixels = 8 * kParts;  // pixels a step: eight 16-bit lanes per 128-bit part
 
-// ---- The conversion, the same for every width ----
-
 // The position step (n x (0xFF0000 / C) + 32768) >> 16, n <= C <= 255.
 #if DV_HSL_WIDTH == 512
 // Without a division: the quotient q = 0xFF0000 / C is looked up in two 16-bit parts by word
@@ -223,6 +218,8 @@ inline Vec Positions(const PositionStep&, Vec chroma, Vec n) {
     return Packs32(lo, hi);
 }
 #endif
+
+// ---- The conversion, the same for every width ----
 
 // The shuffles between 24-bit pixels and 16-bit channel lanes. A 128-bit part covers eight pixels
 // (24 bytes) from two loads: bytes 0-15 ("front") and bytes 8-23 ("back"). Channel c of pixel i
