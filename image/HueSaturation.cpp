@@ -92,7 +92,7 @@ HslForm HslFormFor(uint32_t simdWord, bool avx2, bool avx512) {
 }
 
 HslForm ProcessorHslForm() {
-    static const HslForm form = HslFormFor(ProcessorSimdFlags(), ProcessorHasAvx2(), ProcessorHasAvx512Bw());
+    static const HslForm form = HslFormFor(ProcessorSimdFlags(), ProcessorHasAvx2(), ProcessorHasAvx512Vbmi());
     return form;
 }
 

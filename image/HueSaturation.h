@@ -45,10 +45,10 @@ void SplitHslHue(int32_t hueDegrees, int32_t* d, int32_t* e);
 int32_t HslRotation(int32_t d, int32_t e);
 
 // The forms of the 24/32-bit conversion, each writing the same bytes: the tables alone, eight
-// pixels at a time (SSE2), sixteen at a time (AVX2), thirty-two at a time (AVX-512 BW).
+// pixels at a time (SSE2), sixteen at a time (AVX2), thirty-two at a time (AVX-512 BW and VBMI).
 enum class HslForm : uint8_t { kTables, kSse2, kAvx2, kAvx512 };
-// The form for a capability word, as the demosaic's kernels are chosen: the widest of AVX-512 and
-// AVX2 where the word reports SSE4.2 and the processor and system run it.
+// The form for a capability word, as the demosaic's kernels are chosen: the widest of AVX-512
+// (`avx512`: BW with VBMI) and AVX2 where the word reports SSE4.2 and the processor and system run it.
 HslForm HslFormFor(uint32_t simdWord, bool avx2, bool avx512);
 HslForm ProcessorHslForm();
 
@@ -71,7 +71,7 @@ int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
 int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair);
 
-// The same thirty-two pixels at a time (run only where ProcessorHasAvx512Bw()): reads and writes
+// The same thirty-two pixels at a time (run only where ProcessorHasAvx512Vbmi()): reads and writes
 // only the pixels it converts. Returns the pixels converted, a multiple of 32.
 int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                        const HslPairTables& pair);

@@ -1,7 +1,8 @@
 // The 24/32-bit hue and saturation conversion thirty-two pixels at a time in 512-bit vectors: the
 // kernel of HueSaturationKernel.inl (as the 256-bit form), with mask registers for the selects, a
 // word permute for the channel roles and word permutes of the quotient's parts in place of the
-// position step's division. Run only where the processor and system run AVX-512 BW.
+// position step's division, and byte permutes (VBMI) between pixels and channels. Run only where the
+// processor and system run AVX-512 BW and VBMI.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include "image/HueSaturation.h"
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,avx2")
+#pragma GCC target("avx512f,avx512bw,avx512vl,avx512vbmi,avx2")
 
 // The intrinsics' undefined fillers (plain extracts, broadcasts, and any spill on the 32-bit
 // target) draw false warnings of uninitialised values from this compiler.

@@ -10,8 +10,9 @@
 //   products of x << 7 and y;
 // - each output channel's role (lo, hi or the mid value) is looked up by sector and chosen by
 //   selects (byte blends in 256 bits, mask registers in 512).
-// 24-bit pixels go straight between their bytes and 16-bit channel lanes with byte shuffles, eight
-// pixels (24 bytes) per 128-bit part; nothing beyond the converted pixels is read or written.
+// Pixels go straight between their bytes and 16-bit channel lanes: by byte shuffles in 256 bits
+// (24-bit pixels eight to a 128-bit part), by byte permutes (VBMI) of the whole step in 512. Nothing
+// beyond the converted pixels is read or written.
 
 #ifndef DV_HSL_WIDTH
 #error "DV_HSL_WIDTH must be 256 or 512"
@@ -19,10 +20,22 @@
 
 namespace {
 
+#if DV_HSL_WIDTH == 512
+using Vec = __m512i;
+#else
+using Vec = __m256i;
+#endif
+
+// One step of pixels as three vectors of 16-bit channels (B, G, R), in an order of lanes that
+// StoreChannels undoes (both are of each width); `raw` keeps the 32-bit pixels as read, for their
+// fourth bytes.
+struct Channels {
+    Vec b, g, r, raw[2];
+};
+
 // ---- The operations of one width ----
 
 #if DV_HSL_WIDTH == 512
-using Vec = __m512i;
 using VecF = __m512;
 using Mask = __mmask32;  // one bit per 16-bit lane
 constexpr int kParts = 4;  // 128-bit parts
@@ -60,27 +73,70 @@ inline Vec Trunc32(VecF a) { return _mm512_cvttps_epi32(a); }
 inline VecF ToFloat32(Vec a) { return _mm512_cvtepi32_ps(a); }
 inline VecF DivF(VecF a, VecF b) { return _mm512_div_ps(a, b); }
 inline VecF SetF(float f) { return _mm512_set1_ps(f); }
-// A 16-byte pattern in every 128-bit part.
-inline Vec Pattern(const int8_t (&bytes)[16]) {
-    return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+// Byte permutes (VBMI) between pixels and 16-bit channel lanes, pixel i in lane i: a permute of
+// two vectors reads any of their 128 bytes.
+struct PixelMoves {
+    Vec in24[3], out24[2];  // channel c from 96 bytes; bytes 0-63 and 64-95 from B | G << 8 and R
+    Vec in32[3], out32[2];  // channel c from 128 bytes; bytes 0-63 and 64-127 likewise
+};
+struct PixelMoveBytes {
+    int8_t in24[3][64] = {}, out24[2][64] = {}, in32[3][64] = {}, out32[2][64] = {};
+};
+constexpr PixelMoveBytes kPixelMoveBytes = [] {
+    PixelMoveBytes t;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 32; ++i) {
+            t.in24[c][2 * i] = static_cast<int8_t>(3 * i + c);
+            t.in32[c][2 * i] = static_cast<int8_t>(4 * i + c);
+        }
+    // Byte at of the pixels is channel c of pixel i: B and G bytes 2i and 2i + 1 of the B | G << 8
+    // lanes (the first vector), R the low byte of lane i of the second (64 + 2i); the fourth byte
+    // of a 32-bit pixel is put back from the pixels as read.
+    const auto from = [](int i, int c) { return static_cast<int8_t>(c < 2 ? 2 * i + c : 64 + 2 * i); };
+    for (int at = 0; at < 128; ++at) {
+        if (at < 96) t.out24[at / 64][at % 64] = from(at / 3, at % 3);
+        t.out32[at / 64][at % 64] = from(at / 4, std::min(at % 4, 2));
+    }
+    return t;
+}();
+inline PixelMoves MakePixelMoves() {
+    PixelMoves t;
+    const PixelMoveBytes& b = kPixelMoveBytes;
+    for (int c = 0; c < 3; ++c) t.in24[c] = _mm512_loadu_si512(b.in24[c]), t.in32[c] = _mm512_loadu_si512(b.in32[c]);
+    for (int k = 0; k < 2; ++k) t.out24[k] = _mm512_loadu_si512(b.out24[k]), t.out32[k] = _mm512_loadu_si512(b.out32[k]);
+    return t;
 }
-// 128-bit part j from p + first + 24 j.
-inline Vec LoadParts24(const uint8_t* p) {
-    const auto at = [p](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
-    const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(at(0)), at(24), 1);
-    const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(at(48)), at(72), 1);
-    return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
+constexpr __mmask64 kLowBytes = 0x5555555555555555ull;     // the low byte of every 16-bit lane
+constexpr __mmask64 kFourthBytes = 0x8888888888888888ull;  // the fourth byte of every 32-bit pixel
+constexpr __mmask64 kFirst32Bytes = 0xFFFFFFFFull;
+
+template <int kPixelBytes>
+inline Channels LoadChannels(const uint8_t* px, const PixelMoves& m) {
+    Channels ch;
+    Vec* out[3] = {&ch.b, &ch.g, &ch.r};
+    if constexpr (kPixelBytes == 4) {
+        ch.raw[0] = Load(px);
+        ch.raw[1] = Load(px + 64);
+        for (int c = 0; c < 3; ++c) *out[c] = _mm512_maskz_permutex2var_epi8(kLowBytes, ch.raw[0], m.in32[c], ch.raw[1]);
+    } else {
+        // 96 bytes: the masked load reads none past them.
+        const Vec lo = Load(px), hi = _mm512_maskz_loadu_epi8(kFirst32Bytes, px + 64);
+        for (int c = 0; c < 3; ++c) *out[c] = _mm512_maskz_permutex2var_epi8(kLowBytes, lo, m.in24[c], hi);
+    }
+    return ch;
 }
-// Bytes 0-15 of `front` and 0-7 of `back` of part j to p + 24 j.
-inline void StoreParts24(uint8_t* p, Vec front, Vec back) {
-    const auto put = [p](int j, __m128i f, __m128i b) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24 * j), f);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 24 * j + 16), b);
-    };
-    put(0, _mm512_castsi512_si128(front), _mm512_castsi512_si128(back));
-    put(1, _mm512_extracti32x4_epi32(front, 1), _mm512_extracti32x4_epi32(back, 1));
-    put(2, _mm512_extracti32x4_epi32(front, 2), _mm512_extracti32x4_epi32(back, 2));
-    put(3, _mm512_extracti32x4_epi32(front, 3), _mm512_extracti32x4_epi32(back, 3));
+
+// The inverse of LoadChannels; 32-bit pixels keep the fourth byte as read.
+template <int kPixelBytes>
+inline void StoreChannels(uint8_t* px, const Channels& in, Vec b, Vec g, Vec r, const PixelMoves& m) {
+    const Vec bg = Or(b, Shl16<8>(g));
+    if constexpr (kPixelBytes == 4) {
+        for (int k = 0; k < 2; ++k)
+            Store(px + 64 * k, _mm512_mask_blend_epi8(kFourthBytes, _mm512_permutex2var_epi8(bg, m.out32[k], r), in.raw[k]));
+    } else {
+        Store(px, _mm512_permutex2var_epi8(bg, m.out24[0], r));
+        _mm512_mask_storeu_epi8(px + 64, kFirst32Bytes, _mm512_permutex2var_epi8(bg, m.out24[1], r));
+    }
 }
 
 // Each channel's role by sector: the sector's word of role bits (kSectorRoleData), looked up by
@@ -94,7 +150,6 @@ inline Mask HasRole(const SectorRoles&, RoleIndex roles, int role) {
     return _mm512_test_epi16_mask(roles, _mm512_set1_epi16(static_cast<int16_t>(1 << role)));
 }
 #else
-using Vec = __m256i;
 using VecF = __m256;
 using Mask = __m256i;  // 0 or -1 in each 16-bit lane
 constexpr int kParts = 2;
@@ -144,6 +199,97 @@ inline void StoreParts24(uint8_t* p, Vec front, Vec back) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(back));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), _mm256_extracti128_si256(front, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 40), _mm256_extracti128_si256(back, 1));
+}
+
+// The shuffles between 24-bit pixels and 16-bit channel lanes. A 128-bit part covers eight pixels
+// (24 bytes) from two loads: bytes 0-15 ("front") and bytes 8-23 ("back"). Channel c of pixel i
+// is byte 3i + c: from the front while that is below 16, from the back after.
+struct Shuffles24 {
+    Vec front[3], back[3];  // bytes into the low byte of each 16-bit lane, channel c
+    Vec outFront[2];        // bytes 0-15 of the part from (B | G << 8) and from R
+    Vec outBack[2];         // bytes 16-23 likewise, in the low 8 bytes
+};
+
+using PixelMoves = Shuffles24;
+
+// The patterns of Shuffles24, worked out once at compile time.
+struct Shuffle24Bytes {
+    int8_t front[3][16] = {}, back[3][16] = {}, outFront[2][16] = {}, outBack[2][16] = {};
+};
+constexpr Shuffle24Bytes kShuffle24Bytes = [] {
+    Shuffle24Bytes t;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 8; ++i) {
+            const int at = 3 * i + c;
+            t.front[c][2 * i] = static_cast<int8_t>(at < 16 ? at : -1);
+            t.back[c][2 * i] = static_cast<int8_t>(at < 16 ? -1 : at - 8);
+            t.front[c][2 * i + 1] = t.back[c][2 * i + 1] = -1;
+        }
+    // Byte j of the part is channel j % 3 of pixel j / 3; B and G are bytes 2i and 2i + 1 of the
+    // B | G << 8 lanes, R the low byte of its lane.
+    const auto place = [](int at, int8_t* bg, int8_t* r) {
+        const int i = at / 3, c = at % 3;
+        *bg = static_cast<int8_t>(c < 2 ? 2 * i + c : -1);
+        *r = static_cast<int8_t>(c == 2 ? 2 * i : -1);
+    };
+    for (int j = 0; j < 16; ++j) {
+        place(j, &t.outFront[0][j], &t.outFront[1][j]);
+        if (j < 8) {
+            place(16 + j, &t.outBack[0][j], &t.outBack[1][j]);
+        } else {
+            t.outBack[0][j] = t.outBack[1][j] = -1;
+        }
+    }
+    return t;
+}();
+
+inline Shuffles24 MakePixelMoves() {
+    Shuffles24 t;
+    for (int c = 0; c < 3; ++c) {
+        t.front[c] = Pattern(kShuffle24Bytes.front[c]);
+        t.back[c] = Pattern(kShuffle24Bytes.back[c]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        t.outFront[i] = Pattern(kShuffle24Bytes.outFront[i]);
+        t.outBack[i] = Pattern(kShuffle24Bytes.outBack[i]);
+    }
+    return t;
+}
+
+template <int kPixelBytes>
+inline Channels LoadChannels(const uint8_t* px, const PixelMoves& sh) {
+    Channels ch;
+    if constexpr (kPixelBytes == 4) {
+        // Words B | G << 8 | R << 16 | A << 24; the 32-bit packs interleave the 128-bit parts of
+        // the two vectors, which StoreChannels' unpacks put back.
+        const Vec byteMask = Set32(0xFF);
+        const Vec w0 = Load(px), w1 = Load(px + sizeof(Vec));
+        ch.b = Packs32(And(w0, byteMask), And(w1, byteMask));
+        ch.g = Packs32(And(Shr32<8>(w0), byteMask), And(Shr32<8>(w1), byteMask));
+        ch.r = Packs32(And(Shr32<16>(w0), byteMask), And(Shr32<16>(w1), byteMask));
+        ch.raw[0] = w0;
+        ch.raw[1] = w1;
+    } else {
+        // Pixels 8j .. 8j + 7 in part j, each in order.
+        const Vec front = LoadParts24(px), back = LoadParts24(px + 8);
+        Vec* out[3] = {&ch.b, &ch.g, &ch.r};
+        for (int c = 0; c < 3; ++c) *out[c] = Or(Shuffle8(front, sh.front[c]), Shuffle8(back, sh.back[c]));
+    }
+    return ch;
+}
+
+// The inverse of LoadChannels; 32-bit pixels keep the fourth byte as read.
+template <int kPixelBytes>
+inline void StoreChannels(uint8_t* px, const Channels& in, Vec b, Vec g, Vec r, const PixelMoves& sh) {
+    const Vec bg = Or(b, Shl16<8>(g));
+    if constexpr (kPixelBytes == 4) {
+        const Vec highByte = Set32(static_cast<int32_t>(0xFF000000u));
+        Store(px, Or(UnpackLo16(bg, r), And(in.raw[0], highByte)));
+        Store(px + sizeof(Vec), Or(UnpackHi16(bg, r), And(in.raw[1], highByte)));
+    } else {
+        StoreParts24(px, Or(Shuffle8(bg, sh.outFront[0]), Shuffle8(r, sh.outFront[1])),
+                     Or(Shuffle8(bg, sh.outBack[0]), Shuffle8(r, sh.outBack[1])));
+    }
 }
 
 // Each channel's role by sector: a byte pattern per role (0 or -1 by sector), looked up by a byte
@@ -221,101 +367,6 @@ inline Vec Positions(const PositionStep&, Vec chroma, Vec n) {
 
 // ---- The conversion, the same for every width ----
 
-// The shuffles between 24-bit pixels and 16-bit channel lanes. A 128-bit part covers eight pixels
-// (24 bytes) from two loads: bytes 0-15 ("front") and bytes 8-23 ("back"). Channel c of pixel i
-// is byte 3i + c: from the front while that is below 16, from the back after.
-struct Shuffles24 {
-    Vec front[3], back[3];  // bytes into the low byte of each 16-bit lane, channel c
-    Vec outFront[2];        // bytes 0-15 of the part from (B | G << 8) and from R
-    Vec outBack[2];         // bytes 16-23 likewise, in the low 8 bytes
-};
-
-// The patterns of Shuffles24, worked out once at compile time.
-struct Shuffle24Bytes {
-    int8_t front[3][16] = {}, back[3][16] = {}, outFront[2][16] = {}, outBack[2][16] = {};
-};
-constexpr Shuffle24Bytes kShuffle24Bytes = [] {
-    Shuffle24Bytes t;
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < 8; ++i) {
-            const int at = 3 * i + c;
-            t.front[c][2 * i] = static_cast<int8_t>(at < 16 ? at : -1);
-            t.back[c][2 * i] = static_cast<int8_t>(at < 16 ? -1 : at - 8);
-            t.front[c][2 * i + 1] = t.back[c][2 * i + 1] = -1;
-        }
-    // Byte j of the part is channel j % 3 of pixel j / 3; B and G are bytes 2i and 2i + 1 of the
-    // B | G << 8 lanes, R the low byte of its lane.
-    const auto place = [](int at, int8_t* bg, int8_t* r) {
-        const int i = at / 3, c = at % 3;
-        *bg = static_cast<int8_t>(c < 2 ? 2 * i + c : -1);
-        *r = static_cast<int8_t>(c == 2 ? 2 * i : -1);
-    };
-    for (int j = 0; j < 16; ++j) {
-        place(j, &t.outFront[0][j], &t.outFront[1][j]);
-        if (j < 8) {
-            place(16 + j, &t.outBack[0][j], &t.outBack[1][j]);
-        } else {
-            t.outBack[0][j] = t.outBack[1][j] = -1;
-        }
-    }
-    return t;
-}();
-
-inline Shuffles24 MakeShuffles24() {
-    Shuffles24 t;
-    for (int c = 0; c < 3; ++c) {
-        t.front[c] = Pattern(kShuffle24Bytes.front[c]);
-        t.back[c] = Pattern(kShuffle24Bytes.back[c]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        t.outFront[i] = Pattern(kShuffle24Bytes.outFront[i]);
-        t.outBack[i] = Pattern(kShuffle24Bytes.outBack[i]);
-    }
-    return t;
-}
-
-// One step of pixels as three vectors of 16-bit channels (B, G, R), in an order of lanes that
-// StoreChannels undoes; `raw` keeps what the 32-bit form must write back of the fourth byte.
-struct Channels {
-    Vec b, g, r, raw[2];
-};
-
-template <int kPixelBytes>
-inline Channels LoadChannels(const uint8_t* px, const Shuffles24& sh) {
-    Channels ch;
-    if constexpr (kPixelBytes == 4) {
-        // Words B | G << 8 | R << 16 | A << 24; the 32-bit packs interleave the 128-bit parts of
-        // the two vectors, which StoreChannels' unpacks put back.
-        const Vec byteMask = Set32(0xFF);
-        const Vec w0 = Load(px), w1 = Load(px + sizeof(Vec));
-        ch.b = Packs32(And(w0, byteMask), And(w1, byteMask));
-        ch.g = Packs32(And(Shr32<8>(w0), byteMask), And(Shr32<8>(w1), byteMask));
-        ch.r = Packs32(And(Shr32<16>(w0), byteMask), And(Shr32<16>(w1), byteMask));
-        ch.raw[0] = w0;
-        ch.raw[1] = w1;
-    } else {
-        // Pixels 8j .. 8j + 7 in part j, each in order.
-        const Vec front = LoadParts24(px), back = LoadParts24(px + 8);
-        Vec* out[3] = {&ch.b, &ch.g, &ch.r};
-        for (int c = 0; c < 3; ++c) *out[c] = Or(Shuffle8(front, sh.front[c]), Shuffle8(back, sh.back[c]));
-    }
-    return ch;
-}
-
-// The inverse of LoadChannels; 32-bit pixels keep the fourth byte as read.
-template <int kPixelBytes>
-inline void StoreChannels(uint8_t* px, const Channels& in, Vec b, Vec g, Vec r, const Shuffles24& sh) {
-    const Vec bg = Or(b, Shl16<8>(g));
-    if constexpr (kPixelBytes == 4) {
-        const Vec highByte = Set32(static_cast<int32_t>(0xFF000000u));
-        Store(px, Or(UnpackLo16(bg, r), And(in.raw[0], highByte)));
-        Store(px + sizeof(Vec), Or(UnpackHi16(bg, r), And(in.raw[1], highByte)));
-    } else {
-        StoreParts24(px, Or(Shuffle8(bg, sh.outFront[0]), Shuffle8(r, sh.outFront[1])),
-                     Or(Shuffle8(bg, sh.outBack[0]), Shuffle8(r, sh.outBack[1])));
-    }
-}
-
 // The channel roles by sector 0..11 (two turns, so the sum of the pixel's sector, the whole
 // sectors and a wrap needs no reduction): sector pair s / 2 names the hi channel (R, G, B), s mod 3
 // the mid one (B, G, R), and mid climbs from lo in the odd sectors and falls from hi in the even.
@@ -356,14 +407,14 @@ struct Row {
     Vec satMul;        // the chroma scale, as a rounding high product: see Convert
     Vec partSector, wholeSectors;
     SectorRoles roles;
-    Shuffles24 sh;
+    PixelMoves moves;
     PositionStep positions;
 };
 
 // One step of pixels at px, each lane the table path's arithmetic.
 template <int kPixelBytes, bool kShifted>
 inline void Convert(uint8_t* px, const Row& k) {
-    const Channels ch = LoadChannels<kPixelBytes>(px, k.sh);
+    const Channels ch = LoadChannels<kPixelBytes>(px, k.moves);
     const Vec b = ch.b, g = ch.g, r = ch.r;
 
     // Largest channel and sector: R (1), then G (3) when above R, then B (5) when above that.
@@ -412,7 +463,7 @@ inline void Convert(uint8_t* px, const Row& k) {
     const auto channel = [&](int hiRole, int midRole) {
         return Select(HasRole(k.roles, roles, midRole), mid, Select(HasRole(k.roles, roles, hiRole), hi, lo));
     };
-    StoreChannels<kPixelBytes>(px, ch, channel(kHiB, kMidB), channel(kHiG, kMidG), channel(kHiR, kMidR), k.sh);
+    StoreChannels<kPixelBytes>(px, ch, channel(kHiB, kMidB), channel(kHiG, kMidG), channel(kHiR, kMidR), k.moves);
 }
 
 template <int kPixelBytes, bool kShifted>
@@ -435,7 +486,7 @@ inline int RotateRow(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
     k.partSector = Set16(partSector);
     k.wholeSectors = Set16(wholeSectors);
     k.roles = MakeSectorRoles();
-    k.sh = MakeShuffles24();
+    k.moves = MakePixelMoves();
     k.positions = MakePositionStep();
     const bool shifted = pair.weight != 256 || pair.flip != 0;
     if (pixelBytes == 4) return shifted ? ConvertRow<4, true>(px, count, k) : ConvertRow<4, false>(px, count, k);

@@ -323,7 +323,7 @@ std::vector<HslForm> RunnableHslForms() {
         const char* name;
     };
     static const Wide wide[] = {{HslForm::kAvx2, ProcessorHasAvx2(), "AVX2"},
-                                {HslForm::kAvx512, ProcessorHasAvx512Bw(), "AVX-512 BW"}};
+                                {HslForm::kAvx512, ProcessorHasAvx512Vbmi(), "AVX-512 VBMI"}};
     static bool told = false;
     std::vector<HslForm> forms{HslForm::kTables, HslForm::kSse2};
     for (const Wide& w : wide) {
@@ -427,7 +427,7 @@ TEST(HueSaturationFast, WidePositionStepsExactForEveryPair) {
         void (*positions)(const uint16_t*, const uint16_t*, uint16_t*, int);
     };
     const Form forms[] = {{"AVX2", ProcessorHasAvx2(), HslPositionsAvx2},
-                          {"AVX-512 BW", ProcessorHasAvx512Bw(), HslPositionsAvx512}};
+                          {"AVX-512 VBMI", ProcessorHasAvx512Vbmi(), HslPositionsAvx512}};
     for (const Form& f : forms) {
         if (!f.runs) {
             std::printf("[ SKIPPED  ] the %s form: this processor does not run it\n", f.name);
