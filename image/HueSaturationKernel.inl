@@ -108,7 +108,6 @@ inline PixelMoves MakePixelMoves() {
 }
 constexpr __mmask64 kLowBytes = 0x5555555555555555ull;     // the low byte of every 16-bit lane
 constexpr __mmask64 kFourthBytes = 0x8888888888888888ull;  // the fourth byte of every 32-bit pixel
-constexpr __mmask64 kFirst32Bytes = 0xFFFFFFFFull;
 
 template <int kPixelBytes>
 inline Channels LoadChannels(const uint8_t* px, const PixelMoves& m) {
@@ -119,8 +118,9 @@ inline Channels LoadChannels(const uint8_t* px, const PixelMoves& m) {
         ch.raw[1] = Load(px + 64);
         for (int c = 0; c < 3; ++c) *out[c] = _mm512_maskz_permutex2var_epi8(kLowBytes, ch.raw[0], m.in32[c], ch.raw[1]);
     } else {
-        // 96 bytes: the masked load reads none past them.
-        const Vec lo = Load(px), hi = _mm512_maskz_loadu_epi8(kFirst32Bytes, px + 64);
+        // 96 bytes: 64 and 32 (the permutes read only the low half of the second vector).
+        const Vec lo = Load(px);
+        const Vec hi = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 64)));
         for (int c = 0; c < 3; ++c) *out[c] = _mm512_maskz_permutex2var_epi8(kLowBytes, lo, m.in24[c], hi);
     }
     return ch;
@@ -135,7 +135,7 @@ inline void StoreChannels(uint8_t* px, const Channels& in, Vec b, Vec g, Vec r, 
             Store(px + 64 * k, _mm512_mask_blend_epi8(kFourthBytes, _mm512_permutex2var_epi8(bg, m.out32[k], r), in.raw[k]));
     } else {
         Store(px, _mm512_permutex2var_epi8(bg, m.out24[0], r));
-        _mm512_mask_storeu_epi8(px + 64, kFirst32Bytes, _mm512_permutex2var_epi8(bg, m.out24[1], r));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 64), _mm512_castsi512_si256(_mm512_permutex2var_epi8(bg, m.out24[1], r)));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "image/CpuCaps.h"
 #include "image/HueSaturation.h"
 #include "tests/image/AdjustTestImage.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
@@ -410,6 +412,34 @@ TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
             EXPECT_TRUE(EveryFormMatches(img, roi, hue, sat, light));
         }
     }
+}
+
+// One row of pixels whose last byte lies just before an inaccessible page, at widths around one,
+// two and three steps of each vector form: no form reads or writes past the row (a read faults),
+// and each writes the reference's bytes.
+TEST(HueSaturationFast, EveryFormStaysInsideTheRow) {
+    std::mt19937 rng(512);
+    for (int bpp : {24, 32})
+        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 55, 63, 64, 65, 95, 96, 97}) {
+            AdjustTestImage img(w, 1, bpp);
+            img.Fill(255, rng());
+            const int hue = int(rng() % 720) - 360, sat = int(rng() % 600) - 256, light = int(rng() % 511) - 255;
+            AdjustTestImage ref = img;
+            RefAdjustHsl(ref.Desc(), hue, sat, light);
+            int32_t d, e;
+            SplitHslHue(hue, &d, &e);
+            HslPairTables t;
+            BuildHslTables(t, (sat + 256) * 256, light * 256);
+            const int rowBytes = w * bpp / 8;
+            for (HslForm form : RunnableHslForms()) {
+                GuardedBytes row(static_cast<size_t>(rowBytes));
+                ASSERT_NE(row.data(), nullptr);
+                std::memcpy(row.data(), img.bits.data(), rowBytes);
+                RotateHslPixels(row.data(), rowBytes, 0, 0, w, 1, bpp / 8, d, e, t, form);
+                EXPECT_EQ(std::memcmp(row.data(), ref.bits.data(), rowBytes), 0)
+                    << "form " << int(form) << ", " << bpp << "-bit, " << w << " pixels";
+            }
+        }
 }
 
 // The position step of each wide form (the 32-pixel one without a division) against the table
