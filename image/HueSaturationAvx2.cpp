@@ -22,12 +22,7 @@ int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
 }
 
 void HslPositionsAvx2(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count) {
-    using namespace hsl::avx2;
-    const PositionStep step = MakePositionStep();
-    for (int i = 0; i + kPixels <= count; i += kPixels) {
-        const auto at = [i](const uint16_t* p) { return Load(reinterpret_cast<const uint8_t*>(p + i)); };
-        Store(reinterpret_cast<uint8_t*>(pos + i), Positions(step, at(chroma), at(n)));
-    }
+    hsl::avx2::PositionsOf(n, chroma, pos, count);
 }
 
 #pragma GCC pop_options

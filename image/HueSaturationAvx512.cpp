@@ -29,12 +29,7 @@ int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSect
 }
 
 void HslPositionsAvx512(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count) {
-    using namespace hsl::avx512;
-    const PositionStep step = MakePositionStep();
-    for (int i = 0; i + kPixels <= count; i += kPixels) {
-        const auto at = [i](const uint16_t* p) { return Load(reinterpret_cast<const uint8_t*>(p + i)); };
-        Store(reinterpret_cast<uint8_t*>(pos + i), Positions(step, at(chroma), at(n)));
-    }
+    hsl::avx512::PositionsOf(n, chroma, pos, count);
 }
 
 #pragma GCC diagnostic pop

@@ -473,6 +473,15 @@ int ConvertRow(uint8_t* px, int count, const Row& k) {
     return i;
 }
 
+// The position step alone over `count` pairs (a multiple of kPixels), for its check.
+inline void PositionsOf(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count) {
+    const PositionStep step = MakePositionStep();
+    for (int i = 0; i + kPixels <= count; i += kPixels) {
+        const auto at = [i](const uint16_t* p) { return Load(reinterpret_cast<const uint8_t*>(p + i)); };
+        Store(reinterpret_cast<uint8_t*>(pos + i), Positions(step, at(chroma), at(n)));
+    }
+}
+
 // Whole steps of `count` pixels from px; returns the pixels converted, a multiple of kPixels.
 inline int RotateRow(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair) {
