@@ -85,12 +85,14 @@ int32_t HslRotation(int32_t d, int32_t e) {
     return rot;
 }
 
-HslForm HslFormFor(uint32_t simdWord, bool avx2) {
-    return (simdWord & SIMD_SSE42) && avx2 ? HslForm::kAvx2 : HslForm::kSse2;
+HslForm HslFormFor(uint32_t simdWord, bool avx2, bool avx512) {
+    if (!(simdWord & SIMD_SSE42)) return HslForm::kSse2;
+    if (avx512) return HslForm::kAvx512;
+    return avx2 ? HslForm::kAvx2 : HslForm::kSse2;
 }
 
 HslForm ProcessorHslForm() {
-    static const HslForm form = HslFormFor(ProcessorSimdFlags(), ProcessorHasAvx2());
+    static const HslForm form = HslFormFor(ProcessorSimdFlags(), ProcessorHasAvx2(), ProcessorHasAvx512Vbmi());
     return form;
 }
 
@@ -107,12 +109,15 @@ void RotateHslPixels(uint8_t* pixels, int stride, int left, int top, int width, 
     const int32_t partSector = rot % 255;
     if (!pair.formulas) form = HslForm::kTables;
     // The eight-pixel form reads four bytes per pixel: a 24-bit row keeps its last pixel for the
-    // tables. The sixteen-pixel form reads only its own pixels; the eight-pixel one takes over
-    // where fewer than sixteen are left.
+    // tables. The wider forms read only their own pixels; each narrower form takes over where
+    // fewer pixels than a step of the wider one are left.
     const int eightCount = form >= HslForm::kSse2 ? (pixelBytes == 4 ? width : width - 1) : 0;
     for (int y = 0; y < height; ++y) {
         uint8_t* px = pixels + static_cast<intptr_t>(top + y) * stride + static_cast<intptr_t>(left) * pixelBytes;
-        int done = form == HslForm::kAvx2 ? RotateHslRowAvx2(px, width, pixelBytes, wholeSectors, partSector, pair) : 0;
+        int done = form == HslForm::kAvx512 ? RotateHslRowAvx512(px, width, pixelBytes, wholeSectors, partSector, pair) : 0;
+        if (form >= HslForm::kAvx2 && width - done >= 16)
+            done += RotateHslRowAvx2(px + static_cast<intptr_t>(done) * pixelBytes, width - done, pixelBytes,
+                                     wholeSectors, partSector, pair);
         if (eightCount - done > 0)
             done += RotateHslRowSse2(px + static_cast<intptr_t>(done) * pixelBytes, eightCount - done, pixelBytes,
                                      wholeSectors, partSector, pair);

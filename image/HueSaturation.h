@@ -45,11 +45,11 @@ void SplitHslHue(int32_t hueDegrees, int32_t* d, int32_t* e);
 int32_t HslRotation(int32_t d, int32_t e);
 
 // The forms of the 24/32-bit conversion, each writing the same bytes: the tables alone, eight
-// pixels at a time (SSE2), sixteen at a time (AVX2).
-enum class HslForm : uint8_t { kTables, kSse2, kAvx2 };
-// The form for a capability word, as the demosaic's kernels are chosen: AVX2 where the word
-// reports SSE4.2 and the processor and system run AVX2.
-HslForm HslFormFor(uint32_t simdWord, bool avx2);
+// pixels at a time (SSE2), sixteen at a time (AVX2), thirty-two at a time (AVX-512 BW and VBMI).
+enum class HslForm : uint8_t { kTables, kSse2, kAvx2, kAvx512 };
+// The form for a capability word, as the demosaic's kernels are chosen: the widest of AVX-512
+// (`avx512`: BW with VBMI) and AVX2 where the word reports SSE4.2 and the processor and system run it.
+HslForm HslFormFor(uint32_t simdWord, bool avx2, bool avx512);
 HslForm ProcessorHslForm();
 
 // Converts the pixels of the rectangle in place. pixelBytes is 3 or 4 (the fourth byte is kept).
@@ -70,6 +70,17 @@ int RotateHslRowSse2(uint8_t* px, int count, int pixelBytes, int32_t wholeSector
 // pixels it converts. Returns the pixels converted, a multiple of 16.
 int RotateHslRowAvx2(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
                      const HslPairTables& pair);
+
+// The same thirty-two pixels at a time (run only where ProcessorHasAvx512Vbmi()): reads and writes
+// only the pixels it converts. Returns the pixels converted, a multiple of 32.
+int RotateHslRowAvx512(uint8_t* px, int count, int pixelBytes, int32_t wholeSectors, int32_t partSector,
+                       const HslPairTables& pair);
+
+// The position step of the 16- and 32-pixel forms alone, for their check over every pair:
+// pos[i] = (n[i] x (0xFF0000 / chroma[i]) + 32768) >> 16 (0 for chroma 0), n[i] <= chroma[i] <= 255,
+// count a multiple of 16 or 32. Run only where the processor runs the form.
+void HslPositionsAvx2(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count);
+void HslPositionsAvx512(const uint16_t* n, const uint16_t* chroma, uint16_t* pos, int count);
 
 // One row of the 48/64-bit conversion (samples 3 or 4 per pixel), four pixels at a time: a block
 // of pixels is read before any of it is written, so out may equal in, but not overlap it

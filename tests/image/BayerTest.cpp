@@ -8,6 +8,7 @@
 #include "image/Bayer.h"
 #include "image/BayerKernel.h"
 #include "image/CpuCaps.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
@@ -721,30 +722,6 @@ TEST(Bayer, TinyAreasWriteNothingUnsafe) {
 }
 
 namespace {
-
-// Bytes that end right before a page the process may not touch: a read or write one byte past
-// their end faults.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t size) {
-        SYSTEM_INFO si{};
-        GetSystemInfo(&si);
-        const size_t page = si.dwPageSize, pages = (size + page - 1) / page;
-        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, (pages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old = 0;
-        if (base_ && VirtualProtect(base_ + pages * page, page, PAGE_NOACCESS, &old)) data_ = base_ + pages * page - size;
-    }
-    ~GuardedBytes() {
-        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-    }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    uint8_t* data() const { return data_; }
-
-private:
-    uint8_t* base_ = nullptr;
-    uint8_t* data_ = nullptr;
-};
 
 // A copy of an image with rows packed end to end (stride = row bytes) in guarded bytes.
 struct GuardedImg {

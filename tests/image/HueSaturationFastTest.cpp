@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "image/CpuCaps.h"
 #include "image/HueSaturation.h"
 #include "tests/image/AdjustTestImage.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
@@ -313,10 +316,25 @@ TEST(HueSaturationFast, SettingSweepsMatchReference) {
 
 namespace {
 
-// The forms this processor runs, the plain tables first.
+// The forms this processor runs, the plain tables first; a form it lacks is named once in the
+// output as not checked here.
 std::vector<HslForm> RunnableHslForms() {
+    struct Wide {
+        HslForm form;
+        bool runs;
+        const char* name;
+    };
+    static const Wide wide[] = {{HslForm::kAvx2, ProcessorHasAvx2(), "AVX2"},
+                                {HslForm::kAvx512, ProcessorHasAvx512Vbmi(), "AVX-512 VBMI"}};
+    static bool told = false;
     std::vector<HslForm> forms{HslForm::kTables, HslForm::kSse2};
-    if (ProcessorHasAvx2()) forms.push_back(HslForm::kAvx2);
+    for (const Wide& w : wide) {
+        if (w.runs)
+            forms.push_back(w.form);
+        else if (!told)
+            std::printf("[ SKIPPED  ] the %s form: this processor does not run it\n", w.name);
+    }
+    told = true;
     return forms;
 }
 
@@ -345,23 +363,34 @@ testing::AssertionResult EveryFormMatches(const AdjustTestImage& img, RECT roi, 
 }  // namespace
 
 TEST(HueSaturationFast, FormFollowsCapabilityWord) {
-    EXPECT_EQ(HslFormFor(0x07, false), HslForm::kSse2);
-    EXPECT_EQ(HslFormFor(0x07, true), HslForm::kSse2);  // AVX2 only where the word reports SSE4.2
-    EXPECT_EQ(HslFormFor(0x37, false), HslForm::kSse2);
-    EXPECT_EQ(HslFormFor(0x37, true), HslForm::kAvx2);
+    struct Case {
+        uint32_t word;
+        bool avx2, avx512;
+        HslForm form;
+    };
+    // The wide forms only where the word reports SSE4.2; the widest the processor runs.
+    const Case cases[] = {
+        {0x07, false, false, HslForm::kSse2},  {0x07, true, false, HslForm::kSse2},  {0x07, true, true, HslForm::kSse2},
+        {0x37, false, false, HslForm::kSse2},  {0x37, true, false, HslForm::kAvx2},  {0x37, true, true, HslForm::kAvx512},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HslFormFor(c.word, c.avx2, c.avx512), c.form) << std::hex << c.word << " " << c.avx2 << c.avx512;
 }
 
-// Every 24-bit colour through every form (tables, 8 and 16 pixels at a time), 24 and 32 bits, rows
-// of odd widths so that each form's tail and the next form's take-over run on every row. The
-// largest saturations (32512 and one below) meet the bounds of the vector forms' 16-bit products.
+// Every 24-bit colour (so every sector, and grey) through every form (tables, 8, 16 and 32 pixels
+// at a time), 24 and 32 bits (the fourth byte kept), in rows of 127 steps of 32 pixels and 27 more,
+// so that every narrower form takes over on every row: 16 and 8 pixels, then the tables. The
+// largest saturations (32512 and one below) meet the bounds of the vector forms' 16-bit products,
+// and the lightness runs to both ends.
 TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
     const Setting settings[] = {{20, 20, 0},     {-60, 40, 0},     {359, -256, 0},      {45, 5000, 0},
                                 {30, 40, 100},   {300, -50, -255}, {-1, 32512, 255},    {541, 32511, -1}};
+    constexpr int kWidth = 127 * 32 + 16 + 8 + 3, kHeight = (0x1000000 + kWidth - 1) / kWidth;
     for (int bpp : {24, 32}) {
-        AdjustTestImage img(4099, 4093, bpp);
+        AdjustTestImage img(kWidth, kHeight, bpp);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
-                const uint32_t c = (uint32_t(y) * 4099 + uint32_t(x)) & 0xFFFFFF;
+                const uint32_t c = (uint32_t(y) * kWidth + uint32_t(x)) & 0xFFFFFF;
                 for (int k = 0; k < 3; ++k) img.Set(x, y, k, uint8_t(c >> (8 * k)));
                 if (bpp == 32) img.Set(x, y, 3, uint8_t(x * 7 + y));
             }
@@ -369,11 +398,11 @@ TEST(HueSaturationFast, EveryFormEqualsReferenceOverEveryColour) {
     }
 }
 
-// Random pictures of every width up to 70 (the tails of both vector forms) and regions away
-// from the left edge, random settings.
+// Random pictures of every width up to 100 (one to three steps of the widest form and every tail
+// of the narrower ones) and regions away from the left edge, random settings.
 TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
     std::mt19937 rng(93);
-    for (int w = 1; w <= 70; ++w) {
+    for (int w = 1; w <= 100; ++w) {
         for (int bpp : {24, 32}) {
             AdjustTestImage img(w + 3, 3, bpp);
             img.Fill(255, rng());
@@ -381,6 +410,64 @@ TEST(HueSaturationFast, EveryFormEqualsReferenceOnNarrowRows) {
             const RECT roi{left, int(rng() % 2), left + w, 3};
             const int hue = int(rng() % 1441) - 720, sat = int(rng() % 700) - 300, light = int(rng() % 511) - 255;
             EXPECT_TRUE(EveryFormMatches(img, roi, hue, sat, light));
+        }
+    }
+}
+
+// One row of pixels whose last byte lies just before an inaccessible page, at widths around one,
+// two and three steps of each vector form: no form reads or writes past the row (a read faults),
+// and each writes the reference's bytes.
+TEST(HueSaturationFast, EveryFormStaysInsideTheRow) {
+    std::mt19937 rng(512);
+    for (int bpp : {24, 32})
+        for (int w : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 55, 63, 64, 65, 95, 96, 97}) {
+            AdjustTestImage img(w, 1, bpp);
+            img.Fill(255, rng());
+            const int hue = int(rng() % 720) - 360, sat = int(rng() % 600) - 256, light = int(rng() % 511) - 255;
+            AdjustTestImage ref = img;
+            RefAdjustHsl(ref.Desc(), hue, sat, light);
+            int32_t d, e;
+            SplitHslHue(hue, &d, &e);
+            HslPairTables t;
+            BuildHslTables(t, (sat + 256) * 256, light * 256);
+            const int rowBytes = w * bpp / 8;
+            for (HslForm form : RunnableHslForms()) {
+                GuardedBytes row(static_cast<size_t>(rowBytes));
+                ASSERT_NE(row.data(), nullptr);
+                std::memcpy(row.data(), img.bits.data(), rowBytes);
+                RotateHslPixels(row.data(), rowBytes, 0, 0, w, 1, bpp / 8, d, e, t, form);
+                EXPECT_EQ(std::memcmp(row.data(), ref.bits.data(), rowBytes), 0)
+                    << "form " << int(form) << ", " << bpp << "-bit, " << w << " pixels";
+            }
+        }
+}
+
+// The position step of each wide form (the 32-pixel one without a division) against the table
+// path's arithmetic for every pair n <= C <= 255.
+TEST(HueSaturationFast, WidePositionStepsExactForEveryPair) {
+    std::vector<uint16_t> n, chroma;
+    for (uint16_t c = 0; c < 256; ++c)
+        for (uint16_t k = 0; k <= c; ++k) n.push_back(k), chroma.push_back(c);
+    const size_t pairs = n.size();
+    n.resize((pairs + 31) / 32 * 32, 0);
+    chroma.resize(n.size(), 0);
+    struct Form {
+        const char* name;
+        bool runs;
+        void (*positions)(const uint16_t*, const uint16_t*, uint16_t*, int);
+    };
+    const Form forms[] = {{"AVX2", ProcessorHasAvx2(), HslPositionsAvx2},
+                          {"AVX-512 VBMI", ProcessorHasAvx512Vbmi(), HslPositionsAvx512}};
+    for (const Form& f : forms) {
+        if (!f.runs) {
+            std::printf("[ SKIPPED  ] the %s form: this processor does not run it\n", f.name);
+            continue;
+        }
+        std::vector<uint16_t> pos(n.size(), 0xFFFF);
+        f.positions(n.data(), chroma.data(), pos.data(), static_cast<int>(n.size()));
+        for (size_t i = 0; i < pairs; ++i) {
+            const uint32_t c = chroma[i], q = c ? 0xFF0000u / c : 0;
+            ASSERT_EQ(pos[i], (n[i] * q + 32768u) >> 16) << f.name << " n " << n[i] << " C " << c;
         }
     }
 }
