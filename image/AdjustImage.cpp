@@ -183,7 +183,7 @@ __attribute__((noinline)) void ApplyBytePairsOnStack(const Area& a, int pixelByt
 std::atomic<bool> g_wideTables{true};
 
 bool ProcessorMapsBytesWide() {
-    static const bool runs = ProcessorHasAvx512Vbmi();
+    static const bool runs = AdjustWideTablesFor(ProcessorSimdFlags(), ProcessorHasAvx512Vbmi());
     return runs && g_wideTables.load(std::memory_order_relaxed);
 }
 
@@ -667,6 +667,8 @@ __attribute__((noinline)) void SharpenWithDiffTable(const Area& a, int top, int 
 }  // namespace
 
 bool AdjustAvx2For(uint32_t simdWord, bool avx2) { return (simdWord & SIMD_SSE42) != 0 && avx2; }
+
+bool AdjustWideTablesFor(uint32_t simdWord, bool vbmi) { return AdjustAvx2For(simdWord, vbmi); }
 
 namespace {
 

@@ -92,6 +92,10 @@ bool SharpenBytesAvx512Bw(uint8_t* dst, int dstStride, const uint8_t* src, int s
 // Whether the AVX2 forms of the adjustments run for a capability word, as the demosaic's kernels
 // are chosen: where the word reports SSE4.2 and the processor and system run AVX2.
 bool AdjustAvx2For(uint32_t simdWord, bool avx2);
+// Whether the 512-bit table pass (MapBytesAvx512Vbmi) runs for a capability word, as the other
+// wide forms are chosen: where the word reports SSE4.2 and the processor and system run AVX-512
+// VBMI.
+bool AdjustWideTablesFor(uint32_t simdWord, bool vbmi);
 
 // The same for 16-bit samples (grey, 48 and 64-bit colour; the fourth sample is kept), clamped to
 // 0..top (then through `bright` when given), with 32-bit sums and the two divisions in single

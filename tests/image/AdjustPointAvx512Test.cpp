@@ -139,3 +139,52 @@ TEST(AdjustPointAvx512, TablePassesEqualTheNarrowForms) {
         }
     }
 }
+
+// The wide table pass only where the capability word reports SSE4.2, as the other wide forms.
+TEST(AdjustPointAvx512, FormFollowsCapabilityWord) {
+    EXPECT_TRUE(AdjustWideTablesFor(0x37, true));
+    EXPECT_FALSE(AdjustWideTablesFor(0x17, true));
+    EXPECT_FALSE(AdjustWideTablesFor(0x37, false));
+}
+
+// Through AdjustImage, pictures whose bytes end right before an inaccessible page or start right
+// after one: top-down and bottom-up (negative stride), rows further apart than their pixels,
+// regions away from the left edge, widths of one to three pixels and around the 64-byte steps,
+// every table pass, in place and between two pictures. The wide form touches nothing outside the
+// pictures and writes the narrow forms' bytes.
+TEST(AdjustPointAvx512, TablePassesStayInsideGuardedPictures) {
+    if (!ProcessorHasAvx512Vbmi()) GTEST_SKIP() << "no AVX-512 VBMI here: only the narrow forms run";
+    WideTablesOn restore;
+    const int types[] = {ADJUST_TONE_LUT, ADJUST_GAMMA, ADJUST_CONTRAST, ADJUST_BRIGHTNESS, ADJUST_GAMMA_TONE_CONTRAST};
+    std::mt19937 rng(4096);
+    int round = 0;
+    for (int bpp : {8, 24, 32})
+        for (int w : {1, 2, 3, 4, 21, 22, 42, 43, 63, 64, 65, 66, 85, 86, 127, 128, 129})
+            for (bool bottomUp : {false, true})
+                for (bool apart : {false, true}) {
+                    const GuardedLayout layout{w, 1 + round % 3, bpp, int(rng() % 9), bottomUp};
+                    std::vector<uint8_t> dst(layout.Size()), src(layout.Size());
+                    for (auto& b : dst) b = uint8_t(rng());
+                    for (auto& b : src) b = uint8_t(rng());
+                    uint8_t luts[4][256];
+                    for (auto& t : luts)
+                        for (auto& e : t) e = uint8_t(rng());
+                    AdjustParams p;
+                    p.nType = types[round++ % 5];
+                    p.nGamma = 40 + int(rng() % 200);
+                    p.nContrastCut = int(rng() % 100) - 30;
+                    p.nGain = int(rng() % 511) - 255;
+                    p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3];
+                    const RECT roi{w > 1 ? int(rng() % std::min(w, 5)) : 0, 0, w, layout.height};
+                    std::vector<uint8_t> results[2];
+                    int status[2];
+                    for (bool wide : {false, true}) {
+                        SetAdjustWideTables(wide);
+                        results[wide] = AdjustGuarded(layout, dst, apart ? &src : nullptr, roi, &p, &status[wide]);
+                    }
+                    EXPECT_EQ(status[1], status[0]);
+                    ASSERT_EQ(results[1], results[0]) << bpp << "-bit type " << p.nType << ", " << w << " pixels from "
+                                                      << roi.left << (bottomUp ? ", bottom-up" : "")
+                                                      << (apart ? ", apart" : ", in place");
+                }
+}

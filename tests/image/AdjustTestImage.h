@@ -1,12 +1,16 @@
 // Small pixel buffers with descriptors, and parameter blocks, for the adjustment tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "image/AdjustImage.h"
 #include "image/AdjustParams.h"
 #include "image/ImageDesc.h"
+#include "tests/support/GuardedBytes.h"
 
 struct AdjustTestImage {
     int width, height, bpp, stride;
@@ -58,4 +62,49 @@ inline AdjustParams HslBlock(int hue, int sat, int light = 0, int bits = 10) {
     p.nLightness = light;
     p.nBits = bits;
     return p;
+}
+
+// The layout of a picture in guarded bytes: rows `gap` bytes further apart than their pixels,
+// top-down or bottom-up (a negative stride: row 0 last in memory).
+struct GuardedLayout {
+    int width, height, bpp, gap;
+    bool bottomUp;
+
+    int RowBytes() const { return width * (bpp / 8); }
+    int Stride() const { return (RowBytes() + gap) * (bottomUp ? -1 : 1); }
+    size_t Size() const { return size_t(height - 1) * size_t(RowBytes() + gap) + size_t(RowBytes()); }
+    ImageDesc Desc(uint8_t* bytes, RECT roi) const {
+        uint8_t* row0 = bottomUp ? bytes + (Size() - size_t(RowBytes())) : bytes;
+        return ImageDesc{kImageDescSize, width, height, Stride(), bpp, row0, roi};
+    }
+};
+
+// AdjustImage over region `roi` of a picture of `layout` holding `dstBytes` (Size() of them), from
+// a second such picture holding *srcBytes (its own region `roi`) or in place without: both in
+// bytes that end right before an inaccessible page, then in bytes that start right after one, so
+// that any access outside the pictures faults. The destination's bytes after each run must agree;
+// returns them (and the status in *status).
+inline std::vector<uint8_t> AdjustGuarded(const GuardedLayout& layout, const std::vector<uint8_t>& dstBytes,
+                                          const std::vector<uint8_t>* srcBytes, RECT roi, AdjustParams* p, int* status) {
+    std::vector<uint8_t> out[2];
+    int st[2] = {-1, -1};
+    const size_t size = layout.Size();
+    for (GuardedBytes::Side side : {GuardedBytes::Side::kAfter, GuardedBytes::Side::kBefore}) {
+        const int run = side == GuardedBytes::Side::kBefore;
+        GuardedBytes dst(size, side), src(size, side);
+        if (!dst.data() || !src.data()) {
+            ADD_FAILURE() << "no guarded bytes";
+            return {};
+        }
+        std::memcpy(dst.data(), dstBytes.data(), size);
+        if (srcBytes) std::memcpy(src.data(), srcBytes->data(), size);
+        ImageDesc dd = layout.Desc(dst.data(), roi);
+        ImageDesc sd = layout.Desc(srcBytes ? src.data() : dst.data(), roi);
+        st[run] = AdjustImage(&dd, &sd, p, 0, 0);
+        out[run].assign(dst.data(), dst.data() + size);
+    }
+    EXPECT_EQ(st[1], st[0]);
+    EXPECT_EQ(out[1], out[0]);
+    *status = st[0];
+    return out[0];
 }
