@@ -686,3 +686,34 @@ TEST(AdjustFast, EveryVectorSharpnessFormMatchesDefinition) {
         }
     }
 }
+
+// Sharpness (and sharpness with brightness) through AdjustImage, whichever vector form the
+// processor runs, on pictures whose bytes end right before an inaccessible page or start right
+// after one: top-down and bottom-up (negative stride), rows further apart than their pixels,
+// regions away from the left edge, widths around each form's step (rows shorter than a step, a
+// step exactly, and steps with an overlapping last one) and past a strip, every format. Nothing
+// outside the two pictures is touched.
+TEST(AdjustFast, SharpnessStaysInsideGuardedPictures) {
+    std::mt19937 rng(2101);
+    int round = 0;
+    for (int bpp : {8, 24, 32, 16, 48, 64})
+        for (int w : {3, 5, 8, 9, 12, 21, 22, 23, 33, 34, 40, 70, 71, 130, 2101})
+            for (bool bottomUp : {false, true}) {
+                const bool words = bpp == 16 || bpp >= 48;
+                const int r = 1 + round % 3;
+                const GuardedLayout layout{w, 2 * r + 2 + round % 3, bpp, int(rng() % 9), bottomUp};
+                std::vector<uint8_t> dst(layout.Size()), src(layout.Size());
+                for (auto& b : dst) b = uint8_t(rng());
+                for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(rng() & (words && i % 2 ? 0x03 : 0xFF));
+                AdjustParams p;
+                p.nType = round % 2 ? ADJUST_SHARPNESS : ADJUST_SHARPNESS_BRIGHTNESS;
+                p.nSharpRadius = r;
+                p.nSharpStrength = int(rng() % 257) - 128;
+                p.nGain = int(rng() % 101) - 50;
+                ++round;
+                const RECT roi{int(rng() % 3), 0, w, layout.height};
+                int status = 0;
+                AdjustGuarded(layout, dst, &src, roi, &p, &status);
+                ASSERT_EQ(status, 1) << bpp << "-bit, " << w << " pixels" << (bottomUp ? ", bottom-up" : "");
+            }
+}
