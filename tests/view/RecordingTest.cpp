@@ -169,6 +169,16 @@ struct WriterHold {
     static void StopBegun(void* context) { SetEvent(static_cast<WriterHold*>(context)->stopBegun); }
 };
 
+// The writer's handle becomes one that may only read, as a full disk would have it: every write
+// fails from then on (called while the writer is idle).
+void MakeWriterReadOnly(CAviWriter& writer) {
+    HANDLE readOnly = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ, FALSE, 0))
+        return;
+    CloseHandle(writer.m_hFile);
+    writer.m_hFile = readOnly;
+}
+
 constexpr DWORD kEventWaitMs = 60000;  // generous: the machine is shared
 
 // Runs `work` on a thread of its own (standing for the display thread or the window's).
@@ -298,16 +308,7 @@ TEST_F(Recording, AFailedWriteReleasesTheWaitingDisplayThreadAndIsToldOnce) {
     ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr));
     Shown(kW, kH, 24, 0);
     hold.at = 2;
-    // The writer's handle becomes one that may only read: this write and every later one fail.
-    hold.atWrite = [] {
-        CAviWriter& writer = Unit().m_AviWriter;
-        HANDLE readOnly = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ, FALSE,
-                            0)) {
-            CloseHandle(writer.m_hFile);
-            writer.m_hFile = readOnly;
-        }
-    };
+    hold.atWrite = [] { MakeWriterReadOnly(Unit().m_AviWriter); };  // this write and every later one fail
     hold.Install(dlg.m_recordHandOff);
     ASSERT_EQ(dlg.ToggleRecording(), 1);
     Fill(dlg, 1);
@@ -476,19 +477,10 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsToldAndNothingRecords) {
 // is the writer thread's: the frame is handed over, and the next frame finds the recording ended.
 TEST_F(Recording, AFrameThatCannotBeWrittenEndsTheRecordingAndKeepsTheFile) {
     Shown(8, 2, 24, 5);
-    // Before the third write the writer's handle becomes one that may only read: every further
-    // write fails.
+    // Before the third write every write starts to fail.
     hold.at = 3;
     hold.block = false;
-    hold.atWrite = [] {
-        CAviWriter& writer = Unit().m_AviWriter;
-        HANDLE readOnly = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ, FALSE,
-                            0)) {
-            CloseHandle(writer.m_hFile);
-            writer.m_hFile = readOnly;
-        }
-    };
+    hold.atWrite = [] { MakeWriterReadOnly(Unit().m_AviWriter); };
     hold.Install(dlg.m_recordHandOff);
     ASSERT_EQ(dlg.ToggleRecording(), 1);
     ASSERT_EQ(dlg.RecordFrame(), 1);
