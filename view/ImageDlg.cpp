@@ -48,7 +48,8 @@ void CImageDlg::OnDestroy() {
     DestroySlideShowBar();
     CDialog::OnDestroy();
     StopCapture();
-    if (m_recordHandOff.Running()) StopRecording();  // one the camera's stop did not end (not live)
+    // A recording ends with its window: the file is completed and its writer thread ends.
+    if (m_recordHandOff.Running()) StopRecording();
     dv::view::ImageWindowApp& app = App();
     if (app.PrimaryView() == this) {
         ScopedCriticalSection lock(m_csDraw);  // the navigator reads its copy under this lock

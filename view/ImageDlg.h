@@ -567,8 +567,6 @@ private:
     void ReadFocusPosition();
     // Workers from the highest down, then display, then capture; false when one could not start.
     bool StartThreads();
-    // The camera's stop on its road, the pipeline threads ended (StopCapture without the recording).
-    void StopCameraAndThreads();
     // Steps of the stop from "all states 0" on: the waits in order, the camera stop, the counters.
     void EndThreadsAndStopCamera();
     bool StartThread(AFX_THREADPROC proc, int slot);

@@ -340,9 +340,6 @@ int CImageDlg::StartCapture() {
     CCameraUnit& unit = Camera();
     IImageCamera& cam = CameraOps();
     const int type = unit.m_Type;
-    // A restart ends the recording as the camera's stop does (on every road): the frames may come
-    // in another size.
-    if (IsLive()) StopRecording();
 
     // 1. The short roads: no rings, no threads.
     if (type == kCameraTypeDirectShow) return StartLive();
@@ -578,14 +575,6 @@ bool CImageDlg::ReapAbandonedThreads() {
 }
 
 void CImageDlg::StopCapture() {
-    // A recording has no frames without its camera: it ends with the camera's stop (a restart
-    // too, whose frames may have another size), after the display thread's last frame.
-    const bool live = IsLive() || HasThreadEntries();
-    StopCameraAndThreads();
-    if (live) StopRecording();
-}
-
-void CImageDlg::StopCameraAndThreads() {
     CCameraUnit& unit = Camera();
     // 1. The next start makes a new start event.
     if (m_hStartEvent) CloseHandle(m_hStartEvent);

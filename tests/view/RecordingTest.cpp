@@ -339,15 +339,18 @@ TEST_F(Recording, AFailedWriteReleasesTheWaitingDisplayThreadAndIsToldOnce) {
 
 // The camera's stop, a restart, the window's close and the object's end each end the recording's
 // writer thread and complete the file with every frame handed over.
-TEST_F(Recording, TheCameraStopARestartAndTheWindowsEndCompleteTheRecording) {
+// The window's end completes an open recording (its writer thread writes for the window); the
+// camera's stop or a restart leave it open for the frames that follow, as the user left it.
+TEST_F(Recording, TheWindowsEndCompletesTheRecordingACameraStopOrRestartKeepsIt) {
     enum End { kCameraStop, kRestart, kWindowClosed, kObjectDeleted };
     const struct {
         const char* name;
         End end;
-    } cases[] = {{"the camera's stop", kCameraStop},
-                 {"a restart", kRestart},
-                 {"the window closed", kWindowClosed},
-                 {"the object deleted", kObjectDeleted}};
+        bool ends;
+    } cases[] = {{"the camera's stop", kCameraStop, false},
+                 {"a restart", kRestart, false},
+                 {"the window closed", kWindowClosed, true},
+                 {"the object deleted", kObjectDeleted, true}};
     Unit().m_Type = kCameraTypeDirectShow;  // a short road: live without pipeline threads
     Unit().m_SizeEH = kW;
     Unit().m_SizeEV = kH;
@@ -374,11 +377,21 @@ TEST_F(Recording, TheCameraStopARestartAndTheWindowsEndCompleteTheRecording) {
             case kWindowClosed: window->DestroyWindow(); break;
             case kObjectDeleted: window.reset(); break;
         }
+        if (!c.ends) {
+            EXPECT_EQ(Unit().m_Recording.load(), 1);
+            ASSERT_TRUE(window->m_recordHandOff.Running());
+            if (c.end == kCameraStop) {
+                ASSERT_EQ(window->StartCapture(), 1);
+            }
+            Fill(*window, 4);
+            EXPECT_EQ(window->RecordFrame(), 1) << "the recording takes the frames that follow";
+            EXPECT_EQ(window->StopRecording(), 1);
+        }
         EXPECT_EQ(Unit().m_Recording.load(), 0);
         if (window) {
             EXPECT_FALSE(window->m_recordHandOff.Running());
         }
-        EXPECT_EQ(FrameValues(path, kFrameBytes), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(FrameValues(path, kFrameBytes), c.ends ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2, 3, 4}));
         if (window) {
             window->StopCapture();
         }
