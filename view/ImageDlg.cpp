@@ -23,6 +23,8 @@ CImageDlg::~CImageDlg() {
     // The destroy handler has stopped the threads; an object that never had a window (or whose
     // threads still run for another reason) stops them here rather than free what they use.
     if (HasThreadEntries()) StopCapture();
+    // The recording's writer thread writes for this object: it ends, and the file is completed.
+    if (m_recordHandOff.Running()) StopRecording();
     if (m_hStartEvent) CloseHandle(m_hStartEvent);
     m_hStartEvent = nullptr;
     // Threads that outlived the stop still hold this object: wait for them without a bound
@@ -46,6 +48,8 @@ void CImageDlg::OnDestroy() {
     DestroySlideShowBar();
     CDialog::OnDestroy();
     StopCapture();
+    // A recording ends with its window: the file is completed and its writer thread ends.
+    if (m_recordHandOff.Running()) StopRecording();
     dv::view::ImageWindowApp& app = App();
     if (app.PrimaryView() == this) {
         ScopedCriticalSection lock(m_csDraw);  // the navigator reads its copy under this lock

@@ -34,6 +34,7 @@
 #include "view/FrameOverlay.h"
 #include "view/ImageWindowApp.h"
 #include "view/PipelineSignal.h"
+#include "view/RecordingHandOff.h"
 
 class CCameraUnit;
 class CSlideShowCtrl;
@@ -446,10 +447,11 @@ public:
     // Opens a 24-bit recording of the display slot's size at `path`, which must not exist yet
     // (its folder is made); 1 opened.
     int StartRecording(const wchar_t* path);
-    // Completes the recording with its achieved rate and, with a compressor chosen, starts its
-    // re-encoding. 1.
+    // Lets the frame in flight be written, ends the writer thread, completes the recording with its
+    // achieved rate and, with a compressor chosen, starts its re-encoding. 1.
     int StopRecording();
-    // The shown frame into the open recording (display thread; 8-bit frames as grey RGB). 1 written.
+    // Hands the shown frame to the recording's writer thread (display thread; 8-bit frames as
+    // grey RGB), after the previous frame is written. 1 handed over: it will be in the file.
     int RecordFrame();
     // The re-encoding of `aviPath` with `compressor` by way of `tmpPath`: 1 done; 0 failed, with
     // the original recording back at `aviPath`. Runs on the re-encoding thread.
@@ -458,6 +460,8 @@ public:
                                ReencodeFn reencode);
     // The re-encoder of this window's recordings; null: CRecDlg::ReencodeAvi.
     ReencodeFn m_pReencode = nullptr;
+    // The recorded frames' way to the recording's writer thread (tests hold the writer by its seams).
+    dv::view::RecordingHandOff m_recordHandOff;
     // The timer's step: a signalled re-encoding event is closed and cleared; 1 when it was.
     int EndFinishedRetiming();
 
@@ -635,7 +639,8 @@ private:
     CDibImage m_composeWork;
     // Starts the re-encoding thread of the last recording; 1 when it runs.
     int StartRetiming(const wchar_t* compressor);
-    std::vector<uint8_t> m_recordGrey;          // an 8-bit frame as 24-bit grey (display thread)
+    // The writer thread's write of one recorded frame; a failed one ends the recording.
+    static bool WriteRecordedFrame(void* window, const uint8_t* frame);
     std::atomic<int> m_bRecordFailReported{0};  // a failed frame write was told this recording
     SCALEPARAM m_drawCalibration;  // the current calibration entry, copied for one drawing
     // The window's painter: every item through DrawMeasureItem.

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <mutex>
@@ -83,14 +84,15 @@ int CImageDlg::StartRecording(const wchar_t* path) {
         if (folder[0]) CreateDirectoryTree(folder);
     }
     CCameraUnit& cam = Camera();
-    int width = 0, height = 0, bpp = 0;
+    int width = 0, height = 0;
     {
         ScopedCriticalSection lock(m_csDraw);
         const CDibImage& shown = DisplayImage();
         width = shown.m_nWidth;
         height = shown.m_nHeight;
-        bpp = shown.m_nBpp;
     }
+    // An earlier recording's writer thread ends first: it takes the writer's lock for each frame.
+    m_recordHandOff.Finish();
     std::lock_guard<std::mutex> hold(cam.m_AviLock);
     CAviWriter& writer = cam.m_AviWriter;
     writer.m_nWidth = width;
@@ -98,16 +100,12 @@ int CImageDlg::StartRecording(const wchar_t* path) {
     writer.m_nBitCount = kRecordBits;
     writer.m_nRate = kOpenRate;
     if (!writer.Open(path)) return 0;
-    // 8-bit frames are expanded into this buffer, made once per recording rather than per frame.
-    const size_t greyBytes = bpp == 8 ? writer.FrameBytes() : 0;
-    if (m_recordGrey.size() < greyBytes) {
-        try {
-            m_recordGrey.resize(greyBytes);
-        } catch (const std::bad_alloc&) {
-            writer.Reset();
-            DeleteFileW(path);
-            return 0;
-        }
+    // The frames go to the file on a writer thread of the recording, through one buffer of the
+    // frame size made here rather than per frame (an 8-bit frame is expanded straight into it).
+    if (!m_recordHandOff.Start(width, height, writer.FrameBytes(), &CImageDlg::WriteRecordedFrame, this)) {
+        writer.Reset();
+        DeleteFileW(path);
+        return 0;
     }
     writer.m_nStartTime = dv::CurrentClock().TimeGetTime();
     dv::FormatWide(cam.m_RecordPath, L"%s", path);
@@ -116,36 +114,40 @@ int CImageDlg::StartRecording(const wchar_t* path) {
     return 1;
 }
 
+// The display thread only fills the hand-off buffer: the writer thread writes it meanwhile, so
+// the write overlaps the next frame's work. It waits only while the previous frame is written.
 int CImageDlg::RecordFrame() {
     CCameraUnit& cam = Camera();
     if (!cam.m_Recording.load()) return 0;
-    std::lock_guard<std::mutex> hold(cam.m_AviLock);
-    if (!cam.m_Recording.load()) return 0;  // stopped while this thread waited
-    CAviWriter& writer = cam.m_AviWriter;
     const CDibImage& frame = m_ringDisplay[m_nDisplaySlot.load()];
+    if (frame.IsEmpty() || (frame.m_nBpp != 8 && frame.m_nBpp != kRecordBits)) return 0;
     // A frame of another size than the recording's (a restart with a new size) is left out.
-    if (frame.IsEmpty() || frame.m_nWidth != writer.m_nWidth || frame.m_nHeight != writer.m_nHeight) return 0;
-    const void* pixels = frame.m_pBits;
-    if (frame.m_nBpp == 8) {
-        if (m_recordGrey.size() < writer.FrameBytes()) return 0;
-        dv::view::ExpandGreyToRgb(frame.m_pBits, frame.m_nWidth, frame.m_nHeight, m_recordGrey.data());
-        pixels = m_recordGrey.data();
-    } else if (frame.m_nBpp != kRecordBits) {
-        return 0;
-    }
-    if (writer.AddFrame(pixels)) return 1;
+    uint8_t* buffer = m_recordHandOff.TakeBuffer(frame.m_nWidth, frame.m_nHeight);
+    if (!buffer) return 0;
+    if (frame.m_nBpp == 8) dv::view::ExpandGreyToRgb(frame.m_pBits, frame.m_nWidth, frame.m_nHeight, buffer);
+    else std::memcpy(buffer, frame.m_pBits, m_recordHandOff.FrameBytes());
+    return m_recordHandOff.HandOver() ? 1 : 0;
+}
+
+// The writer thread's write of one handed-over frame.
+bool CImageDlg::WriteRecordedFrame(void* window, const uint8_t* frame) {
+    CImageDlg& self = *static_cast<CImageDlg*>(window);
+    CCameraUnit& cam = self.Camera();
+    std::lock_guard<std::mutex> hold(cam.m_AviLock);
+    if (cam.m_AviWriter.AddFrame(frame)) return true;
     // A frame that cannot be written (a full disk) ends the recording with the frames it has; the
     // window tells the user and the panel.
     CloseRecordingFile(cam);
-    if (!m_bRecordFailReported.exchange(1) && m_hWnd)
-        ::PostMessageW(m_hWnd, WM_APP_VIEW_RECORDING_FAILED, IDS_VIEW_RECORD_WRITE_FAILED, 0);
-    return 0;
+    if (!self.m_bRecordFailReported.exchange(1) && self.m_hWnd)
+        ::PostMessageW(self.m_hWnd, WM_APP_VIEW_RECORDING_FAILED, IDS_VIEW_RECORD_WRITE_FAILED, 0);
+    return false;
 }
-
-
 
 int CImageDlg::StopRecording() {
     CCameraUnit& cam = Camera();
+    // The frame in flight is written and the writer thread ends (also after a failed write, which
+    // has closed the file itself); the file is then completed with every frame written.
+    m_recordHandOff.Finish();
     {
         std::lock_guard<std::mutex> hold(cam.m_AviLock);
         if (!cam.m_Recording.load()) return 1;

@@ -5,11 +5,18 @@
 
 #include <objbase.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Clock.h"
+#include "camera/CameraTypes.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "res/ids_view.h"
 #include "sim/vfw/TestCodec.h"
@@ -131,6 +138,59 @@ protected:
     void ShowRecordingFailure(UINT id) override { failures.push_back(id); }
 };
 
+// Holds the recording's writer thread before its write number `at` (from 1) until released,
+// after running `atWrite` there (the writer idle, on its own thread); tells when a stop began.
+struct WriterHold {
+    int at = 0;
+    bool block = true;
+    std::function<void()> atWrite;
+    std::atomic<int> writes{0};
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE stopBegun = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~WriterHold() {
+        CloseHandle(held);
+        CloseHandle(release);
+        CloseHandle(stopBegun);
+    }
+    void Install(dv::view::RecordingHandOff& handOff) {
+        handOff.beforeWrite = BeforeWrite;
+        handOff.stopBegun = StopBegun;
+        handOff.seamContext = this;
+    }
+    static void BeforeWrite(void* context) {
+        WriterHold& h = *static_cast<WriterHold*>(context);
+        if (++h.writes != h.at) return;
+        if (h.atWrite) h.atWrite();
+        if (!h.block) return;
+        SetEvent(h.held);
+        WaitForSingleObject(h.release, 60000);  // a bound only so that a failed test cannot hang
+    }
+    static void StopBegun(void* context) { SetEvent(static_cast<WriterHold*>(context)->stopBegun); }
+};
+
+// The writer's handle becomes one that may only read, as a full disk would have it: every write
+// fails from then on (called while the writer is idle).
+void MakeWriterReadOnly(CAviWriter& writer) {
+    HANDLE readOnly = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ, FALSE, 0))
+        return;
+    CloseHandle(writer.m_hFile);
+    writer.m_hFile = readOnly;
+}
+
+constexpr DWORD kEventWaitMs = 60000;  // generous: the machine is shared
+
+// Runs `work` on a thread of its own (standing for the display thread or the window's).
+template <typename F>
+auto OnThread(F work) {
+    return std::async(std::launch::async, std::move(work));
+}
+template <typename T>
+bool Finishes(std::future<T>& f) {
+    return f.wait_for(std::chrono::milliseconds(kEventWaitMs)) == std::future_status::ready;
+}
+
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,6 +201,7 @@ protected:
         dlg.SetCameraOps(&cam);
     }
     void TearDown() override {
+        SetEvent(hold.release);
         dlg.StopRecording();
         if (HANDLE h = Unit().m_RecordRetiming.exchange(nullptr)) CloseHandle(h);
         RemoveFolder(app.folder);
@@ -155,12 +216,190 @@ protected:
     }
     std::wstring Expected() const { return app.folder + L"\\20250102030405.avi"; }
 
+    // A 24-bit frame whose every byte is `value`, in the shown slot.
+    static void Fill(CImageDlg& window, uint8_t value) {
+        CDibImage& slot = window.m_ringDisplay[window.m_nDisplaySlot.load()];
+        std::memset(slot.m_pBits, value, slot.BufferSize());
+    }
+    // The first byte of every frame of a whole recording (checked as a reader would).
+    static std::vector<int> FrameValues(const std::wstring& path, uint32_t frameBytes) {
+        const std::vector<uint8_t> f = Load(path);
+        std::vector<int> values;
+        if (f.size() < avi_check::kMoviStart) return values;
+        for (uint64_t at : avi_check::AllFrames(avi_check::CheckAvi(f, frameBytes))) values.push_back(f[at + 8]);
+        return values;
+    }
+
     dv::ManualClock clock{10000};
     dv::ScopedClock scoped{clock};
     RecordApp app;
     RecordingCamera cam;
+    WriterHold hold;  // outlives the window's writer thread
     RecordDlg dlg;
 };
+
+constexpr int kW = 40, kH = 30;
+constexpr uint32_t kFrameBytes = kW * 3 * kH;
+
+// Frames handed over by a display thread of their own reach the file in their order, every one
+// of them, and the achieved rate counts them all.
+TEST_F(Recording, EveryFrameHandedOverBeforeTheStopIsInTheFileInOrder) {
+    Shown(kW, kH, 24, 0);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    const int frames = 12;
+    auto display = OnThread([&] {
+        int handed = 0;
+        for (int i = 1; i <= frames; ++i) {
+            Fill(dlg, static_cast<uint8_t>(i));
+            handed += dlg.RecordFrame();
+        }
+        return handed;
+    });
+    ASSERT_TRUE(Finishes(display));
+    EXPECT_EQ(display.get(), frames);
+    clock.Sleep(400);  // 12 frames in 400 ms: 30.00 frames per second
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    std::vector<int> expected;
+    for (int i = 1; i <= frames; ++i) expected.push_back(i);
+    EXPECT_EQ(FrameValues(Expected(), kFrameBytes), expected);
+    const std::vector<uint8_t> f = Load(Expected());
+    ASSERT_GT(f.size(), 200u);
+    EXPECT_EQ(U32(f, 48), static_cast<uint32_t>(frames));
+    EXPECT_EQ(U32(f, 32), 33333u) << "microseconds per frame of 30.00 frames per second";
+    EXPECT_FALSE(dlg.m_recordHandOff.Running()) << "the writer thread ended with the recording";
+}
+
+// The display thread hands a frame over and goes on while the writer still writes it; a stop
+// then waits for that write, a frame handed over after the stop began is left out, and the file
+// is whole.
+TEST_F(Recording, AStopWhileTheWriterIsHeldWaitsForItAndTheFileIsWhole) {
+    Shown(kW, kH, 24, 0);
+    hold.at = 2;
+    hold.Install(dlg.m_recordHandOff);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    Fill(dlg, 1);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    Fill(dlg, 2);
+    ASSERT_EQ(dlg.RecordFrame(), 1) << "handed over while its write is still to come";
+    ASSERT_EQ(WaitForSingleObject(hold.held, kEventWaitMs), WAIT_OBJECT_0);
+
+    clock.Sleep(100);
+    auto stop = OnThread([&] { return dlg.StopRecording(); });
+    ASSERT_EQ(WaitForSingleObject(hold.stopBegun, kEventWaitMs), WAIT_OBJECT_0);
+    Fill(dlg, 3);
+    EXPECT_EQ(dlg.RecordFrame(), 0) << "after the stop began: not taken, and the display thread does not wait";
+    EXPECT_EQ(Unit().m_Recording.load(), 1) << "the stop waits for the held write before it closes";
+    EXPECT_NE(Unit().m_AviWriter.m_hFile, nullptr);
+
+    SetEvent(hold.release);
+    ASSERT_TRUE(Finishes(stop));
+    EXPECT_EQ(stop.get(), 1);
+    EXPECT_EQ(Unit().m_Recording.load(), 0);
+    EXPECT_EQ(FrameValues(Expected(), kFrameBytes), (std::vector<int>{1, 2}));
+    const std::vector<uint8_t> f = Load(Expected());
+    ASSERT_GT(f.size(), 200u);
+    EXPECT_EQ(U32(f, 48), 2u);
+    EXPECT_EQ(U32(f, 32), 50000u) << "2 frames in 100 ms: 20.00 frames per second";
+}
+
+// A write that fails while the display thread waits for the writer (a full disk) releases the
+// display thread, ends the recording with the frames written and tells the window once.
+TEST_F(Recording, AFailedWriteReleasesTheWaitingDisplayThreadAndIsToldOnce) {
+    ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr));
+    Shown(kW, kH, 24, 0);
+    hold.at = 2;
+    hold.atWrite = [] { MakeWriterReadOnly(Unit().m_AviWriter); };  // this write and every later one fail
+    hold.Install(dlg.m_recordHandOff);
+    ASSERT_EQ(dlg.ToggleRecording(), 1);
+    Fill(dlg, 1);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    Fill(dlg, 2);
+    ASSERT_EQ(dlg.RecordFrame(), 1);
+    ASSERT_EQ(WaitForSingleObject(hold.held, kEventWaitMs), WAIT_OBJECT_0);
+    auto display = OnThread([&] {
+        Fill(dlg, 3);
+        return dlg.RecordFrame();  // waits for the held write
+    });
+    SetEvent(hold.release);
+    ASSERT_TRUE(Finishes(display)) << "the display thread is left waiting";
+    EXPECT_EQ(display.get(), 0);
+    EXPECT_EQ(Unit().m_Recording.load(), 0) << "the recording ends at the failed frame";
+    EXPECT_EQ(Unit().m_AviWriter.m_hFile, nullptr) << "its file is closed";
+    EXPECT_EQ(dlg.RecordFrame(), 0);
+    EXPECT_EQ(hold.writes.load(), 2) << "nothing is written after the failure";
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(dlg.failures, std::vector<UINT>{IDS_VIEW_RECORD_WRITE_FAILED});
+    EXPECT_EQ(dlg.StopRecording(), 1) << "the stop finds the writer thread ended";
+    EXPECT_FALSE(dlg.m_recordHandOff.Running());
+    ASSERT_EQ(dlg.ToggleRecording(), 1) << "the next click starts a new recording";
+    dlg.StopRecording();
+    dlg.DestroyWindow();
+}
+
+// The camera's stop, a restart, the window's close and the object's end each end the recording's
+// writer thread and complete the file with every frame handed over.
+// The window's end completes an open recording (its writer thread writes for the window); the
+// camera's stop or a restart leave it open for the frames that follow, as the user left it.
+TEST_F(Recording, TheWindowsEndCompletesTheRecordingACameraStopOrRestartKeepsIt) {
+    enum End { kCameraStop, kRestart, kWindowClosed, kObjectDeleted };
+    const struct {
+        const char* name;
+        End end;
+        bool ends;
+    } cases[] = {{"the camera's stop", kCameraStop, false},
+                 {"a restart", kRestart, false},
+                 {"the window closed", kWindowClosed, true},
+                 {"the object deleted", kObjectDeleted, true}};
+    Unit().m_Type = kCameraTypeDirectShow;  // a short road: live without pipeline threads
+    Unit().m_SizeEH = kW;
+    Unit().m_SizeEV = kH;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_unique<RecordDlg>();
+        window->SetApp(&app);
+        window->SetCameraOps(&cam);
+        if (c.end == kWindowClosed) {
+            ASSERT_TRUE(window->CreateEx(0, nullptr, L"image", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr));
+        }
+        ASSERT_EQ(window->StartCapture(), 1);
+        const std::wstring path = app.folder + L"\\end.avi";
+        CreateDirectoryW(app.folder.c_str(), nullptr);
+        DeleteFileW(path.c_str());
+        ASSERT_EQ(window->StartRecording(path.c_str()), 1);
+        for (int i = 1; i <= 3; ++i) {
+            Fill(*window, static_cast<uint8_t>(i));
+            ASSERT_EQ(window->RecordFrame(), 1);
+        }
+        switch (c.end) {
+            case kCameraStop: window->StopCapture(); break;
+            case kRestart: ASSERT_EQ(window->StartCapture(), 1); break;
+            case kWindowClosed: window->DestroyWindow(); break;
+            case kObjectDeleted: window.reset(); break;
+        }
+        if (!c.ends) {
+            EXPECT_EQ(Unit().m_Recording.load(), 1);
+            ASSERT_TRUE(window->m_recordHandOff.Running());
+            if (c.end == kCameraStop) {
+                ASSERT_EQ(window->StartCapture(), 1);
+            }
+            Fill(*window, 4);
+            EXPECT_EQ(window->RecordFrame(), 1) << "the recording takes the frames that follow";
+            EXPECT_EQ(window->StopRecording(), 1);
+        }
+        EXPECT_EQ(Unit().m_Recording.load(), 0);
+        if (window) {
+            EXPECT_FALSE(window->m_recordHandOff.Running());
+        }
+        EXPECT_EQ(FrameValues(path, kFrameBytes), c.ends ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2, 3, 4}));
+        if (window) {
+            window->StopCapture();
+        }
+        if (theApp.m_pPrimaryView == window.get()) theApp.m_pPrimaryView = nullptr;
+        window.reset();
+        DeleteFileW(path.c_str());
+    }
+}
 
 TEST_F(Recording, ToggleRecordsTheShownGreyFramesAtTheAchievedRate) {
     Shown(6, 4, 8, 77);
@@ -247,23 +486,23 @@ TEST_F(Recording, AFolderThatCannotBeWrittenIsToldAndNothingRecords) {
 }
 
 // A frame that cannot be written (a full disk) ends the recording; the frames before it stay in
-// the file and the next toggle starts a new recording rather than stopping a dead one.
+// the file and the next toggle starts a new recording rather than stopping a dead one. The write
+// is the writer thread's: the frame is handed over, and the next frame finds the recording ended.
 TEST_F(Recording, AFrameThatCannotBeWrittenEndsTheRecordingAndKeepsTheFile) {
     Shown(8, 2, 24, 5);
+    // Before the third write every write starts to fail.
+    hold.at = 3;
+    hold.block = false;
+    hold.atWrite = [] { MakeWriterReadOnly(Unit().m_AviWriter); };
+    hold.Install(dlg.m_recordHandOff);
     ASSERT_EQ(dlg.ToggleRecording(), 1);
     ASSERT_EQ(dlg.RecordFrame(), 1);
     ASSERT_EQ(dlg.RecordFrame(), 1);
-    // The writer's handle becomes one that may only read: every further write fails.
-    CAviWriter& writer = Unit().m_AviWriter;
-    HANDLE readOnly = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), writer.m_hFile, GetCurrentProcess(), &readOnly, GENERIC_READ,
-                                FALSE, 0));
-    CloseHandle(writer.m_hFile);
-    writer.m_hFile = readOnly;
+    EXPECT_EQ(dlg.RecordFrame(), 1) << "handed over; its write fails on the writer thread";
 
-    EXPECT_EQ(dlg.RecordFrame(), 0);
+    EXPECT_EQ(dlg.RecordFrame(), 0) << "the next frame waits for that write and finds the recording ended";
     EXPECT_EQ(Unit().m_Recording.load(), 0) << "the recording ends at the failed frame";
-    EXPECT_EQ(writer.m_hFile, nullptr) << "its file is closed";
+    EXPECT_EQ(Unit().m_AviWriter.m_hFile, nullptr) << "its file is closed";
     EXPECT_EQ(dlg.RecordFrame(), 0);
     EXPECT_GE(Load(Expected()).size(), 2u * 32u) << "the frames written stay";
     ASSERT_EQ(dlg.ToggleRecording(), 1) << "the next click starts a new recording";
