@@ -789,6 +789,7 @@ AdjustCache* CacheOf(const void* params) {
 }  // namespace
 
 void SetAdjustWideTables(bool on) { g_wideTables.store(on, std::memory_order_relaxed); }
+bool AdjustWideTablesRun() { return ProcessorMapsBytesWide(); }
 
 bool AdjustChainWrites(const AdjustParams& p, int bitCount) {
     const AdjustFormat* f = FindFormat(bitCount, p.nBits, p.bLsbAligned);

@@ -21,3 +21,5 @@ bool AdjustChainWrites(const AdjustParams& p, int bitCount);
 // their 512-bit forms where the processor runs them; on from the start. Off, they run their
 // 128-bit and plain forms, which write the same samples: tests compare the two.
 void SetAdjustWideTables(bool on);
+// Whether they take them now (the processor runs them and they are on).
+bool AdjustWideTablesRun();

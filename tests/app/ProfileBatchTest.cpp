@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "app/ProfileBatch.h"
 #include "app/ProfileKeys.h"
@@ -113,16 +114,8 @@ TEST(ProfileBatch, TakesOnlyItsThreadsKeysOfItsFile) {
         EXPECT_FALSE(second.Collecting()) << "one batch at a time";
         WriteProfileText(L"S", L"k", L"1", other.c_str());
         EXPECT_EQ(GetPrivateProfileIntW(L"S", L"k", -1, other.c_str()), 1u);
-        HANDLE worker = CreateThread(
-            nullptr, 0,
-            [](void* path) -> DWORD {
-                WriteProfileText(L"S", L"t", L"thread", static_cast<const wchar_t*>(path));
-                return 0;
-            },
-            const_cast<wchar_t*>(mine.c_str()), 0, nullptr);
-        ASSERT_NE(worker, nullptr);
-        WaitForSingleObject(worker, INFINITE);
-        CloseHandle(worker);
+        // std::thread: a lambda has no WINAPI calling convention for CreateThread on 32-bit.
+        std::thread([&mine] { WriteProfileText(L"S", L"t", L"thread", mine.c_str()); }).join();
         GetPrivateProfileStringW(L"S", L"t", L"", text, 16, mine.c_str());
         EXPECT_STREQ(text, L"thread");
         WriteProfileText(L"S", L"k", L"2", mine.c_str());

@@ -402,8 +402,8 @@ TEST(ProcessFrame, FramesOfSeveralPipelineStepsMatchTheLibrarySteps) {
         FrameScratch scratch;
         ProcessFrame(job, scratch);
         // The steps share the frame's tables: one curve for every byte was made into byte pairs
-        // once, not once per step.
-        EXPECT_EQ(scratch.adjust.CurveBuilds(), colour && !c.redCurve ? 1 : 0);
+        // once, not once per step (none where the 512-bit table pass takes the curve itself).
+        EXPECT_EQ(scratch.adjust.CurveBuilds(), colour && !c.redCurve && !AdjustWideTablesRun() ? 1 : 0);
 
         AdjustParams ap;
         ap.nBits = job.bitDepth;
