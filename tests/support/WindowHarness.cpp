@@ -1,6 +1,7 @@
 #include "support/WindowHarness.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 
 namespace testing_support {
@@ -104,11 +105,20 @@ LaunchedProgram::LaunchedProgram(const std::wstring& exe, const std::wstring& ar
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       envBlock.data(), workDir.empty() ? nullptr : workDir.c_str(), &si, &pi)) {
-        CloseHandle(pi.hThread);
-        process_ = pi.hProcess;
-        pid_ = pi.dwProcessId;
+    // Under Wine a new process can fail before its first instruction when its fixed shared pages
+    // meet something already mapped ("failed to map the shared user data"): a second start is
+    // placed anew. Said in the output, so that a start that fails every time still shows why.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        if (CreateProcessW(exe.c_str(), cmdBuf.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           envBlock.data(), workDir.empty() ? nullptr : workDir.c_str(), &si, &pi)) {
+            CloseHandle(pi.hThread);
+            process_ = pi.hProcess;
+            pid_ = pi.dwProcessId;
+            return;
+        }
+        std::fprintf(stderr, "[launch] start %d of the program failed: error %lu\n", attempt,
+                     static_cast<unsigned long>(GetLastError()));
+        Sleep(500);
     }
 }
 
