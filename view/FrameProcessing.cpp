@@ -226,24 +226,39 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         }
     };
 
-    if (!Teamed(job)) {
-        const int step = PipelineRows(t, whole);
-        int sharpened = sharpTop;
-        for (int begin = whole.top; begin < whole.bottom; begin += step) {
-            const int end = std::min<int>(begin + step, whole.bottom);
-            intoCopy(scratch.adjust, begin, end);
-            // The rows whose windows lie within the copy made so far.
-            const int upTo = std::min(sharpEnd, end - kSharpRadius - 1);
-            if (upTo > sharpened) sharpen(scratch.adjust, sharpened, upTo), sharpened = upTo;
+    // The table pass of rows [begin, end) into the copy in steps of a few rows, each step followed
+    // by the sharpness of the rows from `from` (up to `to`) whose windows lie within the copy made
+    // so far: the copy is read while it is in the cache. Returns the first row not sharpened.
+    const int step = PipelineRows(t, whole);
+    auto inSteps = [&](AdjustCache& cache, int begin, int end, int from, int to) {
+        int sharpened = from;
+        for (int top = begin; top < end; top += step) {
+            const int bottom = std::min<int>(top + step, end);
+            intoCopy(cache, top, bottom);
+            const int upTo = std::min(to, bottom - kSharpRadius - 1);
+            if (upTo > sharpened) sharpen(cache, sharpened, upTo), sharpened = upTo;
         }
+        return sharpened;
+    };
+    if (!Teamed(job)) {
+        inSteps(scratch.adjust, whole.top, whole.bottom, sharpTop, sharpEnd);
         rest(scratch.adjust, whole.top, whole.bottom);
         return;
     }
-    ForBands(job, scratch, whole.top, whole.bottom,
-             [&](RowSpan rows, AdjustCache& cache) { intoCopy(cache, rows.begin, rows.end); });
+    // A band does the same over its own rows, all but the rows within the radius of its edges,
+    // whose windows reach into its neighbours' copy rows: those follow once every band's copy is
+    // made. Each band writes only its own rows of T and of the copy.
     ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-        sharpen(cache, std::max(rows.begin, sharpTop), std::min(rows.end, sharpEnd));
+        inSteps(cache, rows.begin, rows.end, std::max(rows.begin + kSharpRadius, sharpTop),
+                std::min(rows.end - kSharpRadius - 1, sharpEnd));
         rest(cache, rows.begin, rows.end);
+    });
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+        const int lo = std::max(rows.begin, sharpTop), hi = std::min(rows.end, sharpEnd);
+        const int innerTop = std::max(rows.begin + kSharpRadius, sharpTop);
+        const int innerEnd = std::max(innerTop, std::min(rows.end - kSharpRadius - 1, sharpEnd));
+        sharpen(cache, lo, std::min(innerTop, hi));
+        sharpen(cache, std::max(innerEnd, lo), hi);
     });
 }
 

@@ -125,6 +125,10 @@ const Case kCases[] = {
     {"grey 16-bit, 10 bits, flipped", 1, 10, 1, false, true, 150, 97},
     {"grey 16-bit, area of interest", 1, 12, 0, true, true, 150, 97},
     {"grey 8-bit, flipped", 0, 8, 1, false, true, 150, 97},
+    // Rows wide enough that a band takes its table pass and sharpness in several steps.
+    {"Bayer 8-bit, bands of several steps", 2, 8, 0, false, true, 3000, 400},
+    {"Bayer 8-bit, bands of several steps, area of interest", 2, 8, 1, true, true, 3000, 401},
+    {"grey 16-bit, bands of several steps", 1, 12, 0, false, true, 4000, 300},
 };
 
 TEST(FrameBands, ABandTeamWritesTheBytesOfOneThread) {
