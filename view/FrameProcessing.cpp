@@ -142,8 +142,8 @@ bool Teamed(const FrameJob& job) { return job.bands && job.bands->Runners() > 1;
 // the brightness. With the sharpness on, the table pass writes into the copy the sharpness reads
 // (T keeps its samples until the sharpness writes them); the samples the sharpness does not write
 // are taken back from the copy. One thread runs the two in steps of a few rows, each step's
-// copy read while it is in the cache; a band team runs the table pass over the whole area first,
-// as a band's sharpness reads rows of its neighbours.
+// copy read while it is in the cache; so does each band of a team over its own rows, and the rows
+// near a band's edges, whose sharpness reads its neighbours' copy rows, follow in a second pass.
 void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
     CCameraUnit& cam = *job.camera;
     const int type = cam.m_Type;
