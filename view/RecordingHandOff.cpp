@@ -41,6 +41,7 @@ bool RecordingHandOff::Start(int width, int height, size_t frameBytes, WriteFn w
         m_pending = false;
         m_failed = false;
         m_stopping = false;
+        m_handedOver = 0;
     }
     m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
     if (m_thread) return true;
@@ -66,7 +67,10 @@ bool RecordingHandOff::HandOver() {
         Exclusive hold(m_lock);
         m_filling = false;
         handed = !m_stopping && !m_failed;
-        if (handed) m_pending = true;
+        if (handed) {
+            m_pending = true;
+            m_handedOver.fetch_add(1);
+        }
     }
     WakeAllConditionVariable(&m_changed);
     return handed;

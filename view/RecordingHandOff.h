@@ -13,6 +13,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     // writer thread. Nothing without one.
     void Finish();
     size_t FrameBytes() const { return m_frameBytes; }
+    // Frames handed over (HandOver true) since the last Start: each one is written or ends the
+    // hand-off by its failed write.
+    uint32_t HandedOver() const { return m_handedOver.load(); }
     // Window thread: a writer thread was started and not yet ended by Finish.
     bool Running() const { return m_thread != nullptr; }
 
@@ -66,6 +70,7 @@ private:
     bool m_pending = false;   // the buffer holds a frame the writer has not finished
     bool m_stopping = true;   // no frame is taken (no hand-off, or its stop began)
     bool m_failed = false;    // a write failed: the hand-off is over
+    std::atomic<uint32_t> m_handedOver{0};  // counted under m_lock, read by any thread
     // Window thread only (the writer thread reads them, started after they are set):
     std::vector<uint8_t> m_buffer;
     size_t m_frameBytes = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileData.h"
 #include "tests/view/RiffWalker.h"
 
 namespace avi_check {
@@ -127,6 +128,13 @@ inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t fra
     EXPECT_EQ(U32(f, 192), frameBytes) << "biSizeImage";
     EXPECT_EQ(U32(f, 144), frameBytes + 8) << "dwSuggestedBufferSize";
     return segments;
+}
+
+// The whole file, empty when it cannot be read.
+inline std::vector<uint8_t> LoadFile(const std::wstring& path) {
+    CFileData data;
+    if (!data.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ)) return {};
+    return std::vector<uint8_t>(data.m_pData, data.m_pData + data.m_nSize);
 }
 
 inline std::vector<uint64_t> AllFrames(const std::vector<Segment>& segments) {

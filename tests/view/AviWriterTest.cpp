@@ -36,11 +36,7 @@ Frame MakeFrame(int width, int height, int index) {
     return f;
 }
 
-std::vector<uint8_t> LoadFile(const std::wstring& path) {
-    CFileData data;
-    if (!data.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ)) return {};
-    return std::vector<uint8_t>(data.m_pData, data.m_pData + data.m_nSize);
-}
+using avi_check::LoadFile;
 
 class AviWriterTest : public ::testing::Test {
 protected:

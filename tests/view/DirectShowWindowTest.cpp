@@ -133,11 +133,7 @@ TEST_F(DirectShowWindowTest, PictureMovesAndAgainAfterAFormatChange) {
 
 namespace {
 
-std::vector<uint8_t> LoadFile(const std::wstring& path) {
-    CFileData data;
-    if (!data.Load(path.c_str(), nullptr, nullptr, FILE_SHARE_READ)) return {};
-    return std::vector<uint8_t>(data.m_pData, data.m_pData + data.m_nSize);
-}
+using avi_check::LoadFile;
 
 TEST_F(DirectShowWindowTest, ARecordingHoldsEveryFrameDeliveredWhileItWasOn) {
     CCameraUnit& unit = Unit();
