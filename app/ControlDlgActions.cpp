@@ -8,6 +8,7 @@
 #include "app/AppMessages.h"
 #include "app/AppTexts.h"
 #include "app/MeasureApp.h"
+#include "platform/ConditionWait.h"
 #include "platform/WideFormat.h"
 #include "res/ids_panel.h"
 #include "settings/CameraSetDlg.h"
@@ -262,24 +263,25 @@ void CControlDlg::OnToneCurveItem(int action) {
 void CControlDlg::OnProfileItem(int action) {
     if (action != 0) return;
     std::unique_ptr<LineProfileRecord> taken;
-    ::AcquireSRWLockExclusive(&theApp.m_profilesLock);
-    if (theApp.m_nProfileMode == kProfilePlacing) {
-        if (!theApp.m_profiles.empty()) {
-            taken = std::move(theApp.m_profiles.back());
-            theApp.m_profiles.pop_back();
+    {
+        dv::SrwExclusive hold(theApp.m_profilesLock);
+        if (theApp.m_nProfileMode == kProfilePlacing) {
+            if (!theApp.m_profiles.empty()) {
+                taken = std::move(theApp.m_profiles.back());
+                theApp.m_profiles.pop_back();
+            }
+            theApp.m_nProfileMode = 0;
+            theApp.m_nProfileSel = -1;
+            theApp.m_nProfileDragPt = -1;
+        } else {
+            auto record = std::make_unique<LineProfileRecord>();
+            record->x1 = record->y1 = record->x2 = record->y2 = -1;
+            theApp.m_profiles.push_back(std::move(record));
+            theApp.m_nProfileMode = kProfilePlacing;
+            theApp.m_nProfileSel = static_cast<int>(theApp.m_profiles.size()) - 1;
+            theApp.m_nProfileDragPt = 0;
         }
-        theApp.m_nProfileMode = 0;
-        theApp.m_nProfileSel = -1;
-        theApp.m_nProfileDragPt = -1;
-    } else {
-        auto record = std::make_unique<LineProfileRecord>();
-        record->x1 = record->y1 = record->x2 = record->y2 = -1;
-        theApp.m_profiles.push_back(std::move(record));
-        theApp.m_nProfileMode = kProfilePlacing;
-        theApp.m_nProfileSel = static_cast<int>(theApp.m_profiles.size()) - 1;
-        theApp.m_nProfileDragPt = 0;
     }
-    ::ReleaseSRWLockExclusive(&theApp.m_profilesLock);
     if (taken && taken->pDlg) dv::view::DefaultProfileWindows().Close(*taken, &theApp.m_Profile);
     taken.reset();
     Invalidate(FALSE);

@@ -12,6 +12,7 @@
 
 #include "app/AppMessages.h"
 #include "camera/CameraPredicates.h"
+#include "platform/ConditionWait.h"
 #include "app/AppTexts.h"
 #include "platform/Texts.h"
 #include "res/ids_view.h"
@@ -75,29 +76,29 @@ void CImageDlg::RemoveClosedProfiles() {
     dv::view::ImageWindowApp& app = App();
     dv::view::IProfileWindows& windows = ProfileWindows();
     bool removed = false;
-    AcquireSRWLockExclusive(&app.ProfilesLock());
-    dv::view::LineProfileList& profiles = app.Profiles();
-    for (size_t i = 0; i < profiles.size();) {
-        LineProfileRecord* line = profiles[i].get();
-        if (!line || !line->pDlg || !windows.Closed(*line)) {
-            ++i;
-            continue;
+    {
+        dv::SrwExclusive hold(app.ProfilesLock());
+        dv::view::LineProfileList& profiles = app.Profiles();
+        for (size_t i = 0; i < profiles.size();) {
+            LineProfileRecord* line = profiles[i].get();
+            if (!line || !line->pDlg || !windows.Closed(*line)) {
+                ++i;
+                continue;
+            }
+            windows.Close(*line, &app.ProfileParam());
+            profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;
         }
-        windows.Close(*line, &app.ProfileParam());
-        profiles.erase(profiles.begin() + static_cast<std::ptrdiff_t>(i));
-        removed = true;
     }
-    ReleaseSRWLockExclusive(&app.ProfilesLock());
     if (removed && Camera().m_DisplayMode == 0) InvalidatePicture();
 }
 
 void CImageDlg::RemoveProfileWindows() {
     dv::view::ImageWindowApp& app = App();
-    AcquireSRWLockExclusive(&app.ProfilesLock());
+    dv::SrwExclusive hold(app.ProfilesLock());
     for (auto& line : app.Profiles())
         if (line && line->pDlg) ProfileWindows().Close(*line, nullptr);
     app.Profiles().clear();
-    ReleaseSRWLockExclusive(&app.ProfilesLock());
 }
 
 int CImageDlg::ReconnectStep() {

@@ -5,6 +5,7 @@
 #include "app/MeasureApp.h"
 #include "view/MyFileDialog.h"
 #include "app/PathDialogs.h"
+#include "platform/ConditionWait.h"
 
 namespace dv::view {
 
@@ -86,9 +87,8 @@ void ImageWindowApp::CopyStillFolder(wchar_t* out, size_t size) {
     ReleaseSRWLockShared(&g_folderLock);
 }
 void ImageWindowApp::SetCurDir(const wchar_t* folder) {
-    AcquireSRWLockExclusive(&g_folderLock);
+    dv::SrwExclusive hold(g_folderLock);
     lstrcpynW(CurDir(), folder, kPathChars);
-    ReleaseSRWLockExclusive(&g_folderLock);
 }
 int ImageWindowApp::RecFolderMode() { return theApp.m_nRecFolderMode; }
 const wchar_t* ImageWindowApp::RecFolder() { return theApp.m_szRecDir; }

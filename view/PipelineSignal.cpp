@@ -13,17 +13,16 @@ uint64_t PipelineSignal::Seen() {
 
 uint64_t PipelineSignal::WaitPast(uint64_t seen, DWORD boundMs) {
     if (beforeWait) beforeWait(beforeWaitContext, boundMs);
-    AcquireSRWLockExclusive(&m_lock);
+    SrwExclusive hold(m_lock);
     SleepConditionUntil(m_changed, m_lock, boundMs, [this, seen] { return m_count != seen; });
-    const uint64_t count = m_count;
-    ReleaseSRWLockExclusive(&m_lock);
-    return count;
+    return m_count;
 }
 
 void PipelineSignal::Notify() {
-    AcquireSRWLockExclusive(&m_lock);
-    ++m_count;
-    ReleaseSRWLockExclusive(&m_lock);
+    {
+        SrwExclusive hold(m_lock);
+        ++m_count;
+    }
     WakeAllConditionVariable(&m_changed);
 }
 

@@ -2,23 +2,9 @@
 
 #include <new>
 
+#include "ConditionWait.h"
+
 namespace dv::view {
-
-namespace {
-
-// The lock held for a scope.
-class Exclusive {
-public:
-    explicit Exclusive(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
-    ~Exclusive() { ReleaseSRWLockExclusive(&m_lock); }
-    Exclusive(const Exclusive&) = delete;
-    Exclusive& operator=(const Exclusive&) = delete;
-
-private:
-    SRWLOCK& m_lock;
-};
-
-}  // namespace
 
 bool RecordingHandOff::Start(int width, int height, size_t frameBytes, WriteFn write, void* context) {
     Finish();
@@ -35,7 +21,7 @@ bool RecordingHandOff::Start(int width, int height, size_t frameBytes, WriteFn w
     m_write = write;
     m_context = context;
     {
-        Exclusive hold(m_lock);
+        SrwExclusive hold(m_lock);
         m_width = width;
         m_height = height;
         m_pending = false;
@@ -46,14 +32,14 @@ bool RecordingHandOff::Start(int width, int height, size_t frameBytes, WriteFn w
     m_thread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
     if (m_thread) return true;
     // No writer: close the hand-off again, after a display thread that took the buffer meanwhile.
-    Exclusive hold(m_lock);
+    SrwExclusive hold(m_lock);
     m_stopping = true;
     while (m_filling) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
     return false;
 }
 
 uint8_t* RecordingHandOff::TakeBuffer(int width, int height) {
-    Exclusive hold(m_lock);
+    SrwExclusive hold(m_lock);
     if (width != m_width || height != m_height) return nullptr;  // a restart with another size
     while (m_pending && !m_stopping && !m_failed) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
     if (m_stopping || m_failed) return nullptr;
@@ -64,7 +50,7 @@ uint8_t* RecordingHandOff::TakeBuffer(int width, int height) {
 bool RecordingHandOff::HandOver() {
     bool handed = false;
     {
-        Exclusive hold(m_lock);
+        SrwExclusive hold(m_lock);
         m_filling = false;
         handed = !m_stopping && !m_failed;
         if (handed) {
@@ -79,7 +65,7 @@ bool RecordingHandOff::HandOver() {
 void RecordingHandOff::Finish() {
     if (!m_thread) return;
     {
-        Exclusive hold(m_lock);
+        SrwExclusive hold(m_lock);
         m_stopping = true;
     }
     WakeAllConditionVariable(&m_changed);
@@ -89,7 +75,7 @@ void RecordingHandOff::Finish() {
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
     m_thread = nullptr;
-    Exclusive hold(m_lock);
+    SrwExclusive hold(m_lock);
     while (m_filling) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
 }
 
@@ -101,14 +87,14 @@ DWORD WINAPI RecordingHandOff::ThreadProc(LPVOID self) {
 void RecordingHandOff::WriteFrames() {
     for (;;) {
         {
-            Exclusive hold(m_lock);
+            SrwExclusive hold(m_lock);
             while (!m_pending && !m_stopping) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
             if (!m_pending) return;  // stopped with nothing in flight
         }
         if (beforeWrite) beforeWrite(seamContext);
         const bool written = m_write(m_context, m_buffer.data());
         {
-            Exclusive hold(m_lock);
+            SrwExclusive hold(m_lock);
             m_pending = false;
             m_failed = !written;
         }
