@@ -193,14 +193,17 @@ bool WideTablesFit(const Area& a, const AdjustFormat& f) {
     return (a.dst == a.src && a.dstStride == a.srcStride) || !AreasOverlap(a, f.bpp / 8);
 }
 
-// The bytes of grey, 24 and 32-bit pixels through their channel's 256-entry table (entries
-// taken as bytes, as the plain pass stores them) by the 512-bit form, where the processor runs it
-// and the area fits; false, nothing written, where not. (16-bit samples keep their plain pass:
-// gathers of their table took about twice as long on the processors measured.)
+// Whether the byte tables go through the 512-bit form: grey, 24 and 32-bit pixels, where the
+// processor runs it and the area fits. (16-bit samples keep their plain pass: gathers of their
+// table took about twice as long on the processors measured.)
+bool ByteTablesGoWide(const Area& a, const AdjustFormat& f) {
+    return (f.bpp == 8 || f.bpp == 24 || f.bpp == 32) && ProcessorMapsBytesWide() && WideTablesFit(a, f);
+}
+
+// The bytes through their channel's 256-entry table (entries taken as bytes, as the plain pass
+// stores them) by the 512-bit form, where ByteTablesGoWide holds.
 template <typename E>
-bool ApplyByteTablesWide(const Area& a, const AdjustFormat& f, const E* tb, const E* tg, const E* tr) {
-    if (f.bpp != 8 && f.bpp != 24 && f.bpp != 32) return false;
-    if (!ProcessorMapsBytesWide() || !WideTablesFit(a, f)) return false;
+void MapByteTablesWide(const Area& a, const AdjustFormat& f, const E* tb, const E* tg, const E* tr) {
     uint8_t t[3][256];
     const E* from[3] = {tb, f.bpp == 8 ? tb : tg, f.bpp == 8 ? tb : tr};
     for (int c = 0; c < 3; ++c)
@@ -209,6 +212,13 @@ bool ApplyByteTablesWide(const Area& a, const AdjustFormat& f, const E* tb, cons
     const bool one = std::equal(t[0], t[0] + 256, t[1]) && std::equal(t[0], t[0] + 256, t[2]);
     const uint8_t* const tables[3] = {t[0], one ? t[0] : t[1], one ? t[0] : t[2]};
     MapBytesAvx512Vbmi(a.dst, a.dstStride, a.src, a.srcStride, a.width, a.height, f.bpp / 8, tables);
+}
+
+// The 512-bit form where it goes; false, nothing written, where not.
+template <typename E>
+bool ApplyByteTablesWide(const Area& a, const AdjustFormat& f, const E* tb, const E* tg, const E* tr) {
+    if (!ByteTablesGoWide(a, f)) return false;
+    MapByteTablesWide(a, f, tb, tg, tr);
     return true;
 }
 
@@ -336,14 +346,15 @@ bool RunScaledBytes(const Area& a, const AdjustFormat& f, const AdjustParams& p,
 
 int RunPointOp(const Area& a, const AdjustFormat& f, const AdjustParams& p, AdjustCache* cache) {
     const PointTable pt = MakePointTable(f, p);
-    if ((f.bpp == 8 || f.bpp == 24 || f.bpp == 32) && ProcessorMapsBytesWide() && WideTablesFit(a, f)) {
+    if (ByteTablesGoWide(a, f)) {
         uint16_t local[256];
         const uint16_t* table = local;
         if (cache)
             table = cache->Table(pt.slot, pt.key, f.top + 1, [&pt](uint16_t* t) { pt.Build(t); });
         else
             pt.Build(local);
-        if (ApplyByteTablesWide<uint16_t>(a, f, table, table, table)) return 1;
+        MapByteTablesWide<uint16_t>(a, f, table, table, table);
+        return 1;
     }
     if (p.nType == ADJUST_GAMMA && BytePairsFit(a, f)) {
         if (!cache) {
