@@ -197,16 +197,12 @@ TEST(AdjustFast, BytePointOperationsMatchSampleBySample) {
         AdjustTestImage img(w + 2, h + 1, bpp), other(w + 1, h + 2, bpp);
         img.Fill(255, rng());
         other.Fill(255, rng());
-        uint8_t luts[4][256];
-        for (auto& t : luts)
-            for (auto& e : t) e = uint8_t(rng());
-        if (round % 3 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
+        RandomCurves curves(rng, round % 3 == 0);
+        const auto& luts = curves.luts;
         AdjustParams p;
         p.nType = type;
-        p.nGamma = 40 + int(rng() % 200);
-        p.nContrastCut = int(rng() % 200) - 60;
-        p.nGain = int(rng() % 511) - 255;
-        p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3];
+        DrawPointSettings(p, rng);
+        curves.Into(p);
         uint16_t table[256];
         switch (type) {
             case ADJUST_GAMMA: BuildLogGammaTable(table, 255, p.nGamma); break;
@@ -383,18 +379,14 @@ TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
         const int sampleTop = f.bpp == 8 || f.bpp == 24 || f.bpp == 32 ? 255 : round % 4 == 3 ? 65535 : f.top;
         img.Fill(sampleTop, rng());
         other.Fill(sampleTop, rng());
-        uint8_t luts[4][256];
-        for (auto& t : luts)
-            for (auto& e : t) e = uint8_t(rng());
-        if (round % 3 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
+        RandomCurves curves(rng, round % 3 == 0);
         for (auto& e : lut16) e = uint16_t(rng() % (f.top + 1 + f.top / 8));
         AdjustParams p;
         p.nBits = f.bits;
         p.bLsbAligned = f.lsb;
-        p.nGamma = round % 5 == 0 ? 100 : 40 + int(rng() % 200);
-        p.nContrastCut = round % 7 == 0 ? 0 : int(rng() % 200) - 60;
+        DrawPointSettings(p, rng, {round % 5 == 0, round % 7 == 0, -60, 200, false});
         const bool tone = round % 11 != 5;
-        if (tone) p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3], p.pLut16 = lut16.data();
+        if (tone) curves.Into(p), p.pLut16 = lut16.data();
         const RECT droi{int(rng() % 3), int(rng() % 2), w + 2, h + 1};
         const RECT sroi = layout == 2 ? RECT{0, 0, w + 2, h + 1} : layout == 1 ? RECT{1, 0, w + 1, h + 2} : droi;
         AdjustTestImage* src = layout == 1 ? &other : &img;

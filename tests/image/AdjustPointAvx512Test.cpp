@@ -107,16 +107,11 @@ TEST(AdjustPointAvx512, TablePassesEqualTheNarrowForms) {
         AdjustTestImage img(w + 2, h + 1, bpp), other(w + 1, h + 2, bpp);
         img.Fill(255, rng());
         other.Fill(255, rng());
-        uint8_t luts[4][256];
-        for (auto& t : luts)
-            for (auto& e : t) e = uint8_t(rng());
-        if (round / 45 % 2 == 0) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);  // one curve
+        RandomCurves curves(rng, round / 45 % 2 == 0);
         AdjustParams p;
         p.nType = type;
-        p.nGamma = round % 7 == 0 ? 100 : 40 + int(rng() % 200);
-        p.nContrastCut = round % 5 == 0 ? 0 : int(rng() % 200) - 60;
-        p.nGain = int(rng() % 511) - 255;
-        p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3];
+        DrawPointSettings(p, rng, {round % 7 == 0, round % 5 == 0});
+        curves.Into(p);
         const RECT droi{int(rng() % 3), int(rng() % 2), w + 2, h + 1};
         const RECT sroi = layout == 2 ? RECT{0, 0, w + 2, h + 1} : layout == 1 ? RECT{1, 0, w + 1, h + 2} : droi;
         AdjustTestImage* src = layout == 1 ? &other : &img;
@@ -166,15 +161,11 @@ TEST(AdjustPointAvx512, TablePassesStayInsideGuardedPictures) {
                     std::vector<uint8_t> dst(layout.Size()), src(layout.Size());
                     for (auto& b : dst) b = uint8_t(rng());
                     for (auto& b : src) b = uint8_t(rng());
-                    uint8_t luts[4][256];
-                    for (auto& t : luts)
-                        for (auto& e : t) e = uint8_t(rng());
+                    RandomCurves curves(rng, false);
                     AdjustParams p;
                     p.nType = types[round++ % 5];
-                    p.nGamma = 40 + int(rng() % 200);
-                    p.nContrastCut = int(rng() % 100) - 30;
-                    p.nGain = int(rng() % 511) - 255;
-                    p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3];
+                    DrawPointSettings(p, rng, {false, false, -30, 100});
+                    curves.Into(p);
                     const RECT roi{w > 1 ? int(rng() % std::min(w, 5)) : 0, 0, w, layout.height};
                     std::vector<uint8_t> results[2];
                     int status[2];

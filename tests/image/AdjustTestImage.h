@@ -64,6 +64,34 @@ inline AdjustParams HslBlock(int hue, int sat, int light = 0, int bits = 10) {
     return p;
 }
 
+// Four random byte curves: grey, then blue, green and red, as a parameter block takes them;
+// `oneCurve` makes the three colour curves the same.
+struct RandomCurves {
+    uint8_t luts[4][256];
+
+    RandomCurves(std::mt19937& rng, bool oneCurve) {
+        for (auto& t : luts)
+            for (auto& e : t) e = uint8_t(rng());
+        if (oneCurve) std::memcpy(luts[2], luts[1], 256), std::memcpy(luts[3], luts[1], 256);
+    }
+    void Into(AdjustParams& p) { p.pLut = luts[0], p.pLutB = luts[1], p.pLutG = luts[2], p.pLutR = luts[3]; }
+};
+
+// Random settings of the point operations, drawn in this order: gamma 40..239 (or 100, the plain
+// curve, undrawn), the contrast cut, `cutSpan` values from `cutLow` (or 0, none, undrawn), and
+// the gain -255..255 (or left, undrawn).
+struct PointDraw {
+    bool plainGamma = false;
+    bool noCut = false;
+    int cutLow = -60, cutSpan = 200;
+    bool gain = true;
+};
+inline void DrawPointSettings(AdjustParams& p, std::mt19937& rng, const PointDraw& d = {}) {
+    p.nGamma = d.plainGamma ? 100 : 40 + int(rng() % 200);
+    p.nContrastCut = d.noCut ? 0 : int(rng() % unsigned(d.cutSpan)) + d.cutLow;
+    if (d.gain) p.nGain = int(rng() % 511) - 255;
+}
+
 // The layout of a picture in guarded bytes: rows `gap` bytes further apart than their pixels,
 // top-down or bottom-up (a negative stride: row 0 last in memory).
 struct GuardedLayout {
