@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
@@ -144,7 +145,12 @@ bool Teamed(const FrameJob& job) { return job.bands && job.bands->Runners() > 1;
 // are taken back from the copy. One thread runs the two in steps of a few rows, each step's
 // copy read while it is in the cache; so does each band of a team over its own rows, and the rows
 // near a band's edges, whose sharpness reads its neighbours' copy rows, follow in a second pass.
-void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
+//
+// `before(cache, top, end)` runs the steps that come before the adjustments on rows [top, end) of
+// T, step by step as they are adjusted (a colour frame's demosaic and hue and saturation, when
+// nothing reads the frame between them): the rows are adjusted while they are in the cache.
+template <typename Before>
+void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch, Before before) {
     CCameraUnit& cam = *job.camera;
     const int type = cam.m_Type;
     AdjustParams base;
@@ -175,13 +181,15 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         RECT r = rows;
         t.Process(AdjustImage, src ? src : &t, &p, &r, &r);
     };
-    if (!copy) {
+    const int step = PipelineRows(t, whole);
+    if (!copy) {  // every step per sample: the table pass and the brightness a few rows at a time
         ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-            run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, WithRows(whole, rows.begin, rows.end));
-        });
-        if (!brightness) return;
-        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-            run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+            for (int top = rows.begin; top < rows.end; top += step) {
+                const RECT r = WithRows(whole, top, std::min(top + step, rows.end));
+                before(cache, r.top, r.bottom);
+                run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, r);
+                if (brightness) run(cache, ADJUST_BRIGHTNESS, nullptr, r);
+            }
         });
         return;
     }
@@ -190,6 +198,7 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
     // byte of a pixel (a 32-bit pass leaves the fourth byte), else in place on T and copied.
     const bool direct = t.m_nBpp != 32 && AdjustChainWrites(base, t.m_nBpp);
     auto intoCopy = [&](AdjustCache& cache, int top, int end) {
+        before(cache, top, end);
         const RECT rows = WithRows(whole, top, end);
         if (!direct) {
             run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, rows);
@@ -229,7 +238,6 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
     // The table pass of rows [begin, end) into the copy in steps of a few rows, each step followed
     // by the sharpness of the rows from `from` (up to `to`) whose windows lie within the copy made
     // so far: the copy is read while it is in the cache. Returns the first row not sharpened.
-    const int step = PipelineRows(t, whole);
     auto inSteps = [&](AdjustCache& cache, int begin, int end, int from, int to) {
         int sharpened = from;
         for (int top = begin; top < end; top += step) {
@@ -361,6 +369,67 @@ void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* 
     hooks.SampleProfiles(a, 0);
     if (cam.m_FalseColorMode == 2) ApplyLevelLine(a, cam, scratch);
 }
+
+// Whether a colour frame's demosaic and hue and saturation run with the adjustments, a few rows
+// at a time: an 8-bit mosaic (demosaiced by rows), and nothing that reads the whole frame between
+// those steps: no analyses looking, no level line or pseudo colour, no white-balance request.
+bool ColourInSteps(const FrameJob& job, const CDibImage* b) {
+    const CCameraUnit& cam = *job.camera;
+    const int type = cam.m_Type;
+    if (!b || b->m_nBpp != 8 || job.hooks->AnalysesFrame()) return false;
+    if (type == kCameraTypeConverter || type == kCameraTypeConverterBore || type == kCameraWhiteBalanceType ||
+        type == kCameraTypeDirectShow)
+        return false;
+    return cam.m_FalseColorMode == 0 && cam.m_BayerAutoWB == 0;
+}
+
+// The demosaic of an 8-bit mosaic into the display picture and its hue and saturation, on rows
+// of the display picture (memory rows of the area, or of the whole picture).
+class ColourRows {
+public:
+    ColourRows(const FrameJob& job, CDibImage& a, const CDibImage& b, const RECT* topDown, const RECT* bottomUp)
+        : m_a(a), m_b(b), m_whole(AreaOrWhole(a, bottomUp)) {
+        const CCameraUnit& cam = *job.camera;
+        m_p.nPhase = DemosaicPhase(cam);
+        const CpuCapsRecord none;
+        PrepareDemosaic(cam, job.caps ? *job.caps : none, job.flip, topDown, bottomUp, &m_p, &m_dst, &m_src);
+        m_hueSaturation = cam.m_Hue != 0 || cam.m_Saturation != 0;
+        m_hue = cam.m_Hue;
+        m_saturation = cam.m_Saturation;
+    }
+    // The demosaic's rows outside the area: the whole picture's border, which it writes too.
+    void Outside() {
+        DemosaicRows(0, m_whole.top);
+        DemosaicRows(m_whole.bottom, m_a.m_nHeight);
+    }
+    void operator()(AdjustCache& cache, int top, int end) {
+        if (end <= top) return;
+        DemosaicRows(top, end);
+        if (!m_hueSaturation) return;
+        AdjustParamsEx h(&cache);
+        h.nType = ADJUST_HUE_SATURATION;
+        h.nHue = m_hue;
+        h.nSaturation = m_saturation;
+        RECT rows = WithRows(m_whole, top, end);
+        m_a.Process(AdjustImage, &m_a, &h, &rows, &rows);
+    }
+
+private:
+    void DemosaicRows(int top, int end) {
+        if (end <= top) return;  // an empty row range would demosaic the whole picture
+        BayerParams p = m_p;
+        m_a.Process(DemosaicBayer, &m_b, &p, m_dst, m_src, top, end);
+    }
+
+    CDibImage& m_a;
+    const CDibImage& m_b;
+    const RECT m_whole;
+    BayerParams m_p;
+    const RECT* m_dst = nullptr;
+    const RECT* m_src = nullptr;
+    bool m_hueSaturation = false;
+    int m_hue = 0, m_saturation = 0;
+};
 
 }  // namespace
 
@@ -547,6 +616,7 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
     }
 
     CDibImage* tail = &a;
+    std::optional<ColourRows> colourRows;  // a colour frame's first steps, run with the adjustments
     switch (colour) {
     case 0:
         if (j.repairPairs) RepairColumns(a, cam.m_Type, *j.repairPairs);
@@ -559,6 +629,12 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
         tail = b;
         break;
     case 2:
+        if (ColourInSteps(j, b)) {
+            if (j.repairPairs) RepairColumns(*b, cam.m_Type, *j.repairPairs);
+            colourRows.emplace(j, a, *b, areaTopDown, area);
+            colourRows->Outside();
+            break;
+        }
         ProcessColour(j, a, b, areaTopDown, area, scratch);
         break;
     default:
@@ -566,7 +642,12 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
     }
     if (tail->IsEmpty()) return 1;
 
-    AdjustTail(j, *tail, area, scratch);
+    if (colourRows) {
+        AdjustTail(j, *tail, area, scratch, *colourRows);
+        if (j.frameDone) j.frameDone->store(1);
+    } else {
+        AdjustTail(j, *tail, area, scratch, [](AdjustCache&, int, int) {});
+    }
     // How a 16-bit frame becomes the display picture (below); the hook's copy converts it alike.
     const FlipParams display{sizeof(FlipParams), PARAM_KIND_FLIP, j.flip, 0, j.bitDepth,
                              IsT2TypeCode(cam.m_Type) ? 0 : 1};

@@ -35,6 +35,10 @@ public:
     virtual void UpdateFocusValue(const CDibImage&) {}
     virtual void UpdateHistogram(const CDibImage&) {}
     virtual void SampleProfiles(const CDibImage&, int /*reversed*/) {}
+    // Whether any of the three analyses above looks at frames now. They read a colour frame between
+    // its steps (demosaiced, then with hue and saturation); when none looks, the steps run together
+    // a few rows at a time.
+    virtual bool AnalysesFrame() const { return false; }
     // The processed frame (8- or 24-bit display picture, or the 16-bit frame in B) and how a 16-bit
     // frame is turned into the display picture.
     virtual void OnNewFrame(CDibImage&, const FlipParams& /*display*/) {}
