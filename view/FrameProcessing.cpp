@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "camera/CameraTypes.h"
 #include "camera/CameraUnit.h"
@@ -72,27 +73,35 @@ void ConvertRaw(CDibImage& display, CDibImage* raw, int format, int flip) {
 // holds up the frame by a small band only.
 constexpr int kBandsPerRunner = 2;
 
-// The adjustment tables of runner k (0: the frame's own thread).
-AdjustCache& RunnerCache(FrameScratch& scratch, int runner) {
-    if (runner == 0) return scratch.adjust;
-    return *scratch.bandAdjust[runner - 1];
+// Work memory of runner k (0: the frame's own thread).
+RunnerWork WorkOf(FrameScratch& scratch, int runner) {
+    if (runner == 0) return RunnerWork{scratch.adjust, scratch.sharpenRows};
+    RunnerScratch& r = *scratch.bandRunners[runner - 1];
+    return RunnerWork{r.adjust, r.sharpenRows};
 }
 
-// Calls step(rows, cache) over memory rows [begin, end): in bands on the job's team, else once.
+// Work memory for a team of `runners` (made once, kept between frames).
+void EnsureRunners(FrameScratch& scratch, int runners) {
+    while (static_cast<int>(scratch.bandRunners.size()) < runners - 1)
+        scratch.bandRunners.push_back(std::make_unique<RunnerScratch>());
+}
+
+int RunnersOf(const FrameJob& job) { return job.bands ? std::max(job.bands->Runners(), 1) : 1; }
+
+// Calls step(rows, work) over memory rows [begin, end): in bands on the job's team, else once.
 template <typename Step>
 void ForBands(const FrameJob& job, FrameScratch& scratch, int begin, int end, Step step) {
     if (end <= begin) return;
     BandTeam* team = job.bands;
-    if (!team || team->Runners() <= 1) {
-        step(RowSpan{begin, end}, scratch.adjust);
+    if (RunnersOf(job) <= 1) {
+        step(RowSpan{begin, end}, WorkOf(scratch, 0));
         return;
     }
-    while (static_cast<int>(scratch.bandAdjust.size()) < team->Runners() - 1)
-        scratch.bandAdjust.push_back(std::make_unique<AdjustCache>());
+    EnsureRunners(scratch, team->Runners());
     const int bands = team->Runners() * kBandsPerRunner;
     auto run = [&](int band, int runner) {
         const RowSpan rows = BandRows(begin, end, bands, band);
-        if (rows.end > rows.begin) step(rows, RunnerCache(scratch, runner));
+        if (rows.end > rows.begin) step(rows, WorkOf(scratch, runner));
     };
     team->Run(bands, run);
 }
@@ -108,20 +117,33 @@ RECT WithRows(RECT r, int top, int bottom) {
     return r;
 }
 
-// The scratch picture the sharpness reads, of the image's size and format (made when it changes).
-CDibImage& SharpenSourceFor(const CDibImage& image, FrameScratch& scratch) {
-    CDibImage& copy = scratch.sharpenSource;
-    if (copy.IsEmpty() || copy.m_nWidth != image.m_nWidth || copy.m_nHeight != image.m_nHeight ||
-        copy.m_nBpp != image.m_nBpp)
-        copy.CreateBuffer(image.m_nWidth, image.m_nHeight, image.m_nBpp);
-    return copy;
+// Makes `copy` a picture of the image's format and width and `rows` rows unless it is one; false
+// when it cannot be made.
+bool CopyPictureFor(const CDibImage& image, int rows, CDibImage& copy) {
+    if (copy.IsEmpty() || copy.m_nWidth != image.m_nWidth || copy.m_nHeight != rows || copy.m_nBpp != image.m_nBpp)
+        copy.CreateBuffer(image.m_nWidth, rows, image.m_nBpp);
+    return !copy.IsEmpty();
 }
 
-// The bytes of rectangle r (memory rows) copied from one picture into another of its format.
-void CopyRect(const CDibImage& from, CDibImage& to, const RECT& r) {
+// The copies the sharpness reads: each runner's window of a step's rows and the few before them
+// (kept between frames), and for a team the picture-sized copy of its bands' edge rows. False when
+// one cannot be made (the frame is then adjusted without the sharpness).
+bool SharpenMemoryFor(const CDibImage& image, FrameScratch& scratch, int runners, int step) {
+    const int windowRows = std::min(image.m_nHeight, step + 2 * kSharpRadius + 2);
+    EnsureRunners(scratch, runners);
+    for (int k = 0; k < runners; ++k)
+        if (!CopyPictureFor(image, windowRows, WorkOf(scratch, k).sharpenRows)) return false;
+    return runners <= 1 || CopyPictureFor(image, image.m_nHeight, scratch.sharpenSource);
+}
+
+// The bytes of rectangle r (picture memory rows) copied from one picture into another of its
+// format, each holding those rows from its own first row (`fromTop`, `toTop`); a copy within one
+// picture moves its rows up.
+void CopyRect(const CDibImage& from, int fromTop, CDibImage& to, int toTop, const RECT& r) {
     const int bytes = from.m_nBpp / 8;
     const size_t span = static_cast<size_t>(r.right - r.left) * bytes;
-    for (int y = r.top; y < r.bottom; ++y) std::memcpy(to.Row(y) + r.left * bytes, from.Row(y) + r.left * bytes, span);
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memmove(to.Row(y - toTop) + r.left * bytes, from.Row(y - fromTop) + r.left * bytes, span);
 }
 
 // Rows of one step of the single thread's pipeline: about this many bytes of the picture, so the
@@ -135,16 +157,21 @@ int PipelineRows(const CDibImage& t, const RECT& whole) {
     return std::max(kPipelineMinRows, static_cast<int>(kPipelineBytes / std::max<size_t>(rowBytes, 1)));
 }
 
-bool Teamed(const FrameJob& job) { return job.bands && job.bands->Runners() > 1; }
-
 // The tail's adjustments on image T over the area: gamma, the tone curve and contrast in one
 // table pass, then the sharpness (which reads kSharpRadius rows around each row it writes) and
-// the brightness. With the sharpness on, the table pass writes into the copy the sharpness reads
+// the brightness. With the sharpness on, the table pass writes into a copy the sharpness reads
 // (T keeps its samples until the sharpness writes them); the samples the sharpness does not write
-// are taken back from the copy. One thread runs the two in steps of a few rows, each step's
-// copy read while it is in the cache; so does each band of a team over its own rows, and the rows
-// near a band's edges, whose sharpness reads its neighbours' copy rows, follow in a second pass.
-void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch) {
+// are taken back from the copy. One thread runs the two in steps of a few rows, and the copy holds
+// only the rows a step needs (its own and the few before it): a window that stays in the cache
+// and is never written back to memory. Each band of a team does the same over its own rows with
+// a window of its own; the rows near a band's edges, whose sharpness reads its neighbours' copy
+// rows, are sharpened from those copy rows kept in a picture-sized copy once both bands are done.
+//
+// `before(cache, top, end)` runs the steps that come before the adjustments on rows [top, end) of
+// T, step by step as they are adjusted (a colour frame's demosaic and hue and saturation, when
+// nothing reads the frame between them): the rows are adjusted while they are in the cache.
+template <typename Before>
+void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratch& scratch, Before before) {
     CCameraUnit& cam = *job.camera;
     const int type = cam.m_Type;
     AdjustParams base;
@@ -165,9 +192,9 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
     base.nGain = cam.m_Brightness;
     if (type == kCameraTypeConverter) base.nContrastCut = 0;
     const bool brightness = cam.m_Brightness != 0 && type != kCameraTypeConverter;
-    CDibImage* copy = cam.m_Sharpness != 0 ? &SharpenSourceFor(t, scratch) : nullptr;
-    if (copy && copy->IsEmpty()) copy = nullptr;
     const RECT whole = AreaOrWhole(t, area);
+    const int runners = RunnersOf(job);
+    const int step = PipelineRows(t, whole);
 
     auto run = [&](AdjustCache& cache, int op, CDibImage* src, const RECT& rows) {
         AdjustParamsEx p(base, &cache);
@@ -175,45 +202,60 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         RECT r = rows;
         t.Process(AdjustImage, src ? src : &t, &p, &r, &r);
     };
-    if (!copy) {
-        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-            run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, WithRows(whole, rows.begin, rows.end));
-        });
-        if (!brightness) return;
-        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-            run(cache, ADJUST_BRIGHTNESS, nullptr, WithRows(whole, rows.begin, rows.end));
+    // Without the sharpness (or the memory for its copy): every step per sample, a few rows at a time.
+    const bool sharpness = cam.m_Sharpness != 0 && SharpenMemoryFor(t, scratch, runners, step);
+    if (!sharpness) {
+        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, RunnerWork w) {
+            for (int top = rows.begin; top < rows.end; top += step) {
+                const RECT r = WithRows(whole, top, std::min(top + step, rows.end));
+                before(w.cache, r.top, r.bottom);
+                run(w.cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, r);
+                if (brightness) run(w.cache, ADJUST_BRIGHTNESS, nullptr, r);
+            }
         });
         return;
     }
 
-    // The table pass of rows [top, end) into the copy: straight from T where it writes every
+    // A runner's window of copy rows: its first row is picture row `top`.
+    struct Window {
+        CDibImage& rows;
+        int top;
+        RECT Of(const RECT& r) const { return RECT{r.left, r.top - top, r.right, r.bottom - top}; }
+    };
+    // The table pass of rows [top, end) into the window: straight from T where it writes every
     // byte of a pixel (a 32-bit pass leaves the fourth byte), else in place on T and copied.
     const bool direct = t.m_nBpp != 32 && AdjustChainWrites(base, t.m_nBpp);
-    auto intoCopy = [&](AdjustCache& cache, int top, int end) {
+    auto intoWindow = [&](AdjustCache& cache, const Window& w, int top, int end) {
+        before(cache, top, end);
         const RECT rows = WithRows(whole, top, end);
         if (!direct) {
             run(cache, ADJUST_GAMMA_TONE_CONTRAST, nullptr, rows);
-            CopyRect(t, *copy, rows);
+            CopyRect(t, 0, w.rows, w.top, rows);
             return;
         }
         AdjustParamsEx p(base, &cache);
         p.nType = ADJUST_GAMMA_TONE_CONTRAST;
-        RECT r = rows;
-        copy->Process(AdjustImage, &t, &p, &r, &r);
+        RECT from = rows, to = w.Of(rows);
+        w.rows.Process(AdjustImage, &t, &p, &to, &from);
     };
     // The sharpness writes rows and columns kSharpRadius .. size - kSharpRadius - 2 of the area;
     // with brightness on, it writes them bright.
     const int sharpTop = whole.top + kSharpRadius, sharpEnd = whole.bottom - kSharpRadius - 1;
     const int sharpLeft = whole.left + kSharpRadius, sharpRight = whole.right - kSharpRadius - 1;
     const bool wide = sharpRight > sharpLeft;
-    auto sharpen = [&](AdjustCache& cache, int top, int end) {  // written rows [top, end)
+    const int op = brightness ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_SHARPNESS;
+    // Written rows [top, end), reading copy rows [top - kSharpRadius, end + kSharpRadius + 1).
+    auto sharpen = [&](AdjustCache& cache, const Window& w, int top, int end) {
         if (!wide || end <= top) return;
         const RECT reads = WithRows(whole, top - kSharpRadius, end + kSharpRadius + 1);
-        run(cache, brightness ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_SHARPNESS, copy, reads);
+        AdjustParamsEx p(base, &cache);
+        p.nType = op;
+        RECT dst = reads, src = w.Of(reads);
+        t.Process(AdjustImage, &w.rows, &p, &dst, &src);
     };
     // The samples of rows [begin, end) the sharpness does not write: the table pass's result from
-    // the copy, then the brightness alone.
-    auto rest = [&](AdjustCache& cache, int begin, int end) {
+    // the window, then the brightness alone.
+    auto rest = [&](AdjustCache& cache, const Window& w, int begin, int end) {
         const int top = std::max(begin, sharpTop), bottom = std::min(end, sharpEnd);
         const bool sharpens = wide && bottom > top;
         const RECT parts[] = {WithRows(whole, begin, sharpens ? top : end), WithRows(whole, sharpens ? bottom : end, end),
@@ -221,53 +263,95 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
                               RECT{sharpens ? sharpRight : whole.right, top, whole.right, bottom}};
         for (const RECT& r : parts) {
             if (r.right <= r.left || r.bottom <= r.top) continue;
-            CopyRect(*copy, t, r);
+            CopyRect(w.rows, w.top, t, 0, r);
             if (brightness) run(cache, ADJUST_BRIGHTNESS, nullptr, r);
         }
     };
 
-    // The table pass of rows [begin, end) into the copy in steps of a few rows, each step followed
-    // by the sharpness of the rows from `from` (up to `to`) whose windows lie within the copy made
-    // so far: the copy is read while it is in the cache. Returns the first row not sharpened.
-    const int step = PipelineRows(t, whole);
-    auto inSteps = [&](AdjustCache& cache, int begin, int end, int from, int to) {
+    // Rows [begin, end) in steps of a few rows: each step's table pass into the window, its rows'
+    // samples the sharpness leaves, then the sharpness of the rows from `from` (up to `to`) whose
+    // copy rows the window holds. Before a step the window keeps only the rows the sharpness
+    // still reads. With `edges`, the copy rows within kEdgeRows of the band's edges go there too.
+    constexpr int kEdgeRows = 2 * kSharpRadius + 2;
+    CDibImage* edges = runners > 1 ? &scratch.sharpenSource : nullptr;
+    auto inSteps = [&](RunnerWork work, int begin, int end, int from, int to) {
+        Window w{work.sharpenRows, begin};
         int sharpened = from;
         for (int top = begin; top < end; top += step) {
-            const int bottom = std::min<int>(top + step, end);
-            intoCopy(cache, top, bottom);
+            const int bottom = std::min(top + step, end);
+            const int keep = sharpened >= to ? top : std::max(w.top, std::min(top, sharpened - kSharpRadius));
+            if (keep > w.top) {
+                CopyRect(w.rows, w.top, w.rows, keep, WithRows(whole, keep, top));  // rows move to the window's top
+                w.top = keep;
+            }
+            intoWindow(work.cache, w, top, bottom);
+            rest(work.cache, w, top, bottom);
+            if (edges) {
+                const int topEnd = std::min(bottom, begin + kEdgeRows), bottomTop = std::max(top, end - kEdgeRows);
+                if (topEnd > top) CopyRect(w.rows, w.top, *edges, 0, WithRows(whole, top, topEnd));
+                if (bottom > bottomTop)
+                    CopyRect(w.rows, w.top, *edges, 0, WithRows(whole, std::max(bottomTop, topEnd), bottom));
+            }
             const int upTo = std::min(to, bottom - kSharpRadius - 1);
-            if (upTo > sharpened) sharpen(cache, sharpened, upTo), sharpened = upTo;
+            if (upTo > sharpened) sharpen(work.cache, w, sharpened, upTo), sharpened = upTo;
         }
-        return sharpened;
     };
-    if (!Teamed(job)) {
-        inSteps(scratch.adjust, whole.top, whole.bottom, sharpTop, sharpEnd);
-        rest(scratch.adjust, whole.top, whole.bottom);
+    if (runners <= 1) {
+        inSteps(WorkOf(scratch, 0), whole.top, whole.bottom, sharpTop, sharpEnd);
         return;
     }
     // A band does the same over its own rows, all but the rows within the radius of its edges,
-    // whose windows reach into its neighbours' copy rows: those follow once every band's copy is
-    // made. Each band writes only its own rows of T and of the copy.
-    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-        inSteps(cache, rows.begin, rows.end, std::max(rows.begin + kSharpRadius, sharpTop),
+    // whose windows reach into its neighbours' copy rows; it keeps its copy rows near its edges.
+    // Each band writes only its own rows of T and of the kept copy.
+    auto inner = [&](RowSpan rows, RunnerWork work) {
+        inSteps(work, rows.begin, rows.end, std::max(rows.begin + kSharpRadius, sharpTop),
                 std::min(rows.end - kSharpRadius - 1, sharpEnd));
-        rest(cache, rows.begin, rows.end);
-    });
-    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
+    };
+    // The rows of a band near its top (or bottom) edge, sharpened from the kept copy rows.
+    auto nearEdge = [&](RowSpan rows, AdjustCache& cache, bool top) {
+        const Window kept{*edges, 0};
         const int lo = std::max(rows.begin, sharpTop), hi = std::min(rows.end, sharpEnd);
         const int innerTop = std::max(rows.begin + kSharpRadius, sharpTop);
         const int innerEnd = std::max(innerTop, std::min(rows.end - kSharpRadius - 1, sharpEnd));
-        sharpen(cache, lo, std::min(innerTop, hi));
-        sharpen(cache, std::max(innerEnd, lo), hi);
-    });
+        if (top) sharpen(cache, kept, lo, std::min(innerTop, hi));
+        else sharpen(cache, kept, std::max(innerEnd, lo), hi);
+    };
+    const int bands = runners * kBandsPerRunner;
+    if ((whole.bottom - whole.top) / bands < 2 * kEdgeRows) {
+        // Bands so thin that an edge's rows reach past the next band: the edges in a run of their own.
+        ForBands(job, scratch, whole.top, whole.bottom, inner);
+        ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, RunnerWork work) {
+            nearEdge(rows, work.cache, true);
+            nearEdge(rows, work.cache, false);
+        });
+        return;
+    }
+    // Edge e lies between bands e - 1 and e (edges 0 and `bands` at the area's ends, with one band
+    // each): the band that finishes it last sharpens its rows, in the same run.
+    std::vector<std::atomic<int>>& finished = scratch.bandEdges;
+    if (static_cast<int>(finished.size()) != bands + 1) finished = std::vector<std::atomic<int>>(bands + 1);
+    for (auto& f : finished) f.store(0, std::memory_order_relaxed);
+    auto finish = [&](int edge, AdjustCache& cache) {
+        const int bandsAtEdge = (edge == 0 || edge == bands) ? 1 : 2;
+        if (finished[edge].fetch_add(1, std::memory_order_acq_rel) + 1 != bandsAtEdge) return;
+        if (edge > 0) nearEdge(BandRows(whole.top, whole.bottom, bands, edge - 1), cache, false);
+        if (edge < bands) nearEdge(BandRows(whole.top, whole.bottom, bands, edge), cache, true);
+    };
+    auto band = [&](int k, int runner) {
+        const RunnerWork work = WorkOf(scratch, runner);
+        inner(BandRows(whole.top, whole.bottom, bands, k), work);
+        finish(k, work.cache);
+        finish(k + 1, work.cache);
+    };
+    job.bands->Run(bands, band);
 }
 
 void HueSaturation(const FrameJob& job, CDibImage& image, const RECT* area, FrameScratch& scratch) {
     const CCameraUnit& cam = *job.camera;
     if (cam.m_Hue == 0 && cam.m_Saturation == 0) return;
     const RECT whole = AreaOrWhole(image, area);
-    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, AdjustCache& cache) {
-        AdjustParamsEx p(&cache);
+    ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, RunnerWork w) {
+        AdjustParamsEx p(&w.cache);
         p.nType = ADJUST_HUE_SATURATION;
         p.nHue = cam.m_Hue;
         p.nSaturation = cam.m_Saturation;
@@ -322,7 +406,7 @@ void Demosaic(const FrameJob& job, CDibImage& a, CDibImage& b, const RECT* topDo
         a.Process(DemosaicBayer, &b, &p, dst, src);
         return;
     }
-    ForBands(job, scratch, 0, a.m_nHeight, [&](RowSpan rows, AdjustCache&) {
+    ForBands(job, scratch, 0, a.m_nHeight, [&](RowSpan rows, RunnerWork) {
         a.Process(DemosaicBayer, &b, &p, dst, src, rows.begin, rows.end);
     });
 }
@@ -361,6 +445,67 @@ void ProcessColour(const FrameJob& job, CDibImage& a, CDibImage* b, const RECT* 
     hooks.SampleProfiles(a, 0);
     if (cam.m_FalseColorMode == 2) ApplyLevelLine(a, cam, scratch);
 }
+
+// Whether a colour frame's demosaic and hue and saturation run with the adjustments, a few rows
+// at a time: an 8-bit mosaic (demosaiced by rows), and nothing that reads the whole frame between
+// those steps: no analyses looking, no level line or pseudo colour, no white-balance request.
+bool ColourInSteps(const FrameJob& job, const CDibImage* b) {
+    const CCameraUnit& cam = *job.camera;
+    const int type = cam.m_Type;
+    if (!b || b->m_nBpp != 8 || job.hooks->AnalysesFrame()) return false;
+    if (type == kCameraTypeConverter || type == kCameraTypeConverterBore || type == kCameraWhiteBalanceType ||
+        type == kCameraTypeDirectShow)
+        return false;
+    return cam.m_FalseColorMode == 0 && cam.m_BayerAutoWB == 0;
+}
+
+// The demosaic of an 8-bit mosaic into the display picture and its hue and saturation, on rows
+// of the display picture (memory rows of the area, or of the whole picture).
+class ColourRows {
+public:
+    ColourRows(const FrameJob& job, CDibImage& a, const CDibImage& b, const RECT* topDown, const RECT* bottomUp)
+        : m_a(a), m_b(b), m_whole(AreaOrWhole(a, bottomUp)) {
+        const CCameraUnit& cam = *job.camera;
+        m_p.nPhase = DemosaicPhase(cam);
+        const CpuCapsRecord none;
+        PrepareDemosaic(cam, job.caps ? *job.caps : none, job.flip, topDown, bottomUp, &m_p, &m_dst, &m_src);
+        m_hueSaturation = cam.m_Hue != 0 || cam.m_Saturation != 0;
+        m_hue = cam.m_Hue;
+        m_saturation = cam.m_Saturation;
+    }
+    // The demosaic's rows outside the area: the whole picture's border, which it writes too.
+    void Outside() {
+        DemosaicRows(0, m_whole.top);
+        DemosaicRows(m_whole.bottom, m_a.m_nHeight);
+    }
+    void operator()(AdjustCache& cache, int top, int end) {
+        if (end <= top) return;
+        DemosaicRows(top, end);
+        if (!m_hueSaturation) return;
+        AdjustParamsEx h(&cache);
+        h.nType = ADJUST_HUE_SATURATION;
+        h.nHue = m_hue;
+        h.nSaturation = m_saturation;
+        RECT rows = WithRows(m_whole, top, end);
+        m_a.Process(AdjustImage, &m_a, &h, &rows, &rows);
+    }
+
+private:
+    void DemosaicRows(int top, int end) {
+        if (end <= top) return;  // an empty row range would demosaic the whole picture
+        BayerParams p = m_p;
+        m_a.Process(DemosaicBayer, &m_b, &p, m_dst, m_src, top, end);
+    }
+
+    CDibImage& m_a;
+    const CDibImage& m_b;
+    const RECT m_whole;
+    BayerParams m_p;
+    const RECT* m_dst = nullptr;
+    const RECT* m_src = nullptr;
+    bool m_hueSaturation = false;
+    int m_hue = 0, m_saturation = 0;
+};
 
 }  // namespace
 
@@ -547,6 +692,7 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
     }
 
     CDibImage* tail = &a;
+    std::optional<ColourRows> colourRows;  // a colour frame's first steps, run with the adjustments
     switch (colour) {
     case 0:
         if (j.repairPairs) RepairColumns(a, cam.m_Type, *j.repairPairs);
@@ -559,6 +705,12 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
         tail = b;
         break;
     case 2:
+        if (ColourInSteps(j, b)) {
+            if (j.repairPairs) RepairColumns(*b, cam.m_Type, *j.repairPairs);
+            colourRows.emplace(j, a, *b, areaTopDown, area);
+            colourRows->Outside();
+            break;
+        }
         ProcessColour(j, a, b, areaTopDown, area, scratch);
         break;
     default:
@@ -566,7 +718,12 @@ int ProcessFrame(const FrameJob& job, FrameScratch& scratch) {
     }
     if (tail->IsEmpty()) return 1;
 
-    AdjustTail(j, *tail, area, scratch);
+    if (colourRows) {
+        AdjustTail(j, *tail, area, scratch, *colourRows);
+        if (j.frameDone) j.frameDone->store(1);
+    } else {
+        AdjustTail(j, *tail, area, scratch, [](AdjustCache&, int, int) {});
+    }
     // How a 16-bit frame becomes the display picture (below); the hook's copy converts it alike.
     const FlipParams display{sizeof(FlipParams), PARAM_KIND_FLIP, j.flip, 0, j.bitDepth,
                              IsT2TypeCode(cam.m_Type) ? 0 : 1};

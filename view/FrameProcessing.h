@@ -35,6 +35,10 @@ public:
     virtual void UpdateFocusValue(const CDibImage&) {}
     virtual void UpdateHistogram(const CDibImage&) {}
     virtual void SampleProfiles(const CDibImage&, int /*reversed*/) {}
+    // Whether any of the three analyses above looks at frames now. They read a colour frame between
+    // its steps (demosaiced, then with hue and saturation); when none looks, the steps run together
+    // a few rows at a time.
+    virtual bool AnalysesFrame() const { return false; }
     // The processed frame (8- or 24-bit display picture, or the 16-bit frame in B) and how a 16-bit
     // frame is turned into the display picture.
     virtual void OnNewFrame(CDibImage&, const FlipParams& /*display*/) {}
@@ -47,15 +51,27 @@ public:
     virtual void GainsFound(FoundGains) {}
 };
 
+// Work memory of a helper of a band team: a cache serves one thread at a time.
+struct RunnerScratch {
+    AdjustCache adjust;
+    CDibImage sharpenRows;
+};
+
 // Work memory of one processing thread, kept between its frames.
 struct FrameScratch {
     AdjustCache adjust;         // adjustment tables, rebuilt only when a setting changes
-    CDibImage sharpenSource;    // copy of the frame the sharpness reads
+    CDibImage sharpenRows;      // the rows of the copy the sharpness reads that a step needs
+    CDibImage sharpenSource;    // a team's copy rows near its bands' edges (picture-sized)
     std::vector<int> columnSums, rowSums;
     std::vector<uint8_t> rowBuffer;  // one quadrant row
-    // Adjustment tables of the helpers of a band team (runner k uses entry k - 1): a cache serves
-    // one thread at a time.
-    std::vector<std::unique_ptr<AdjustCache>> bandAdjust;
+    std::vector<std::unique_ptr<RunnerScratch>> bandRunners;  // runner k of a team uses entry k - 1
+    std::vector<std::atomic<int>> bandEdges;  // per edge between a team's bands: the bands done with it
+};
+
+// One runner's work memory for one step of the frame.
+struct RunnerWork {
+    AdjustCache& cache;
+    CDibImage& sharpenRows;
 };
 
 // One slot's work.

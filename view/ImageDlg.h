@@ -275,6 +275,8 @@ public:
     // computed. The popups read the results on their own timers.
     int UpdateFocusValue(const CDibImage& image);
     int UpdateHistogram(const CDibImage& image);
+    // Whether the focus value, the histogram or a line profile looks at frames now.
+    bool AnalysesFrame();
     int SampleProfiles(const CDibImage& image, int reversed);
     // Colour of pixel (x, y) from the top-left as 0xRRGGBB; 0 outside the picture.
     COLORREF GetPixelColor(const CDibImage& image, int x, int y);

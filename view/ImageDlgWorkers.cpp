@@ -90,6 +90,7 @@ public:
     void UpdateFocusValue(const CDibImage& x) override { m_dlg.UpdateFocusValue(x); }
     void UpdateHistogram(const CDibImage& x) override { m_dlg.UpdateHistogram(x); }
     void SampleProfiles(const CDibImage& x, int reversed) override { m_dlg.SampleProfiles(x, reversed); }
+    bool AnalysesFrame() const override { return m_dlg.AnalysesFrame(); }
     // The multi-focus popup takes its frames while it is open (those of its own camera).
     void OnNewFrame(CDibImage& x, const FlipParams& display) override {
         CMultiFocusDlg::FeedFrame(m_dlg.m_nCamera == 1 ? 1 : 0, x, display);
@@ -248,6 +249,15 @@ int CImageDlg::UpdateHistogram(const CDibImage& image) {
     static_assert(sizeof(dv::view::HistogramTable) == sizeof(int32_t) * kHistogramEntries);
     std::memcpy(app.Histogram(), table.data(), sizeof(int32_t) * kHistogramUsedEntries);
     return 1;
+}
+
+bool CImageDlg::AnalysesFrame() {
+    dv::view::ImageWindowApp& app = App();
+    if (app.FocusShown().load() || app.HistogramShown().load()) return true;
+    AcquireSRWLockShared(&app.ProfilesLock());
+    const bool profiles = !app.Profiles().empty();
+    ReleaseSRWLockShared(&app.ProfilesLock());
+    return profiles;
 }
 
 int CImageDlg::SampleProfiles(const CDibImage& image, int reversed) {

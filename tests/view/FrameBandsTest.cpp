@@ -87,7 +87,7 @@ void Prepare(const Case& c, Slot& s) {
 
 // Processes the case's frame twice with each scratch (the second frame reuses the tables) and
 // leaves the result in `s`.
-void Process(const Case& c, CCameraUnit& cam, Slot& s, BandTeam* team) {
+void Process(const Case& c, CCameraUnit& cam, Slot& s, BandTeam* team, IFrameHooks* hooks = nullptr) {
     CpuCapsRecord caps;
     caps.m_dwSimdCaps = caps.m_dwSimdUse = c.vector ? (SIMD_SSE2 | SIMD_SSE3) : 0;
     std::atomic<int> done{c.area ? 1 : 0};
@@ -102,6 +102,7 @@ void Process(const Case& c, CCameraUnit& cam, Slot& s, BandTeam* team) {
     job.visible = c.area ? &visible : nullptr;
     job.frameDone = &done;
     job.bands = team;
+    job.hooks = hooks;
     FrameScratch scratch;
     Slot first;
     Prepare(c, first);
@@ -148,6 +149,57 @@ TEST(FrameBands, ABandTeamWritesTheBytesOfOneThread) {
             if (c.colour == 1) {
                 EXPECT_TRUE(SameBytes(one.processed, banded.processed));
             }
+        }
+    }
+}
+
+// An analysis that looks at frames: a colour frame's steps then run one after another over the
+// whole picture.
+class LookingHooks : public IFrameHooks {
+public:
+    bool AnalysesFrame() const override { return true; }
+};
+
+// With no analysis looking, a colour frame is demosaiced, given its hue and saturation and adjusted
+// a few rows at a time, on one thread or by bands: the bytes of the steps one after another.
+TEST(FrameBands, AColourFrameInStepsWritesTheBytesOfTheWholeSteps) {
+    struct Settings {
+        const char* name;
+        int sharpness, brightness, hue, saturation, gamma;
+    };
+    const Settings kSettings[] = {
+        {"every adjustment", 20, 15, 30, 20, 120},
+        {"no sharpness", 0, 15, 30, 20, 120},
+        {"no sharpness, no brightness", 0, 0, 30, 20, 120},
+        {"no hue or saturation", 20, 15, 0, 0, 120},
+        {"defaults", 0, 0, 0, 0, 100},
+    };
+    BandTeam team(3);
+    for (const Case& c : kCases) {
+        if (c.colour != 2) continue;
+        for (const Settings& set : kSettings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + set.name);
+            auto make = [&] {
+                auto cam = MakeCamera(c.colour);
+                cam->m_Sharpness = set.sharpness;
+                cam->m_Brightness = set.brightness;
+                cam->m_Hue = set.hue;
+                cam->m_Saturation = set.saturation;
+                cam->m_Gamma = set.gamma;
+                if (c.area) cam->m_BayerArea = 1;
+                return cam;
+            };
+            auto camWhole = make(), camSteps = make(), camBands = make();
+            LookingHooks looking;
+            Slot whole, steps, banded;
+            Prepare(c, whole);
+            Prepare(c, steps);
+            Prepare(c, banded);
+            Process(c, *camWhole, whole, nullptr, &looking);
+            Process(c, *camSteps, steps, nullptr);
+            Process(c, *camBands, banded, &team);
+            EXPECT_TRUE(SameBytes(whole.display, steps.display));
+            EXPECT_TRUE(SameBytes(whole.display, banded.display));
         }
     }
 }

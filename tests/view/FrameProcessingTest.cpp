@@ -71,6 +71,7 @@ public:
     bool keepFrame = false;  // copy the frame the multi-focus hook sees into `fed`
     CDibImage fed;
     FlipParams display{};
+    bool AnalysesFrame() const override { return true; }
     void UpdateFocusValue(const CDibImage&) override { calls.push_back("focus"); }
     void UpdateHistogram(const CDibImage&) override { calls.push_back("histogram"); }
     void SampleProfiles(const CDibImage&, int rev) override {

@@ -300,6 +300,52 @@ TEST_F(WorkerTest, AnalysesRunOnlyWhileTheirPopupShowsThisCamera) {
     EXPECT_EQ(theApp.m_histogram[10], 20);
 }
 
+// A colour frame's analyses see it demosaiced, before its adjustments, whichever looks: the
+// window's hooks say so, and the frame's steps then run one after another over the picture.
+TEST_F(WorkerTest, AnalysesOfAColourFrameSeeItBeforeTheAdjustments) {
+    const int slot = 1;
+    CCameraUnit& c = Unit();
+    c.m_Color = 2;
+    c.m_BayerBGain = c.m_BayerGGain = c.m_BayerRGain = 100;
+    c.m_Brightness = 60;  // the shown frame is brighter than the mosaic
+    theApp.m_nCurCamera = 0;
+    auto process = [&] {
+        CDibImage& shown = dlg.m_ringDisplay[slot];
+        shown.CreateBuffer(16, 8, 24);
+        std::memset(shown.m_pBits, 10, shown.BufferSize());
+        CDibImage& mosaic = dlg.m_ringProcessed[slot];
+        mosaic.CreateBuffer(16, 8, 8);
+        std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        EXPECT_EQ(dlg.ProcessFrame(slot), 1);
+        return int(shown.Row(4)[8 * 3 + 1]);
+    };
+    const int adjusted = process();
+    ASSERT_GT(adjusted, 100);
+
+    // The histogram shown: it counts the unadjusted frame.
+    theApp.m_bHistogramShown = 1;
+    std::memset(&theApp.m_histogram, 0, sizeof(theApp.m_histogram));
+    EXPECT_EQ(process(), adjusted);
+    CDibImage plain;
+    plain.CreateBuffer(16, 8, 24);
+    std::memset(plain.m_pBits, 100, plain.BufferSize());
+    std::vector<int32_t> expected(kHistogramEntries);
+    ASSERT_TRUE(BuildHistogramTable(plain, c.GetBitDepth(), expected.data()));
+    EXPECT_EQ(0, std::memcmp(&theApp.m_histogram, expected.data(), sizeof(int32_t) * kHistogramUsedEntries));
+    theApp.m_bHistogramShown = 0;
+
+    // A line profile placed: it samples the unadjusted frame.
+    auto record = std::make_unique<LineProfileRecord>();
+    record->x1 = 2, record->y1 = 4, record->x2 = 12, record->y2 = 4;
+    LineProfileRecord& line = *record;
+    theApp.m_profiles.push_back(std::move(record));
+    EXPECT_EQ(process(), adjusted);
+    ASSERT_FALSE(line.samples.empty());
+    EXPECT_EQ(line.samples[line.samples.size() / 2].green, 100);
+    theApp.m_profiles.clear();
+    c.m_Brightness = 0;
+}
+
 TEST_F(WorkerTest, WithTheFocusPopupClosedTheFocusRegisterIsNeverWritten) {
     theApp.m_nCurCamera = 0;
     theApp.m_AutoFocus.Always = 1;
