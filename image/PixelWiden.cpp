@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "image/CpuCaps.h"
+
 void WidenBgrToBgrx(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
     if (pixels <= 0) return;
     // One four-byte move per pixel, its fourth byte (the next pixel's blue) cleared; the last
@@ -17,4 +19,13 @@ void WidenBgrToBgrx(const uint8_t* bgr, uint8_t* bgrx, int pixels) {
     bgrx[1] = bgr[1];
     bgrx[2] = bgr[2];
     bgrx[3] = 0;
+}
+
+WidenBgrToBgrxFn WidenBgrToBgrxFor(uint32_t simdWord, bool avx2) {
+    return (simdWord & SIMD_SSE42) && avx2 ? WidenBgrToBgrxAvx2 : WidenBgrToBgrx;
+}
+
+WidenBgrToBgrxFn ProcessorWidenBgrToBgrx() {
+    static const WidenBgrToBgrxFn form = WidenBgrToBgrxFor(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return form;
 }

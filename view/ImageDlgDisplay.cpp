@@ -78,7 +78,8 @@ bool EnsureBuffer(CDibImage& img, int w, int h, int bpp) {
 // cannot be made.
 bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
     if (!EnsureBuffer(screen, picture.m_nWidth, picture.m_nHeight, 32)) return false;
-    for (int y = 0; y < picture.m_nHeight; ++y) WidenBgrToBgrx(picture.Row(y), screen.Row(y), picture.m_nWidth);
+    const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
+    for (int y = 0; y < picture.m_nHeight; ++y) widen(picture.Row(y), screen.Row(y), picture.m_nWidth);
     return true;
 }
 
