@@ -9,7 +9,8 @@
 //            renders and transfers them (the processor time then includes that rendering).
 // The thread rows: processor time per second of each thread of the process (GetThreadTimes), over
 // ten seconds for an idle program (a window, no camera) and a live simulated 1.3-megapixel
-// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings) over five.
+// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings) over five,
+// once the ring has gone round (its first turn maps fresh memory: a start's cost, printed apart).
 #include "Bench.h"
 
 #include <windows.h>
@@ -306,7 +307,17 @@ DV_BENCH {
                      "1280x1024 10-bit Bayer", 0.0,
                      [] {
                          Current().reset();
+                         const double cpu0 = ProcessCpuMs();
                          Current() = std::make_unique<Pipeline>(true, "1.3 MP paced", kSmallType);
+                         // The first turn of the ring writes every slot for the first time, and the
+                         // system maps each fresh page then (several microseconds each here): a cost
+                         // of the start, told apart. The live shares are taken after it.
+                         Pipeline& p = *Current();
+                         const int ring = p.dlg.m_nRingSize.load();
+                         if (p.ok && !p.WaitFrames(static_cast<uint64_t>(ring), 20000))
+                             bench::Failed("the pipeline did not go round its ring within 20 s");
+                         std::printf("  -> 1.3 MP: start and the ring's first turn (%d slots) %.0f ms of processor time\n",
+                                     ring, ProcessCpuMs() - cpu0);
                      },
                      [] {
                          static bool done = false;

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "image/CpuCaps.h"
+
 namespace {
 
 inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -26,4 +28,13 @@ void MeanPairBoxes(const uint8_t* a, const uint8_t* b, int pixelBytes, int begin
     }
     for (; m < end; ++m, ++out)
         *out = static_cast<uint8_t>((a[m] + a[m + pixelBytes] + b[m] + b[m + pixelBytes]) >> 2);
+}
+
+MeanPairBoxesFn MeanPairBoxesFor(uint32_t simdWord, bool avx2) {
+    return (simdWord & SIMD_SSE42) && avx2 ? MeanPairBoxesAvx2 : MeanPairBoxes;
+}
+
+MeanPairBoxesFn ProcessorMeanPairBoxes() {
+    static const MeanPairBoxesFn form = MeanPairBoxesFor(ProcessorSimdFlags(), ProcessorHasAvx2());
+    return form;
 }

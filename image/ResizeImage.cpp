@@ -390,6 +390,7 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
     constexpr bool kPairMeans = kBoxW == 2 && kBoxH == 2;
     constexpr int kMeansBytes = kPairMeans ? (3 * kColumnChunk + 2) * Acc::kSrcBytes + kMeansPad : 1;
     alignas(16) uint8_t means[kMeansBytes];
+    const MeanPairBoxesFn meanPairs = ProcessorMeanPairBoxes();
     for (int c0 = g.j0; c0 < g.j1; c0 += kColumnChunk) {
         const int c1 = std::min(g.j1, c0 + kColumnChunk);
         for (int j = c0; j < c1; ++j) {
@@ -436,8 +437,8 @@ void AreaPass(const ImageDesc* dst, const ImageDesc* src, const Acc& acc, const 
             };
             if (kPairMeans && run.end > run.begin && row.count == kBoxH) {
                 if (meansRow != row.first) {
-                    MeanPairBoxes(firstRow, firstRow + src->nStride, Acc::kSrcBytes, run.lo * Acc::kSrcBytes,
-                                  (run.hi + 1) * Acc::kSrcBytes, means);
+                    meanPairs(firstRow, firstRow + src->nStride, Acc::kSrcBytes, run.lo * Acc::kSrcBytes,
+                              (run.hi + 1) * Acc::kSrcBytes, means);
                 // Defined bytes after the last mean, where a 4-byte copy of it reads one beyond.
                 std::memset(means + (run.hi + 1 - run.lo) * Acc::kSrcBytes, 0, 4);
                     meansRow = row.first;

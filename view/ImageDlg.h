@@ -637,6 +637,7 @@ private:
     dv::view::ImageWindowApp* m_pApp = nullptr;
     // Drawing work pictures, used under m_csDraw only; made again only when a size changes.
     CDibImage m_drawPicture;
+    CDibImage m_screenPicture;  // m_drawPicture's colour widened to the screen's 32-bit pixels
     CDibImage m_composePicture;
     CDibImage m_composeWork;
     // Starts the re-encoding thread of the last recording; 1 when it runs.

@@ -11,6 +11,7 @@
 #include "view/FrameAnalysis.h"
 #include "view/ImageDlg.h"
 #include "camera/CameraUnit.h"
+#include "image/PixelWiden.h"
 #include "view/ScopedCriticalSection.h"
 
 using dv::view::FrameView;
@@ -65,6 +66,21 @@ const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
     h.bmih.biClrUsed = img.m_nBpp == 8 ? 256 : 0;
     for (int i = 0; i < 256; ++i) h.table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     return reinterpret_cast<const BITMAPINFO*>(&h);
+}
+
+// A heap picture (no DC) of the size and depth, made again only when they change.
+bool EnsureBuffer(CDibImage& img, int w, int h, int bpp) {
+    if (img.m_nWidth == w && img.m_nHeight == h && img.m_nBpp == bpp && !img.IsEmpty()) return true;
+    return img.CreateBuffer(w, h, bpp) == 1;
+}
+
+// The colour picture widened to 32-bit pixels in `screen`; false (nothing widened) when it
+// cannot be made.
+bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
+    if (!EnsureBuffer(screen, picture.m_nWidth, picture.m_nHeight, 32)) return false;
+    const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
+    for (int y = 0; y < picture.m_nHeight; ++y) widen(picture.Row(y), screen.Row(y), picture.m_nWidth);
+    return true;
 }
 
 bool EnsurePicture(CDibImage& img, int w, int h, int bpp) {
@@ -168,9 +184,14 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
         dv::view::DrawFrameInto(m_drawPicture, f, v);
     }
     GdiFlush();
+    // Colour goes to the screen as 32-bit pixels, the window surface's own: a 24-bit picture
+    // is converted pixel by pixel inside the system's drawing on every frame, at several times
+    // the cost of the widening here. The same colours reach the screen.
+    const CDibImage& shown =
+        m_drawPicture.m_nBpp == 24 && WidenForScreen(m_drawPicture, m_screenPicture) ? m_screenPicture : m_drawPicture;
     DibHeader header;
-    return SetDIBitsToDevice(dc, r.left, r.top, w, h, 0, 0, 0, h, m_drawPicture.m_pBits,
-                             HeaderOf(m_drawPicture, header), DIB_RGB_COLORS) > 0
+    return SetDIBitsToDevice(dc, r.left, r.top, w, h, 0, 0, 0, h, shown.m_pBits, HeaderOf(shown, header),
+                             DIB_RGB_COLORS) > 0
                ? 1
                : 0;
 }

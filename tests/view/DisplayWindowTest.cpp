@@ -18,6 +18,7 @@
 #include "res/ids_view.h"
 #include "tests/view/SimCameraFixture.h"
 #include "tests/view/ThumbnailFixture.h"
+#include "view/FrameOverlay.h"
 #include "view/ToneCurve.h"
 #include "view/ToneCurveDlg.h"
 
@@ -293,6 +294,39 @@ TEST_F(DrawFrameWindowTest, DirectPathsAtEveryZoom) {
         ASSERT_FALSE(shot.empty());
         EXPECT_LT(Level(shot, c.blackX, c.y), 30) << c.zoom;
         EXPECT_GT(Level(shot, c.whiteX, c.y), 225) << c.zoom;
+    }
+}
+
+// A colour frame fitted or scaled down reaches the screen with the very bytes of the picture the
+// frame is scaled into (the window's drawing hands the screen wider pixels of its own).
+TEST_F(DrawFrameWindowTest, ColourFrameReachesTheScreenAsScaled) {
+    CDibImage& f = dlg.m_ringDisplay[0];
+    ASSERT_EQ(1, f.Create(40, 30, 24));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint8_t* p = f.Row(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(6 * x + y);
+            p[1] = static_cast<uint8_t>(8 * y + 1);
+            p[2] = static_cast<uint8_t>((x * y * 7) ^ 0x5A);
+        }
+    struct Case {
+        int zoom;
+        dv::view::FrameView view;
+    } cases[] = {
+        {0, {0, 1.0, 0.0, 0.0, 0, 1}},
+        {50, {50, 0.5, 0.0, 0.0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        CDibImage expected;
+        ASSERT_EQ(1, expected.Create(80, 60, 24));
+        ASSERT_EQ(1, dv::view::DrawFrameInto(expected, f, c.view));
+        const std::vector<unsigned char> shot = DrawAt(c.zoom);
+        ASSERT_EQ(size_t{80 * 60 * 3}, shot.size());
+        int differing = 0;
+        for (int y = 0; y < 60; ++y)  // the shot top-down, the picture bottom-up
+            differing += std::memcmp(&shot[static_cast<size_t>(y) * 80 * 3], expected.Row(59 - y), 80 * 3) != 0;
+        EXPECT_EQ(0, differing) << "rows that differ at zoom " << c.zoom;
+        EXPECT_NE(Level(shot, 5, 2), Level(shot, 5, 12)) << "the frame is on the screen at zoom " << c.zoom;
     }
 }
 

@@ -1,0 +1,49 @@
+// Colour rows widened to the screen's four bytes a pixel: every pixel's three bytes in order, a
+// zero fourth, whatever the row's length (the last pixel is moved on its own).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "image/CpuCaps.h"
+#include "image/PixelWiden.h"
+
+TEST(PixelWiden, EveryPixelKeepsItsBytesAndGetsAZeroFourth) {
+    for (int pixels : {1, 2, 3, 5, 17, 640}) {
+        std::vector<uint8_t> bgr(static_cast<size_t>(3 * pixels));
+        for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint8_t> bgrx(static_cast<size_t>(4 * pixels) + 4, 0xEE);
+        WidenBgrToBgrx(bgr.data(), bgrx.data(), pixels);
+        for (int k = 0; k < pixels; ++k) {
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(bgr[3 * k + c], bgrx[4 * k + c]) << pixels << " pixels, pixel " << k;
+            ASSERT_EQ(0, bgrx[4 * k + 3]) << pixels << " pixels, pixel " << k;
+        }
+        EXPECT_EQ(0xEE, bgrx[4 * pixels]) << "nothing written past the row";
+    }
+}
+
+TEST(PixelWiden, AnEmptyRowWritesNothing) {
+    uint8_t out[4] = {1, 2, 3, 4};
+    WidenBgrToBgrx(nullptr, out, 0);
+    EXPECT_EQ(1, out[0]);
+    EXPECT_EQ(4, out[3]);
+}
+
+TEST(PixelWiden, WideFormWritesTheBytesOfThePlainForm) {
+    if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor or system runs no AVX2";
+    for (int pixels : {1, 7, 8, 10, 11, 12, 16, 19, 33, 640, 641}) {
+        // The row ends where its buffer ends: the wide form must stop before reading past it.
+        std::vector<uint8_t> bgr(static_cast<size_t>(3 * pixels));
+        for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 29 + 5);
+        std::vector<uint8_t> plain(static_cast<size_t>(4 * pixels) + 8, 0xEE), wide(plain);
+        WidenBgrToBgrx(bgr.data(), plain.data(), pixels);
+        WidenBgrToBgrxAvx2(bgr.data(), wide.data(), pixels);
+        ASSERT_EQ(plain, wide) << pixels << " pixels";
+    }
+}
+
+TEST(PixelWiden, WideFormOnlyWhereTheWordAndTheProcessorAllowIt) {
+    EXPECT_EQ(WidenBgrToBgrxFn{WidenBgrToBgrx}, WidenBgrToBgrxFor(SIMD_SSE2 | SIMD_SSE42, false));
+    EXPECT_EQ(WidenBgrToBgrxFn{WidenBgrToBgrx}, WidenBgrToBgrxFor(SIMD_SSE2, true));
+    EXPECT_EQ(WidenBgrToBgrxFn{WidenBgrToBgrxAvx2}, WidenBgrToBgrxFor(SIMD_SSE2 | SIMD_SSE42, true));
+}
