@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ConditionWait.h"
+
 BandTeam::BandTeam(int runners) : m_runners(std::max(runners, 1)) {
     m_helpers.reserve(m_runners - 1);
     for (int k = 1; k < m_runners; ++k) m_helpers.emplace_back([this, k] { Helper(k); });
@@ -9,10 +11,10 @@ BandTeam::BandTeam(int runners) : m_runners(std::max(runners, 1)) {
 
 BandTeam::~BandTeam() {
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
+        const dv::SrwExclusive hold(m_lock);
         m_end = true;
     }
-    m_wake.notify_all();
+    WakeAllConditionVariable(&m_wake);
     for (std::thread& t : m_helpers) t.join();
 }
 
@@ -22,46 +24,49 @@ void BandTeam::RunBands(int bands, BandFn fn, void* context) {
         for (int b = 0; b < bands; ++b) fn(context, b, 0);
         return;
     }
+    Work work;
     {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        m_fn = fn;
-        m_context = context;
-        m_bands = bands;
-        m_nextBand = 0;
-        m_bandsLeft = bands;
-        ++m_run;
+        const dv::SrwExclusive hold(m_lock);
+        work = Work{fn, context, bands, m_work.run + 1};
+        m_work = work;
+        m_bandsLeft.store(bands, std::memory_order_relaxed);
+        m_next.store(static_cast<uint64_t>(work.run) << 32, std::memory_order_release);
     }
-    m_wake.notify_all();
-    TakeBands(0);
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_done.wait(hold, [this] { return m_bandsLeft == 0; });
-    m_fn = nullptr;
+    WakeAllConditionVariable(&m_wake);
+    TakeBands(0, work);
+    const dv::SrwExclusive hold(m_lock);
+    while (m_bandsLeft.load(std::memory_order_acquire) != 0) SleepConditionVariableSRW(&m_done, &m_lock, INFINITE, 0);
 }
 
-// Takes bands of the current run until none is left; the last to finish wakes the owner.
-void BandTeam::TakeBands(int runner) {
-    std::unique_lock<std::mutex> hold(m_lock);
-    while (m_nextBand < m_bands) {
-        const int band = m_nextBand++;
-        const BandFn fn = m_fn;
-        void* context = m_context;
-        hold.unlock();
-        fn(context, band, runner);
-        hold.lock();
-        if (--m_bandsLeft == 0) m_done.notify_one();
+// Takes bands of run `work` until none is left (or another run began); the last to finish wakes
+// the owner.
+void BandTeam::TakeBands(int runner, const Work& work) {
+    const uint64_t run = static_cast<uint64_t>(work.run) << 32;
+    uint64_t next = m_next.load(std::memory_order_acquire);
+    for (;;) {
+        if ((next & ~uint64_t{0xffffffff}) != run || static_cast<int>(next & 0xffffffff) >= work.bands) return;
+        if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
+        work.fn(work.context, static_cast<int>(next & 0xffffffff), runner);
+        if (m_bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const dv::SrwExclusive hold(m_lock);
+            WakeConditionVariable(&m_done);
+        }
+        next = m_next.load(std::memory_order_acquire);
     }
 }
 
 void BandTeam::Helper(int runner) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> hold(m_lock);
+    uint32_t seen = 0;
     for (;;) {
-        m_wake.wait(hold, [&] { return m_end || m_run != seen; });
-        if (m_end) return;
-        seen = m_run;
-        hold.unlock();
-        TakeBands(runner);
-        hold.lock();
+        Work work;
+        {
+            const dv::SrwExclusive hold(m_lock);
+            while (!m_end && m_work.run == seen) SleepConditionVariableSRW(&m_wake, &m_lock, INFINITE, 0);
+            if (m_end) return;
+            work = m_work;
+            seen = work.run;
+        }
+        TakeBands(runner, work);
     }
 }
 

@@ -2,12 +2,14 @@
 // runs band 0 itself and its helpers the rest, and Run returns when every band is done. Each
 // runner has an index of its own (0 the owner, 1.. the helpers), so a step that keeps work memory
 // (adjustment tables) gives each runner its own. The helpers wait on a condition variable between
-// runs, never on a poll; the destructor ends and joins them.
+// runs, never on a poll; the destructor ends and joins them. The system's slim lock and condition
+// variable, and bands taken with an atomic counter: a run wakes its helpers without a round trip
+// through the system's server for each of them.
 #pragma once
-#include <condition_variable>
+#include <windows.h>
+
+#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,21 +32,26 @@ public:
 
 private:
     using BandFn = void (*)(void*, int band, int runner);
+    struct Work {
+        BandFn fn;
+        void* context;
+        int bands;
+        uint32_t run;
+    };
     void RunBands(int bands, BandFn fn, void* context);
     void Helper(int runner);
-    void TakeBands(int runner);
+    void TakeBands(int runner, const Work& work);
 
     const int m_runners;
-    std::mutex m_lock;
-    std::condition_variable m_wake;  // a run began, or the team ends
-    std::condition_variable m_done;  // the last band of a run finished
-    uint64_t m_run = 0;              // advanced per run (under the lock)
-    bool m_end = false;
-    BandFn m_fn = nullptr;
-    void* m_context = nullptr;
-    int m_bands = 0;
-    int m_nextBand = 0;   // under the lock
-    int m_bandsLeft = 0;  // under the lock
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_wake = CONDITION_VARIABLE_INIT;  // a run began, or the team ends
+    CONDITION_VARIABLE m_done = CONDITION_VARIABLE_INIT;  // the last band of a run finished
+    Work m_work{};        // the current run (under the lock)
+    bool m_end = false;   // under the lock
+    // The run's number (high half) and its next band (low half): a helper that comes late to a
+    // run takes no band of the next one.
+    std::atomic<uint64_t> m_next{0};
+    std::atomic<int> m_bandsLeft{0};
     std::vector<std::thread> m_helpers;
 };
 

@@ -204,19 +204,23 @@ TEST(FrameBands, AColourFrameInStepsWritesTheBytesOfTheWholeSteps) {
     }
 }
 
-// Every band runs once per run, on the owner or a helper, and runs follow each other.
+// Every band runs once per run, on the owner or a helper, and runs follow each other: runs of a
+// few quick bands, so helpers often come to a run its other runners have finished already (they
+// must take no band of the next run with the last one's work).
 TEST(FrameBands, EveryBandRunsOnceAndTheTeamEndsWhileItsHelpersWait) {
-    for (int runners : {1, 4}) {
+    for (int runners : {1, 4, 8}) {
         BandTeam team(runners);
-        for (int run = 0; run < 50; ++run) {
+        for (int run = 0; run < 400; ++run) {
+            const int bands = 1 + run % 13;
             std::atomic<int> counts[13] = {};
-            auto fn = [&](int band, int runner) {
+            auto fn = [&, run](int band, int runner) {
                 ASSERT_GE(runner, 0);
                 ASSERT_LT(runner, runners);
+                ASSERT_LT(band, bands) << "a band of another run";
                 counts[band].fetch_add(1);
             };
-            team.Run(13, fn);
-            for (int b = 0; b < 13; ++b) ASSERT_EQ(counts[b].load(), 1) << run << " " << b;
+            team.Run(bands, fn);
+            for (int b = 0; b < 13; ++b) ASSERT_EQ(counts[b].load(), b < bands ? 1 : 0) << run << " " << b;
         }
     }
     // A team that never ran ends as well.
