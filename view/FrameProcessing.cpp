@@ -346,17 +346,21 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
     job.bands->Run(bands, band);
 }
 
+// Hue and saturation of the picture's rectangle `rows` (memory rows).
+void HueSaturationRows(CDibImage& image, int hue, int saturation, AdjustCache& cache, RECT rows) {
+    AdjustParamsEx p(&cache);
+    p.nType = ADJUST_HUE_SATURATION;
+    p.nHue = hue;
+    p.nSaturation = saturation;
+    image.Process(AdjustImage, &image, &p, &rows, &rows);
+}
+
 void HueSaturation(const FrameJob& job, CDibImage& image, const RECT* area, FrameScratch& scratch) {
-    const CCameraUnit& cam = *job.camera;
-    if (cam.m_Hue == 0 && cam.m_Saturation == 0) return;
+    const int hue = job.camera->m_Hue, saturation = job.camera->m_Saturation;  // one setting for the frame
+    if (hue == 0 && saturation == 0) return;
     const RECT whole = AreaOrWhole(image, area);
     ForBands(job, scratch, whole.top, whole.bottom, [&](RowSpan rows, RunnerWork w) {
-        AdjustParamsEx p(&w.cache);
-        p.nType = ADJUST_HUE_SATURATION;
-        p.nHue = cam.m_Hue;
-        p.nSaturation = cam.m_Saturation;
-        RECT band = WithRows(whole, rows.begin, rows.end);
-        image.Process(AdjustImage, &image, &p, &band, &band);
+        HueSaturationRows(image, hue, saturation, w.cache, WithRows(whole, rows.begin, rows.end));
     });
 }
 
@@ -469,7 +473,6 @@ public:
         m_p.nPhase = DemosaicPhase(cam);
         const CpuCapsRecord none;
         PrepareDemosaic(cam, job.caps ? *job.caps : none, job.flip, topDown, bottomUp, &m_p, &m_dst, &m_src);
-        m_hueSaturation = cam.m_Hue != 0 || cam.m_Saturation != 0;
         m_hue = cam.m_Hue;
         m_saturation = cam.m_Saturation;
     }
@@ -481,13 +484,8 @@ public:
     void operator()(AdjustCache& cache, int top, int end) {
         if (end <= top) return;
         DemosaicRows(top, end);
-        if (!m_hueSaturation) return;
-        AdjustParamsEx h(&cache);
-        h.nType = ADJUST_HUE_SATURATION;
-        h.nHue = m_hue;
-        h.nSaturation = m_saturation;
-        RECT rows = WithRows(m_whole, top, end);
-        m_a.Process(AdjustImage, &m_a, &h, &rows, &rows);
+        if (m_hue == 0 && m_saturation == 0) return;
+        HueSaturationRows(m_a, m_hue, m_saturation, cache, WithRows(m_whole, top, end));
     }
 
 private:
@@ -503,7 +501,6 @@ private:
     BayerParams m_p;
     const RECT* m_dst = nullptr;
     const RECT* m_src = nullptr;
-    bool m_hueSaturation = false;
     int m_hue = 0, m_saturation = 0;
 };
 

@@ -78,6 +78,16 @@ protected:
         display.join();
         return counted;
     }
+    // A colour slot as the capture thread leaves it: the 16 x 8 mosaic at 100, the shown picture at 10.
+    CDibImage& FillColourSlot(int slot) {
+        CDibImage& shown = dlg.m_ringDisplay[slot];
+        shown.CreateBuffer(16, 8, 24);
+        std::memset(shown.m_pBits, 10, shown.BufferSize());
+        CDibImage& mosaic = dlg.m_ringProcessed[slot];
+        mosaic.CreateBuffer(16, 8, 8);
+        std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        return shown;
+    }
     // Whether any byte of `image` differs from `fill`.
     static bool ChangedFrom(const CDibImage& image, uint8_t fill) {
         for (size_t i = 0; i < image.BufferSize(); ++i)
@@ -258,12 +268,7 @@ TEST_F(WorkerTest, TheNavigatorsProcessingLeavesASlotThatIsBeingRefilled) {
     Unit().m_BayerArea = 1;
     theApp.m_pPrimaryView = &dlg;
     for (const Case& c : cases) {
-        CDibImage& shown = dlg.m_ringDisplay[slot];
-        shown.CreateBuffer(16, 8, 24);
-        std::memset(shown.m_pBits, 10, shown.BufferSize());
-        CDibImage& mosaic = dlg.m_ringProcessed[slot];
-        mosaic.CreateBuffer(16, 8, 8);
-        std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        CDibImage& shown = FillColourSlot(slot);
         dlg.m_nSlotFrame[slot] = c.slotFrame;
         dlg.m_nSlotBusy[slot] = 0;
         ASSERT_TRUE(RunDisplayOverOneRateWindow(slot)) << c.slotFrame;
@@ -310,12 +315,7 @@ TEST_F(WorkerTest, AnalysesOfAColourFrameSeeItBeforeTheAdjustments) {
     c.m_Brightness = 60;  // the shown frame is brighter than the mosaic
     theApp.m_nCurCamera = 0;
     auto process = [&] {
-        CDibImage& shown = dlg.m_ringDisplay[slot];
-        shown.CreateBuffer(16, 8, 24);
-        std::memset(shown.m_pBits, 10, shown.BufferSize());
-        CDibImage& mosaic = dlg.m_ringProcessed[slot];
-        mosaic.CreateBuffer(16, 8, 8);
-        std::memset(mosaic.m_pBits, 100, mosaic.BufferSize());
+        CDibImage& shown = FillColourSlot(slot);
         EXPECT_EQ(dlg.ProcessFrame(slot), 1);
         return int(shown.Row(4)[8 * 3 + 1]);
     };
