@@ -301,6 +301,11 @@ int CDibImage::CreateBuffer(int width, int height, int bpp) {
     return AllocateHeapPixels();
 }
 
+int CDibImage::KeepBuffer(int width, int height, int bpp) {
+    if (!IsEmpty() && m_nWidth == width && m_nHeight == height && m_nBpp == bpp) return 1;
+    return CreateBuffer(width, height, bpp);
+}
+
 int CDibImage::CreateFromInfo(const BITMAPINFOHEADER* header) {
     if (!header || header->biWidth < 1 || header->biHeight < 1) return 0;
     if (!ValidGeometry(header->biWidth, header->biHeight, header->biBitCount)) return 0;

@@ -48,6 +48,9 @@ public:
     // leaves the image as it was. Bit counts must be whole bytes per pixel (8 to 64).
     int Create(int width, int height, int bpp);
     int CreateBuffer(int width, int height, int bpp);     // always a heap buffer, no DC
+    // Work memory kept between uses: CreateBuffer unless the image already has this size and
+    // depth (its pixels are then kept as they are).
+    int KeepBuffer(int width, int height, int bpp);
     int CreateFromInfo(const BITMAPINFOHEADER* header);   // takes the 40 header bytes as they are
     int CreateLike(const CDibImage& src);                 // same header; an 8-bit image gets src's table
     int Copy(const CDibImage* src);

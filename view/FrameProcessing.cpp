@@ -117,12 +117,9 @@ RECT WithRows(RECT r, int top, int bottom) {
     return r;
 }
 
-// Makes `copy` a picture of the image's format and width and `rows` rows unless it is one; false
-// when it cannot be made.
+// A copy of the image's format and width and `rows` rows; false when it cannot be made.
 bool CopyPictureFor(const CDibImage& image, int rows, CDibImage& copy) {
-    if (copy.IsEmpty() || copy.m_nWidth != image.m_nWidth || copy.m_nHeight != rows || copy.m_nBpp != image.m_nBpp)
-        copy.CreateBuffer(image.m_nWidth, rows, image.m_nBpp);
-    return !copy.IsEmpty();
+    return copy.KeepBuffer(image.m_nWidth, rows, image.m_nBpp) == 1;
 }
 
 // The copies the sharpness reads: each runner's window of a step's rows and the few before them

@@ -68,16 +68,10 @@ const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
     return reinterpret_cast<const BITMAPINFO*>(&h);
 }
 
-// A heap picture (no DC) of the size and depth, made again only when they change.
-bool EnsureBuffer(CDibImage& img, int w, int h, int bpp) {
-    if (img.m_nWidth == w && img.m_nHeight == h && img.m_nBpp == bpp && !img.IsEmpty()) return true;
-    return img.CreateBuffer(w, h, bpp) == 1;
-}
-
 // The colour picture widened to 32-bit pixels in `screen`; false (nothing widened) when it
 // cannot be made.
 bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
-    if (!EnsureBuffer(screen, picture.m_nWidth, picture.m_nHeight, 32)) return false;
+    if (screen.KeepBuffer(picture.m_nWidth, picture.m_nHeight, 32) != 1) return false;
     const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
     for (int y = 0; y < picture.m_nHeight; ++y) widen(picture.Row(y), screen.Row(y), picture.m_nWidth);
     return true;

@@ -98,6 +98,29 @@ TEST(DibImage, RefusedCreateKeepsOldContents) {
     EXPECT_TRUE(SamePixels(img, before));
 }
 
+// Work memory kept between uses: the same size and depth keep the pixels, another is made anew,
+// a refused one leaves the image as it was.
+TEST(DibImage, KeepBufferMakesANewBufferOnlyWhenTheSizeOrDepthChanges) {
+    CDibImage img;
+    ASSERT_EQ(img.KeepBuffer(8, 4, 24), 1);
+    FillPattern(img);
+    CDibImage before(img);
+    const BYTE* bits = img.m_pBits;
+    EXPECT_EQ(img.KeepBuffer(8, 4, 24), 1);
+    EXPECT_EQ(img.m_pBits, bits);
+    EXPECT_TRUE(SamePixels(img, before));
+    EXPECT_EQ(img.KeepBuffer(8, 4, 0), 0);
+    EXPECT_TRUE(SamePixels(img, before));
+    const struct { int w, h, bpp; } changes[] = {{9, 4, 24}, {9, 5, 24}, {9, 5, 32}};
+    for (const auto& c : changes) {
+        ASSERT_EQ(img.KeepBuffer(c.w, c.h, c.bpp), 1);
+        EXPECT_EQ(img.m_nWidth, c.w);
+        EXPECT_EQ(img.m_nHeight, c.h);
+        EXPECT_EQ(img.m_nBpp, c.bpp);
+        EXPECT_EQ(img.m_hDC, nullptr);
+    }
+}
+
 TEST(DibImage, DestroyEmptiesEverything) {
     CDibImage img;
     ASSERT_TRUE(img.Create(4, 4, 8));
