@@ -4,6 +4,8 @@
 
 #include "platform/ConditionWait.h"
 
+std::function<void(const BandTeam::Moment&)> BandTeam::s_testHook;
+
 BandTeam::BandTeam(int runners) : m_runners(std::max(runners, 1)) {
     m_helpers.reserve(m_runners - 1);
     for (int k = 1; k < m_runners; ++k) m_helpers.emplace_back([this, k] { Helper(k); });
@@ -24,6 +26,7 @@ void BandTeam::RunBands(int bands, BandFn fn, void* context) {
         for (int b = 0; b < bands; ++b) fn(context, b, 0);
         return;
     }
+    At(Point::Run, 0, m_work.run + 1);  // the owner alone writes the run
     Work work;
     {
         const dv::SrwExclusive hold(m_lock);
@@ -46,7 +49,9 @@ void BandTeam::TakeBands(int runner, const Work& work) {
     for (;;) {
         if ((next & ~uint64_t{0xffffffff}) != run || static_cast<int>(next & 0xffffffff) >= work.bands) return;
         if (!m_next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) continue;
-        work.fn(work.context, static_cast<int>(next & 0xffffffff), runner);
+        const int band = static_cast<int>(next & 0xffffffff);
+        At(Point::Band, runner, work.run, band);
+        work.fn(work.context, band, runner);
         if (m_bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             const dv::SrwExclusive hold(m_lock);
             WakeConditionVariable(&m_done);
@@ -66,7 +71,9 @@ void BandTeam::Helper(int runner) {
             work = m_work;
             seen = work.run;
         }
+        At(Point::HelperWoken, runner, work.run);
         TakeBands(runner, work);
+        At(Point::HelperLeft, runner, work.run);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,23 @@ public:
         RunBands(bands, [](void* f, int band, int runner) { (*static_cast<Fn*>(f))(band, runner); }, &fn);
     }
 
+    // Tests hold a runner at these points of a run (the hook is called on the runner's thread).
+    enum class Point {
+        Run,          // the owner begins run `run`, before its helpers are woken
+        HelperWoken,  // a helper has read the run it was woken for and has taken no band of it yet
+        HelperLeft,   // a helper takes no further band of that run
+        Band,         // a runner begins band `band` of run `run`
+    };
+    struct Moment {
+        const BandTeam* team;
+        Point point;
+        int runner;
+        uint32_t run;
+        int band;  // Point::Band only, else -1
+    };
+    // Set only while no team runs; empty in the program.
+    static std::function<void(const Moment&)> s_testHook;
+
 private:
     using BandFn = void (*)(void*, int band, int runner);
     struct Work {
@@ -41,6 +59,9 @@ private:
     void RunBands(int bands, BandFn fn, void* context);
     void Helper(int runner);
     void TakeBands(int runner, const Work& work);
+    void At(Point point, int runner, uint32_t run, int band = -1) const {
+        if (s_testHook) s_testHook(Moment{this, point, runner, run, band});
+    }
 
     const int m_runners;
     SRWLOCK m_lock = SRWLOCK_INIT;

@@ -1,9 +1,11 @@
 // A frame processed by a band team (several threads, bands of rows) against the same frame on
 // one thread: the same bytes on every processing path that reads neighbours or is cut by rows.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "camera/CameraUnit.h"
@@ -204,10 +206,73 @@ TEST(FrameBands, AColourFrameInStepsWritesTheBytesOfTheWholeSteps) {
     }
 }
 
-// Every band runs once per run, on the owner or a helper, and runs follow each other: runs of a
-// few quick bands, so helpers often come to a run its other runners have finished already (they
-// must take no band of the next run with the last one's work).
+// A manual-reset event, waited for with a generous bound.
+class Event {
+public:
+    Event() : m_h(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Event() { CloseHandle(m_h); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    void Set() { SetEvent(m_h); }
+    bool Wait() { return WaitForSingleObject(m_h, 60000) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE m_h;
+};
+
+// The hook of the band teams for one test.
+class ScopedBandHook {
+public:
+    explicit ScopedBandHook(std::function<void(const BandTeam::Moment&)> hook) {
+        BandTeam::s_testHook = std::move(hook);
+    }
+    ~ScopedBandHook() { BandTeam::s_testHook = nullptr; }
+    ScopedBandHook(const ScopedBandHook&) = delete;
+    ScopedBandHook& operator=(const ScopedBandHook&) = delete;
+};
+
+// A helper that comes to its run only once the owner has finished it and begun the next: it is
+// held after reading run 1 and let go while run 2 still has a band to take. It must take none of
+// run 2's bands with run 1's work.
+void LateHelperTakesNoBandOfTheNextRun() {
+    Event held, release, left;
+    std::atomic<bool> timedOut{false};
+    ScopedBandHook hook([&](const BandTeam::Moment& m) {
+        if (m.runner != 1 || m.run != 1) return;
+        if (m.point == BandTeam::Point::HelperWoken) {
+            held.Set();
+            if (!release.Wait()) timedOut = true;
+        }
+        if (m.point == BandTeam::Point::HelperLeft) left.Set();
+    });
+    BandTeam team(2);
+    std::atomic<int> first[2] = {}, second[2] = {};
+    auto fn1 = [&](int band, int) { first[band].fetch_add(1); };
+    team.Run(2, fn1);  // the owner takes both bands: its helper is held or not yet awake
+    ASSERT_TRUE(held.Wait()) << "the helper wakes for run 1";
+    bool leftInTime = false;
+    auto fn2 = [&](int band, int runner) {
+        if (runner == 0 && band == 0) {
+            release.Set();  // band 1 is still to take
+            leftInTime = left.Wait();
+        }
+        second[band].fetch_add(1);
+    };
+    team.Run(2, fn2);
+    EXPECT_TRUE(leftInTime) << "the helper leaves run 1";
+    EXPECT_FALSE(timedOut.load());
+    EXPECT_EQ(first[0].load(), 1);
+    EXPECT_EQ(first[1].load(), 1) << "the late helper ran a band of run 2 with run 1's work";
+    EXPECT_EQ(second[0].load(), 1);
+    EXPECT_EQ(second[1].load(), 1);
+}
+
+// Every band runs once per run, on the owner or a helper, and runs follow each other: a helper
+// held until its run is over and the next has begun, then runs of a few quick bands, so helpers
+// often come to a run its other runners have finished already (they must take no band of the
+// next run with the last one's work).
 TEST(FrameBands, EveryBandRunsOnceAndTheTeamEndsWhileItsHelpersWait) {
+    LateHelperTakesNoBandOfTheNextRun();
     for (int runners : {1, 4, 8}) {
         BandTeam team(runners);
         for (int run = 0; run < 400; ++run) {
