@@ -269,6 +269,9 @@ public:
     // --- Per-frame processing and analysis (ImageDlgWorkers.cpp; processing threads) ---
     // Slot n turned into its display image (view/FrameProcessing.h); always 1.
     int ProcessFrame(int n);
+    // The same over the whole picture, also where only the visible area is processed: the
+    // navigator's picture once a second.
+    int ProcessWholeFrame(int n);
     // Column repair of camera type 17 on a slot image; 1, 0 without an image.
     int RepairColumns(CDibImage& image);
     // Analyses of a processed frame, each only while its popup shows this window's camera: 1 when
@@ -672,6 +675,13 @@ private:
     // states cannot tell that they are live.
     std::atomic<int> m_bShortRoadLive{0};
     FrameWorkMemory m_callbackMemory;  // the DirectShow streaming thread's, lent for each frame
+    // Worker 0's work memory while it runs: a frame processed in bands, on any thread, runs on its
+    // band team and in its copies under the lock, so a window has one team and one set of
+    // picture-sized copies (ImageDlgWorkers.cpp).
+    std::mutex m_teamLock;
+    FrameWorkMemory* m_pTeamMemory = nullptr;  // under m_teamLock
+    void ShareTeamMemory(FrameWorkMemory* memory);
+    int ProcessSlot(int n, bool whole);
 };
 
 namespace dv::view {

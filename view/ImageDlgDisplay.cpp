@@ -240,10 +240,7 @@ void CImageDlg::CountDisplayedFrame(DWORD now, bool reprocess) {
         std::atomic<int>& busy = m_nSlotBusy[slot];
         busy.fetch_add(1);
         const uint64_t held = m_nSlotFrame[slot].load();
-        if (held != 0 && held <= m_nProcessedCount.load()) {
-            m_bFrameDone = 0;
-            ProcessFrame(slot);
-        }
+        if (held != 0 && held <= m_nProcessedCount.load()) ProcessWholeFrame(slot);
         busy.fetch_sub(1);
     }
     CopyToNavigator(m_ringDisplay[slot]);
@@ -260,7 +257,9 @@ void CImageDlg::CopyToNavigator(const CDibImage& shown) {
 
 void CImageDlg::DisplayLoop() {
     std::atomic<int>& state = m_nRunState[kRunStateDisplay];
-    FrameWorkMemory memory;  // the once-a-second processing of the whole frame
+    // The once-a-second processing of the whole frame; a frame in bands borrows worker 0's
+    // memory and team instead.
+    FrameWorkMemory memory;
     FrameWorkMemory::Lend lend(memory);
     dv::view::WaitForFirstHeartbeat(m_dwHeartbeat, state);
     uint64_t lastShown = m_nProcessedCount.load();

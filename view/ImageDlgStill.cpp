@@ -49,10 +49,7 @@ int CImageDlg::SaveStill(int forceAuto) {
     const int slot = m_nDisplaySlot.load();
     // Only a colour frame is made anew from its mosaic: grey frames are processed in place, and a
     // second pass would flip and adjust the picture being saved twice.
-    if (cam.m_BayerArea && cam.m_Color == kColourMosaic) {
-        m_bFrameDone = 0;
-        ProcessFrame(slot);
-    }
+    if (cam.m_BayerArea && cam.m_Color == kColourMosaic) ProcessWholeFrame(slot);
     App().ChooseSaveFilterIndex(cam.m_Color);
     SaveSettingsBlock& save = App().Save();
     // The folder whole, as it was or as the thumbnail pane made it: never half of each.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "camera/CameraUnit.h"
@@ -34,8 +35,8 @@ struct ThreadScratch {
     FrameScratch frame;
     CDibImage focusWork;
     std::vector<int32_t> histogram = std::vector<int32_t>(kHistogramEntries);
-    // Helpers for large frames, made at the first one (ended with the memory, before the thread's
-    // exit event is set).
+    // Helpers for large frames, made at the first one in worker 0's memory (ended with the memory,
+    // before the thread's exit event is set).
     std::unique_ptr<BandTeam> bands;
 };
 
@@ -54,8 +55,9 @@ ThreadScratch& Scratch() {
 
 DWORD Now() { return dv::CurrentClock().TimeGetTime(); }
 
-// The band team of this thread for `runners` threads, or null: one thread, or a thread that
-// borrows no work memory (its thread_local memory ends too late to join helper threads).
+// The band team of the memory lent to this thread for `runners` threads, or null: one thread, or
+// a thread that borrows no work memory (its thread_local memory ends too late to join helper
+// threads). Only worker 0's memory is lent for frames in bands.
 BandTeam* BandsOfThisThread(int runners) {
     if (runners <= 1 || !t_lentScratch) return nullptr;
     std::unique_ptr<BandTeam>& team = t_lentScratch->bands;
@@ -137,6 +139,7 @@ void CImageDlg::WorkerLoop(int k) {
     std::atomic<uint64_t>& claim = s_nWorkerClaims[CameraIndex()][std::min(k, kMaxWorkerProcs - 1)];
     FrameWorkMemory memory;
     FrameWorkMemory::Lend lend(memory);
+    if (k == 0) ShareTeamMemory(&memory);
     // The heartbeat is looked at every 100 ms; a stop ends the wait at once. Real time: a worker
     // idles on the system's clock even while a test drives the device waits with a clock of its own.
     uint64_t seen = m_newFrame.Seen();
@@ -183,10 +186,36 @@ void CImageDlg::WorkerLoop(int k) {
             m_dwProcessFpsStart = now;
         }
     }
+    if (k == 0) ShareTeamMemory(nullptr);  // waits for a frame another thread processes in it
 }
 
-int CImageDlg::ProcessFrame(int n) {
+void CImageDlg::ShareTeamMemory(FrameWorkMemory* memory) {
+    const std::lock_guard<std::mutex> hold(m_teamLock);
+    m_pTeamMemory = memory;
+}
+
+int CImageDlg::ProcessFrame(int n) { return ProcessSlot(n, false); }
+
+int CImageDlg::ProcessWholeFrame(int n) { return ProcessSlot(n, true); }
+
+int CImageDlg::ProcessSlot(int n, bool whole) {
     if (n < 0 || n >= kRingSlots) return 1;
+    // A frame in bands runs on the team in worker 0's memory, one frame at a time: the display
+    // thread's whole-frame pass and the trigger loop borrow it, so no second team and no second
+    // set of picture-sized copies is made beside it. Without that worker, this thread alone.
+    const int runners = m_nBandRunners.load();
+    std::unique_lock<std::mutex> hold(m_teamLock, std::defer_lock);
+    std::optional<FrameWorkMemory::Lend> borrowed;
+    BandTeam* team = nullptr;
+    if (runners > 1) {
+        hold.lock();
+        if (m_pTeamMemory) {
+            borrowed.emplace(*m_pTeamMemory);
+            team = BandsOfThisThread(runners);
+        }
+    }
+    // Under the lock: a frame another thread finishes meanwhile marks the frame done again.
+    if (whole) m_bFrameDone = 0;
     CCameraUnit& cam = Camera();
     WindowHooks hooks(*this);
     RECT visible{};
@@ -205,7 +234,7 @@ int CImageDlg::ProcessFrame(int n) {
     job.frameDone = &m_bFrameDone;
     job.repairPairs = &m_repairPairs;
     job.hooks = &hooks;
-    job.bands = BandsOfThisThread(m_nBandRunners.load());
+    job.bands = team;
     return ::ProcessFrame(job, Scratch().frame);
 }
 
