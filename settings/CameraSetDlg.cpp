@@ -358,7 +358,13 @@ void CCameraSetDlg::OnChangeModel() {
         camera.DestroyAdapter();
     }
     const int type = m_cbModel.GetCurSel();
-    if (type < 1) return;
+    if (type < 1) {
+        // "N/A": this camera stays without an adapter, and the restart leaves its window alone;
+        // the other camera of a linked pair, stopped with it, comes back as it was.
+        RestoreDisplayModes(modes);
+        SendToParent(WM_APP_RESTART_CAMERA);
+        return;
+    }
     camera.CreateCamera(type);
     camera.m_SettingType = type;
     UpdateControls(1);
