@@ -1,9 +1,9 @@
 // A frame above the large-picture size through the real window's pipeline: a simulated colour
-// camera of 4608 x 3288 (type 54) streams live with the area of interest on, so its one worker processes the
-// visible area in bands on a band team, and the display thread processes the whole frame once a
-// second for the navigator. There is one team, made in worker 0's memory: the display thread's
-// pass runs on it and makes none of its own; and a stop while a helper of the team is held in a
-// band ends the window's threads and the team's.
+// camera of 4608 x 3288 (type 54) streams live with the area of interest on, so its one worker
+// processes the visible area in bands on a band team, and the display thread processes the whole
+// frame once a second for the navigator. There is one team, made in worker 0's memory: the display
+// thread's pass runs on it and makes none of its own; and a stop while a helper of the team is held
+// in a band ends the window's threads and the team's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
