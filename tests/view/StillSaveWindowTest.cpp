@@ -135,6 +135,7 @@ TEST_P(StillSaveDialog, SaveDialogFollowsTheFileTypeAndAsksBeforeReplacing) {
     GetClassNameW(dlg, cls, 16);
     EXPECT_STREQ(cls, L"#32770");
     EXPECT_EQ(testing_support::WindowText(dlg), english ? L"Save As" : L"名前を付けて保存");
+    Sleep(300);  // the dialog's shot is kept for a look: it has painted by then on a quiet machine
     EXPECT_TRUE(testing_support::SaveScreenshot(
         dlg, testing_support::ArtefactDir(L"test_view") + (english ? L"\\still_save_dialog_en.bmp" : L"\\still_save_dialog.bmp")));
 
