@@ -154,7 +154,28 @@ void CControlDlg::MeasurePreferredWidth() {
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
-    m_nPreferredWidth = std::max(theApp.m_dpi.ScaleX(200), right + theApp.m_dpi.ScaleX(kLabelRightMargin + 16));
+    // The panel's own scroll bar (16 at 96 dpi) may take the right edge: the labels and the result
+    // list's columns keep their room beside it.
+    const int scrollBar = theApp.m_dpi.ScaleX(16);
+    m_nPreferredWidth = std::max({theApp.m_dpi.ScaleX(200), right + theApp.m_dpi.ScaleX(kLabelRightMargin) + scrollBar,
+                                  ResultColumnsWidth() + scrollBar});
+}
+
+// The result list's width that shows all its columns side by side without a sideways scroll: the
+// columns, the list's frame and the scroll bar its rows take once they pass its height.
+int CControlDlg::ResultColumnsWidth() const {
+    if (!m_resultList.m_hWnd) return 0;
+    const HWND header = reinterpret_cast<HWND>(::SendMessageW(m_resultList.m_hWnd, LVM_GETHEADER, 0, 0));
+    const int columns = header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    int width = 0;
+    for (int c = 0; c < columns; ++c)
+        width += static_cast<int>(::SendMessageW(m_resultList.m_hWnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
+    RECT frame{}, client{};
+    ::GetWindowRect(m_resultList.m_hWnd, &frame);
+    ::GetClientRect(m_resultList.m_hWnd, &client);
+    const int borders = (frame.right - frame.left) - (client.right - client.left);
+    const bool scrolling = (::GetWindowLongPtrW(m_resultList.m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
+    return width + borders + (scrolling ? 0 : ::GetSystemMetrics(SM_CXVSCROLL));
 }
 
 void CControlDlg::LoadIcons() {

@@ -203,6 +203,7 @@ private:
     // The width of the widest text each label may show, from its left edge, and the room the
     // result list's name column needs for every row name.
     void MeasurePreferredWidth();
+    int ResultColumnsWidth() const;
     void FitNameColumn();
     // Height that list `list` reports for showing `rows` rows, its width unchanged.
     int FitListHeight(CListCtrl& list, int rows);

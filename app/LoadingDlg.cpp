@@ -1,5 +1,7 @@
 #include "app/LoadingDlg.h"
 
+#include <algorithm>
+
 #include "res/resource.h"
 
 CLoadingDlg::CLoadingDlg(CWnd* parent) : CDialog(IDD_LOADING, parent) {}
@@ -9,8 +11,22 @@ void CLoadingDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_LOADING_PROGRESS, m_progress);
 }
 
+void CLoadingDlg::PlaceOver(const RECT& area) { m_area = area; }
+
+void CLoadingDlg::MoveIntoArea() {
+    if (::IsRectEmpty(&m_area)) return;
+    RECT box{};
+    GetWindowRect(&box);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    int x = (m_area.left + m_area.right - w) / 2;
+    x = std::max(static_cast<int>(m_area.left), std::min(x, static_cast<int>(m_area.right) - w));
+    const int y = (m_area.top + m_area.bottom - h) / 2;
+    SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL CLoadingDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    MoveIntoArea();
     m_progress.SetMarquee(TRUE, kMarqueeMs);
     m_progress.UpdateWindow();
     m_nTimer = SetTimer(m_nTimer, kPollMs);

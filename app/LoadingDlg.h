@@ -18,6 +18,9 @@ public:
     // Called by the worker thread as its last touch of the dialog: sets m_bDone and, when the
     // window is up, posts it the timer's message so that it closes without waiting for a tick.
     void Finish();
+    // Before DoModal: the box is centred over `area` (screen coordinates; the image windows) and kept
+    // within it sideways where it fits, so that it never lies over the control panel beside them.
+    void PlaceOver(const RECT& area);
 
     CProgressCtrl m_progress;
     std::atomic<int> m_bDone{0};  // written by the worker thread
@@ -25,6 +28,8 @@ public:
 
 private:
     std::atomic<HWND> m_hShown{nullptr};  // the window once its dialog is initialised
+    RECT m_area{};                         // where PlaceOver puts the box; empty: the screen's centre
+    void MoveIntoArea();
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

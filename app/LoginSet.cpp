@@ -8,6 +8,7 @@
 #include "app/PathSplit.h"
 #include "WideFormat.h"
 #include "res/resource.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void CLoginSet::OnTwoCameras() {
 }
 
 void CLoginSet::ShowError(UINT textId) {
-    ::MessageBoxW(m_hWnd, LoadText(textId).c_str(), LoadText(IDS_LOGIN_ERROR).c_str(), MB_OK | MB_ICONHAND);
+    AfxShowMessageBox(m_hWnd, LoadText(textId).c_str(), LoadText(IDS_LOGIN_ERROR).c_str(), MB_OK | MB_ICONHAND);
 }
 
 BOOL CLoginSet::PromptConfigFile(wchar_t* path, const wchar_t* filter) {

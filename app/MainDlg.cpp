@@ -253,6 +253,14 @@ UINT CMainDlg::CameraStartThreadProc(LPVOID param) {
 void CMainDlg::StartCaptureThread() {
     m_hStartDoneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_pLoadingDlg = new CLoadingDlg(nullptr);
+    // Over the pictures, not the screen's centre: the panel's labels stay free for the next click.
+    RECT area{};
+    for (IImageWindow* window : m_pImage) {
+        RECT r{};
+        if (window && window->Hwnd() && ::IsWindowVisible(window->Hwnd()) && ::GetWindowRect(window->Hwnd(), &r))
+            ::UnionRect(&area, &area, &r);
+    }
+    m_pLoadingDlg->PlaceOver(area);
     // Without an event or a thread the work runs here, so the start neither hangs nor is skipped.
     CWinThread* worker = m_hStartDoneEvent ? AfxBeginThread(&CMainDlg::CameraStartThreadProc, this) : nullptr;
     if (worker) {

@@ -14,6 +14,7 @@
 #include "app/SettingsCamera.h"
 #include "app/SettingsMeasure.h"
 #include "view/RecDlg.h"
+#include "mfc/MessageBoxFace.h"
 
 CMeasureApp theApp;
 
@@ -35,6 +36,7 @@ namespace {
 const wchar_t kInstanceName[] = L"VELMOR_VIEWER";
 const wchar_t kCompanyFolder[] = L"Velmor";
 const wchar_t kProductFolder[] = L"Dravion";
+const wchar_t kEnglishDialogFace[] = L"Microsoft Sans Serif";  // the face the English templates name
 const wchar_t kIniName[] = L"Dravion.ini";
 const wchar_t kCrossLineName[] = L"Ombrevane.dat";
 const wchar_t kEnglishLibrary[] = L"ResourceEng.dll";
@@ -303,6 +305,8 @@ BOOL CMeasureApp::InitInstance() {
     // stays stored, so the next start with the library present is English again.
     if (m_nLanguage == 1 && !m_hResEnglish) m_nLanguage = 0;
     if (m_nLanguage == 1) AfxSetResourceHandle(m_hResEnglish);
+    // The system's message font is the Japanese face here: English boxes take the English dialogs'.
+    AfxSetMessageBoxFace(m_nLanguage == 1 ? kEnglishDialogFace : nullptr);
 
     LoadMeasureTexts(m_nLanguage, m_hResExe, m_hResEnglish);
 

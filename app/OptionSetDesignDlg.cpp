@@ -3,6 +3,7 @@
 #include "app/MeasureApp.h"
 #include "app/SettingsReset.h"
 #include "res/resource.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace {
 constexpr int kGroupTextChars = 128;
@@ -105,10 +106,10 @@ void COptionSetDesignDlg::Apply() {
 }
 
 int COptionSetDesignDlg::AskReset(const wchar_t* question) {
-    return ::MessageBoxW(m_hWnd, question, theApp.m_szTitle, MB_YESNO);
+    return AfxShowMessageBox(m_hWnd, question, theApp.m_szTitle, MB_YESNO);
 }
 
-void COptionSetDesignDlg::ShowResetMessage(const wchar_t* text) { ::MessageBoxW(m_hWnd, text, theApp.m_szTitle, MB_OK); }
+void COptionSetDesignDlg::ShowResetMessage(const wchar_t* text) { AfxShowMessageBox(m_hWnd, text, theApp.m_szTitle, MB_OK); }
 
 SYSTEMTIME COptionSetDesignDlg::ResetTime() {
     SYSTEMTIME now{};

@@ -8,6 +8,7 @@
 #include "WideFormat.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace {
 constexpr int kActionLines = 7;  // slide-show mouse actions: strings 3119..3125
@@ -265,7 +266,7 @@ bool COptionSetSaveDlg::Validate() {
     if (IsPlainFileName(base)) return true;
     CString text;
     text.LoadString(IDS_SAVE_BASE_INVALID);
-    ::MessageBoxW(m_hWnd, text, theApp.m_szTitle, MB_OK | MB_ICONWARNING);
+    AfxShowMessageBox(m_hWnd, text, theApp.m_szTitle, MB_OK | MB_ICONWARNING);
     return false;
 }
 

@@ -31,6 +31,7 @@
 #include "view/AutoIrisSetDlg.h"
 #include "view/BinaryDlg.h"
 #include "view/FocusDlg.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace dv::app {
 
@@ -209,12 +210,12 @@ PanelDialogHooks DefaultPanelDialogHooks(CControlDlg& panel) {
     hooks.open = [p](PanelDialog dialog) { return OpenPanelDialog(*p, dialog); };
     hooks.ask = [p](UINT textId, UINT captionId) {
         wchar_t text[kTextMax], caption[kTextMax];
-        return ::MessageBoxW(p->m_hWnd, LoadText(text, textId), LoadText(caption, captionId), MB_YESNO | MB_ICONQUESTION);
+        return AfxShowMessageBox(p->m_hWnd, LoadText(text, textId), LoadText(caption, captionId), MB_YESNO | MB_ICONQUESTION);
     };
     hooks.promptSave = [p](SavePrompt& prompt) { return PromptSave(p->m_hWnd, prompt); };
     hooks.warn = [p](UINT textId) {
         wchar_t text[kTextMax];
-        ::MessageBoxW(p->m_hWnd, LoadText(text, textId), L"Dravion", MB_OK | MB_ICONEXCLAMATION);
+        AfxShowMessageBox(p->m_hWnd, LoadText(text, textId), theApp.m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
     };
     return hooks;
 }

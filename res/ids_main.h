@@ -1,6 +1,10 @@
 // Resource ids of the main dialog and the about box (templates 100 and 101 are in ids_app.h).
 #pragma once
 #define IDS_ABOUTBOX              1
+// The program's name, the caption of its message boxes (read by the application object).
+#ifndef AFX_IDS_APP_TITLE
+#define AFX_IDS_APP_TITLE         0xE000
+#endif
 #define IDC_ABOUT_LINK            151
 #define IDC_ABOUT_MAKER           1176
 

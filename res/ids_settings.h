@@ -232,6 +232,7 @@
 #define IDS_CAMSET_STEP_HEIGHT    3193
 #define IDS_CAMSET_STEP_X         3194
 #define IDS_CAMSET_STEP_Y         3195
+#define IDS_CAMSET_NO_DEVICE      3188
 #define IDS_VGA_SAVE_CONFIRM      3228
 #define IDS_VGA_SAVE_IN_STILL     3229
 

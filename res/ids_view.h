@@ -18,6 +18,7 @@
 
 // The still save: the save dialog's file types ('|'-separated pairs) and a failed write.
 #define IDS_VIEW_SAVE_FILTER      3067
+#define IDS_VIEW_SAVE_TITLE       3133
 #define IDS_VIEW_SAVE_FAILED      3200
 // A picture the user opened (dropped or double-clicked) that cannot be read.
 #define IDS_VIEW_OPEN_FAILED      3975

@@ -13,6 +13,7 @@
 #include "settings/ComboItems.h"
 #include "settings/FirmwareInfoText.h"
 #include "settings/ImageSetDlg.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace {
 
@@ -395,7 +396,17 @@ void CCameraSetDlg::RunApply(bool closeOnSuccess) {
 
 void CCameraSetDlg::OnApply() { RunApply(false); }
 
-void CCameraSetDlg::OnOK() { RunApply(true); }
+// OK with a camera chosen whose device is not there (a camera unplugged, none connected) starts
+// nothing: the box says why before the settings are taken and the dialog closes.
+void CCameraSetDlg::OnOK() {
+    CCameraUnit& camera = Camera();
+    const int device = SelectedComboData(m_cbDevice, camera.m_SettingDevice);
+    if (m_cbModel.GetCurSel() > 0 && camera.IsCreated() && !camera.IsDeviceAvailable(device)) {
+        wchar_t text[kTextMax];
+        ShowWarning(LoadText(text, IDS_CAMSET_NO_DEVICE));
+    }
+    RunApply(true);
+}
 
 void CCameraSetDlg::OnFirmwareInfo() {
     CCameraUnit& camera = Camera();
@@ -424,7 +435,7 @@ void CCameraSetDlg::OnFirmwareInfo() {
 }
 
 void CCameraSetDlg::ShowInformation(const wchar_t* text, const wchar_t* caption) {
-    ::MessageBoxW(m_hWnd, text, caption, MB_OK);
+    AfxShowMessageBox(m_hWnd, text, caption, MB_OK);
 }
 
-void CCameraSetDlg::ShowWarning(const wchar_t* text) { ::MessageBoxW(m_hWnd, text, L"Dravion", MB_OK | MB_ICONEXCLAMATION); }
+void CCameraSetDlg::ShowWarning(const wchar_t* text) { AfxShowMessageBox(m_hWnd, text, theApp.m_pszAppName, MB_OK | MB_ICONEXCLAMATION); }

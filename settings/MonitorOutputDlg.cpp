@@ -7,6 +7,7 @@
 #include "measure/PopupPlacement.h"
 #include "res/ids_settings.h"
 #include "settings/MonitorOutputRegisters.h"
+#include "mfc/MessageBoxFace.h"
 
 using namespace monitor;
 
@@ -192,10 +193,10 @@ void CMonitorOutputDlg::OnSelectPixelClock() {
 
 int CMonitorOutputDlg::AskStore() {
     wchar_t text[kTextMax];
-    return ::MessageBoxW(m_hWnd, LoadText(text, IDS_VGA_SAVE_CONFIRM), L"Dravion", MB_YESNO | MB_ICONQUESTION);
+    return AfxShowMessageBox(m_hWnd, LoadText(text, IDS_VGA_SAVE_CONFIRM), theApp.m_pszAppName, MB_YESNO | MB_ICONQUESTION);
 }
 
 void CMonitorOutputDlg::WarnStillShown() {
     wchar_t text[kTextMax];
-    ::MessageBoxW(m_hWnd, LoadText(text, IDS_VGA_SAVE_IN_STILL), L"Dravion", MB_OK | MB_ICONEXCLAMATION);
+    AfxShowMessageBox(m_hWnd, LoadText(text, IDS_VGA_SAVE_IN_STILL), theApp.m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
 }

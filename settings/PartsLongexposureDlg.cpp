@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "res/ids_settings.h"
 #include "settings/PartsTable.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace {
 constexpr int kMinMs = 1, kMaxMs = 10000, kTick = 100;
@@ -45,7 +46,7 @@ void CPartsLongexposureDlg::SetDefault() {
 
 void CPartsLongexposureDlg::EnableControls(BOOL enable) { EnableItems(kInputs, (int)std::size(kInputs), enable); }
 
-void CPartsLongexposureDlg::ShowRegisterError(const wchar_t* text) { ::MessageBoxW(m_hWnd, text, L"", MB_OK); }
+void CPartsLongexposureDlg::ShowRegisterError(const wchar_t* text) { AfxShowMessageBox(m_hWnd, text, AfxGetApp()->m_pszAppName, MB_OK); }
 
 void CPartsLongexposureDlg::OnLongExposure() {
     CCameraUnit& camera = Camera();

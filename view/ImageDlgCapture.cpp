@@ -17,6 +17,7 @@
 #include "camera/CameraUnit.h"
 #include "res/ids_view.h"
 #include "view/ScopedCriticalSection.h"
+#include "mfc/MessageBoxFace.h"
 
 using namespace dv::view;
 
@@ -212,7 +213,7 @@ LRESULT CImageDlg::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 void CImageDlg::ShowStartMessage(UINT stringId) {
     wchar_t text[kTextMax];
     LoadText(text, stringId);
-    ::MessageBoxW(m_hWnd, text, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
+    AfxShowMessageBox(m_hWnd, text, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 int CImageDlg::FailStart(UINT messageId) {

@@ -101,21 +101,30 @@ void CImageDlg::RemoveProfileWindows() {
     app.Profiles().clear();
 }
 
+// The cameras whose presence the adapter can ask the driver again: the device-counted USB 2.0 and
+// disk cameras and the T2 cameras (their device path opened anew). Each tells the user the same way
+// while it is gone.
+static bool CanTellDeviceGone(int type) { return camera_type::HasDeviceCount(type) || IsT2TypeCode(type); }
+
 int CImageDlg::ReconnectStep() {
     if (!m_bAutoReconnect || App().TwoCameras()) return 0;
     CCameraUnit& unit = Camera();
     constexpr int kDisplayLive = 1;
-    if (unit.m_DisplayMode != kDisplayLive || IsLive() || !camera_type::HasDeviceCount(unit.m_Type)) {
+    if (unit.m_DisplayMode != kDisplayLive || IsLive() || !CanTellDeviceGone(unit.m_Type)) {
         SetDeviceGone(0);
         return 0;
     }
     // Only a device seen gone and then back is started again: a camera that stopped for another
     // reason (or whose adapter cannot tell) is not restarted over and over.
-    if (!CameraOps().ProbeDevice(unit.m_SettingDevice)) {
+    IImageCamera& cam = CameraOps();
+    if (!cam.ProbeDevice(unit.m_SettingDevice)) {
         SetDeviceGone(1);
         return 0;
     }
     if (!m_bDeviceGone) return 0;
+    // A T2 camera that came back is a new device to the driver: its adapter opens it again (head,
+    // FPGA set-up) before the start; one that does not open yet is tried at the next tick.
+    if (IsT2TypeCode(unit.m_Type) && cam.SelectDevice(unit.m_SettingDevice, 1) != 0) return 0;
     SetDeviceGone(0);
     return StartCapture();
 }

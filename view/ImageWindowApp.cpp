@@ -6,6 +6,7 @@
 #include "view/MyFileDialog.h"
 #include "app/PathDialogs.h"
 #include "platform/ConditionWait.h"
+#include "mfc/MessageBoxFace.h"
 
 namespace dv::view {
 
@@ -117,7 +118,7 @@ std::atomic<int>& ImageWindowApp::ThumbTimer() { return theApp.m_nThumbTimer; }
 int ImageWindowApp::DpiX() { return theApp.m_dpi.ScaleX(96); }
 int ImageWindowApp::DpiY() { return theApp.m_dpi.ScaleY(96); }
 int ImageWindowApp::AskYesNo(HWND owner, const wchar_t* text) {
-    return ::MessageBoxW(owner, text, AppName(), MB_YESNO | MB_ICONQUESTION) == IDYES ? IDYES : IDNO;
+    return AfxShowMessageBox(owner, text, AppName(), MB_YESNO | MB_ICONQUESTION) == IDYES ? IDYES : IDNO;
 }
 int ImageWindowApp::BrowseFolder(HWND owner, wchar_t* folder) {
     wchar_t chosen[kPathChars];

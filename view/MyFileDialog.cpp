@@ -48,8 +48,13 @@ int AskStillPathByDialog(HWND owner, wchar_t* path, size_t size, int filterIndex
     if (!path || size == 0) return 0;
     wchar_t filter[512] = {};
     if (LoadStringW(texts, IDS_VIEW_SAVE_FILTER, filter, 512) <= 0) return 0;
+    // A save dialog, titled in the interface's language whatever the system's, that asks before it
+    // replaces a file.
+    wchar_t title[128] = {};
+    LoadStringW(texts, IDS_VIEW_SAVE_TITLE, title, 128);
     CMyFileDialog dlg(L"bmp", path, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR, filter);
     dlg.m_ofn.hwndOwner = owner;
+    if (title[0]) dlg.m_ofn.lpstrTitle = title;
     dlg.m_ofn.nFilterIndex = filterIndex;
     if (dlg.DoModal() != IDOK) return 0;
     return dv::FormatWide(path, size, L"%s", dlg.GetPathName().GetString()) >= 0;

@@ -21,6 +21,7 @@ namespace {
 constexpr int kButtonIds[CThumbnailDlg::kButtons] = {IDC_THUMB_DIR, IDC_THUMB_SS, IDC_THUMB_DEL, IDC_THUMB_RE};
 constexpr int kSkinCellWidth = 24;
 constexpr int kSkinCellHeight = 22;
+constexpr int kCaptionPixels = 9;  // the buttons' caption height at 96 dpi
 constexpr int kStatusPaneHelp = 0;
 constexpr int kPageRows = 2;
 
@@ -52,6 +53,7 @@ CThumbnailDlg::~CThumbnailDlg() {
         g_hThumbBuilderDone = nullptr;
     }
     if (m_hFont) DeleteObject(m_hFont);
+    if (m_hButtonFont) DeleteObject(m_hButtonFont);
     if (g_pThumbnailDlg == this) g_pThumbnailDlg = nullptr;
 }
 
@@ -81,13 +83,25 @@ BOOL CThumbnailDlg::OnInitDialog() {
     return TRUE;
 }
 
+// The buttons' captions are drawn over the skin in the face of the pane's template (the interface
+// language's dialog face), small enough for the skin's cells.
 void CThumbnailDlg::PlaceButtons() {
+    LOGFONTW lf{};
+    const HFONT paneFont = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    if (!paneFont || !::GetObjectW(paneFont, sizeof lf, &lf)) {
+        lf.lfCharSet = DEFAULT_CHARSET;
+        lstrcpynW(lf.lfFaceName, L"MS UI Gothic", LF_FACESIZE);
+    }
+    lf.lfHeight = -ScaleY(kCaptionPixels);
+    lf.lfWidth = 0;
+    m_hButtonFont = CreateFontIndirectW(&lf);
     for (int k = 0; k < kButtons; ++k) {
         Button& b = m_buttons[k];
         b.id = kButtonIds[k];
         b.hwnd = ::GetDlgItem(m_hWnd, b.id);
         if (!b.hwnd) continue;
         ::MoveWindow(b.hwnd, 0, ScaleY(kSkinCellHeight * k), ScaleX(kSkinCellWidth), ScaleY(kSkinCellHeight), FALSE);
+        if (m_hButtonFont) ::SendMessageW(b.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hButtonFont), FALSE);
         b.previous = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrW(b.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ThumbnailButtonProc)));
     }
@@ -144,6 +158,7 @@ void CThumbnailDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
     if (m_skin.IsEmpty()) {
         ::DrawFrameControl(dis->hDC, const_cast<RECT*>(&r), DFC_BUTTON,
                            DFCS_BUTTONPUSH | ((dis->itemState & ODS_SELECTED) ? DFCS_PUSHED : 0));
+        DrawButtonCaption(dis, false);
         return;
     }
     const int column = (dis->itemState & ODS_SELECTED) ? 1 : 0;
@@ -153,6 +168,18 @@ void CThumbnailDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT dis) {
     ::StretchDIBits(dis->hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, column * kSkinCellWidth, srcY,
                     kSkinCellWidth, kSkinCellHeight, m_skin.m_pBits, reinterpret_cast<BITMAPINFO*>(&m_skin.m_bmih),
                     DIB_RGB_COLORS, SRCCOPY);
+    DrawButtonCaption(dis, column == 1);
+}
+
+void CThumbnailDlg::DrawButtonCaption(const DRAWITEMSTRUCT* dis, bool pressed) {
+    wchar_t caption[16] = {};
+    ::GetWindowTextW(dis->hwndItem, caption, static_cast<int>(std::size(caption)));
+    const HGDIOBJ old = m_hButtonFont ? ::SelectObject(dis->hDC, m_hButtonFont) : nullptr;
+    ::SetBkMode(dis->hDC, TRANSPARENT);
+    ::SetTextColor(dis->hDC, pressed ? RGB(255, 255, 255) : RGB(0x20, 0x20, 0x20));
+    RECT r = dis->rcItem;
+    ::DrawTextW(dis->hDC, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (old) ::SelectObject(dis->hDC, old);
 }
 
 BOOL CThumbnailDlg::OnCommand(WPARAM wp, LPARAM lp) {

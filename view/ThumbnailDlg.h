@@ -113,6 +113,7 @@ protected:
 private:
     static LRESULT CALLBACK ThumbnailButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void PlaceButtons();
+    void DrawButtonCaption(const DRAWITEMSTRUCT* dis, bool pressed);
     void UnsubclassButtons();
     void DrawThumbnails(HDC dc);
     void ShowHoverHelp(POINT pt);
@@ -131,6 +132,7 @@ private:
     dv::view::ImageWindowApp* m_pApp = nullptr;
     int m_nRow = 0;  // the row shown (the vertical scroll position)
     HFONT m_hFont = nullptr;
+    HFONT m_hButtonFont = nullptr;  // the buttons' captions: the pane's (the language's) face, skin size
     bool m_bBuilderAbandoned = false;  // the destroy's wait ran out: the destructor waits on
     wchar_t m_szStatus[256] = {};      // the status text sent last (the main window copies it)
 };

@@ -1,6 +1,7 @@
 #include "WinApp.h"
 #include <atomic>
 #include <process.h>
+#include "MessageBoxFace.h"
 #include "MfcString.h"
 #include "Wnd.h"
 
@@ -40,9 +41,39 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
     return thread;
 }
 
+namespace {
+
+// The string of the program's name in its own resources (MFC's AFX_IDS_APP_TITLE).
+constexpr UINT kAppTitleString = 0xE000;
+// The application's name when the program gives none: its name string, else its file's name.
+wchar_t g_appName[MAX_PATH] = {};
+
+void LoadAppName(HINSTANCE module) {
+    wchar_t name[MAX_PATH] = {};
+    if (module && LoadStringW(module, kAppTitleString, name, MAX_PATH) > 0) {
+        lstrcpynW(g_appName, name, MAX_PATH);
+        return;
+    }
+    if (g_appName[0]) return;
+    const DWORD n = GetModuleFileNameW(nullptr, name, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    wchar_t* base = wcsrchr(name, L'\\');
+    base = base ? base + 1 : name;
+    if (wchar_t* dot = wcsrchr(base, L'.')) *dot = 0;
+    lstrcpynW(g_appName, base, MAX_PATH);
+}
+
+}  // namespace
+
+// Without a name given, the application's name (the caption of the program's message boxes) is its
+// name string, read when the entry runs, else the executable's file name without extension: the
+// name is never null, so no box stands under the system's default caption.
 CWinApp::CWinApp(const wchar_t* appName) : m_pszAppName(appName) {
     g_app = this;
     m_hInstance = GetModuleHandleW(nullptr);
+    if (m_pszAppName) return;
+    LoadAppName(nullptr);
+    m_pszAppName = g_appName;
 }
 
 CWinApp::~CWinApp() {
@@ -98,6 +129,7 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR cmdLine, int cmdShow) {
     app->m_lpCmdLine = cmdLine ? cmdLine : const_cast<wchar_t*>(L"");
     app->m_nCmdShow = cmdShow;
     if (!g_resource.load()) g_resource.store(app->m_hInstance);
+    if (app->m_pszAppName == g_appName) LoadAppName(app->m_hInstance);
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd) app->m_pMainWnd->DestroyWindow();
         return app->ExitInstance();
@@ -109,16 +141,7 @@ int AfxMessageBox(const wchar_t* text, UINT type, UINT) {
     HWND owner = GetActiveWindow();
     if (!owner) owner = AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr;
     const wchar_t* caption = g_app && g_app->m_pszAppName ? g_app->m_pszAppName : L"";
-    wchar_t exeName[MAX_PATH] = {};
-    if (!*caption) {
-        // Without an application name the caption is the program's file name without extension.
-        GetModuleFileNameW(nullptr, exeName, MAX_PATH);
-        const wchar_t* base = wcsrchr(exeName, L'\\');
-        caption = base ? base + 1 : exeName;
-        wchar_t* dot = wcsrchr(exeName, L'.');
-        if (dot && dot > caption) *dot = 0;
-    }
-    return MessageBoxW(owner, text ? text : L"", caption, type);
+    return AfxShowMessageBox(owner, text, caption, type);
 }
 
 int AfxMessageBox(UINT stringId, UINT type, UINT helpId) {

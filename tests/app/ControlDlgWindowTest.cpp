@@ -490,6 +490,12 @@ TEST_F(ControlDlgWindow, NoTextIsCutInEitherLanguage) {
         Settle();
         testing_support::SaveScreenshot(panel_->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
                                                             (language ? L"\\panel_en.bmp" : L"\\panel_ja.bmp"));
+        // The result list's columns side by side within the panel, the unit column included.
+        EXPECT_TRUE(::IsWindowVisible(list));
+        ::SendMessageW(panel_->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+        Settle();
+        testing_support::SaveScreenshot(list, testing_support::ArtefactDir(L"cut_texts") +
+                                                  (language ? L"\\result_list_en.bmp" : L"\\result_list_ja.bmp"));
         const auto overlaps = testing_support::OverlappingSiblings(panel_->m_hWnd);
         EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
         Close();

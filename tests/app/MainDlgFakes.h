@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ public:
     }
     HWND Hwnd() const override { return m_hwnd; }
     void* ViewIdentity() override { return this; }
-    int StartCapture() override { return Note("StartCapture", 1); }
+    int StartCapture() override {
+        if (onStart) onStart();  // on the start's worker thread
+        return Note("StartCapture", 1);
+    }
     void StopCapture() override { Note("StopCapture"); }
     void UpdateViewLayout() override { Note("UpdateViewLayout"); }
     void UpdateScrollBars() override { Note("UpdateScrollBars"); }
@@ -71,6 +75,7 @@ public:
 
     bool m_bar = false;
     FrameCounts m_counts;
+    std::function<void()> onStart;  // a hook on the start, run before it is noted
     int m_camera = -1;
 
 private:

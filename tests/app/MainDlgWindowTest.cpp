@@ -18,8 +18,10 @@
 #include "res/ids_main.h"
 #include "measure/MeasureBase.h"
 #include "res/ids_panel.h"
+#include "res/ids_start.h"
 #include "res/ids_view.h"
 #include "support/TextFit.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "view/CursorHelp.h"
 
@@ -155,6 +157,65 @@ protected:
 };
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK NoteLoadingBox(HWND w, LPARAM out) {
+    if (!::IsWindowVisible(w) || !::GetDlgItem(w, IDC_LOADING_TEXT)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+// The visible loading box ("初期化中です") among the top-level windows of `thread`, else nullptr.
+HWND LoadingBoxOf(DWORD thread) {
+    HWND found = nullptr;
+    ::EnumThreadWindows(thread, NoteLoadingBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+// The loading box of a start in live mode lies over the picture, never over the control panel: a
+// click on the panel's labels right after the mode switch reaches them. The start is held in the
+// image window's StartCapture until the box has been seen; in both languages.
+TEST_F(MainDlgWindow, LoadingBoxOfALiveStartLeavesThePanelFree) {
+    HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language ? "English" : "Japanese");
+        AfxSetResourceHandle(language ? english : ::GetModuleHandleW(nullptr));
+        Open();
+        dlg_->MoveWindow(0, 0, 1000, 700);
+        Pump();
+        const DWORD ui = ::GetCurrentThreadId();
+        RECT box{};
+        bool seen = false;
+        w0_->onStart = [&] {
+            HWND found = nullptr;
+            seen = testing_support::WaitUntil([&] { return (found = LoadingBoxOf(ui)) != nullptr; });
+            if (!found) return;
+            box = RectOf(found);
+            testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"test_app") +
+                                                              (language ? L"\\loading_box_en.bmp" : L"\\loading_box_ja.bmp"));
+        };
+        ::PostMessageW(dlg_->m_hWnd, WM_APP_START_CAMERA, 0, 0);
+        Pump();  // the start runs its box modally until the worker is done
+        w0_->onStart = nullptr;
+        ASSERT_TRUE(seen) << "no loading box while the start ran";
+        const RECT panel = RectOf(panel_->Hwnd());
+        const RECT picture = RectOf(w0_->Hwnd());
+        RECT both{};
+        EXPECT_FALSE(::IntersectRect(&both, &box, &panel))
+            << "box " << box.left << "," << box.top << "-" << box.right << "," << box.bottom << ", panel " << panel.left
+            << "," << panel.top << "-" << panel.right << "," << panel.bottom;
+        EXPECT_GE(box.left, picture.left);
+        EXPECT_LE(box.right, picture.right);
+        Close();
+    }
+    AfxSetResourceHandle(::GetModuleHandleW(nullptr));
+    ::FreeLibrary(english);
+}
 
 TEST_F(MainDlgWindow, StartUpBuildsTheWindowAndStartsTheCapture) {
     Open();

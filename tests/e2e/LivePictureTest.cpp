@@ -574,9 +574,10 @@ TEST(LivePicture, ACameraPluggedInAgainGoesLiveByItself) {
 }
 
 // A T2 camera (type 24, the 1600 x 1200 CCD head; its streaming is a row of the family table)
-// survives going away: its capture thread ends and the frame ring is left alone.
+// survives going away: its capture thread ends, the frame ring is left alone, and status pane 0
+// says that the program waits for the camera, as for a USB 2.0 camera.
 TEST(LivePicture, T2CameraSurvivesAnUnplug) {
-    ExpectUnplugFreezesThePicture(L"24", 300, false);
+    ExpectUnplugFreezesThePicture(L"24", 150, true);
 }
 
 // A live program ends within a few seconds of WM_CLOSE or Alt+F4, every time: no thread, COM

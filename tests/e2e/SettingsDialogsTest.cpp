@@ -398,3 +398,83 @@ TEST(SettingsDialogs, CameraSettingsChangeTheWindowOfTheRunningCamera) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, SettingsDialogs, testing::ValuesIn(kDialogRuns),
                          [](const testing::TestParamInfo<DialogRun>& info) { return std::string(info.param.name); });
+
+namespace {
+
+constexpr int kCameraSetDevice = 4513;  // camera settings: the device list
+
+// Waits until two captures of the control a second apart are the same: the camera went away.
+bool WaitUntilStill(HWND control, DWORD timeoutMs) {
+    std::vector<unsigned char> last, now;
+    int w = 0, h = 0;
+    CaptureWindow(control, last, w, h);
+    for (DWORD waited = 0; waited < timeoutMs; waited += 1000) {
+        Sleep(1000);
+        if (!CaptureWindow(control, now, w, h)) continue;
+        if (now == last) return true;
+        last.swap(now);
+    }
+    return false;
+}
+
+// The texts of a message box's static controls (the icon's is empty), joined by new lines.
+std::wstring BoxText(HWND box) {
+    std::wstring text;
+    for (HWND h : Descendants(box)) {
+        if (ClassOf(h) != L"Static") continue;
+        const std::wstring part = WindowText(h);
+        if (part.empty()) continue;
+        if (!text.empty()) text += L"\n";
+        text += part;
+    }
+    return text;
+}
+
+class CameraGoneLanguages : public testing::TestWithParam<int> {};
+
+}  // namespace
+
+// A T2 camera that goes away (no replug): its camera settings list no device, and OK says in a box
+// why the picture does not start, in the interface's language, the box captioned with the program's
+// name (not the system's "Error"). Screenshots of the main window waiting and of the box are kept.
+TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
+    const bool english = GetParam() == 1;
+    const wchar_t* language = english ? L"en" : L"ja";
+    const DialogRun row = {"T2Icx274_24", L"24"};
+    const std::wstring root = MakeScratchDir((std::wstring(L"e2e_camera_gone_") + language).c_str());
+    SeedSettings(root, row);
+    LaunchedProgram program(BinDir() + L"\\Dravion.exe", english ? L"/English" : L"/Japanese",
+                            {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=24", L"DRAVION_SIMULATE_UNPLUG_AFTER=150"});
+    ASSERT_TRUE(program.Started());
+    HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
+    ASSERT_NE(main, nullptr) << "no main dialog";
+    PlaceAside(main);
+    HWND picture = FindControl(main, kPictureControlId);
+    ASSERT_NE(picture, nullptr) << "the main dialog holds no image window";
+    ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the camera went away";
+    ASSERT_TRUE(WaitUntilStill(picture, 60000)) << "the picture still moves: the camera did not go away";
+    const std::wstring shots = ArtefactDir(L"test_e2e");
+    SaveScreenshot(main, shots + L"\\camera_gone_waiting_" + language + L".bmp");
+
+    HWND dialog = OpenFromLabel(main, program.ProcessId(), kCameraSetLabel);
+    ASSERT_NE(dialog, nullptr) << "the camera settings label opened no dialog";
+    HWND devices = FindControl(dialog, kCameraSetDevice);
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 0) << "a device is listed although none is connected";
+    const std::set<HWND> before = TopLevelSet(program.ProcessId());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND box = WaitForNewDialog(program.ProcessId(), before, kDialogMs);
+    ASSERT_NE(box, nullptr) << "OK with no device showed no box";
+    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
+    EXPECT_EQ(BoxText(box), english ? L"No camera is connected, so the picture cannot start.\r\n"
+                                      L"Connect the camera, then open the camera settings again."
+                                    : L"カメラが接続されていないため、表示を開始できません。\r\n"
+                                      L"カメラを接続してから、もう一度カメラ設定を開いてください。");
+    SaveScreenshot(box, shots + L"\\camera_gone_box_" + language + L".bmp");
+    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+    EXPECT_TRUE(WaitUntilGone(dialog, kDialogMs)) << "the camera settings stay open after the box";
+    EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsDialogs, CameraGoneLanguages, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) { return info.param ? "English" : "Japanese"; });

@@ -95,7 +95,40 @@ protected:
         for (int i = 0; i < count; ++i) sizes.emplace_back(640 >> i, 480 >> i);
         camsettest::StoreSizes(m_registry, type, sizes);
     }
+    // Runs `body` with the interface in Japanese (0), then in English (1).
+    template <class Body>
+    void InBothLanguages(Body body) {
+        HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(english, nullptr);
+        theApp.m_hResEnglish = english;
+        for (int language : {0, 1}) {
+            SCOPED_TRACE(language ? "English" : "Japanese");
+            theApp.m_nLanguage = language;
+            AfxSetResourceHandle(language ? english : GetModuleHandleW(nullptr));
+            body(language);
+        }
+        AfxSetResourceHandle(GetModuleHandleW(nullptr));
+        theApp.m_nLanguage = 0;
+        theApp.m_hResEnglish = nullptr;
+        FreeLibrary(english);
+    }
+    // Every text shows whole and no two controls overlap; the dialog's screenshot is kept with the
+    // other cut-text checks' as `name`_<language>.bmp.
+    void ExpectWholeTexts(const wchar_t* name, int language) {
+        testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::ArtefactDir(L"cut_texts") + L"\\" + name +
+                                                           (language ? L"_en.bmp" : L"_ja.bmp"));
+        const auto cuts = testing_support::CutTexts(m_dlg->m_hWnd);
+        EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
+        const auto overlaps = testing_support::OverlappingSiblings(m_dlg->m_hWnd);
+        EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+    }
+};
 
+// A T2 adapter none of whose devices is connected.
+class AbsentT2 : public SizedT2 {
+public:
+    int IsDevicePresent(int) override { return 0; }
 };
 
 TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
@@ -105,13 +138,7 @@ TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
     Record().m_SettingDevice = 2;
     Record().m_SizeEH = 1280;
     Record().m_SizeEV = 1024;
-    HMODULE english = LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(english, nullptr);
-    theApp.m_hResEnglish = english;
-    for (int language : {0, 1}) {
-        theApp.m_nLanguage = language;
-        AfxSetResourceHandle(language ? english : GetModuleHandleW(nullptr));
+    InBothLanguages([&](int language) {
         Open();
         EXPECT_EQ(Items(Item(IDC_CAMSET_DEVICE)), (std::vector<std::wstring>{L"Device 1", L"Device 3"}));
         EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_DEVICE), CB_GETCURSEL, 0, 0), 1);
@@ -126,12 +153,7 @@ TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
         EXPECT_EQ(Field(IDC_CAMSET_TOTAL_WIDTH), Record().GetMaxWidth());
         Shot(language ? L"camera_settings_type67_en" : L"camera_settings_type67_ja");
         // Every text shows whole: the labels, the choices of each list as dropped, the chosen ones.
-        testing_support::SaveScreenshot(m_dlg->m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
-                                                           (language ? L"\\camera_settings_en.bmp" : L"\\camera_settings_ja.bmp"));
-        const auto cuts = testing_support::CutTexts(m_dlg->m_hWnd);
-        EXPECT_TRUE(cuts.empty()) << language << " " << testing::PrintToString(testing_support::Describe(cuts));
-        const auto overlaps = testing_support::OverlappingSiblings(m_dlg->m_hWnd);
-        EXPECT_TRUE(overlaps.empty()) << language << " " << testing::PrintToString(overlaps);
+        ExpectWholeTexts(L"camera_settings", language);
         // The entry's own device number is stored, not its place in the list.
         Choose(IDC_CAMSET_DEVICE, 0);
         Click(IDC_CAMSET_APPLY);
@@ -140,8 +162,39 @@ TEST_F(CameraSetWindow, Usb2DeviceListShowsThePresentDevicesInBothLanguages) {
         Click(IDC_CAMSET_APPLY);
         EXPECT_EQ(Record().m_SettingDevice, 2);
         m_dlg->DestroyWindow();
-    }
-    FreeLibrary(english);
+    });
+}
+
+// OK with the chosen camera's device gone (a T2 camera unplugged: its list is empty) says why the
+// picture does not start, in the interface's language, and then takes the settings and closes.
+TEST_F(CameraSetWindow, OkWithTheCameraGoneSaysWhyNothingStarts) {
+    InBothLanguages([&](int language) {
+        Record().m_Type = 24;
+        Record().m_pT2Camera = new AbsentT2;  // the record deletes it
+        Record().m_SettingType = 24;
+        Record().m_SizeEH = 1600;
+        Record().m_SizeEV = 1200;
+        Open();
+        EXPECT_EQ(::SendMessageW(Item(IDC_CAMSET_DEVICE), CB_GETCOUNT, 0, 0), 0);
+        Click(IDOK);
+        ASSERT_EQ(m_dlg->warnings.size(), 1u) << testing::PrintToString(m_dlg->warnings);
+        EXPECT_EQ(m_dlg->warnings[0], language ? L"No camera is connected, so the picture cannot start.\r\n"
+                                                 L"Connect the camera, then open the camera settings again."
+                                               : L"カメラが接続されていないため、表示を開始できません。\r\n"
+                                                 L"カメラを接続してから、もう一度カメラ設定を開いてください。");
+        EXPECT_FALSE(::IsWindowVisible(m_dlg->m_hWnd));
+        m_dlg->DestroyWindow();
+        m_dlg->warnings.clear();
+        Record().DestroyAdapter();
+    });
+    // A camera that is there starts without the box.
+    m_bus.AddCamera(67, 0);
+    CreateUsb2(67);
+    Record().m_SizeEH = 320;
+    Record().m_SizeEV = 240;
+    Open();
+    Click(IDOK);
+    EXPECT_TRUE(m_dlg->warnings.empty()) << testing::PrintToString(m_dlg->warnings);
 }
 
 TEST_F(CameraSetWindow, T2DeviceListEndsAtTheFirstAbsentDevice) {
@@ -309,6 +362,15 @@ TEST_F(CameraSetWindow, DirectShowSourceListsItsFormatsWithoutCustomEntry) {
     EXPECT_FALSE(::IsWindowEnabled(Item(IDC_CAMSET_WIDTH)));
     EXPECT_TRUE(::IsWindowEnabled(Item(IDC_CAMSET_SIZE)));
     Shot(L"camera_settings_directshow_ja");
+    // The device's whole name shows, in the field and in the dropped list, in both languages.
+    m_dlg->DestroyWindow();
+    InBothLanguages([&](int language) {
+        Open();
+        EXPECT_EQ(Items(Item(IDC_CAMSET_DEVICE)), (std::vector<std::wstring>{L"Dravion Simulated Camera"}));
+        ExpectWholeTexts(L"camera_settings_directshow", language);
+        m_dlg->DestroyWindow();
+    });
+    Open();
 
     Choose(IDC_CAMSET_SIZE, 3);
     EXPECT_EQ(Field(IDC_CAMSET_WIDTH), 1280);

@@ -148,8 +148,13 @@ void CheckButton(std::vector<CutText>& out, HWND hwnd) {
     const int width = ClientWidth(hwnd);
     const int edge = ::GetSystemMetrics(SM_CXEDGE);
     switch (type) {
-    case BS_OWNERDRAW:
+    case BS_OWNERDRAW: {
+        // The owner draws the caption on one line, centred with its font (the control's): a pixel
+        // of margin a side.
+        const FontDc dc(hwnd);
+        Report(out, hwnd, text, dc.Width(text), width - 2);
         return;
+    }
     case BS_GROUPBOX: {
         // The title starts one average letter in and is framed by a gap on either side.
         const FontDc dc(hwnd);
@@ -231,8 +236,13 @@ void CheckListView(std::vector<CutText>& out, HWND hwnd) {
     const int edge = ::GetSystemMetrics(SM_CXEDGE);
     const FontDc cells(hwnd);
     const FontDc titles(header ? header : hwnd);
+    // The columns lie side by side inside what the list and its parents show: one past the edge
+    // needs the list's sideways scroll to be read.
+    const int room = ClientWidth(hwnd);
+    int right = 0;
     for (int c = 0; c < columns; ++c) {
         const int width = static_cast<int>(::SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0));
+        right += width;
         wchar_t buffer[260] = L"";
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT;
@@ -252,6 +262,9 @@ void CheckListView(std::vector<CutText>& out, HWND hwnd) {
             ::SendMessageW(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
             if (cell[0]) Report(out, hwnd, cell, cells.Width(cell) + 4 * edge, width, where);
         }
+        wchar_t edgeWhere[48];
+        dv::FormatWide(edgeWhere, L" (column %d's right edge)", c);
+        Report(out, hwnd, buffer, right, room, edgeWhere);
     }
 }
 
@@ -341,6 +354,13 @@ std::wstring WindowName(HWND root) {
 }  // namespace
 
 int TextWidthIn(HWND hwnd, const std::wstring& text) { return FontDc(hwnd).Width(text); }
+
+std::wstring FaceOf(HWND hwnd) {
+    const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(hwnd, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    if (!font || !::GetObjectW(font, sizeof lf, &lf)) return L"";
+    return lf.lfFaceName;
+}
 
 std::vector<CutText> CutTexts(HWND root) {
     std::vector<CutText> out;

@@ -1,7 +1,8 @@
 // Window-test check that no control cuts its text: each visible child's text is measured with the
 // control's own font on its own DC and set against the room the control gives it (statics, buttons,
 // check boxes and radio buttons, combo boxes and their dropped lists, list-view columns, tree items,
-// status bar panes). Sibling controls that overlap are reported too.
+// status bar panes, owner-drawn buttons' captions). Sibling controls that overlap are reported too,
+// and list-view columns that reach past what the list shows.
 #pragma once
 #include <windows.h>
 
@@ -24,5 +25,7 @@ std::vector<std::wstring> OverlappingSiblings(HWND root);
 std::wstring Describe(const std::vector<CutText>& cuts);
 // Width of `text` drawn with `hwnd`'s font on `hwnd`'s DC (GetTextExtentPoint32).
 int TextWidthIn(HWND hwnd, const std::wstring& text);
+// The face name of `hwnd`'s font (WM_GETFONT), "" when it has none; a window of this process.
+std::wstring FaceOf(HWND hwnd);
 
 }  // namespace testing_support

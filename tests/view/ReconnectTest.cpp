@@ -1,7 +1,7 @@
-// The automatic reconnection of the 100 ms timer: a stopped live camera of a device-counted type is
-// started again once its device has gone and is back; never in two-camera mode, in still mode, for
-// other types, without the switch, or for a device that never went away; status pane 0 tells of
-// the wait.
+// The automatic reconnection of the 100 ms timer: a stopped live camera of a device-counted type or a
+// T2 camera is started again once its device has gone and is back (a T2 camera opened anew first);
+// never in two-camera mode, in still mode, for other types, without the switch, or for a device that
+// never went away; status pane 0 tells of the wait.
 #include <gtest/gtest.h>
 
 #include "app/AppMessages.h"
@@ -54,7 +54,6 @@ TEST_F(ReconnectTest, NotForOtherModesTypesOrWithoutTheSwitch) {
         {"two cameras", 1, 1, 67, 1},
         {"still mode", 0, 0, 67, 1},
         {"trigger mode", 0, 2, 67, 1},
-        {"a T2 camera (not device-counted)", 0, 1, 24, 1},
         {"the DirectShow device", 0, 1, 1, 1},
         {"switch off", 0, 1, 67, 0},
     };
@@ -66,10 +65,10 @@ TEST_F(ReconnectTest, NotForOtherModesTypesOrWithoutTheSwitch) {
         EXPECT_EQ(GoneAndBack(), 0) << c.what;
         EXPECT_FALSE(dlg.IsLive()) << c.what;
     }
-    // Device-counted types at both ends of their ranges.
+    // Device-counted types and the T2 types at both ends of their ranges.
     theApp.m_bTwoCameras = 0;
     dlg.m_bAutoReconnect = 1;
-    for (int type : {5, 17, 44, 102}) {
+    for (int type : {5, 17, 18, 43, 44, 102}) {
         Unit().m_Type = type;
         Unit().m_DisplayMode = 1;
         cam.available = 0;
@@ -78,6 +77,33 @@ TEST_F(ReconnectTest, NotForOtherModesTypesOrWithoutTheSwitch) {
         EXPECT_TRUE(dlg.m_bDeviceGone) << type << ": the absence is seen";
         dlg.m_bDeviceGone = 0;
     }
+}
+
+// A T2 camera that is back is a new device to the driver: it is opened again before the start, and
+// one that does not open yet stays waiting for the next tick.
+TEST_F(ReconnectTest, AT2CameraBackIsOpenedAgainBeforeItStarts) {
+    Unit().m_Type = 24;
+    Unit().m_DisplayMode = 1;
+    Unit().m_SettingDevice = 0;
+    cam.available = 0;
+    EXPECT_EQ(dlg.ReconnectStep(), 0);
+    EXPECT_TRUE(dlg.m_bDeviceGone);
+    cam.available = 1;
+    cam.selectResult = 1;
+    cam.Clear();
+    EXPECT_EQ(dlg.ReconnectStep(), 0) << "the device does not open yet";
+    EXPECT_EQ(cam.Count("SelectDevice"), 1);
+    EXPECT_TRUE(dlg.m_bDeviceGone) << "still waiting";
+    EXPECT_FALSE(dlg.IsRunning());
+    cam.selectResult = 0;
+    cam.Clear();
+    EXPECT_EQ(dlg.ReconnectStep(), 1);
+    EXPECT_TRUE(dlg.IsRunning());
+    EXPECT_FALSE(dlg.m_bDeviceGone);
+    const int select = cam.IndexOf("SelectDevice(0");
+    const int start = cam.IndexOf("StartCapture");
+    ASSERT_GE(select, 0);
+    EXPECT_LT(select, start) << "opened before it starts";
 }
 
 // While the device is gone status pane 0 says the window waits for the camera, in the interface's

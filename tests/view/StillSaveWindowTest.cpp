@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "image/DisplayConvert.h"
 #include "image/FlipParams.h"
@@ -28,6 +29,12 @@ BOOL CALLBACK NoteDialog(HWND w, LPARAM out) {
     if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
     *reinterpret_cast<HWND*>(out) = w;
     return FALSE;
+}
+BOOL CALLBACK NoteEveryDialog(HWND w, LPARAM out) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) reinterpret_cast<std::vector<HWND>*>(out)->push_back(w);
+    return TRUE;
 }
 BOOL CALLBACK NoteText(HWND c, LPARAM out) {
     *reinterpret_cast<std::wstring*>(out) += testing_support::WindowText(c) + L"|";
@@ -92,18 +99,29 @@ struct ShownAreaWindow {
 
 }  // namespace
 
-TEST(StillSaveWindow, SaveDialogFollowsTheFileType) {
-    HMODULE program = LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(program, nullptr);
-    const std::wstring dir = testing_support::MakeScratchDir(L"still_dialog");
+// The still's save dialog in each language: a save dialog (the common dialog's "#32770", its name
+// field and type list) titled in the interface's language, with the program's file types, a type
+// change that puts the type's extension on the name, and the question before a file is replaced.
+class StillSaveDialog : public ::testing::TestWithParam<int> {};
+
+TEST_P(StillSaveDialog, SaveDialogFollowsTheFileTypeAndAsksBeforeReplacing) {
+    const bool english = GetParam() == 1;
+    HMODULE texts = LoadLibraryExW((testing_support::BinDir() + (english ? L"\\ResourceEng.dll" : L"\\Dravion.exe")).c_str(),
+                                   nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(texts, nullptr);
+    const std::wstring dir = testing_support::MakeScratchDir(english ? L"still_dialog_en" : L"still_dialog_ja");
+    // A picture of that name is there already: the dialog asks before it replaces it.
+    const std::wstring existing = dir + L"\\old.tif";
+    HANDLE file = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
     wchar_t path[MAX_PATH];
     wcscpy(path, (dir + L"\\img0001.bmp").c_str());
     std::atomic<int> answer{-1};
     std::atomic<DWORD> threadId{0};
     std::thread asker([&] {
         threadId = GetCurrentThreadId();
-        answer = AskStillPathByDialog(nullptr, path, MAX_PATH, 1, program);
+        answer = AskStillPathByDialog(nullptr, path, MAX_PATH, 1, texts);
     });
     while (!threadId.load()) Sleep(1);
     HWND dlg = WaitForDialogOf(threadId.load());
@@ -113,16 +131,20 @@ TEST(StillSaveWindow, SaveDialogFollowsTheFileType) {
         HWND list = GetDlgItem(dlg, cmb1);
         return list && SendMessageW(list, CB_GETCOUNT, 0, 0) == 4;
     }));
-    CreateDirectoryW((testing_support::BinDir() + L"\\artefacts").c_str(), nullptr);
-    CreateDirectoryW((testing_support::BinDir() + L"\\artefacts\\test_view").c_str(), nullptr);
-    EXPECT_TRUE(testing_support::SaveScreenshot(dlg, testing_support::BinDir() + L"\\artefacts\\test_view\\still_save_dialog.bmp"));
+    wchar_t cls[16] = {};
+    GetClassNameW(dlg, cls, 16);
+    EXPECT_STREQ(cls, L"#32770");
+    EXPECT_EQ(testing_support::WindowText(dlg), english ? L"Save As" : L"名前を付けて保存");
+    Sleep(300);  // the dialog's shot is kept for a look: it has painted by then on a quiet machine
+    EXPECT_TRUE(testing_support::SaveScreenshot(
+        dlg, testing_support::ArtefactDir(L"test_view") + (english ? L"\\still_save_dialog_en.bmp" : L"\\still_save_dialog.bmp")));
 
     HWND types = GetDlgItem(dlg, cmb1);
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 4);
     wchar_t first[128] = {};
     SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
-    EXPECT_STREQ(first, L"ビットマップファイル(*.bmp)");
+    EXPECT_STREQ(first, english ? L"Bitmap files (*.bmp)" : L"ビットマップファイル(*.bmp)");
     SendMessageW(types, CB_SETCURSEL, 2, 0);
     // What a choice in the list sends: the end of the selection, then the change.
     SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
@@ -131,11 +153,33 @@ TEST(StillSaveWindow, SaveDialogFollowsTheFileType) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(testing_support::WindowText(name), L"img0001.tif");
 
+    // OK on the name of the file that is there: a question, answered No, and the dialog stays.
+    SendMessageW(dlg, CDM_SETCONTROLTEXT, GetDlgItem(dlg, cmb13) ? cmb13 : edt1, reinterpret_cast<LPARAM>(L"old.tif"));
+    PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+    HWND question = nullptr;
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        std::vector<HWND> all;
+        EnumThreadWindows(threadId.load(), NoteEveryDialog, reinterpret_cast<LPARAM>(&all));
+        for (HWND w : all)
+            if (w != dlg) question = w;
+        return question != nullptr;
+    }));
+    if (question) {
+        // A yes-or-no question (the system's words).
+        EXPECT_TRUE(GetDlgItem(question, IDYES) && GetDlgItem(question, IDNO))
+            << testing::PrintToString(testing_support::WindowText(question) + L" / " + ChildTexts(question));
+        PostMessageW(question, WM_COMMAND, IDNO, 0);
+        EXPECT_TRUE(testing_support::WaitUntil([&] { return !IsWindow(question); }));
+    }
+    EXPECT_TRUE(IsWindow(dlg)) << "the dialog closed without asking";
+
     PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
     asker.join();
     EXPECT_EQ(answer.load(), 0);
-    FreeLibrary(program);
+    FreeLibrary(texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, StillSaveDialog, ::testing::Values(0, 1));
 
 TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
     ResetCameraRecord(theApp.m_Camera[0]);

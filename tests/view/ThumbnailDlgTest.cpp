@@ -6,14 +6,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Clock.h"
 #include "app/AppMessages.h"
 #include "res/ids_view.h"
+#include "support/TextFit.h"
 #include "support/WaitUntil.h"
 #include "tests/view/ThumbnailFixture.h"
 #include "view/ThumbnailDlg.h"
+#include "mfc/MessageBoxFace.h"
 
 using namespace thumbtest;
 
@@ -291,6 +294,52 @@ TEST_F(ThumbnailPane, BuilderThreadWatchesTheFolderAndPausesForAFolderChange) {
 // Screenshots of the pane with thumbnails and marks, and of the delete confirmation answered No.
 class ThumbnailPaneShots : public ThumbnailPane, public ::testing::WithParamInterface<int> {};
 
+// The columns of a button's picture that hold its caption's dark ink, first to last (0 when none).
+int CaptionInkWidth(HWND button) {
+    std::vector<unsigned char> bgr;
+    int w = 0, h = 0;
+    if (!testing_support::CaptureWindow(button, bgr, w, h)) return 0;
+    int first = w, last = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+            if (p[0] < 0x60 && p[1] < 0x60 && p[2] < 0x60) first = std::min(first, x), last = std::max(last, x);
+        }
+    return last < first ? 0 : last - first + 1;
+}
+
+// The pane's buttons show their captions whole, drawn by the pane in the face of the interface
+// language (the pane's template's: the English dialogs' face in English), not a face baked into the
+// skin: the ink of each caption is as wide as the caption in the button's own font.
+TEST_P(ThumbnailPaneShots, ButtonCaptionsInTheFaceOfTheLanguage) {
+    const int language = GetParam();
+    modules.Use(language);
+    app.texts = modules.Of(language);
+    Open(FolderWithPictures(language ? L"thumb_buttons_en" : L"thumb_buttons_ja", 1), 1);
+    ::RedrawWindow(main.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    const std::wstring face = testing_support::FaceOf(pane.m_hWnd);
+    EXPECT_EQ(face, language ? L"Microsoft Sans Serif" : L"MS UI Gothic");
+    const auto cuts = testing_support::CutTexts(pane.m_hWnd);
+    EXPECT_TRUE(cuts.empty()) << testing::PrintToString(testing_support::Describe(cuts));
+    for (int id : {IDC_THUMB_DIR, IDC_THUMB_SS, IDC_THUMB_DEL, IDC_THUMB_RE}) {
+        const HWND button = ::GetDlgItem(pane.m_hWnd, id);
+        ASSERT_NE(button, nullptr) << id;
+        const std::wstring caption = testing_support::WindowText(button);
+        EXPECT_EQ(testing_support::FaceOf(button), face) << testing::PrintToString(caption);
+        int ink = 0;
+        testing_support::WaitUntil([&] {
+            Pump();
+            return (ink = CaptionInkWidth(button)) > 0;
+        });
+        const int drawn = testing_support::TextWidthIn(button, caption);
+        EXPECT_NEAR(ink, drawn, 3) << testing::PrintToString(caption) << ": ink " << ink << " px, the caption in the button's font "
+                                   << drawn << " px";
+    }
+    testing_support::SaveScreenshot(pane.m_hWnd, testing_support::ArtefactDir(L"cut_texts") +
+                                                     (language ? L"\\thumbnail_buttons_en.bmp" : L"\\thumbnail_buttons_ja.bmp"));
+}
+
 TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
     const int language = GetParam();
     modules.Use(language);
@@ -340,7 +389,10 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
     ClickThumbnail(1, MK_CONTROL);
     ClickThumbnail(3, MK_CONTROL);
     const DWORD me = GetCurrentThreadId();
-    std::wstring boxText;
+    std::wstring boxText, boxCaption;
+    std::vector<std::wstring> boxFaces;
+    // As the program sets it for its interface language.
+    AfxSetMessageBoxFace(language ? L"Microsoft Sans Serif" : nullptr);
     std::thread answerer([&] {
         HWND box = nullptr;
         testing_support::WaitUntil([&] {
@@ -359,6 +411,9 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
         if (!box) return;
         Sleep(300);  // the box's shot is kept for a look; its texts are there from its creation
         testing_support::SaveScreenshot(box, ArtefactPath(language ? L"thumbnail_delete_en.bmp" : L"thumbnail_delete_ja.bmp"));
+        boxCaption = testing_support::WindowText(box);
+        for (HWND c : testing_support::Descendants(box))
+            if (!testing_support::WindowText(c).empty()) boxFaces.push_back(testing_support::FaceOf(c));
         EnumChildWindows(
             box,
             [](HWND c, LPARAM out) WINAPI -> BOOL {
@@ -370,7 +425,14 @@ TEST_P(ThumbnailPaneShots, PaneWithMarksAndTheDeleteQuestion) {
     });
     pane.OnDelete();
     answerer.join();
+    AfxSetMessageBoxFace(nullptr);
     EXPECT_NE(boxText.find(L"3"), std::wstring::npos) << "the question names the count: " << boxText;
+    // Captioned with the program's name, never the system's "Error"; in English in the English face.
+    EXPECT_EQ(boxCaption, AfxGetApp()->m_pszAppName);
+    EXPECT_FALSE(boxCaption.empty());
+    ASSERT_FALSE(boxFaces.empty());
+    for (const std::wstring& f : boxFaces)
+        if (language) EXPECT_EQ(f, L"Microsoft Sans Serif") << testing::PrintToString(boxText);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(FileExists(folder + L"pic" + std::to_wstring(i) + L".bmp")) << i;
     pane.SetApp(&app);
 }
