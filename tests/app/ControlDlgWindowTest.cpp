@@ -492,7 +492,12 @@ TEST_F(ControlDlgWindow, NoTextIsCutInEitherLanguage) {
                                                             (language ? L"\\panel_en.bmp" : L"\\panel_ja.bmp"));
         // The result list's columns side by side within the panel, the unit column included.
         EXPECT_TRUE(::IsWindowVisible(list));
-        ::SendMessageW(panel_->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+        // On the screen for its picture: the panel's window is moved up until the list is in sight.
+        RECT at{};
+        ::GetWindowRect(list, &at);
+        RECT frame{};
+        ::GetWindowRect(parent_->m_hWnd, &frame);
+        parent_->SetWindowPos(nullptr, frame.left, frame.top - at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         Settle();
         testing_support::SaveScreenshot(list, testing_support::ArtefactDir(L"cut_texts") +
                                                   (language ? L"\\result_list_en.bmp" : L"\\result_list_ja.bmp"));
