@@ -492,7 +492,14 @@ TEST_F(ControlDlgWindow, NoTextIsCutInEitherLanguage) {
                                                             (language ? L"\\panel_en.bmp" : L"\\panel_ja.bmp"));
         // The result list's columns side by side within the panel, the unit column included.
         EXPECT_TRUE(::IsWindowVisible(list));
-        ::SendMessageW(panel_->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+        // For its picture the panel is made tall enough to hold the list and moved up until the list
+        // is on the screen.
+        RECT at{}, frame{};
+        ::GetWindowRect(list, &at);
+        ::GetWindowRect(panel_->m_hWnd, &frame);
+        const int tall = at.bottom - frame.top + 10;
+        parent_->SetWindowPos(nullptr, 0, -(at.top - frame.top) + 10, panel_->PreferredWidth() + 20, tall, SWP_NOZORDER);
+        panel_->SetWindowPos(nullptr, 0, 0, panel_->PreferredWidth(), tall, SWP_NOZORDER);
         Settle();
         testing_support::SaveScreenshot(list, testing_support::ArtefactDir(L"cut_texts") +
                                                   (language ? L"\\result_list_en.bmp" : L"\\result_list_ja.bmp"));
