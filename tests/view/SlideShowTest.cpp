@@ -81,6 +81,23 @@ protected:
     std::wstring Pic(int i) const { return folder + L"pic" + std::to_wstring(i) + L".bmp"; }
     std::wstring LastShown() const { return dlg.shown.empty() ? L"" : dlg.shown.back(); }
     void Tick() { dlg.SendMessage(WM_TIMER, kTimerSlideShow, 0); }
+    // A thumbnail pane in the main window, which passes the show's selections on to it.
+    void AttachPane(CThumbnailDlg& pane) {
+        pane.SetApp(&app);
+        pane.m_bStartBuilder = false;
+        ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
+        main.pane = &pane;
+    }
+    void StopAndDetach(CThumbnailDlg& pane) {
+        dlg.StopSlideShow();
+        main.pane = nullptr;
+        pane.DestroyWindow();
+    }
+    // Whether the fusion entry was made usable (1) or not (0) last; -1 when nobody said.
+    int FusionEntryState() const {
+        const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
+        return state && state->wp == static_cast<WPARAM>(kPanelEntryFusion) ? static_cast<int>(state->lp) : -1;
+    }
 
     ProgramModules modules;
     RecordingCamera cam;
@@ -279,10 +296,7 @@ TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
         for (int i = 0; i < app.list.Count(); ++i) app.list.GetAt(i)->m_bMarked = 0;
         main.messages.clear();
         CThumbnailDlg pane;
-        pane.SetApp(&app);
-        pane.m_bStartBuilder = false;
-        ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
-        main.pane = &pane;
+        AttachPane(pane);
         Start(0);
         Pump();
         for (int file = 1; file <= 3; ++file) {
@@ -298,13 +312,8 @@ TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
             }
         }
         EXPECT_TRUE(app.list.GetAt(c.firstMark)->m_bMarked) << "the first mark outlived the steps";
-        const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
-        ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->wp, static_cast<WPARAM>(kPanelEntryFusion));
-        EXPECT_EQ(state->lp, 1) << "two marks make the fusion entry usable";
-        dlg.StopSlideShow();
-        main.pane = nullptr;
-        pane.DestroyWindow();
+        EXPECT_EQ(FusionEntryState(), 1) << "two marks make the fusion entry usable";
+        StopAndDetach(pane);
         dlg.fused = {-1, -1, -1};
         EXPECT_EQ(dlg.FuseMarkedImages(), 1);
         EXPECT_EQ(dlg.fused, (std::array<int, 3>{2, 2, 2})) << "the two marked files, not the one the show stopped on";
@@ -315,10 +324,7 @@ TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
 // mark, so the fusion entry stays unusable.
 TEST_F(SlideShow, TheShowsSelectionIsNoMarkForTheFusionEntry) {
     CThumbnailDlg pane;
-    pane.SetApp(&app);
-    pane.m_bStartBuilder = false;
-    ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
-    main.pane = &pane;
+    AttachPane(pane);
     app.show.Click1 = 6;  // right up: mark the file shown
     Start(0);
     Pump();
@@ -332,11 +338,6 @@ TEST_F(SlideShow, TheShowsSelectionIsNoMarkForTheFusionEntry) {
     EXPECT_TRUE(app.list.GetAt(2)->m_bMarked) << "the pane frames the file shown";
     main.messages.clear();
     pane.ClickEntry(-1, 0);
-    const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->wp, static_cast<WPARAM>(kPanelEntryFusion));
-    EXPECT_EQ(state->lp, 0) << "one mark";
-    dlg.StopSlideShow();
-    main.pane = nullptr;
-    pane.DestroyWindow();
+    EXPECT_EQ(FusionEntryState(), 0) << "one mark";
+    StopAndDetach(pane);
 }
