@@ -248,7 +248,11 @@ void CControlDlg::OnMultiFocusItem(int action) {
         return;
     }
     if ((action == 0 || action == 1) && still) {
-        if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_FUSE_MARKED_FILES, 0, 0);
+        // 0: nothing was fused (no picture of the marked files could be fused), which the user
+        // would otherwise not learn: the picture shown stays as it was.
+        CWnd* main = MainWindow();
+        if (main && main->SendMessage(WM_APP_FUSE_MARKED_FILES, 0, 0) == 0 && m_dialogs.warn)
+            m_dialogs.warn(IDS_FUSION_FAILED);
     }
 }
 

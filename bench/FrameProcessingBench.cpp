@@ -213,9 +213,9 @@ struct Stages {
         AdjustParamsEx p(base, &cache);
         p.nType = type;
         CDibImage& t = Tail();
-        const int status = t.Process(AdjustImage, type == ADJUST_SHARPNESS || type == ADJUST_SHARPNESS_BRIGHTNESS ? &copy : &t, &p);
+        const int status = t.Process(AdjustFramePass, type == ADJUST_SHARPNESS || type == ADJUST_SHARPNESS_BRIGHTNESS ? &copy : &t, &p);
         // Hue/saturation reports 0; the others 1 when they ran.
-        bench::Check(status == (type == ADJUST_HUE_SATURATION ? IMG_OK : 1), "AdjustImage");
+        bench::Check(status == (type == ADJUST_HUE_SATURATION ? IMG_OK : 1), "AdjustFramePass");
     }
     void CopyForSharpness() {
         CDibImage& t = Tail();
@@ -226,7 +226,7 @@ struct Stages {
     void TablesIntoCopy() {
         AdjustParamsEx p(base, &cache);
         p.nType = ADJUST_GAMMA_TONE_CONTRAST;
-        bench::Check(copy.Process(AdjustImage, &Tail(), &p) == 1, "AdjustImage");
+        bench::Check(copy.Process(AdjustFramePass, &Tail(), &p) == 1, "AdjustFramePass");
     }
     void SiteGains() {
         const CCameraUnit& c = *frame.camera;

@@ -807,7 +807,10 @@ bool AdjustChainWrites(const AdjustParams& p, int bitCount) {
     return f && ChainRuns(*f, p);
 }
 
-int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*a*/, int /*b*/) {
+namespace {
+
+// AdjustImage's operations, and the frame processing's passes where `passes` is set.
+int Adjust(const ImageDesc* dst, const ImageDesc* src, void* params, bool passes) {
     bool useDefaults = false;
     if (int s = CheckEntry(dst, src, params, PARAM_KIND_ADJUST, true, &useDefaults)) return s;
     const AdjustParams defaults;
@@ -825,7 +828,8 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
             default: return IMG_ERR_MODE;
         }
     }
-    if (p.nType < ADJUST_GAMMA || p.nType > ADJUST_SHARPNESS_BRIGHTNESS) return IMG_ERR_MODE;
+    const int last = passes ? ADJUST_SHARPNESS_BRIGHTNESS : ADJUST_BRIGHTNESS;
+    if (p.nType < ADJUST_GAMMA || p.nType > last) return IMG_ERR_MODE;
     if (!f->runs) return IMG_OK;
 
     const Area area = MakeArea(dst, src);
@@ -836,4 +840,14 @@ int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*
         case ADJUST_SHARPNESS_BRIGHTNESS: return RunSharpnessBrightness(area, *f, p, cache);
         default: return RunPointOp(area, *f, p, cache);
     }
+}
+
+}  // namespace
+
+int AdjustImage(const ImageDesc* dst, const ImageDesc* src, void* params, int /*a*/, int /*b*/) {
+    return Adjust(dst, src, params, false);
+}
+
+int AdjustFramePass(const ImageDesc* dst, const ImageDesc* src, void* params, int /*a*/, int /*b*/) {
+    return Adjust(dst, src, params, true);
 }

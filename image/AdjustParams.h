@@ -11,14 +11,6 @@ enum AdjustType : int32_t {
     ADJUST_CONTRAST = 4,
     ADJUST_SHARPNESS = 5,
     ADJUST_BRIGHTNESS = 6,
-    // Gamma (none at nGamma 100), the tone tables (none where missing) and contrast (none at cut
-    // 0), in that order, as one pass of one table per channel: the same samples as the three
-    // operations one after another.
-    ADJUST_GAMMA_TONE_CONTRAST = 7,
-    // Sharpness (from the source), then brightness on the samples the sharpness writes (rows and
-    // columns r .. size - r - 2 of the work area; the rest are left): the same samples as the two
-    // operations one after another on those samples.
-    ADJUST_SHARPNESS_BRIGHTNESS = 8,
 };
 
 struct AdjustParams : ImgParams {

@@ -197,7 +197,7 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         AdjustParamsEx p(base, &cache);
         p.nType = op;
         RECT r = rows;
-        t.Process(AdjustImage, src ? src : &t, &p, &r, &r);
+        t.Process(AdjustFramePass, src ? src : &t, &p, &r, &r);
     };
     // Without the sharpness (or the memory for its copy): every step per sample, a few rows at a time.
     const bool sharpness = cam.m_Sharpness != 0 && SharpenMemoryFor(t, scratch, runners, step);
@@ -233,7 +233,7 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         AdjustParamsEx p(base, &cache);
         p.nType = ADJUST_GAMMA_TONE_CONTRAST;
         RECT from = rows, to = w.Of(rows);
-        w.rows.Process(AdjustImage, &t, &p, &to, &from);
+        w.rows.Process(AdjustFramePass, &t, &p, &to, &from);
     };
     // The sharpness writes rows and columns kSharpRadius .. size - kSharpRadius - 2 of the area;
     // with brightness on, it writes them bright.
@@ -248,7 +248,7 @@ void AdjustTail(const FrameJob& job, CDibImage& t, const RECT* area, FrameScratc
         AdjustParamsEx p(base, &cache);
         p.nType = op;
         RECT dst = reads, src = w.Of(reads);
-        t.Process(AdjustImage, &w.rows, &p, &dst, &src);
+        t.Process(AdjustFramePass, &w.rows, &p, &dst, &src);
     };
     // The samples of rows [begin, end) the sharpness does not write: the table pass's result from
     // the window, then the brightness alone.

@@ -9,19 +9,21 @@
 #include "image/fusion/FusionEngine.h"
 #include "view/ImageDlg.h"
 #include "view/ScopedCriticalSection.h"
+#include "view/ThumbnailDlg.h"
 
 namespace {
 
 constexpr int kLoadBits = 10;
 constexpr int kFusionBits = 24;
 
-// The marked paths in list order, read under the list's lock.
+// The paths with a mark the fusion takes, in list order, read under the list's lock: the file a
+// slide show selected is not among them unless the user marked it.
 std::vector<std::wstring> MarkedPaths(CImageFileList& list) {
     std::vector<std::wstring> paths;
     ScopedCriticalSection lock(list.Lock());
     const int n = list.Count();
     for (int k = 0; k < n; ++k)
-        if (const ImageFileInfo* e = list.GetAt(k); e && e->m_bMarked) paths.emplace_back(e->m_szPath);
+        if (const ImageFileInfo* e = list.GetAt(k); e && IsFusionMark(e->m_bMarked)) paths.emplace_back(e->m_szPath);
     return paths;
 }
 

@@ -175,7 +175,7 @@ void CImageDlg::SlideShowAction(int action) {
                 ::PostMessageW(main->m_hWnd, WM_APP_THUMBNAIL_RELAYOUT, 0, 0);  // the mark's frame shows
                 // As a click in the pane does: two marks make the fusion entry usable.
                 ::PostMessageW(main->m_hWnd, WM_APP_SET_PANEL_ITEM_STATE, kPanelEntryFusion,
-                               list.CountMarked() >= 2 ? 1 : 0);
+                               CountFusionMarks(list) >= 2 ? 1 : 0);
             }
             break;
         }

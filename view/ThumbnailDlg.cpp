@@ -321,11 +321,11 @@ void CThumbnailDlg::SelectItem(int index) {
     CImageFileList& list = App().FileList();
     {
         ScopedCriticalSection hold(list.Lock());
-        // While a show runs, the marks its click action made stay; the plain mark follows the file.
+        // While a show runs, the marks its click action made stay; its selection follows the file.
         const bool show = App().SlideDir() != 0;
         for (int i = 0, n = list.Count(); i < n; ++i)
             if (ImageFileInfo* e = list.GetAt(i); e && !(show && e->m_bMarked == kMarkedByShow)) e->m_bMarked = 0;
-        if (ImageFileInfo* e = list.GetAt(index); e && !e->m_bMarked) e->m_bMarked = 1;
+        if (ImageFileInfo* e = list.GetAt(index); e && !e->m_bMarked) e->m_bMarked = kSelectedByShow;
     }
     const int columns = Columns();
     m_nRow = columns > 0 && index > 0 ? index / columns : 0;
@@ -361,6 +361,14 @@ void CThumbnailDlg::ClearMarks() {
 
 int CThumbnailDlg::CountMarked() { return App().FileList().CountMarked(); }
 
+int CountFusionMarks(CImageFileList& list) {
+    ScopedCriticalSection hold(list.Lock());
+    int marked = 0;
+    for (int i = 0, n = list.Count(); i < n; ++i)
+        if (const ImageFileInfo* e = list.GetAt(i); e && IsFusionMark(e->m_bMarked)) ++marked;
+    return marked;
+}
+
 void CThumbnailDlg::ClickEntry(int index, UINT flags) {
     CImageFileList& list = App().FileList();
     if (index >= 0) {
@@ -380,7 +388,7 @@ void CThumbnailDlg::ClickEntry(int index, UINT flags) {
         App().SlideIndex() = index;
         if (m_hWnd) Invalidate(FALSE);
     }
-    SendToMain(WM_APP_SET_PANEL_ITEM_STATE, kPanelEntryFusion, CountMarked() >= 2 ? 1 : 0);
+    SendToMain(WM_APP_SET_PANEL_ITEM_STATE, kPanelEntryFusion, CountFusionMarks(list) >= 2 ? 1 : 0);
 }
 
 void CThumbnailDlg::OnLButtonDown(UINT flags, CPoint pt) {

@@ -28,6 +28,13 @@ extern HANDLE g_hThumbBuilderDone;
 // m_bMarked of a file that the slide show's click action marked: a mark like 1 that the show's
 // steps keep, while their selection moves the plain mark from file to file.
 constexpr int kMarkedByShow = 2;
+// m_bMarked of the file the slide show's steps select (the file shown): framed in the pane like a
+// mark, but not one the fusion takes: the user never chose it.
+constexpr int kSelectedByShow = 3;
+// Whether m_bMarked is a mark the fusion takes (the pane's and the show's click action's).
+constexpr bool IsFusionMark(int marked) { return marked != 0 && marked != kSelectedByShow; }
+// The entries of `list` with a mark the fusion takes, counted under the list's lock.
+int CountFusionMarks(CImageFileList& list);
 
 class CThumbnailDlg : public CDialog {
 public:
@@ -56,8 +63,9 @@ public:
     // The three messages the main window forwards.
     void UpdateScrollRange();
     void RefreshThumbnails();
-    // Marks entry `index` alone and scrolls to its row. While a slide show runs (whose steps send
-    // it) the marks of the show's click action (kMarkedByShow) stay besides.
+    // Selects entry `index` alone for the slide show, whose steps send it (kSelectedByShow, unless
+    // it is marked), and scrolls to its row. While the show runs the marks of its click action
+    // (kMarkedByShow) stay besides.
     void SelectItem(int index);
 
     // The buttons' work (the main window also calls OnDelete for the Delete key).

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "image/fusion/FusionDWT.h"
@@ -43,26 +42,10 @@ inline int32_t Truncate(float v, float bound) {
 
 inline uint8_t Saturate(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Runs `work(i)` for the three planes at once: Cb and Cr on two threads of their own, Y on the
-// calling thread. Each plane has its own fuser and plane, so the three share nothing; the object's
-// lock is held by the caller throughout. Where a thread cannot be started its plane runs here.
+// A plane's work as the thread that runs it takes it: no allocation of its own.
 template <class Work>
-void ForEachPlane(bool atOnce, Work&& work) {
-    if (!atOnce) {
-        for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) work(i);
-        return;
-    }
-    std::thread others[CFusionImageContainer::kPlanes - 1];
-    for (int i = 1; i < CFusionImageContainer::kPlanes; ++i) {
-        try {
-            others[i - 1] = std::thread([&work, i] { work(i); });
-        } catch (const std::system_error&) {
-            work(i);
-        }
-    }
-    work(0);
-    for (std::thread& t : others)
-        if (t.joinable()) t.join();
+CFusionImage::PlaneWork PlaneWorkOf(Work& work) {
+    return {[](void* context, int plane) { (*static_cast<Work*>(context))(plane); }, &work};
 }
 
 }  // namespace
@@ -79,6 +62,36 @@ bool CFusionImageContainer::CreateFusers(int method) {
         return false;
     }
     return true;
+}
+
+// Cb and Cr on two threads of their own, Y on the calling thread. Each plane has its own fuser and
+// plane, so the three share nothing; the object's lock is held by the caller throughout. Where a
+// plane's thread cannot be started, whatever the start throws (no thread, no memory), that plane
+// runs here, after the threads that did start.
+void CFusionImage::ForEachPlane(PlaneWork work) {
+    if (!m_bPlanesAtOnce) {
+        for (int i = 0; i < CFusionImageContainer::kPlanes; ++i) work(i);
+        return;
+    }
+    std::thread others[CFusionImageContainer::kPlanes - 1];
+    bool started[CFusionImageContainer::kPlanes - 1] = {};
+    for (int i = 1; i < CFusionImageContainer::kPlanes; ++i) {
+        try {
+            others[i - 1] = StartPlaneThread(work, i);
+            started[i - 1] = others[i - 1].joinable();
+        } catch (...) {
+            started[i - 1] = false;
+        }
+    }
+    work(0);
+    for (int i = 1; i < CFusionImageContainer::kPlanes; ++i)
+        if (!started[i - 1]) work(i);
+    for (std::thread& t : others)
+        if (t.joinable()) t.join();
+}
+
+std::thread CFusionImage::StartPlaneThread(PlaneWork work, int plane) {
+    return std::thread([work, plane] { work(plane); });
 }
 
 CFusionImage::CFusionImage() : CFusionImage(kLaplace) {}
@@ -138,7 +151,8 @@ int CFusionImage::AddImage(int bitsPerPixel, const void* pixels) {
     if (bitsPerPixel == 24) RgbToYcc(pixels, 3);
     if (bitsPerPixel == 32) RgbToYcc(pixels, 4);
     int results[CFusionImageContainer::kPlanes] = {};
-    ForEachPlane(m_bPlanesAtOnce, [&](int i) { results[i] = FusePlane(i); });
+    auto fuse = [&](int i) { results[i] = FusePlane(i); };
+    ForEachPlane(PlaneWorkOf(fuse));
     int result = kOk;
     for (int r : results)
         if (r != kOk) result = kFailed;
@@ -157,13 +171,14 @@ int CFusionImage::GetResult(int bitsPerPixel, void* pixels) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasPlanes() || !pixels) return kFailed;
     int results[CFusionImageContainer::kPlanes] = {};
-    ForEachPlane(m_bPlanesAtOnce, [&](int i) {
+    auto result = [&](int i) {
         CFusion* fuser = m_pContainer->m_fusers[i].Get();
         // A fuser holding no picture leaves its plane as the last conversion: no result.
         const bool fused =
             fuser && fuser->PictureCount() > 0 && fuser->GetResult(&m_pContainer->m_planes[i]) == CFusion::kOk;
         results[i] = fused ? kOk : kFailed;
-    });
+    };
+    ForEachPlane(PlaneWorkOf(result));
     for (int r : results)
         if (r != kOk) return kFailed;
     if (bitsPerPixel == 24) YccToRgb(pixels, 3);

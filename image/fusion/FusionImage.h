@@ -9,6 +9,7 @@
 #pragma once
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "image/fusion/FloatImage.h"
 #include "image/fusion/Fusion.h"
@@ -79,12 +80,23 @@ public:
     // Plane 0 Y, 1 Cb, 2 Cr (unguarded: for a caller that alone uses the object).
     const FUSION::CFloatImage& Plane(int index) const { return m_pContainer->m_planes[index]; }
 
+    // One plane's work (0 Y, 1 Cb, 2 Cr) as a plane's thread runs it.
+    struct PlaneWork {
+        void (*run)(void* context, int plane);
+        void* context;
+        void operator()(int plane) const { run(context, plane); }
+    };
+
 protected:
     // Fuses plane `index` (0 Y, 1 Cb, 2 Cr), as converted, by its fuser: 0, or 4 when it failed.
     // Called for the three planes at once from three threads: an override touches only its plane.
     virtual int FusePlane(int index);
+    // Starts the thread that runs `work(plane)` (tests: a start that throws).
+    virtual std::thread StartPlaneThread(PlaneWork work, int plane);
 
 private:
+    // Runs `work` for the three planes, at once unless SetPlanesAtOnce(false).
+    void ForEachPlane(PlaneWork work);
     void RgbToYcc(const void* pixels, int pixelBytes);
     void YccToRgb(void* pixels, int pixelBytes) const;
     bool HasPlanes() const;

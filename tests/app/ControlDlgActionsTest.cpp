@@ -42,6 +42,7 @@ class RecordingParent : public CWnd {
 public:
     std::vector<std::pair<UINT, WPARAM>> messages;
     std::vector<std::pair<int, std::wstring>> paneTexts;
+    std::function<LRESULT(UINT msg)> answer;  // what the parent returns (0 without it)
 
     bool Has(UINT msg) const {
         for (const auto& m : messages)
@@ -60,7 +61,7 @@ protected:
         messages.emplace_back(msg, wp);
         if (msg == WM_APP_SET_STATUS_TEXT)
             paneTexts.emplace_back(static_cast<int>(wp), reinterpret_cast<const wchar_t*>(lp));
-        return 0;
+        return answer ? answer(msg) : 0;
     }
 };
 
@@ -487,6 +488,83 @@ TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
     theApp.m_Camera[0].m_BayerAutoWB = 0;
     panel_->RunLabelAction(4, 0);
     EXPECT_EQ(theApp.m_Camera[0].m_BayerAutoWB, 1);
+}
+
+// The texts of the first message box of this process that shows while `action` runs (a thread
+// reads them and presses OK); empty when none showed before the action returned.
+std::vector<std::wstring> BoxTextsDuring(const std::function<void()>& action) {
+    std::atomic<bool> returned{false};
+    std::vector<std::wstring> texts;
+    std::thread reader([&] {
+        for (const DWORD since = ::GetTickCount(); !returned && ::GetTickCount() - since < 60000; ::Sleep(20)) {
+            for (HWND w : testing_support::TopLevelWindowsOf(::GetCurrentProcessId())) {
+                wchar_t cls[16] = {};
+                ::GetClassNameW(w, cls, 16);
+                if (!::IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) continue;
+                texts.push_back(testing_support::WindowText(w));
+                for (HWND child : testing_support::Descendants(w)) texts.push_back(testing_support::WindowText(child));
+                ::PostMessageW(w, WM_COMMAND, IDOK, 0);
+                return;
+            }
+        }
+    });
+    action();
+    returned = true;
+    reader.join();
+    return texts;
+}
+
+bool Says(const std::vector<std::wstring>& texts, const std::wstring& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The multi-focus entry in still mode fuses the marked files; a fusion that fuses nothing (the
+// marked files are no pictures, so the image window's fusion answers 0) is told in a message box
+// with the string table's text, in the interface's language. A fusion that worked says nothing.
+TEST_F(ControlDlgActions, AFusionThatFusesNothingIsTold) {
+    theApp.m_Camera[0].m_DisplayMode = 0;
+    TestImageDlg window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 300, 0, 360, 280, nullptr, nullptr));
+    CImageFileList& list = theApp.m_fileList;
+    list.RemoveAll();
+    for (const wchar_t* name : {L"a.bmp", L"b.bmp"}) {
+        const std::wstring path = scratch_ + L"\\" + name;
+        WriteBytes(path, "not a picture");
+        list.AddFile(path.c_str());
+        list.GetAt(list.Count() - 1)->m_bMarked = 1;
+    }
+
+    // A fusion that worked: no word.
+    parent_->answer = [](UINT msg) -> LRESULT { return msg == WM_APP_FUSE_MARKED_FILES ? 1 : 0; };
+    panel_->RunLabelAction(14, 1);
+    EXPECT_TRUE(parent_->Has(WM_APP_FUSE_MARKED_FILES));
+    EXPECT_TRUE(warned_.empty());
+
+    // The image window's fusion of the two files: nothing fused, told in the real box.
+    parent_->answer = [&window](UINT msg) -> LRESULT {
+        return msg == WM_APP_FUSE_MARKED_FILES ? window.FuseMarkedImages() : 0;
+    };
+    HMODULE english = ::LoadLibraryExW((testing_support::BinDir() + L"\\ResourceEng.dll").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(english, nullptr);
+    const HINSTANCE savedEnglish = theApp.m_hResEnglish;
+    theApp.m_hResEnglish = english;
+    panel_->m_dialogs.warn = dv::app::DefaultPanelDialogHooks(*panel_).warn;
+    const struct {
+        int language;
+        const wchar_t* text;
+    } languages[] = {{0, L"画像を合成できませんでした"}, {1, L"The pictures could not be fused"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        theApp.m_nLanguage = l.language;
+        const std::vector<std::wstring> texts = BoxTextsDuring([this] { panel_->RunLabelAction(14, 1); });
+        EXPECT_TRUE(Says(texts, l.text)) << "no box, or another text";
+    }
+    theApp.m_hResEnglish = savedEnglish;
+    ::FreeLibrary(english);
+    list.RemoveAll();
+    parent_->answer = nullptr;
+    window.DestroyWindow();
 }
 
 TEST_F(ControlDlgActions, PopupSwitchesStayOffWithoutTheirPopups) {

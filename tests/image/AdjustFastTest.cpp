@@ -417,7 +417,7 @@ TEST(AdjustFast, GammaToneContrastPassEqualsTheStepsInTurn) {
             img = before;
             block->nType = ADJUST_GAMMA_TONE_CONTRAST;
             ImageDesc dd = img.Desc(droi), sd = src->Desc(sroi);
-            ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+            ASSERT_EQ(AdjustFramePass(&dd, &sd, block, 0, 0), 1);
             EXPECT_EQ(img.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " layout " << layout << " " << w << "x" << h
                                              << " gamma " << p.nGamma << " cut " << p.nContrastCut << " tone " << tone
                                              << (block == &p ? "" : " cached");
@@ -548,7 +548,7 @@ TEST(AdjustFast, SharpnessWithBrightnessEqualsTheStepsInTurn) {
             for (AdjustParams* block : {&p, static_cast<AdjustParams*>(&cached)}) {
                 AdjustTestImage out = dst;
                 ImageDesc dd = out.Desc(droi), sd = src.Desc(sroi);
-                ASSERT_EQ(AdjustImage(&dd, &sd, block, 0, 0), 1);
+                ASSERT_EQ(AdjustFramePass(&dd, &sd, block, 0, 0), 1);
                 ASSERT_EQ(out.bits, expect.bits) << f.bpp << "-bit/" << f.bits << " " << width << "x" << height << " r "
                                                  << r << " k " << k << " gain " << gain
                                                  << (block == &p ? "" : " cached");

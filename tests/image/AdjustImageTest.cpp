@@ -129,12 +129,48 @@ TEST(AdjustImage, DispatchTable) {
         p.nSharpStrength = 20;
         p.nSharpRadius = 1;
         p.nHue = 40;
-        EXPECT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), r.expect) << r.dstBpp << "/" << r.srcBpp << " bits " << r.bits
-                                                              << " type " << r.type;
+        // The frame processing's passes through their entry.
+        const auto entry = r.type == ADJUST_GAMMA_TONE_CONTRAST || r.type == ADJUST_SHARPNESS_BRIGHTNESS ? AdjustFramePass : AdjustImage;
+        EXPECT_EQ(entry(&dd, &sd, &p, 0, 0), r.expect) << r.dstBpp << "/" << r.srcBpp << " bits " << r.bits
+                                                        << " type " << r.type;
         if (r.expect != 1 && !(r.expect == IMG_OK && r.type == ADJUST_HUE_SATURATION)) {
             EXPECT_EQ(dst.bits, before) << r.dstBpp << " type " << r.type;
         }
     }
+}
+
+// The library entry runs the operations 1 to 6 only: any other type, the frame processing's passes
+// among them, gives status 12 (IMG_ERR_MODE) and leaves the frame as it was, on every format;
+// the passes run through their own entry.
+TEST(AdjustImage, TypesOutsideOneToSixAreRefused) {
+    struct Format {
+        int bpp, bits, lsb;
+    } formats[] = {{8, 10, 1}, {16, 12, 1}, {24, 99, 0}, {32, 99, 0}, {48, 12, 0}, {64, 16, 1}};
+    for (const Format& f : formats)
+        for (int type : {0, ADJUST_GAMMA_TONE_CONTRAST, ADJUST_SHARPNESS_BRIGHTNESS, -1, 9}) {
+            SCOPED_TRACE(testing::Message() << f.bpp << "-bit, type " << type);
+            AdjustTestImage dst(8, 8, f.bpp), src(8, 8, f.bpp);
+            dst.Fill(1023, 2);
+            src.Fill(1023, 3);
+            const auto before = dst.bits;
+            ImageDesc dd = dst.Desc(), sd = src.Desc();
+            AdjustParams p = Block(type, f.bits, f.lsb);
+            p.nGamma = 150;
+            p.nContrastCut = 20;
+            p.nGain = 50;
+            p.nSharpStrength = 20;
+            p.nSharpRadius = 1;
+            AdjustCache cache;
+            AdjustParamsEx cached(p, &cache);
+            EXPECT_EQ(AdjustImage(&dd, &sd, &p, 0, 0), IMG_ERR_MODE);
+            EXPECT_EQ(AdjustImage(&dd, &sd, &cached, 0, 0), IMG_ERR_MODE);
+            EXPECT_EQ(dst.bits, before);
+            const bool pass = type == ADJUST_GAMMA_TONE_CONTRAST || type == ADJUST_SHARPNESS_BRIGHTNESS;
+            if (pass && f.bpp == 8) {
+                EXPECT_EQ(AdjustFramePass(&dd, &sd, &p, 0, 0), 1);
+                EXPECT_NE(dst.bits, before);
+            }
+        }
 }
 
 // A block of kind 1 carries type 0: status 12 for every handled pair, 7 for any other.

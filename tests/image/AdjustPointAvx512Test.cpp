@@ -125,7 +125,7 @@ TEST(AdjustPointAvx512, TablePassesEqualTheNarrowForms) {
                 SetAdjustWideTables(wide);
                 img = before;
                 ImageDesc dd = img.Desc(droi), sd = src->Desc(sroi);
-                status[wide] = AdjustImage(&dd, &sd, block, 0, 0);
+                status[wide] = AdjustFramePass(&dd, &sd, block, 0, 0);
                 results[wide] = img.bits;
             }
             EXPECT_EQ(status[1], status[0]);

@@ -107,8 +107,8 @@ struct GuardedLayout {
     }
 };
 
-// AdjustImage over region `roi` of a picture of `layout` holding `dstBytes` (Size() of them), from
-// a second such picture holding *srcBytes (its own region `roi`) or in place without: both in
+// AdjustFramePass (AdjustImage's operations and the frame processing's passes) over region `roi`
+// of a picture of `layout` holding `dstBytes` (Size() of them), from a second such picture holding *srcBytes (its own region `roi`) or in place without: both in
 // bytes that end right before an inaccessible page, then in bytes that start right after one, so
 // that any access outside the pictures faults. The destination's bytes after each run must agree;
 // returns them (and the status in *status).
@@ -128,7 +128,7 @@ inline std::vector<uint8_t> AdjustGuarded(const GuardedLayout& layout, const std
         if (srcBytes) std::memcpy(src.data(), srcBytes->data(), size);
         ImageDesc dd = layout.Desc(dst.data(), roi);
         ImageDesc sd = layout.Desc(srcBytes ? src.data() : dst.data(), roi);
-        st[run] = AdjustImage(&dd, &sd, p, 0, 0);
+        st[run] = AdjustFramePass(&dd, &sd, p, 0, 0);
         out[run].assign(dst.data(), dst.data() + size);
     }
     EXPECT_EQ(st[1], st[0]);

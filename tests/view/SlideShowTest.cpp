@@ -81,6 +81,23 @@ protected:
     std::wstring Pic(int i) const { return folder + L"pic" + std::to_wstring(i) + L".bmp"; }
     std::wstring LastShown() const { return dlg.shown.empty() ? L"" : dlg.shown.back(); }
     void Tick() { dlg.SendMessage(WM_TIMER, kTimerSlideShow, 0); }
+    // A thumbnail pane in the main window, which passes the show's selections on to it.
+    void AttachPane(CThumbnailDlg& pane) {
+        pane.SetApp(&app);
+        pane.m_bStartBuilder = false;
+        ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
+        main.pane = &pane;
+    }
+    void StopAndDetach(CThumbnailDlg& pane) {
+        dlg.StopSlideShow();
+        main.pane = nullptr;
+        pane.DestroyWindow();
+    }
+    // Whether the fusion entry was made usable (1) or not (0) last; -1 when nobody said.
+    int FusionEntryState() const {
+        const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
+        return state && state->wp == static_cast<WPARAM>(kPanelEntryFusion) ? static_cast<int>(state->lp) : -1;
+    }
 
     ProgramModules modules;
     RecordingCamera cam;
@@ -262,40 +279,65 @@ TEST_F(SlideShow, ControlBarPostsItsMessagesAndMovesByARightDrag) {
 }
 
 // Marks made by the click action "mark the file" outlive the show's steps, whose selections reach
-// the thumbnail pane and move its plain mark: two of them make the fusion entry usable and are
-// fused.
+// the thumbnail pane and move its selection: two of them make the fusion entry usable and are
+// fused. The file the show stops on is fused only when it was marked: the show's selection of it
+// is no mark (before, a show stopped on an unmarked file fused three pictures).
 TEST_F(SlideShow, MarksOfTheClickActionOutliveTheStepsAndAreFused) {
-    CThumbnailDlg pane;
-    pane.SetApp(&app);
-    pane.m_bStartBuilder = false;
-    ASSERT_TRUE(pane.Create(IDD_THUMBNAIL, &main));
-    main.pane = &pane;
+    const struct {
+        int firstMark, secondMark;  // the show's files 1 to 3: a right click marks the file shown
+    } cases[] = {
+        {1, 3},  // stops on a file it marked
+        {1, 2},  // stops on file 3, which it did not mark
+    };
     app.show.Click1 = 6;  // right up: mark the file shown
     const LPARAM inside = MAKELPARAM(100, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "marks " << c.firstMark << ", " << c.secondMark);
+        for (int i = 0; i < app.list.Count(); ++i) app.list.GetAt(i)->m_bMarked = 0;
+        main.messages.clear();
+        CThumbnailDlg pane;
+        AttachPane(pane);
+        Start(0);
+        Pump();
+        for (int file = 1; file <= 3; ++file) {
+            Tick();
+            Pump();
+            ASSERT_EQ(LastShown(), Pic(file));
+            EXPECT_TRUE(app.list.GetAt(file)->m_bMarked) << "the pane frames the file shown";
+            EXPECT_FALSE(app.list.GetAt(file - 1)->m_bMarked && file - 1 != c.firstMark && file - 1 != c.secondMark)
+                << "the selection moved on";
+            if (file == c.firstMark || file == c.secondMark) {
+                dlg.SendMessage(WM_RBUTTONUP, 0, inside);
+                Pump();
+            }
+        }
+        EXPECT_TRUE(app.list.GetAt(c.firstMark)->m_bMarked) << "the first mark outlived the steps";
+        EXPECT_EQ(FusionEntryState(), 1) << "two marks make the fusion entry usable";
+        StopAndDetach(pane);
+        dlg.fused = {-1, -1, -1};
+        EXPECT_EQ(dlg.FuseMarkedImages(), 1);
+        EXPECT_EQ(dlg.fused, (std::array<int, 3>{2, 2, 2})) << "the two marked files, not the one the show stopped on";
+    }
+}
+
+// One mark and the file the show selected: a click on the pane away from the thumbnails counts one
+// mark, so the fusion entry stays unusable.
+TEST_F(SlideShow, TheShowsSelectionIsNoMarkForTheFusionEntry) {
+    CThumbnailDlg pane;
+    AttachPane(pane);
+    app.show.Click1 = 6;  // right up: mark the file shown
     Start(0);
     Pump();
     Tick();
     Pump();
-    dlg.SendMessage(WM_RBUTTONUP, 0, inside);  // marks file 1
+    dlg.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(100, 100));  // marks file 1
     Pump();
     Tick();
     Pump();
-    Tick();
-    Pump();
-    EXPECT_TRUE(app.list.GetAt(1)->m_bMarked) << "the mark of file 1 outlived two steps";
-    EXPECT_TRUE(app.list.GetAt(3)->m_bMarked) << "the pane marks the file shown";
-    EXPECT_FALSE(app.list.GetAt(2)->m_bMarked) << "the plain mark moved on";
-    dlg.SendMessage(WM_RBUTTONUP, 0, inside);  // marks file 3
-    Pump();
-    EXPECT_EQ(LastShown(), Pic(3));
-    EXPECT_EQ(app.list.CountMarked(), 2);
-    const auto* state = main.Last(WM_APP_SET_PANEL_ITEM_STATE);
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->wp, static_cast<WPARAM>(kPanelEntryFusion));
-    EXPECT_EQ(state->lp, 1) << "two marks make the fusion entry usable";
-    dlg.StopSlideShow();
-    main.pane = nullptr;
-    pane.DestroyWindow();
-    EXPECT_EQ(dlg.FuseMarkedImages(), 1);
-    EXPECT_EQ(dlg.fused, (std::array<int, 3>{2, 2, 2}));
+    ASSERT_EQ(LastShown(), Pic(2));
+    EXPECT_TRUE(app.list.GetAt(2)->m_bMarked) << "the pane frames the file shown";
+    main.messages.clear();
+    pane.ClickEntry(-1, 0);
+    EXPECT_EQ(FusionEntryState(), 0) << "one mark";
+    StopAndDetach(pane);
 }

@@ -358,8 +358,9 @@ void CDiskCmosOutputSdk::CopyOutput(int slot, void* buffer) {
 }
 
 int CDiskCmosOutputSdk::GetImage(void* buffer, int, int, int) {
-    if (!buffer || !m_aSlots[0].buffer) return DISK_OK;
-    const dv::disk::SlotHold hold(m_aSlots, m_nHeldSlot);
+    if (!buffer || !m_aSlots[0].buffer) return DISK_NO_FRAME;
+    const dv::disk::SlotHold hold = HoldNewest(m_aSlots, m_nHeldSlot);
+    if (!hold.Sequence()) return DISK_NO_FRAME;
     NotifyFrameCopy(0, m_aSlots[hold.Slot()].buffer, m_dwSlotBytes);
     CopyOutput(hold.Slot(), buffer);
     return DISK_OK;

@@ -11,14 +11,16 @@
 
 namespace dv::disk {
 
-// The slot with the highest sequence number (a negative one counts as -1), ties to the lowest index.
+// The slot with the highest sequence number (a negative one counts as -1), ties to the lowest index;
+// `seen` (when given) gets that number as read.
 template <class Slot, size_t N>
-int NewestSlot(const Slot (&slots)[N]) {
+int NewestSlot(const Slot (&slots)[N], int* seen = nullptr) {
     int newest = 0, best = -1;
     for (size_t i = 0; i < N; ++i) {
         const int sequence = std::max(-1, slots[i].sequence.load());
         if (sequence > best) best = sequence, newest = static_cast<int>(i);
     }
+    if (seen) *seen = best;
     return newest;
 }
 
@@ -42,14 +44,27 @@ int TakeSlotToWrite(Slot (&slots)[N], const std::atomic<int>& held) {
 }
 
 // The caller's hold of the newest slot for the life of the object. A slot the capture thread
-// took between the look and the hold is let go and the newest taken anew.
+// took between the look and the hold is let go and the newest taken anew. A number of 0 is never
+// held: between the look and the first load the thread may have published two frames and taken
+// the slot looked at, which it then writes. Where no slot holds a whole frame nothing is held.
+// `afterLook(slot)` runs between the look and the first load (tests hold the caller there).
 class SlotHold {
 public:
     template <class Slot, size_t N>
-    SlotHold(const Slot (&slots)[N], std::atomic<int>& held) : m_held(held) {
+    SlotHold(const Slot (&slots)[N], std::atomic<int>& held) : SlotHold(slots, held, [](int) {}) {}
+
+    template <class Slot, size_t N, class AfterLook>
+    SlotHold(const Slot (&slots)[N], std::atomic<int>& held, AfterLook&& afterLook) : m_held(held) {
         for (;;) {
-            m_slot = NewestSlot(slots);
+            int seen = 0;
+            m_slot = NewestSlot(slots, &seen);
+            if (seen <= 0) {  // no whole frame anywhere
+                m_sequence = 0;
+                return;
+            }
+            afterLook(m_slot);
             m_sequence = slots[m_slot].sequence.load();
+            if (m_sequence <= 0) continue;  // taken since the look: the others have newer frames
             held.store(m_slot);
             if (slots[m_slot].sequence.load() == m_sequence) return;
         }
@@ -59,7 +74,7 @@ public:
     SlotHold& operator=(const SlotHold&) = delete;
 
     int Slot() const { return m_slot; }
-    int Sequence() const { return m_sequence; }  // 0: the slot holds no whole frame
+    int Sequence() const { return m_sequence; }  // 0: no slot held a whole frame, nothing to copy
 
 private:
     std::atomic<int>& m_held;

@@ -27,12 +27,14 @@
 #include <mutex>
 
 #include "FrameSignal.h"
+#include "camera/usb2/disk/DiskFrameSlots.h"
 #include "camera/usb2/disk/DiskProtocol.h"
 
 // Result codes of the disk-class adapters.
 enum DiskResult : int {
     DISK_OK = 0,
     DISK_REFUSED = 1,
+    DISK_NO_FRAME = 2,  // GetImage: no whole frame to copy (none yet, or no buffer); nothing copied
     DISK_UNREACHABLE = 20,
 };
 
@@ -72,6 +74,7 @@ public:
     virtual int StopCapture();
     virtual void CaptureLoop();
     virtual int GetFrameStatus();  // 1 error, 2 nothing new, 3 new frame
+    // Copies the newest whole frame: 0, or DISK_NO_FRAME (nothing copied) when there is none.
     virtual int GetImage(void* buffer, int arg1, int arg2, int arg3);
     virtual int GetDeviceCount() { return m_nDeviceCount; }
     virtual int IsValidDevice(int index);
@@ -164,6 +167,14 @@ public:
         m_pfnCopyHook = hook;
     }
 
+    // Tests: called by GetImage between its look for the newest slot and its first load of that
+    // slot's sequence number (drive 0, or the disk of a two-disk camera; the slot looked at).
+    using SlotLookHook = void (*)(void* context, int drive, int slot);
+    void SetSlotLookHook(SlotLookHook hook, void* context) {
+        m_pLookContext = context;
+        m_pfnLookHook = hook;
+    }
+
 protected:
     struct FrameSlot {
         unsigned char* buffer = nullptr;
@@ -183,6 +194,15 @@ protected:
     int TakeSlotToWrite();   // the capture thread's next live slot, its sequence number 0
     void NotifyFrameCopy(int drive, const unsigned char* slot, DWORD bytes) {
         if (FrameCopyHook hook = m_pfnCopyHook.load()) hook(m_pCopyContext.load(), drive, slot, bytes);
+    }
+    void NotifySlotLook(int drive, int slot) {
+        if (SlotLookHook hook = m_pfnLookHook.load()) hook(m_pLookContext.load(), drive, slot);
+    }
+    // GetImage's hold of the newest whole frame of `slots` (drive `drive`'s); its Sequence() is 0
+    // when there is none.
+    template <class Slot, size_t N>
+    dv::disk::SlotHold HoldNewest(const Slot (&slots)[N], std::atomic<int>& held, int drive = 0) {
+        return dv::disk::SlotHold(slots, held, [this, drive](int slot) { NotifySlotLook(drive, slot); });
     }
     // Wakes a WaitFrameSignal: each capture thread calls it after it published a frame and before
     // it sets its end event.
@@ -228,6 +248,8 @@ private:
     std::atomic<void*> m_pBracketWaitContext{nullptr};
     std::atomic<FrameCopyHook> m_pfnCopyHook{nullptr};
     std::atomic<void*> m_pCopyContext{nullptr};
+    std::atomic<SlotLookHook> m_pfnLookHook{nullptr};
+    std::atomic<void*> m_pLookContext{nullptr};
 };
 
 class CTavrelUSB3CMOSLib : public CTavrelUSB3Lib {};

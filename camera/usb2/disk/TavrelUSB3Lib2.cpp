@@ -213,7 +213,7 @@ void CTavrelUSB3Lib2::CopyFrom(int k, int slot, void* buffer) {
 // drive's frames older than the one handed out count as delivered: the picture never steps back.
 int CTavrelUSB3Lib2::GetImage(void* buffer, int, int, int) {
     const TagAt first = DriveTag(0), second = DriveTag(1);
-    if (first.tag < 0 && second.tag < 0) return DISK_OK;
+    if (first.tag < 0 && second.tag < 0) return DISK_NO_FRAME;
     bool takeFirst = second.tag < 0;
     if (first.tag >= 0 && second.tag >= 0) {
         const int ahead = (first.tag - second.tag + kTagModulus) % kTagModulus;
@@ -221,14 +221,13 @@ int CTavrelUSB3Lib2::GetImage(void* buffer, int, int, int) {
     }
     const int chosen = takeFirst ? 0 : 1;
     const TagAt& other = takeFirst ? second : first;
-    if (!buffer || !m_aDrives[chosen].slots[0].buffer) return DISK_OK;
+    if (!buffer || !m_aDrives[chosen].slots[0].buffer) return DISK_NO_FRAME;
     {
         Drive& taken = m_aDrives[chosen];
-        const dv::disk::SlotHold hold(taken.slots, taken.held);
-        if (hold.Sequence() > 0) {
-            NotifyFrameCopy(chosen, taken.slots[hold.Slot()].buffer, m_dwSlotBytes);
-            CopyFrom(chosen, hold.Slot(), buffer);
-        }
+        const dv::disk::SlotHold hold = HoldNewest(taken.slots, taken.held, chosen);
+        if (!hold.Sequence()) return DISK_NO_FRAME;
+        NotifyFrameCopy(chosen, taken.slots[hold.Slot()].buffer, m_dwSlotBytes);
+        CopyFrom(chosen, hold.Slot(), buffer);
     }
     Drive& passed = m_aDrives[1 - chosen];
     if (other.tag >= 0 && other.sequence > passed.lastDelivered.load()) passed.lastDelivered = other.sequence;

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -219,6 +222,67 @@ TEST(FusionImage, PlanesFusedAtOnceEqualThePlanesOneAfterAnother) {
                         ASSERT_EQ(atOnce.Plane(plane).Row(y)[x], oneByOne.Plane(plane).Row(y)[x])
                             << "plane " << plane << " at " << x << ", " << y;
         }
+}
+
+namespace {
+
+// The program's fusion whose planes' threads start or fail as a test says: `start(plane)` throws
+// for a plane whose thread cannot start.
+class ThreadStarts : public CFusionImage {
+public:
+    std::function<void(int plane)> start = [](int) {};
+    int tried = 0;
+
+protected:
+    std::thread StartPlaneThread(PlaneWork work, int plane) override {
+        ++tried;
+        start(plane);
+        return CFusionImage::StartPlaneThread(work, plane);
+    }
+};
+
+}  // namespace
+
+// Whatever a plane's thread start throws (no memory for the thread's state, no thread), the plane
+// runs on the calling thread: every picture is fused, the result is that of the planes one after
+// another, and the exception never reaches the caller nor leaves a started thread unjoined (Cr's
+// start failing after Cb's thread started).
+TEST(FusionImage, APlaneWhoseThreadCannotStartRunsOnTheCallingThread) {
+    const struct {
+        const char* name;
+        std::function<void(int)> start;
+    } cases[] = {
+        {"Cb: no memory", [](int plane) { if (plane == 1) throw std::bad_alloc(); }},
+        {"Cr: no memory", [](int plane) { if (plane == 2) throw std::bad_alloc(); }},
+        {"both: no memory", [](int) { throw std::bad_alloc(); }},
+        {"Cr: no thread", [](int plane) {
+             if (plane == 2) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+         }},
+    };
+    Pixels want(70, 45, 24);
+    CFusionImage oneByOne;
+    oneByOne.SetPlanesAtOnce(false);
+    ASSERT_EQ(oneByOne.SetSize(70, 45), 0);
+    for (uint32_t seed : {7u, 8u, 9u}) ASSERT_EQ(oneByOne.AddImage(24, Textured(70, 45, 24, seed).bytes.data()), 0);
+    ASSERT_EQ(oneByOne.GetResult(24, want.bytes.data()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadStarts f;
+        f.start = c.start;
+        ASSERT_EQ(f.SetSize(70, 45), 0);
+        for (uint32_t seed : {7u, 8u, 9u}) {
+            int status = -1;
+            EXPECT_NO_THROW(status = f.AddImage(24, Textured(70, 45, 24, seed).bytes.data()));
+            EXPECT_EQ(status, 0);
+        }
+        for (int plane = 0; plane < 3; ++plane) EXPECT_EQ(f.PictureCount(plane), 3) << plane;
+        Pixels got(70, 45, 24);
+        int status = -1;
+        EXPECT_NO_THROW(status = f.GetResult(24, got.bytes.data()));
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(got.bytes, want.bytes);
+        EXPECT_EQ(f.tried, 8) << "two starts in each of three adds and the result";
+    }
 }
 
 TEST(FusionImage, TwoThreadsFeedingOneObjectFuseEveryPictureWhole) {

@@ -210,7 +210,7 @@ TEST_F(DiskAdapter, PollCountRange) {
 
 TEST_F(DiskAdapter, GetImageBeforeAnyStartCopiesNothing) {
     std::vector<unsigned char> buffer(kWidth * kHeight, 0xEE);
-    EXPECT_EQ(m_adapter->GetImage(buffer.data(), 0, 0, 0), 0);
+    EXPECT_EQ(m_adapter->GetImage(buffer.data(), 0, 0, 0), DISK_NO_FRAME);
     EXPECT_EQ(m_adapter->GetSnapshot(buffer.data(), 0, 0, 0), 0);
     EXPECT_EQ(buffer, std::vector<unsigned char>(kWidth * kHeight, 0xEE));
     EXPECT_EQ(m_adapter->GetFrameStatus(), 2);

@@ -144,7 +144,7 @@ TEST_F(TwoDrive, TheNewerTagWins) {
     Scripted none({}, {});
     none.RunScripts();
     std::vector<unsigned char> out(64 * 8, 0xEE);
-    EXPECT_EQ(none.GetImage(out.data(), 0, 0, 0), 0);
+    EXPECT_EQ(none.GetImage(out.data(), 0, 0, 0), DISK_NO_FRAME) << "no frame: told, not OK";
     EXPECT_EQ(out[0], 0xEE) << "nothing copied";
 }
 
