@@ -160,6 +160,7 @@ TEST_F(StillSave, NamesPassOverAStemAnotherPictureHolds) {
         {0, L"20240131235959123.mes", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
         {1, L"img0001.jpg", L"img0002.png", L"img0002.mes"},
         {1, L"IMG0001.TIFF", L"img0002.png", L"img0002.mes"},
+        {1, L"img0001.txt", L"img0001.png", L"img0001.mes"},  // no picture, no measurement data
         {0, L"20240131235959123.bmp", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
     };
     for (const Case& c : cases) {
