@@ -16,6 +16,18 @@ constexpr int kAutoExposureTime = 1;
 constexpr int kAutoGain = 2;
 constexpr int kColourGainMax = 255;
 
+// A row whose camera gives no range (no camera, a T2 type without its adapter, the converter
+// types: minimum and maximum both 0) holds no value to set: held to it, the record's gain,
+// exposure and colour gains would all become 0 and be saved.
+bool RangeIsEmpty(int minimum, int maximum) { return maximum <= minimum; }
+
+bool SpinRangeIsEmpty(const CWnd& dlg, int spinId) {
+    int lower = 0, upper = 0;
+    ::SendMessageW(::GetDlgItem(dlg.m_hWnd, spinId), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower),
+                   reinterpret_cast<LPARAM>(&upper));
+    return RangeIsEmpty(std::min(lower, upper), std::max(lower, upper));
+}
+
 }  // namespace
 
 // The gain and shutter rows: the camera setting each holds and the camera call that applies it.
@@ -53,8 +65,10 @@ BOOL CImageSetDlgS::OnInitDialog() {
     InitSliderSpinPair(*this, IDC_GAINSET_SHUTTER_SLIDER, IDC_GAINSET_SHUTTER, IDC_GAINSET_SHUTTER_SPIN,
                        camera.GetExposureMin(), camera.GetExposureMax(), camera.m_Exposure, kShutterTick);
     const GainRowsEnabled rows = GainRowsFor(camera.m_AutoIris, camera.HasSensorControls() != 0);
-    EnableRow(IDC_GAINSET_GAIN_SLIDER, IDC_GAINSET_GAIN, IDC_GAINSET_GAIN_SPIN, rows.gain);
-    EnableRow(IDC_GAINSET_SHUTTER_SLIDER, IDC_GAINSET_SHUTTER, IDC_GAINSET_SHUTTER_SPIN, rows.shutter);
+    EnableRow(IDC_GAINSET_GAIN_SLIDER, IDC_GAINSET_GAIN, IDC_GAINSET_GAIN_SPIN,
+              rows.gain && !RangeIsEmpty(camera.GetGainMin(), camera.GetGainMax()));
+    EnableRow(IDC_GAINSET_SHUTTER_SLIDER, IDC_GAINSET_SHUTTER, IDC_GAINSET_SHUTTER_SPIN,
+              rows.shutter && !RangeIsEmpty(camera.GetExposureMin(), camera.GetExposureMax()));
     m_bInit = 1;
     theApp.m_pImageSetDlgS = this;
     return TRUE;
@@ -79,12 +93,13 @@ BOOL CImageSetDlgS::OnCommand(WPARAM wp, LPARAM lp) {
     return CToolPopupDlg::OnCommand(wp, lp);
 }
 
-// A half-typed value ("", "-") is not a number yet and goes nowhere; a number past the row's
-// range is held to it first, so that the box, the record and the camera agree.
+// A half-typed value ("", "-") is not a number yet and goes nowhere, nor does any value of a row
+// without a range; a number past the row's range is held to it first, so that the box, the
+// record and the camera agree.
 void CImageSetDlgS::OnRowEdit(const CameraRow& row) {
     BOOL ok = FALSE;
     const int typed = static_cast<int>(GetDlgItemInt(row.edit, &ok, TRUE));
-    if (!ok) return;
+    if (!ok || SpinRangeIsEmpty(*this, row.spin)) return;
     const int value = ClampToSpinRange(*this, row.spin, typed);
     CCameraUnit& camera = theApp.m_Camera[m_nCamera];
     camera.*row.value = value;

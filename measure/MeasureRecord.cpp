@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "image/ParticleLabel.h"
 #include "measure/MeasureItems.h"
 #include "measure/RecordBounds.h"
 
@@ -170,6 +171,15 @@ bool GrowFor(CTArray<T>& a, long long by, long long needed) {
 
 }  // namespace
 
+int MaxRecordPoints(int kind) {
+    const RecordLayout* l = LayoutOf(kind);
+    if (!l) return -1;
+    if (l->points.perPoint == 0) return l->points.constant;
+    // The counter's item holds a point per particle found: its record is read back whole.
+    if (kind == kKindCountPoints) return static_cast<int>(kMaxParticleLabels);
+    return kMaxRecordPoints;
+}
+
 long long RecordPayloadLength(int kind, long long n) {
     const RecordLayout* l = LayoutOf(kind);
     if (!l || n < 0 || n > 0x7FFFFFFF) return -1;
@@ -180,6 +190,7 @@ size_t AppendItemRecord(const CMeasureBase& item, std::vector<uint8_t>& out) {
     const RecordLayout* l = LayoutOf(item.m_nKind);
     if (!l) return 0;
     const long long n = item.m_nPoints > 0 ? item.m_nPoints : 0;
+    if (l->hasCount && n > MaxRecordPoints(item.m_nKind)) return 0;
     const size_t start = out.size();
     Writer w(out);
     w.I32(static_cast<int32_t>(Length(*l, n)));
@@ -218,8 +229,7 @@ int LoadItemRecord(CMeasureBase& item, const void* payload, size_t length) {
     if (!l || !ReadsKind(item.m_nKind, kind)) return 0;
     if (l->hasCount) std::memcpy(&count, bytes + kInt, kInt);
     // The point count must be one the layout has room for and the length must be the layout's.
-    if (count < 0 || count > kMaxRecordPoints) return 0;
-    if (l->points.perPoint == 0 && count > l->points.constant) return 0;
+    if (count < 0 || count > MaxRecordPoints(kind)) return 0;
     if (RecordPayloadLength(kind, count) != static_cast<long long>(length)) return 0;
     auto* text = dynamic_cast<CDrawText*>(&item);
     if (l->hasText && !text) return 0;

@@ -29,17 +29,24 @@ static_assert(sizeof(RecordStyle) == 104, "the style block of a record is 104 by
 // Text of a text item in its record: 1024 UTF-16 units.
 constexpr int kRecordTextUnits = 1024;
 
-// The most points a record may count. Items are drawn, listed and hit-tested point by point under
-// the items' lock on every mouse move: a damaged file's count of a million would stall the
-// program. Far above any item drawn by hand.
+// The most points a record of an item drawn by hand may count. Items are drawn, listed and
+// hit-tested point by point under the items' lock on every mouse move: a damaged file's count of
+// a million would stall the program. Far above any item drawn by hand.
 constexpr int kMaxRecordPoints = 10000;
+
+// The most points a record of `kind` may count, one rule for the writer and the reader: the
+// kinds of a fixed layout the points it has room for; the counting item as many as the automatic
+// counter finds particles (kMaxParticleLabels), far past kMaxRecordPoints; every other kind
+// kMaxRecordPoints. -1 for a kind without a record.
+int MaxRecordPoints(int kind);
 
 // Payload length of a kind for point count n; -1 for a kind without a record (outside 0..14) or a
 // count the kind's layout cannot take.
 long long RecordPayloadLength(int kind, long long n);
 
 // Appends the item's record (u32 length, payload) to `out`; returns the bytes appended (length
-// field included), 0 for a kind without a record. Points, values, labels and flags come from the
+// field included), 0 for a kind without a record or an item counting more points than its kind's
+// MaxRecordPoints (a record the reader would refuse is not written). Points, values, labels and flags come from the
 // start of the item's arrays; an entry an array does not hold is written as zeros.
 size_t AppendItemRecord(const CMeasureBase& item, std::vector<uint8_t>& out);
 

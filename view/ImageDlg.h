@@ -381,6 +381,10 @@ public:
     // "AutoSave.Timer" ms have passed since it, a silent still save, and the stamp becomes now.
     // 1 when it saved.
     int IntervalSave(std::atomic<int64_t>& stamp);
+    // Whether interval saving runs; when it does not, its run is over and the next run reports
+    // its first failed save again (a run reports one: every save into a folder gone would stack
+    // a message box per interval).
+    bool AutoSaveRuns();
     // The running number of "Save.AutoMode" names, one for the program (the last one used).
     static std::atomic<int> s_nStillNumber;
     // The display threads' interval-save stamp, shared by both windows (-1 before first use).
@@ -626,9 +630,10 @@ private:
     int ApplyShortRoadSettings();
     // Writes a still under the ring lock (flipped upright around the write when `flip`) and has
     // the window update its scroll bars and report a failure, posting from other threads.
-    int WriteStill(const wchar_t* path, CDibImage& image, bool flip);
-    // Scroll bars updated and a failure reported on the window's thread (posted from others).
-    void ReportStillResult(int ok, const wchar_t* path);
+    int WriteStill(const wchar_t* path, CDibImage& image, bool flip, bool automatic);
+    // Scroll bars updated and a failure reported on the window's thread (posted from others); an
+    // `automatic` save's failure only when its run has reported none yet.
+    void ReportStillResult(int ok, const wchar_t* path, bool automatic = false);
     // The parts of a still under their hidden names: 0 failed, else which parts were written.
     int WriteStillParts(dv::view::StagedStill& staged, const wchar_t* path, const CDibImage& image);
     void StillSaveStage(int stage, const wchar_t* file);
@@ -648,6 +653,7 @@ private:
     // The writer thread's write of one recorded frame; a failed one ends the recording.
     static bool WriteRecordedFrame(void* window, const uint8_t* frame);
     std::atomic<int> m_bRecordFailReported{0};  // a failed frame write was told this recording
+    std::atomic<int> m_bAutoSaveFailReported{0};  // a failed interval save was told this run
     SCALEPARAM m_drawCalibration;  // the current calibration entry, copied for one drawing
     // The window's painter: every item through DrawMeasureItem.
     class ItemPainter : public dv::view::IMeasureItemPainter {

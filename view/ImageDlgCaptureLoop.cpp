@@ -40,7 +40,7 @@ public:
         m_w.DrawFrame(m_dc, m_w.m_ringDisplay[slot]);
     }
     void AfterTriggeredFrame(int slot) override {
-        if (m_w.App().AutoSaveRunning()) m_w.SaveStill(1);  // every triggered frame
+        if (m_w.AutoSaveRuns()) m_w.SaveStill(1);  // every triggered frame
         if (m_w.App().PrimaryView() == &m_w) m_w.CopyToNavigator(m_w.m_ringDisplay[slot]);
     }
 

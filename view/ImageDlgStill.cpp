@@ -61,14 +61,14 @@ int CImageDlg::SaveStill(int forceAuto) {
                                  App().LocalTime())) {
         // No name fits (a folder too deep, or every number taken): said, not skipped in silence.
         dv::FormatWide(path, MAX_PATH, L"%s%s", folder, save.AutoMode ? save.Base : L"");
-        ReportStillResult(0, path);
+        ReportStillResult(0, path, forceAuto != 0);
         ok = 0;
     } else {
         const bool deep = cam.m_Color == 1;
         CDibImage& image = deep ? m_ringProcessed[slot] : m_ringDisplay[slot];
         const bool flip = deep && NeedsSoftwareFlip();
         if (save.Auto || forceAuto) {
-            ok = WriteStill(path, image, flip);
+            ok = WriteStill(path, image, flip, forceAuto != 0);
         } else if (App().AskStillPath(m_hWnd, path, MAX_PATH, save.FilterIndex)) {
             // A chosen name whose stem another picture holds would share that picture's
             // measurement data: refused like a failed write.
@@ -76,7 +76,7 @@ int CImageDlg::SaveStill(int forceAuto) {
                 ReportStillResult(0, path);
                 ok = 0;
             } else {
-                ok = WriteStill(path, image, flip);
+                ok = WriteStill(path, image, flip, false);
             }
         }
     }
@@ -84,7 +84,7 @@ int CImageDlg::SaveStill(int forceAuto) {
     return ok;
 }
 
-int CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip) {
+int CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip, bool automatic) {
     int ok;
     {
         ScopedCriticalSection lock(m_csRing);
@@ -92,11 +92,12 @@ int CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip) {
         ok = WriteStillFile(path, image);
         if (flip) FlipVertically(image);
     }
-    ReportStillResult(ok, path);
+    ReportStillResult(ok, path, automatic);
     return ok;
 }
 
-void CImageDlg::ReportStillResult(int ok, const wchar_t* path) {
+void CImageDlg::ReportStillResult(int ok, const wchar_t* path, bool automatic) {
+    if (!ok && automatic && m_bAutoSaveFailReported.exchange(1)) return;  // told once this run
     if (!m_hWnd) {
         if (!ok) ShowSaveFailure(path);
         return;
@@ -221,8 +222,14 @@ int CImageDlg::WriteShownArea(const wchar_t* path, const wchar_t* typePath, cons
     return SaveImageFileAs(path, typePath, area, quality, bits, lsb);
 }
 
+bool CImageDlg::AutoSaveRuns() {
+    if (App().AutoSaveRunning()) return true;
+    m_bAutoSaveFailReported = 0;
+    return false;
+}
+
 int CImageDlg::IntervalSave(std::atomic<int64_t>& stamp) {
-    if (!App().AutoSaveRunning()) return 0;
+    if (!AutoSaveRuns()) return 0;
     const int64_t now = dv::CurrentClock().TimeGetTime();
     int64_t last = stamp.load();
     if (last < 0) {  // first use

@@ -400,6 +400,10 @@ bool CImageFileList::Buildable(const ImageFileInfo& e, int wantedOnly, DWORD tic
     if (!GetFileAttributesExW(e.m_szPath, GetFileExInfoStandard, &a)) return true;  // the load says why
     const int64_t written = static_cast<int64_t>((static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32) |
                                                  a.ftLastWriteTime.dwLowDateTime);
+    // A write time ahead of the clock (copied from a camera or a share whose clock runs ahead)
+    // would never settle: such a picture is taken now, and a load that catches it being
+    // written is tried again later.
+    if (written > now) return true;
     constexpr int64_t kUnitsPerMs = 10000;
     return now - written >= static_cast<int64_t>(m_nSettleMs) * kUnitsPerMs;
 }

@@ -90,7 +90,8 @@ public:
 
     // A picture changed within this many milliseconds is left for a later turn: another program
     // may still be writing it (or appending its records). Against the file-system time
-    // `m_pFileTimeNow` gives (FILETIME units), which tests stand a fixed time in for.
+    // `m_pFileTimeNow` gives (FILETIME units), which tests stand a fixed time in for. A write
+    // time ahead of it (a clock running ahead) counts as settled.
     DWORD m_nSettleMs = 1000;
     int64_t (*m_pFileTimeNow)() = SystemFileTimeNow;
     static int64_t SystemFileTimeNow();

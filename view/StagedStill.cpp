@@ -27,16 +27,20 @@ void FolderOf(const wchar_t* path, wchar_t* out, size_t size) {
     else out[0] = 0;
 }
 
-bool MoveIntoPlace(const wchar_t* from, const wchar_t* to) {
-    const DWORD there = GetFileAttributesW(to);
-    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
+bool Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (MoveFileExW(from, to, flags)) return true;
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt >= kMoveRetries) return false;
         dv::CurrentClock().Sleep(kMoveRetryMs);
     }
+}
+
+bool MoveIntoPlace(const wchar_t* from, const wchar_t* to) {
+    const DWORD there = GetFileAttributesW(to);
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
+    return Move(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace
@@ -49,9 +53,10 @@ StagedStill::StagedStill(const wchar_t* path) {
     for (int k = 0; k < 1000; ++k) {
         const unsigned n = g_nextStage.fetch_add(1);
         if (dv::FormatWide(m_picture, MAX_PATH, L"%s~dv%x_%x.tmp", folder, tid, n) < 0 ||
-            dv::FormatWide(m_records, MAX_PATH, L"%s~dv%x_%xm.tmp", folder, tid, n) < 0)
+            dv::FormatWide(m_records, MAX_PATH, L"%s~dv%x_%xm.tmp", folder, tid, n) < 0 ||
+            dv::FormatWide(m_oldMes, MAX_PATH, L"%s~dv%x_%xo.tmp", folder, tid, n) < 0)
             return;
-        if (!Exists(m_picture) && !Exists(m_records)) {
+        if (!Exists(m_picture) && !Exists(m_records) && !Exists(m_oldMes)) {
             m_ready = true;
             return;
         }
@@ -72,14 +77,28 @@ void StagedStill::Hide(const wchar_t* file) { SetFileAttributesW(file, FILE_ATTR
 int StagedStill::Commit(bool withRecords) {
     if (!m_ready) return 0;
     const bool overwrite = Exists(m_path);
-    // Records first: once the picture is there, its ".mes" is too.
-    if (withRecords && !MoveIntoPlace(m_records, m_mes)) return 0;
-    if (!MoveIntoPlace(m_picture, m_path)) {
-        if (withRecords) DeleteFileW(m_mes);  // records of a picture that is not there
-        return 0;
+    if (!withRecords) {
+        if (!MoveIntoPlace(m_picture, m_path)) return 0;
+        if (overwrite) DeleteFileW(m_mes);
+        return 1;
     }
-    if (!withRecords && overwrite) DeleteFileW(m_mes);
-    return 1;
+    // Records first: once the picture is there, its ".mes" is too. The ".mes" there goes aside
+    // until the picture is in place: a picture that cannot be replaced (read-only, held open by
+    // another program) keeps its own measurement data, byte for byte.
+    const DWORD there = GetFileAttributesW(m_mes);
+    if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    const bool aside = there != INVALID_FILE_ATTRIBUTES;
+    if (aside && !Move(m_mes, m_oldMes, 0)) return 0;
+    if (MoveIntoPlace(m_records, m_mes) && MoveIntoPlace(m_picture, m_path)) {
+        if (aside) {
+            SetFileAttributesW(m_oldMes, FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(m_oldMes);  // it described the old picture
+        }
+        return 1;
+    }
+    if (!Exists(m_records)) DeleteFileW(m_mes);  // records of a picture that is not there
+    if (aside) Move(m_oldMes, m_mes, MOVEFILE_REPLACE_EXISTING);
+    return 0;
 }
 
 }  // namespace dv::view

@@ -22,7 +22,7 @@ public:
     static void Hide(const wchar_t* file);
     // Moves the records (when `withRecords`) over the ".mes", then the picture over the path. A
     // ".mes" of a picture being overwritten, when no records replace it, is removed: it described
-    // the old picture. 1 when the picture is in place.
+    // the old picture. 1 when the picture is in place; 0 leaves the ".mes" that was there as it was.
     int Commit(bool withRecords);
 
 private:
@@ -30,6 +30,7 @@ private:
     wchar_t m_picture[MAX_PATH] = {};
     wchar_t m_records[MAX_PATH] = {};
     wchar_t m_mes[MAX_PATH] = {};
+    wchar_t m_oldMes[MAX_PATH] = {};  // the ".mes" there, kept aside until the picture is in place
     bool m_ready = false;
 };
 

@@ -1,6 +1,9 @@
 #include "view/StillName.h"
 
 #include <cwchar>
+#include <cwctype>
+#include <string>
+#include <unordered_set>
 
 #include "WideFormat.h"
 #include "view/ImageFileList.h"
@@ -13,6 +16,46 @@ constexpr int kMaxTries = 100000;
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool SameText(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b) == 0; }
+
+// A name as the file system compares it: without case.
+std::wstring Folded(const wchar_t* text, size_t length) {
+    std::wstring folded(text, length);
+    for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towupper(c));
+    return folded;
+}
+
+// The stem of a file name: up to its last dot (the whole name without one).
+size_t StemLength(const wchar_t* name) {
+    const wchar_t* dot = std::wcsrchr(name, L'.');
+    return dot ? static_cast<size_t>(dot - name) : std::wcslen(name);
+}
+
+// The folder's names, read in one pass: every file name, and the stems that pictures and ".mes"
+// files hold (what StemTaken looks for with a search per name).
+struct FolderListing {
+    std::unordered_set<std::wstring> names, stems;
+
+    bool Read(const wchar_t* folder) {
+        wchar_t pattern[MAX_PATH * 2];
+        if (FormatWide(pattern, MAX_PATH * 2, L"%s*", folder) < 0) return false;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW(pattern, &fd);
+        if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        do {
+            const size_t stem = StemLength(fd.cFileName);
+            names.insert(Folded(fd.cFileName, std::wcslen(fd.cFileName)));
+            if (IsPictureFileName(fd.cFileName) || SameText(fd.cFileName + stem, L".mes"))
+                stems.insert(Folded(fd.cFileName, stem));
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+        return true;
+    }
+    // Whether a new file `name` would be free by the listing: no file of the name, no picture
+    // or ".mes" of its stem.
+    bool Free(const wchar_t* name) const {
+        return !names.count(Folded(name, std::wcslen(name))) && !stems.count(Folded(name, StemLength(name)));
+    }
+};
 
 }  // namespace
 
@@ -49,10 +92,18 @@ int MakeStillPath(wchar_t* out, size_t size, const wchar_t* folder, int autoMode
                   std::atomic<int>& number, const SYSTEMTIME& now) {
     if (!out || size == 0) return 0;
     const wchar_t* ext = StillExtension(fileType);
+    // The numbers taken are passed over by one listing of the folder, not one search each (after
+    // a start or a change of file type, the first save would walk every earlier still); the
+    // name chosen is still checked against the folder itself.
+    FolderListing listing;
+    const bool listed = autoMode && listing.Read(folder);
     for (int k = 0; k < kMaxTries; ++k) {
         int n;
         if (autoMode) {
-            n = dv::FormatWide(out, size, L"%s%s%04d%s", folder, base, ++number, ext);
+            wchar_t name[MAX_PATH];
+            if (dv::FormatWide(name, MAX_PATH, L"%s%04d%s", base, ++number, ext) < 0) return 0;
+            if (listed && !listing.Free(name)) continue;
+            n = dv::FormatWide(out, size, L"%s%s", folder, name);
         } else {
             wchar_t stamp[32];
             dv::FormatWide(stamp, L"%4d%02d%02d%02d%02d%02d%03d", now.wYear, now.wMonth, now.wDay, now.wHour,

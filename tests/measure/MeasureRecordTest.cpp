@@ -3,8 +3,10 @@
 // blocks that do not hold together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -679,5 +681,78 @@ TEST_F(MeasureRecord, PointCountsPastTheCapAreRefused) {
                 EXPECT_EQ(w.m_chain.m_pCur->m_nKind, kKindAreaRect);
             }
         }
+    }
+}
+
+// What the writer puts into a ".mes" file and after a picture, the reader takes back whole: every
+// kind at the most points its record may count (the counting item at the automatic counter's
+// limit, far past what an item drawn by hand may count), through the real export and the real
+// block reader. An item past its kind's limit is not written, so it cannot spoil the block.
+TEST_F(MeasureRecord, EveryKindAtItsLimitRoundTripsThroughMesFileAndPictureTrailer) {
+    EXPECT_EQ(dv::measure::MaxRecordPoints(kKindCountPoints), 500000);
+    EXPECT_EQ(dv::measure::MaxRecordPoints(kKindLengthContLine), dv::measure::kMaxRecordPoints);
+    std::vector<int> limits;
+    for (const Layout& l : kLayouts) {
+        const int limit = l.pointAt == 8 ? dv::measure::MaxRecordPoints(l.kind) : 1;
+        ASSERT_GT(limit, 0) << l.kind;
+        // A list row per point would make this test about the list: those two kinds' records at
+        // their limit are read back record by record below.
+        const bool rowPerPoint = l.kind == kKindLengthVertical || l.kind == kKindLengthContLine;
+        limits.push_back(rowPerPoint ? l.n : limit);
+        Join(MakeItem(l.kind, limits.back()));
+        if (!rowPerPoint) continue;
+        CMeasureBase* item = MakeItem(l.kind, limit);
+        std::vector<uint8_t> record;
+        ASSERT_GT(dv::measure::AppendItemRecord(*item, record), 4u);
+        CMeasureBase* back = CreateMeasureItem(l.kind, 0);
+        EXPECT_EQ(back->LoadFromRecord(record.data() + 4, record.size() - 4), 1) << l.kind;
+        EXPECT_EQ(back->m_nPoints, limit);
+        EXPECT_EQ(back->m_points[limit - 1].x, static_cast<double>(limit));
+        back->DeleteItem();
+        item->DeleteItem();
+    }
+    // One past the limit of a kind that counts its points: left out by the writer.
+    for (int kind : {kKindLengthContLine, kKindCountPoints}) {
+        CMeasureBase* past = MakeItem(kind, dv::measure::MaxRecordPoints(kind) + 1);
+        std::vector<uint8_t> none;
+        EXPECT_EQ(dv::measure::AppendItemRecord(*past, none), 0u) << kind;
+        EXPECT_TRUE(none.empty());
+        if (kind == kKindCountPoints) Join(past);  // one row: the export passes it over
+        else past->DeleteItem();
+    }
+    const std::vector<uint8_t> picture(1000, 0x5A);  // what a picture holds before its trailer
+    for (bool afterPicture : {false, true}) {
+        SCOPED_TRACE(afterPicture ? "picture trailer" : ".mes file");
+        const std::wstring path = Path(afterPicture ? L"limits.bmp" : L"limits.mes");
+        DeleteFileW(path.c_str());
+        if (afterPicture) WriteAll(path, picture);
+        ASSERT_EQ(ws.m_chain.SaveToFile(path.c_str(), 3, 1), 1);
+        std::vector<uint8_t> records;
+        ASSERT_EQ(dv::measure::ReadMeasureBlock(path.c_str(), records), 1);
+        size_t k = 0;
+        dv::measure::ForEachRecord(records, [&](const uint8_t* payload, size_t length) {
+            ASSERT_LT(k, std::size(kLayouts));
+            const Layout& l = kLayouts[k];
+            SCOPED_TRACE(l.kind);
+            CMeasureBase* back = CreateMeasureItem(l.kind, 0);
+            ASSERT_EQ(back->LoadFromRecord(payload, length), 1) << "a record the writer made is read back";
+            EXPECT_EQ(back->m_nPoints, limits[k]);
+            const bool perPoint = dv::measure::RecordPayloadLength(l.kind, 2) != dv::measure::RecordPayloadLength(l.kind, 1);
+            const int last = perPoint ? limits[k] - 1 : 0;
+            EXPECT_EQ(back->m_points[last].x, last + 1.0);
+            back->DeleteItem();
+            ++k;
+        });
+        EXPECT_EQ(k, std::size(kLayouts)) << "every item within its limit, none past it";
+        if (afterPicture) {
+            const std::vector<uint8_t> all = ReadAll(path);
+            ASSERT_GT(all.size(), picture.size());
+            EXPECT_TRUE(std::equal(picture.begin(), picture.end(), all.begin())) << "the picture is kept";
+        }
+        // The chain made from the file: every kind that the loader makes an item of.
+        CMeasureWorkspace back;
+        ResultListFixture backList;
+        ASSERT_EQ(dv::measure::LoadMeasureFile(back, path.c_str(), backList.Handle(), 0), 1);
+        EXPECT_EQ(back.m_chain.m_nCount, 14);  // counting items are not made from a file
     }
 }

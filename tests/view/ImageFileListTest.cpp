@@ -522,6 +522,29 @@ TEST_F(ImageFileListTest, PicturesChangedWithinTheSettleTimeWait) {
     EXPECT_FALSE(list.GetAt(0)->m_thumb.IsEmpty());
 }
 
+// A picture whose write time lies ahead of the clock (copied from a camera or a share whose clock
+// runs ahead) is taken at once by the list of the program's settle time: it never settles by
+// waiting.
+TEST_F(ImageFileListTest, PicturesDatedAheadOfTheClockAreTaken) {
+    const std::wstring path = Picture(L"ahead.bmp", 7, 8, 9);
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ahead;
+    ahead.LowPart = now.dwLowDateTime;
+    ahead.HighPart = now.dwHighDateTime;
+    ahead.QuadPart += 24ull * 3600 * 10000000;  // a day
+    const FILETIME written{ahead.LowPart, ahead.HighPart};
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+    CloseHandle(h);
+    CImageFileList list;  // the settle time and the clock of the program
+    ASSERT_GT(list.m_nSettleMs, 0u);
+    Open(list);
+    ASSERT_NE(nullptr, list.BuildNextThumbnail(0));
+    EXPECT_FALSE(list.GetAt(0)->m_thumb.IsEmpty());
+}
+
 TEST_F(ImageFileListTest, SixteenBitTiffThumbnailIsGrey) {
     CDibImage deep;
     ASSERT_EQ(1, deep.CreateBuffer(80, 60, 16));

@@ -3,6 +3,7 @@
 // dialog; a failed write reported; the interval save's timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -159,6 +160,7 @@ TEST_F(StillSave, NamesPassOverAStemAnotherPictureHolds) {
         {0, L"20240131235959123.mes", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
         {1, L"img0001.jpg", L"img0002.png", L"img0002.mes"},
         {1, L"IMG0001.TIFF", L"img0002.png", L"img0002.mes"},
+        {1, L"img0001.txt", L"img0001.png", L"img0001.mes"},  // no picture, no measurement data
         {0, L"20240131235959123.bmp", L"20240131235959123_2.png", L"20240131235959123_2.mes"},
     };
     for (const Case& c : cases) {
@@ -271,11 +273,14 @@ TEST_F(StillSave, EachPictureLoadsOnlyItsOwnItems) {
 }
 
 // A name that cannot be made (a folder too deep for any name) is reported, returns 0 and
-// writes nothing; so does every later save of the interval.
+// writes nothing; so does every later save of the interval, reported once for its run, and a save
+// the user asks for, reported again.
 TEST_F(StillSave, UnbuildableNameIsReported) {
     const std::wstring top = app.folder;
     app.folder += std::wstring(MAX_PATH - 8, L'd') + L"\\";
     for (int save = 0; save < 2; ++save) EXPECT_EQ(dlg.SaveStill(1), 0);
+    EXPECT_EQ(dlg.failures.size(), 1u);
+    EXPECT_EQ(dlg.SaveStill(), 0);
     ASSERT_EQ(dlg.failures.size(), 2u);
     EXPECT_EQ(dlg.failures[0].rfind(app.folder.substr(0, MAX_PATH - 1), 0), 0u);
     app.folder = top;
@@ -413,6 +418,73 @@ TEST_F(StillSave, FailedWriteReportedAndNothingLeft) {
     RemoveDirectoryW(In(L"img0002.mes").c_str());
 }
 
+namespace {
+
+std::string FileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "(none)";
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) bytes.append(buf, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+void PutFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+}
+
+// The names the save leaves in the folder ("~dv*.tmp" included), sorted.
+std::vector<std::wstring> FolderNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Overwriting a picture with its measurement data in a ".mes" beside it, when the picture cannot
+// be replaced (held open by another program without leave to delete; a read-only picture, which
+// Windows refuses to replace the same way, is replaced by Wine): the save fails, and the picture
+// and its old ".mes" stay byte for byte, with nothing else left behind.
+TEST_F(StillSave, PictureThatCannotBeReplacedKeepsItsOldMesFile) {
+    dv::ManualClock clock(5000);  // the moves' waits for a reader take no time
+    dv::ScopedClock scoped(clock);
+    app.save.Measure = 1;
+    app.save.MeasureMode = 2;
+    AddCrossLine();
+    const std::wstring picture = In(L"old.bmp"), mes = In(L"old.mes");
+    const std::string oldPicture = "an old picture", oldMes = "old measurement data";
+    ClearFolder();
+    PutFile(picture, oldPicture);
+    PutFile(mes, oldMes);
+    HANDLE held = CreateFileW(picture.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(dlg.WriteStillFile(picture.c_str(), dlg.m_ringDisplay[0]), 0);
+    CloseHandle(held);
+    EXPECT_EQ(FileBytes(picture), oldPicture);
+    EXPECT_EQ(FileBytes(mes), oldMes);
+    EXPECT_EQ(FolderNames(app.folder), (std::vector<std::wstring>{L"old.bmp", L"old.mes"}));
+    // A picture that can be replaced takes its new ".mes" with it.
+    EXPECT_EQ(dlg.WriteStillFile(picture.c_str(), dlg.m_ringDisplay[0]), 1);
+    CMeasureWorkspace back;
+    ASSERT_EQ(dv::measure::LoadMeasureFile(back, mes.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(back.m_chain.m_nCount, 1);
+    EXPECT_EQ(FolderNames(app.folder), (std::vector<std::wstring>{L"old.bmp", L"old.mes"}));
+}
+
 TEST_F(StillSave, IntervalSaveWaitsForItsTimer) {
     dv::ManualClock clock(5000);
     dv::ScopedClock scoped(clock);
@@ -430,6 +502,25 @@ TEST_F(StillSave, IntervalSaveWaitsForItsTimer) {
     EXPECT_EQ(stamp.load(), 6000);
     EXPECT_TRUE(Exists(In(L"img0001.bmp")));
     EXPECT_TRUE(app.proposals.empty());
+}
+
+// Interval saving into a folder where every save fails reports its first failure only; a run
+// started again reports again, and a save the user asks for is always reported.
+TEST_F(StillSave, IntervalSavingReportsOneFailurePerRun) {
+    app.folder += L"missing\\";
+    app.autoSaveRunning = 1;
+    app.autoSaveTimer = 0;  // every frame
+    std::atomic<int64_t> stamp{-1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.IntervalSave(stamp), 1);
+    EXPECT_EQ(dlg.failures.size(), 1u);
+    app.autoSaveRunning = 0;  // the run ends ...
+    EXPECT_EQ(dlg.IntervalSave(stamp), 0);
+    app.autoSaveRunning = 1;  // ... and another starts
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.IntervalSave(stamp), 1);
+    EXPECT_EQ(dlg.failures.size(), 2u);
+    EXPECT_EQ(dlg.SaveStill(), 0);
+    EXPECT_EQ(dlg.SaveStill(), 0);
+    EXPECT_EQ(dlg.failures.size(), 4u);
 }
 
 namespace {

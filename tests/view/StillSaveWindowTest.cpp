@@ -62,9 +62,29 @@ class FailingApp : public dv::view::ImageWindowApp {
 public:
     SaveSettingsBlock save{};
     std::wstring folder;
+    int intervalSaving = 0;  // interval saving runs, a still at every frame
     SaveSettingsBlock& Save() override { return save; }
     const wchar_t* StillFolder() override { return folder.c_str(); }
+    int AutoSaveRunning() override { return intervalSaving; }
+    int AutoSaveTimer() override { return 0; }
 };
+
+// Counts the open message boxes of its thread when it gets WM_APP: posted after other messages,
+// it is handled once every one of them has been (in whatever message loop runs by then).
+std::atomic<int> g_boxesAtMark{-1};
+BOOL CALLBACK CountDialog(HWND w, LPARAM count) {
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w)) ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+LRESULT CALLBACK MarkProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg != WM_APP) return DefWindowProcW(w, msg, wp, lp);
+    int boxes = 0;
+    EnumThreadWindows(GetCurrentThreadId(), CountDialog, reinterpret_cast<LPARAM>(&boxes));
+    g_boxesAtMark = boxes;
+    return 0;
+}
 
 // An image window of camera 0 that saves the shown area silently under running numbers of `base`
 // into a scratch folder, its picture control at `control`. The camera record is set up by the test.
@@ -227,6 +247,65 @@ TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
     window.DestroyWindow();
     theApp.m_hResExe = savedTexts;
     FreeLibrary(program);
+    ResetCameraRecord(theApp.m_Camera[0]);
+}
+
+// Interval saving into a folder where every save fails, five stills in a row on a pipeline
+// thread: the window shows one message box for the run, not one nested box per interval.
+TEST(StillSaveWindow, IntervalSavingThatFailsShowsOneBoxPerRun) {
+    ResetCameraRecord(theApp.m_Camera[0]);
+    theApp.m_Camera[0].m_Type = 67;
+    RecordingCamera cam;
+    FailingApp app;
+    app.folder = testing_support::MakeScratchDir(L"still_interval_failure") + L"\\missing\\";
+    app.save.AutoMode = 1;
+    app.save.FileType[0] = 1;
+    app.intervalSaving = 1;
+    wcscpy(app.save.Base, L"img");
+    CImageDlg::s_nStillNumber = 0;
+    TestImageDlg window;
+    window.SetCameraOps(&cam);
+    window.SetApp(&app);
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+    ASSERT_EQ(window.m_ringDisplay[0].Create(16, 16, 24), 1);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MarkProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"DravionTestMark";
+    RegisterClassW(&wc);
+    HWND mark = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(mark, nullptr);
+    g_boxesAtMark = -1;
+
+    std::thread pipeline([&] {  // as the display thread's interval save, at every frame
+        std::atomic<int64_t> stamp{-1};
+        for (int i = 0; i < 5; ++i) window.IntervalSave(stamp);
+    });
+    pipeline.join();
+    PostMessageW(mark, WM_APP, 0, 0);  // after every report the saves posted
+    // A helper closes the boxes once the mark has counted them, innermost first.
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+        testing_support::WaitUntil([&] { return g_boxesAtMark.load() >= 0; });
+        const DWORD thread = GetWindowThreadProcessId(window.m_hWnd, nullptr);
+        for (HWND box; (box = WaitForDialogOf(thread)) != nullptr;) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            testing_support::WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+            HWND next = nullptr;
+            EnumThreadWindows(thread, NoteDialog, reinterpret_cast<LPARAM>(&next));
+            if (!next) break;
+        }
+        done = true;
+    });
+    testing_support::WaitUntil([&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        return done.load();
+    });
+    closer.join();
+    EXPECT_EQ(g_boxesAtMark.load(), 1) << "one report for the run";
+    DestroyWindow(mark);
+    window.DestroyWindow();
     ResetCameraRecord(theApp.m_Camera[0]);
 }
 

@@ -464,3 +464,56 @@ TEST_F(PanelPopupsWindow, TheGainPopupsColourGainsHoldAt255AndRowsNeedSensorCont
     });
     EXPECT_TRUE(bothOff);
 }
+
+// A camera that gives no gain or exposure range (no camera at all, a T2 type without its adapter,
+// a converter type): opening and closing the popup leaves the record's gain, exposure and colour
+// gains as they were (they were held to 0 .. 0 and saved so at the close), and neither row takes
+// a typed value.
+TEST_F(PanelPopupsWindow, TheGainPopupLeavesTheRecordAloneWithoutACameraRange) {
+    const CameraAdapterFactory factory = RecordingFactory();
+    ScopedCameraAdapterFactory scope(factory);
+    LanguageScope lang(0);
+    CCameraUnit& camera = theApp.m_Camera[0];
+    struct Case {
+        const char* name;
+        int type;
+        bool adapter;
+    } const cases[] = {
+        {"no camera", 0, false},
+        {"T2 type without its adapter", 24, false},
+        {"converter type", 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.DestroyAdapter();
+        camera.m_Type = c.type;
+        if (c.adapter) {
+            ASSERT_EQ(camera.CreateCamera(c.type), 1);
+        }
+        ASSERT_EQ(camera.GetGainMax(), camera.GetGainMin());
+        ASSERT_EQ(camera.GetExposureMax(), camera.GetExposureMin());
+        camera.m_AutoIris = 0;
+        camera.m_GlobalGain = 20;
+        camera.m_Exposure = 500;
+        std::fill(std::begin(camera.m_ColorGain), std::end(camera.m_ColorGain), 7);
+        {
+            std::lock_guard<std::mutex> lock(g_callsLock);
+            g_calls.clear();
+        }
+        ::SetCursorPos(ScreenCentre().x, ScreenCentre().y);
+        Watched<CImageSetDlgS> popup;
+        bool bothOff = false;
+        RunScripted(popup, [&](HWND dlg) {
+            bothOff = !Enabled(dlg, IDC_GAINSET_GAIN) && !Enabled(dlg, IDC_GAINSET_SHUTTER);
+            ::SetDlgItemTextW(dlg, IDC_GAINSET_GAIN, L"300");
+            ::SetDlgItemTextW(dlg, IDC_GAINSET_SHUTTER, L"800");
+            CursorRightOf(dlg, 10);  // the popup ends as the user leaves it
+        });
+        EXPECT_TRUE(bothOff) << "a row without a range takes nothing";
+        EXPECT_EQ(camera.m_GlobalGain, 20);
+        EXPECT_EQ(camera.m_Exposure, 500);
+        for (int g : camera.m_ColorGain) EXPECT_EQ(g, 7);
+        EXPECT_TRUE(Calls().empty());
+    }
+    camera.DestroyAdapter();
+}
