@@ -14,7 +14,11 @@ void FrameSignal::Set() {
 
 bool FrameSignal::Wait(DWORD boundMs) {
     SrwExclusive hold(m_lock);
-    const bool signalled = SleepConditionUntil(m_set, m_lock, boundMs, [this] { return m_signalled; });
+    const bool signalled = SleepConditionUntil(m_set, m_lock, boundMs, [this] {
+        if (m_signalled) return true;
+        if (beforeSleep) beforeSleep(beforeSleepContext);
+        return false;
+    });
     m_signalled = false;
     return signalled;
 }

@@ -17,6 +17,11 @@ public:
     // Waits until set, at most boundMs (a backstop); true when set (the signal is taken).
     bool Wait(DWORD boundMs);
 
+    // Test seam: called with the lock held as a waiter finds the signal unset and is about to sleep
+    // (null: nothing). A Set on another thread then lands while the waiter sleeps.
+    void (*beforeSleep)(void* context) = nullptr;
+    void* beforeSleepContext = nullptr;
+
 private:
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_set = CONDITION_VARIABLE_INIT;

@@ -14,7 +14,11 @@ uint64_t PipelineSignal::Seen() {
 uint64_t PipelineSignal::WaitPast(uint64_t seen, DWORD boundMs) {
     if (beforeWait) beforeWait(beforeWaitContext, boundMs);
     SrwExclusive hold(m_lock);
-    SleepConditionUntil(m_changed, m_lock, boundMs, [this, seen] { return m_count != seen; });
+    SleepConditionUntil(m_changed, m_lock, boundMs, [this, seen] {
+        if (m_count != seen) return true;
+        if (beforeSleep) beforeSleep(beforeSleepContext);
+        return false;
+    });
     return m_count;
 }
 

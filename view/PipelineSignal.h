@@ -25,6 +25,10 @@ public:
     // Test seam: called (no lock held) as a waiter is about to wait with its bound (null: nothing).
     void (*beforeWait)(void* context, DWORD boundMs) = nullptr;
     void* beforeWaitContext = nullptr;
+    // Test seam: called with the lock held as a waiter finds no event past its count and is about
+    // to sleep (null: nothing). A Notify on another thread then lands while the waiter sleeps.
+    void (*beforeSleep)(void* context) = nullptr;
+    void* beforeSleepContext = nullptr;
 
 private:
     SRWLOCK m_lock = SRWLOCK_INIT;

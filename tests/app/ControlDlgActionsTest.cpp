@@ -29,6 +29,8 @@
 #include "res/ids_view.h"
 #include "settings/CameraSetDlg.h"
 #include "settings/ModelRegistry.h"
+#include "support/ModalHelper.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "view/ProfileDlg.h"
@@ -291,31 +293,24 @@ private:
     std::unique_ptr<ScopedModelRegistryRoot> m_scope;
 };
 
-// Plays the user on a modal dialog of thread `ui`: waits (bounded) for a visible top-level window
-// of the thread that `match` accepts, then runs `act` on it. Joined by the destructor.
+// Plays the user on a modal dialog of the test's thread: waits (bounded) for a visible top-level
+// window of the thread that `match` accepts, then runs `act` on it. When none comes, it ends the
+// windows the action opened, so that the test fails instead of hanging. Joined by the destructor.
 class UserOnThread {
 public:
     template <class Match, class Act>
-    UserOnThread(DWORD ui, Match match, Act act)
-        : m_thread([=, this] {
-              for (int i = 0; i < 3000; ++i, Sleep(10)) {
-                  for (HWND h : testing_support::TopLevelWindowsOf(::GetCurrentProcessId())) {
-                      if (::GetWindowThreadProcessId(h, nullptr) != ui || !::IsWindowVisible(h) || !match(h)) continue;
-                      act(h);
-                      m_acted = true;
-                      return;
-                  }
-              }
+    UserOnThread(Match match, Act act)
+        : m_helper([match, act](testing_support::ModalHelper& helper) {
+              const HWND h = helper.WaitForWindow(match);
+              if (!h) return false;
+              act(h);
+              return true;
           }) {}
-    ~UserOnThread() { Join(); }
-    bool Join() {
-        if (m_thread.joinable()) m_thread.join();
-        return m_acted.load();
-    }
+    // Once the action has returned: whether the user found the window and acted.
+    bool Join() { return m_helper.Finish(); }
 
 private:
-    std::atomic<bool> m_acted{false};
-    std::thread m_thread;
+    testing_support::ModalHelper m_helper;
 };
 
 }  // namespace
@@ -382,7 +377,7 @@ TEST_F(ControlDlgActions, FilterRightClickOpensTheDialogOfTheCameraType) {
     for (const auto& c : cases) {
         theApp.m_Camera[0].m_Type = c.type;
         std::atomic<UINT> seen{0};
-        UserOnThread user(::GetCurrentThreadId(), [&](HWND h) { return templateOf(h) != 0; },
+        UserOnThread user([&](HWND h) { return templateOf(h) != 0; },
                           [&](HWND h) {
                               seen = templateOf(h);
                               ::PostMessageW(h, WM_COMMAND, IDCANCEL, 0);
@@ -394,10 +389,28 @@ TEST_F(ControlDlgActions, FilterRightClickOpensTheDialogOfTheCameraType) {
     AfxSetResourceHandle(nullptr);
 }
 
+// An image window that notes the byte count of each frame the DirectShow source delivers.
+class FrameSizeImageDlg : public TestImageDlg {
+public:
+    std::atomic<int> frames{0};
+    std::atomic<LONG> lastBytes{0};
+
+    HRESULT STDMETHODCALLTYPE BufferCB(double time, BYTE* buffer, LONG length) override {
+        lastBytes = length;
+        ++frames;
+        return TestImageDlg::BufferCB(time, buffer, length);
+    }
+    // Waits for a frame delivered from now on; its byte count, or 0 when none came.
+    LONG NextFrameBytes() {
+        frames = 0;
+        return testing_support::WaitUntil([this] { return frames.load() > 0; }) ? lastBytes.load() : 0;
+    }
+};
+
 // The format page of a DirectShow camera from a right click on the camera label, on the simulated
 // source: the size picked there reaches the camera record and the model's size list, a live
-// picture is started again, and the next start captures into a display slot of that size, also
-// when the page was used while the camera stood still.
+// picture is started again, and the next start captures into a display slot of that size from a
+// source that delivers frames of that size, also when the page was used while the camera stood still.
 TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
     constexpr int kFormatList = 1004;  // the simulated source's format list box
     ScratchModelKeys models(L"PanelFormatPage");
@@ -410,7 +423,7 @@ TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
     unit.m_SizeEH = 640;
     unit.m_SizeEV = 480;
     unit.m_DisplayMode = 1;
-    TestImageDlg window;
+    FrameSizeImageDlg window;
     ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 300, 0, 360, 280, nullptr, nullptr));
     ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, 320, 240, window.m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMAGE_PICTURE)), nullptr, nullptr);
@@ -425,7 +438,7 @@ TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
                 if (::GetDlgCtrlID(c) == kFormatList) return true;
             return false;
         };
-        UserOnThread user(::GetCurrentThreadId(), hasList, [line](HWND frame) {
+        UserOnThread user(hasList, [line](HWND frame) {
             for (HWND list : testing_support::Descendants(frame)) {
                 if (::GetDlgCtrlID(list) != kFormatList) continue;
                 ::SendMessageW(list, LB_SETCURSEL, line, 0);
@@ -453,6 +466,7 @@ TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
     EXPECT_EQ(unit.m_pCapture->GetWidth(), 800);
     EXPECT_EQ(slot().m_nWidth, 800);
     EXPECT_EQ(slot().m_nHeight, 600);
+    EXPECT_EQ(window.NextFrameBytes(), 800 * 600 * 3) << "the source delivers frames of the size picked";
 
     // Still: 1280 x 720 (line 3), then live again.
     window.StopCapture();
@@ -467,6 +481,7 @@ TEST_F(ControlDlgActions, FormatPagePickReachesTheRecordAndTheNextStart) {
     EXPECT_EQ(unit.m_pCapture->GetWidth(), 1280);
     EXPECT_EQ(slot().m_nWidth, 1280);
     EXPECT_EQ(slot().m_nHeight, 720);
+    EXPECT_EQ(window.NextFrameBytes(), 1280 * 720 * 3) << "the source delivers frames of the size picked";
 
     window.StopCapture();
     if (theApp.m_pPrimaryView == &window) theApp.m_pPrimaryView = nullptr;

@@ -16,6 +16,7 @@
 #include "measure/DrawItems.h"
 #include "measure/MeasureKinds.h"
 #include "res/ids_options.h"
+#include "support/ModalHelper.h"
 #include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
@@ -184,6 +185,48 @@ TEST_F(OptionSet, SavePageLoadsKeepsPairsInStepAndApplies) {
 TEST_F(OptionSet, BaseNameWithPathCharactersIsRefused) {
     for (const wchar_t* bad : {L"..\\up", L"C:name", L"a/b", L"x?"}) EXPECT_FALSE(COptionSetSaveDlg::IsPlainFileName(bad));
     for (const wchar_t* good : {L"Sample", L"", L"ＳＡＭＰＬＥ 01", L"a.b"}) EXPECT_TRUE(COptionSetSaveDlg::IsPlainFileName(good));
+}
+
+// OK in the running dialog with a base name holding a path character: the warning shows, the
+// dialog stays open and applies nothing; Cancel then ends it with the settings as they were.
+TEST_F(OptionSet, OkWithABaseNameWithPathCharactersWarnsAndKeepsTheDialogOpen) {
+    wcscpy_s(theApp.m_Save.Base, L"Sample");
+    theApp.m_Save.JpegRate = 33;
+    CString warning;
+    warning.LoadString(IDS_SAVE_BASE_INVALID);
+    std::atomic<int> warnings{0};
+    ModalHelper user([&](ModalHelper& helper) {
+        const HWND options = helper.WaitForWindow([](HWND h) { return ::GetDlgItem(h, IDC_OPTION_TREE) != nullptr; });
+        if (!options) return false;
+        HWND base = nullptr, quality = nullptr;
+        for (HWND h : Descendants(options)) {
+            if (::GetDlgCtrlID(h) == IDC_SAVE_BASE) base = h;
+            if (::GetDlgCtrlID(h) == IDC_SAVE_JPEG_EDIT) quality = h;
+        }
+        if (!base || !quality) return false;
+        ::SendMessageW(base, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"a/b"));
+        ::SendMessageW(quality, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"60"));
+        ::PostMessageW(options, WM_COMMAND, IDOK, 0);
+        const HWND box = helper.WaitForWindow([&](HWND h) {
+            for (HWND c : Descendants(h))
+                if (WindowText(c) == static_cast<const wchar_t*>(warning)) return true;
+            return false;
+        });
+        if (!box) return false;
+        ++warnings;
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        if (!WaitUntil([&] { return !::IsWindow(box); })) return false;
+        // Once OK is done with the warning, the dialog (still there) takes Cancel.
+        ::PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    COptionSetDlg dlg(nullptr);
+    const INT_PTR result = dlg.DoModal();
+    EXPECT_TRUE(user.Finish()) << "the helper missed a window";
+    EXPECT_EQ(warnings.load(), 1);
+    EXPECT_EQ(result, IDCANCEL) << "the OK with the refused name did not end the dialog";
+    EXPECT_STREQ(theApp.m_Save.Base, L"Sample") << "nothing applied";
+    EXPECT_EQ(theApp.m_Save.JpegRate, 33) << "nothing applied";
 }
 
 TEST_F(OptionSet, ThumbnailAndSlideShowPages) {
@@ -469,25 +512,15 @@ TEST_F(SettingsReset, BacksUpDeletesAndTakesTheDefaults) {
     page.DestroyWindow();
 }
 
-// The visible dialog windows of a thread: the options dialog and the message boxes over it.
-std::vector<HWND> DialogsOf(DWORD thread) {
-    std::vector<HWND> found;
-    EnumThreadWindows(thread, [](HWND h, LPARAM lp) WINAPI -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(h, cls, 16);
-        if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0) reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Waits (bounded) for a visible dialog of `thread` that `match` accepts.
+// A visible dialog window (the options dialog, a message box over it) that `match` accepts,
+// waited for by the helper.
 template <class Match>
-HWND WaitForDialog(DWORD thread, Match match) {
-    for (int i = 0; i < 3000; ++i, Sleep(10))
-        for (HWND h : DialogsOf(thread))
-            if (match(h)) return h;
-    return nullptr;
+HWND WaitForDialog(ModalHelper& helper, Match match) {
+    return helper.WaitForWindow([&](HWND h) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(h, cls, 16);
+        return wcscmp(cls, L"#32770") == 0 && match(h);
+    });
 }
 
 // The reset inside the running options dialog, answered Yes, then OK: what the reset wrote stays,
@@ -503,32 +536,31 @@ TEST_F(SettingsReset, OkAfterAResetInTheDialogKeepsTheDefaults) {
     theApp.m_ThumbNail.TNTime = 77;
     theApp.m_Show.Skip = 9;
 
-    const DWORD ui = GetCurrentThreadId();
     std::atomic<int> steps{0};
-    std::thread user([&] {
-        const HWND options = WaitForDialog(ui, [](HWND h) { return ::GetDlgItem(h, IDC_OPTION_TREE) != nullptr; });
-        if (!options) return;
+    ModalHelper user([&](ModalHelper& helper) {
+        const HWND options = WaitForDialog(helper, [](HWND h) { return ::GetDlgItem(h, IDC_OPTION_TREE) != nullptr; });
+        if (!options) return false;
         HWND page = nullptr;
         for (HWND h : Descendants(options))
             if (::GetDlgCtrlID(h) == IDC_DESIGN_RESET) page = ::GetParent(h);
-        if (!page) return;
+        if (!page) return false;
         ::PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DESIGN_RESET, BN_CLICKED), 0);
-        const HWND question = WaitForDialog(ui, [&](HWND h) { return h != options && ::GetDlgItem(h, IDYES); });
-        if (!question) return;
+        const HWND question = WaitForDialog(helper, [&](HWND h) { return h != options && ::GetDlgItem(h, IDYES); });
+        if (!question) return false;
         ::PostMessageW(question, WM_COMMAND, IDYES, 0);
         ++steps;
-        const HWND done = WaitForDialog(ui, [&](HWND h) { return h != options && h != question && ::GetDlgItem(h, IDOK); });
-        if (!done) return;
+        const HWND done = WaitForDialog(helper, [&](HWND h) { return h != options && h != question && ::GetDlgItem(h, IDOK); });
+        if (!done) return false;
         ::PostMessageW(done, WM_COMMAND, IDOK, 0);
         ++steps;
         // Then OK, when the dialog is still there to take it.
-        for (int i = 0; i < 100 && ::IsWindow(options); ++i) Sleep(10);
         if (::IsWindow(options)) ::PostMessageW(options, WM_COMMAND, IDOK, 0);
         ++steps;
+        return true;
     });
     COptionSetDlg dlg(nullptr);
     const INT_PTR result = dlg.DoModal();
-    user.join();
+    EXPECT_TRUE(user.Finish()) << "the helper missed a window";
     ASSERT_EQ(steps.load(), 3) << "the reset's question or message did not show";
     EXPECT_EQ(result, IDCANCEL) << "after a reset the pages apply nothing";
 

@@ -7,6 +7,7 @@
 
 #include "image/CpuCaps.h"
 #include "image/PixelWiden.h"
+#include "tests/support/GuardedBytes.h"
 
 TEST(PixelWiden, EveryPixelKeepsItsBytesAndGetsAZeroFourth) {
     for (int pixels : {1, 2, 3, 5, 17, 640}) {
@@ -31,14 +32,21 @@ TEST(PixelWiden, AnEmptyRowWritesNothing) {
 
 TEST(PixelWiden, WideFormWritesTheBytesOfThePlainForm) {
     if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor or system runs no AVX2";
-    for (int pixels : {1, 7, 8, 10, 11, 12, 16, 19, 33, 640, 641}) {
-        // The row ends where its buffer ends: the wide form must stop before reading past it.
-        std::vector<uint8_t> bgr(static_cast<size_t>(3 * pixels));
-        for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 29 + 5);
-        std::vector<uint8_t> plain(static_cast<size_t>(4 * pixels) + 8, 0xEE), wide(plain);
+    // Every length around the eight-pixel step (a load takes 32 bytes of a row), and long rows.
+    std::vector<int> lengths = {640, 641, 642, 643};
+    for (int pixels = 1; pixels <= 42; ++pixels) lengths.push_back(pixels);
+    for (int pixels : lengths) {
+        // The row and both outputs end at a page the process may not touch: a read or a write
+        // past them faults.
+        const size_t inBytes = static_cast<size_t>(3 * pixels), outBytes = static_cast<size_t>(4 * pixels);
+        GuardedBytes bgr(inBytes), plain(outBytes), wide(outBytes);
+        ASSERT_TRUE(bgr.data() && plain.data() && wide.data()) << "no guarded bytes";
+        for (size_t i = 0; i < inBytes; ++i) bgr.data()[i] = static_cast<uint8_t>(i * 29 + 5);
         WidenBgrToBgrx(bgr.data(), plain.data(), pixels);
         WidenBgrToBgrxAvx2(bgr.data(), wide.data(), pixels);
-        ASSERT_EQ(plain, wide) << pixels << " pixels";
+        ASSERT_EQ(std::vector<uint8_t>(plain.data(), plain.data() + outBytes),
+                  std::vector<uint8_t>(wide.data(), wide.data() + outBytes))
+            << pixels << " pixels";
     }
 }
 

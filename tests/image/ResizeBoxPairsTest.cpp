@@ -2,11 +2,13 @@
 // over grey and colour rows, every alignment of the run's ends, and the form chosen per processor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "image/CpuCaps.h"
 #include "image/ResizeBoxPairs.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
@@ -21,20 +23,32 @@ std::vector<uint8_t> Row(size_t n, uint32_t seed) {
 
 }  // namespace
 
+// Rows end where a form may read them to (the last box's right samples) at a page the process
+// may not touch, and the means end at one too: a read or a write past them faults.
 TEST(ResizeBoxPairs, WideFormWritesTheBytesOfTheSixteenByteForm) {
     if (!ProcessorHasAvx2()) GTEST_SKIP() << "this processor or system runs no AVX2";
     constexpr int kBytes = 3 * 700;
-    const std::vector<uint8_t> a = Row(kBytes + 8, 1), b = Row(kBytes + 8, 2);
+    const std::vector<uint8_t> a = Row(kBytes + 3, 1), b = Row(kBytes + 3, 2);
     // Rows of full levels, where a box sum is largest.
-    const std::vector<uint8_t> full(kBytes + 8, 255);
+    const std::vector<uint8_t> full(kBytes + 3, 255);
+    // Every run length around the 32-byte step, and runs to the end of a long row.
+    std::vector<int> runs = {kBytes - 7 - 31, kBytes - 31};
+    for (int run = 0; run <= 70; ++run) runs.push_back(run);
     for (const auto* rows : {&a, &full})
         for (int pixelBytes : {1, 3})
             for (int begin : {0, 1, 3, 31})
-                for (int end : {begin, begin + 5, begin + 32, begin + 63, begin + 64, kBytes - 7, kBytes}) {
-                    std::vector<uint8_t> plain(kBytes + 64, 0xCD), wide(kBytes + 64, 0xCD);
-                    MeanPairBoxes(rows->data(), b.data(), pixelBytes, begin, end, plain.data());
-                    MeanPairBoxesAvx2(rows->data(), b.data(), pixelBytes, begin, end, wide.data());
-                    ASSERT_EQ(plain, wide) << pixelBytes << " bytes a pixel, [" << begin << ", " << end << ")";
+                for (int run : runs) {
+                    const int end = begin + run;
+                    const size_t rowBytes = static_cast<size_t>(end + pixelBytes);
+                    GuardedBytes top(rowBytes), bottom(rowBytes), plain(run), wide(run);
+                    ASSERT_TRUE(top.data() && bottom.data() && plain.data() && wide.data()) << "no guarded bytes";
+                    std::copy(rows->begin(), rows->begin() + rowBytes, top.data());
+                    std::copy(b.begin(), b.begin() + rowBytes, bottom.data());
+                    uint8_t *plainOut = plain.data(), *wideOut = wide.data();  // out[0] is byte `begin`'s mean
+                    MeanPairBoxes(top.data(), bottom.data(), pixelBytes, begin, end, plainOut);
+                    MeanPairBoxesAvx2(top.data(), bottom.data(), pixelBytes, begin, end, wideOut);
+                    ASSERT_EQ(std::vector<uint8_t>(plainOut, plainOut + run), std::vector<uint8_t>(wideOut, wideOut + run))
+                        << pixelBytes << " bytes a pixel, [" << begin << ", " << end << ")";
                 }
 }
 

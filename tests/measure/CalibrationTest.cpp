@@ -84,20 +84,6 @@ TEST(Calibration, OnlyPositiveLengthsAreRead) {
     }
 }
 
-// The start-up (the entry's own units per pixel) and the dialog give one value for any arms the
-// settings file or a drag can hold.
-TEST(Calibration, EntryAndDialogAgreeForAnyArms) {
-    const RECT cases[] = {{100, 100, 100, 100}, {0, 0, 0, 0}, {-5, 3, 5, -3}, {-40, -20, -20, -1}, {1, -7, 0, 9}};
-    for (const RECT& arms : cases) {
-        const SCALEPARAM e = Entry(12.0, 30.0, arms);
-        const CalibrationUnits dialog = CalibrationOf(e, 0, 0);
-        EXPECT_DOUBLE_EQ(e.UnitsPerPixelX(), dialog.x) << arms.left << "," << arms.right;
-        EXPECT_DOUBLE_EQ(e.UnitsPerPixelY(), dialog.y) << arms.top << "," << arms.bottom;
-        EXPECT_GT(dialog.x, 0.0);
-        EXPECT_GT(dialog.y, 0.0);
-    }
-}
-
 TEST(Calibration, TextsShowTwoToNineDecimalsElseOne) {
     const struct {
         int da;

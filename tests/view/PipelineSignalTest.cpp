@@ -1,6 +1,7 @@
-// The pipeline's event count with real threads: a waiter whose bound is stretched far past the
-// test's own wakes only by a notification; one that came between the look and the wait ends the
-// wait at once; and the bound alone ends a wait nobody notifies (it is a backstop).
+// The pipeline's event count with real threads: waiters asleep (held there by a seam before the
+// notification comes) wake only by the notification, their bound being past the test's own; one
+// that came between the look and the wait ends the wait at once; and the bound alone ends a wait
+// nobody notifies (it is a backstop).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,11 +14,20 @@ namespace {
 
 using dv::view::PipelineSignal;
 
-constexpr DWORD kStretchedWaitMs = 600000;
+constexpr DWORD kStretchedWaitMs = 2 * testing_support::kGenerousWaitMs;
+
+// Counts the waiters' steps into their sleep (each made with the signal's lock held).
+struct Sleeps {
+    std::atomic<int> count{0};
+    static void Note(void* context) { ++static_cast<Sleeps*>(context)->count; }
+};
 
 TEST(PipelineSignal, ANotificationWakesEveryWaiterAndNoneIsMissed) {
     PipelineSignal signal;
     const uint64_t seen = signal.Seen();
+    Sleeps sleeps;
+    signal.beforeSleep = Sleeps::Note;
+    signal.beforeSleepContext = &sleeps;
     std::atomic<int> woke{0};
     std::atomic<uint64_t> counts[2] = {};
     std::thread waiters[2];
@@ -26,11 +36,15 @@ TEST(PipelineSignal, ANotificationWakesEveryWaiterAndNoneIsMissed) {
             counts[k] = signal.WaitPast(seen, kStretchedWaitMs);
             ++woke;
         });
+    // Both waiters on their way to sleep: the second holds the lock until it sleeps, the first
+    // sleeps already, so the notification (which takes the lock) lands in both waits, every run.
+    const bool slept = testing_support::WaitUntil([&] { return sleeps.count.load() >= 2; });
     signal.Notify();
     const bool ended = testing_support::WaitUntil([&] { return woke.load() == 2; });
-    while (!ended && woke.load() < 2) signal.Notify();  // lets them go; the test fails
-    for (auto& w : waiters) w.join();
-    EXPECT_TRUE(ended);
+    for (auto& w : waiters) w.join();  // without the wake: at the waiters' bound
+    signal.beforeSleep = nullptr;
+    EXPECT_TRUE(slept) << "the waiters never came to sleep";
+    EXPECT_TRUE(ended) << "the notification did not wake the sleeping waiters";
     EXPECT_EQ(counts[0].load(), seen + 1);
     EXPECT_EQ(counts[1].load(), seen + 1);
 

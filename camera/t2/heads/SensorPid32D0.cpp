@@ -545,9 +545,17 @@ int CSensorPid32D0::GetTemperature(double* celsius) {
     return 1;
 }
 
+std::unique_lock<std::recursive_mutex> CSensorPid32D0::HoldBank() {
+    std::unique_lock<std::recursive_mutex> bank(m_bankLock, std::try_to_lock);
+    if (bank.owns_lock()) return bank;
+    if (onBankHeld) onBankHeld(onBankHeldContext);
+    bank.lock();
+    return bank;
+}
+
 int CSensorPid32D0::UpdateTemperature() {
     if (!m_bTemperatureEnabled.load() || !m_pController) return 0;
-    std::lock_guard<std::recursive_mutex> bank(m_bankLock);
+    const std::unique_lock<std::recursive_mutex> bank = HoldBank();
     if (!Command(kApplyFirstBank) || !Command(kRefreshFirstBank)) return 0;
     WaitBank(kUnboundedPolls, kBusyPauseMs);
     uint8_t low = 0, high = 0;

@@ -74,6 +74,11 @@ public:
     double TemperatureOffset() const { return m_dTemperatureOffset; }
     int ProgrammedReadoutMode() const { return m_nProgrammedReadoutMode; }
 
+    // Test seam: called on a thread that finds the bank lock held by another thread, before it
+    // waits for the lock (null: nothing).
+    void (*onBankHeld)(void* context) = nullptr;
+    void* onBankHeldContext = nullptr;
+
 private:
     // Polls register 32 until a read succeeds (each read tried up to 100 times 10 ms apart).
     int WaitBank(int polls, int pauseMs);
@@ -90,6 +95,8 @@ private:
     bool StatusHealthy();
     bool ProgramModeWord(uint8_t word);
     int FramePeriod(int32_t tenthsOfMs);
+    // The bank lock for the caller's transaction (see onBankHeld).
+    std::unique_lock<std::recursive_mutex> HoldBank();
 
     // One bank transaction at a time (its writes, command, wait and reads): the capture thread's
     // temperature update applies the first bank too, and must not apply half of a pair of

@@ -544,26 +544,43 @@ bool WaitFor(const std::atomic<bool>& flag) {
     return flag.load();
 }
 
-// A stop during the 0x32D0 head's 20 s recovery pause ends the pause: the capture thread pauses
-// in steps and looks at the run flag between them.
-TEST_F(CaptureTest, A32D0StopDuringTheRecoveryPauseEndsThePause) {
-    HoldingClock clock;
-    dv::ScopedClock scope(clock);
-    TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
-    auto camera = OpenWith(adapter, 0x32D0);
-    adapter.SetCaptureMode(0);
-    ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
-    // The capture thread's only pauses of 50 ms or more are those of its recovery.
-    clock.hold = [&adapter](DWORD milliseconds) { return milliseconds >= 50 && adapter.m_bRunning.load(); };
-    camera->Faults().lostHeaders = 1;
-    ASSERT_EQ(adapter.StartCapture(0), 1);
-    ASSERT_TRUE(WaitFor(clock.held)) << "the recovery pause began";
-    const DWORD before = clock.TimeGetTime();
-    EXPECT_EQ(adapter.StopCapture(0), 1);
-    EXPECT_FALSE(adapter.m_bRunning.load());
-    EXPECT_LT(clock.TimeGetTime() - before, 20000u) << "the pause ended with the stop";
-    adapter.Release();
-    m_bus.RemoveCamera(camera->Path());
+// A stop or a window change during the 0x32D0 head's 20 s recovery pause ends the pause: the
+// capture thread pauses in steps and looks at the run flag between them. On the test's clock each
+// takes its own waits and not the pause's: the stop its abort pause; the window change its 100 ms
+// pause and its wait of at most 3 s for the thread's end (the thread ends only with the stop that
+// follows), then the stop's.
+TEST_F(CaptureTest, A32D0StopOrWindowChangeDuringTheRecoveryPauseEndsThePause) {
+    struct Case {
+        const char* what;
+        int (*end)(TestAdapter& adapter);
+        DWORD boundMs;
+    };
+    const Case cases[] = {
+        {"stop", [](TestAdapter& a) { return a.StopCapture(0); }, 1000},
+        {"window change", [](TestAdapter& a) { return a.SetCaptureWindow(0, 0, 320, 240, 0); }, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HoldingClock clock;
+        dv::ScopedClock scope(clock);
+        TestAdapter adapter(&m_head, testing_support::UniqueFx3MappingName());
+        auto camera = OpenWith(adapter, 0x32D0);
+        adapter.SetCaptureMode(0);
+        ASSERT_EQ(adapter.AllocFrameBuffers(), 1);
+        // The capture thread's only pauses of 50 ms or more are those of its recovery.
+        clock.hold = [&adapter](DWORD milliseconds) { return milliseconds >= 50 && adapter.m_bRunning.load(); };
+        camera->Faults().lostHeaders = 1;
+        ASSERT_EQ(adapter.StartCapture(0), 1);
+        ASSERT_TRUE(WaitFor(clock.held)) << "the recovery pause began";
+        const DWORD before = clock.TimeGetTime();
+        EXPECT_EQ(c.end(adapter), 1);
+        EXPECT_FALSE(adapter.m_bRunning.load());
+        const DWORD took = clock.TimeGetTime() - before;
+        EXPECT_LE(took, c.boundMs) << "the pause ended with the " << c.what << " (20 s otherwise)";
+        clock.hold = nullptr;
+        adapter.Release();
+        m_bus.RemoveCamera(camera->Path());
+    }
 }
 
 // A transfer that never ends does not hold a stop: after its wait for the thread the stop aborts

@@ -166,16 +166,19 @@ TEST_F(FpgaHeadAdapterTest, The3180HeadShakesHandsTakesTextsAndCapturesTenFrames
 }
 
 // A head that stops answering on the bus fails each command at its first failed read: a trigger
-// change (three commands, each asking for the debug mode again) ends well within one command's
-// time limit for a silent head.
+// change (three commands, each asking for the debug mode again) takes no longer than three
+// commands that the head answers, each a character at a time with 10 ms pauses each way: about
+// 100 to 300 ms a command (on the test's clock), never a silent head's 60 s limit.
 TEST_F(FpgaHeadAdapterTest, AnUnplugged3180HeadEndsATriggerChangeInSeconds) {
+    constexpr DWORD kAnsweredCommandMs = 300;
+    constexpr DWORD kTriggerChangeCommands = 3;
     auto camera = Open(0x3180);
     auto* head = dynamic_cast<CSensorPid3180*>(m_t2.m_pSensor);
     ASSERT_NE(head, nullptr);
     camera->Unplug();
     const DWORD start = m_clock.TickCount();
     head->SetTriggerMode(1);
-    EXPECT_LT(m_clock.TickCount() - start, static_cast<DWORD>(CSensorPid3180::kCommandLimitMs));
+    EXPECT_LE(m_clock.TickCount() - start, kTriggerChangeCommands * kAnsweredCommandMs);
     EXPECT_EQ(head->DebugMode(), 0);
     EXPECT_EQ(head->SendCommand(3, "x -c\r\n", 7, nullptr, 0), 0);
     camera->Plug();

@@ -5,6 +5,8 @@
 #include "DialogFixture.h"
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
+#include "app/SettingsMeasure.h"
+#include "measure/Calibration.h"
 #include "measure/CalibSetDlg.h"
 #include "measure/MeasureItemsLock.h"
 #include "res/ids_tools.h"
@@ -183,6 +185,56 @@ TEST_F(CalibSetWindow, EditsAndLinksCalibrateThePrototype) {
     Command(page, IDC_CALIB_UNIT, CBN_SELCHANGE);
     EXPECT_EQ(e.Unit, 3);
     EXPECT_EQ(proto.m_nUnit, 3);
+}
+
+// The start-up (an entry of the real settings file read into the prototype) and the dialog (its
+// texts of the entry, and what it applies when the length is typed again) give one units per pixel
+// for any arms the file or a drag can hold.
+TEST_F(CalibSetWindow, EntryAndDialogAgreeForAnyArms) {
+    LanguageScope language(0);
+    CMeasureBase& proto = theApp.m_workspace.m_proto;
+    const int unit = proto.m_nUnit, decimals = proto.m_nDecimals;
+    wchar_t ini[512] = {}, cross[512] = {};
+    wcscpy_s(ini, theApp.m_szIniPath);
+    wcscpy_s(cross, theApp.m_szCrossLinePath);
+    const std::wstring dir = testing_support::MakeScratchDir(L"calibration_arms");
+    wcscpy_s(theApp.m_szIniPath, (dir + L"\\Dravion.ini").c_str());
+    wcscpy_s(theApp.m_szCrossLinePath, (dir + L"\\Ombrevane.dat").c_str());
+
+    const RECT cases[] = {{100, 100, 100, 100}, {0, 0, 0, 0}, {-5, 3, 5, -3}, {-40, -20, -20, -1}, {1, -7, 0, 9}};
+    for (const RECT& arms : cases) {
+        SCOPED_TRACE(testing::Message() << "arms " << arms.left << "," << arms.top << "," << arms.right << "," << arms.bottom);
+        const std::pair<const wchar_t*, std::wstring> keys[] = {
+            {L"m_ScaleCount", L"1"},   {L"m_Scale.Select", L"0"}, {L"Scale.Name_0", L"Arms"},
+            {L"Scale.x_0", L"12"},     {L"Scale.y_0", L"30"},     {L"Scale.Da_0", L"9"}, {L"Scale.Unit_0", L"1"},  // mm
+            {L"Scale.Size.left_0", std::to_wstring(arms.left)},   {L"Scale.Size.top_0", std::to_wstring(arms.top)},
+            {L"Scale.Size.right_0", std::to_wstring(arms.right)}, {L"Scale.Size.bottom_0", std::to_wstring(arms.bottom)},
+        };
+        for (const auto& k : keys)
+            ASSERT_TRUE(::WritePrivateProfileStringW(L"Scale", k.first, k.second.c_str(), theApp.m_szIniPath));
+        proto.m_dUnitX = proto.m_dUnitY = -1.0;  // no value of the start-up's own
+        ReadMeasureSections(theApp);
+        const double startX = proto.m_dUnitX, startY = proto.m_dUnitY;
+        EXPECT_GT(startX, 0.0);
+        EXPECT_GT(startY, 0.0);
+
+        CCalibSetDlg* dlg = Open();
+        ASSERT_NE(dlg, nullptr);
+        CTabCalibrationDlg& page = *dlg->m_pCalibration;
+        wchar_t text[64];
+        FormatCalibrationText(text, 64, L"X", startX, Text(IDS_VIEW_UNIT_MM).c_str(), 9);
+        EXPECT_EQ(ItemText(page.m_hWnd, IDC_CALIB_X_TEXT), text);
+        FormatCalibrationText(text, 64, L"Y", startY, Text(IDS_VIEW_UNIT_MM).c_str(), 9);
+        EXPECT_EQ(ItemText(page.m_hWnd, IDC_CALIB_Y_TEXT), text);
+        page.SetDlgItemText(IDC_CALIB_X, L"12");  // the dialog applies the entry again
+        EXPECT_DOUBLE_EQ(proto.m_dUnitX, startX);
+        EXPECT_DOUBLE_EQ(proto.m_dUnitY, startY);
+        CCalibSetDlg::CloseAndDelete(theApp);
+    }
+    wcscpy_s(theApp.m_szIniPath, ini);
+    wcscpy_s(theApp.m_szCrossLinePath, cross);
+    proto.m_nUnit = unit;
+    proto.m_nDecimals = decimals;
 }
 
 TEST_F(CalibSetWindow, ScalePagePresetsKindAndLengths) {

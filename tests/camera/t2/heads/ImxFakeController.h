@@ -40,6 +40,7 @@ public:
             if (failSensorWrites > 0) --failSensorWrites;
             result = 0;
         }
+        if (address == kSensor && length == 3 && (bytes[0] << 8 | bytes[1]) == failingSensorRegister) result = 0;
         if (result && address == kSensor && length >= 2) {
             pointer = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
             if (length == 3) {
@@ -91,6 +92,7 @@ public:
     int statusBusyReads = 0;  // -1: always busy
     uint8_t statusBusyBits = 0x80;
     int failSensorWrites = 0;  // -1: always
+    int failingSensorRegister = -1;  // writes of it fail
     uint8_t readBackMangle = 0;
     int fpgaMangledRegister = -1;
     int fpgaFailingRegister = -1;  // reads of it fail

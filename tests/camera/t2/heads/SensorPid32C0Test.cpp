@@ -138,22 +138,31 @@ TEST_F(Pid32C0Test, RefusedWindows) {
 }
 
 // A window write that fails keeps the frame of the window in force: its words and the sensor's
-// frame length.
+// frame length. Only the window's register fails: a shrinking window has set the exposure for the
+// new frame before it, which the failure takes back.
 TEST_F(Pid32C0Test, AFailedWindowWriteKeepsTheFrameOfTheWindow) {
-    auto head = Running<CSensorPid32C0>();
-    ASSERT_EQ(head->SetWindow(0, 1280, 100, 200, 0), 1);
-    const int32_t frameLength = head->m_Params.nFrameLength;
-    const int32_t standard = head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord];
-    const uint32_t sensorFrame = FrameLength();
-    m_c.failSensorWrites = 1;  // the window's first register
-    EXPECT_EQ(head->SetWindow(0, 1280, 0, 1024, 0), 0);
-    EXPECT_EQ(head->m_Params.nWindowHeight, 200);
-    EXPECT_EQ(head->m_Params.nFrameLength, frameLength);
-    EXPECT_EQ(head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord], standard);
-    EXPECT_EQ(FrameLength(), sensorFrame) << "the sensor's frame length of the window kept";
-    m_c.failSensorWrites = 0;
-    EXPECT_EQ(head->SetWindow(0, 1280, 0, 1024, 0), 1);
-    EXPECT_EQ(FrameLength(), 1082u);
+    struct Case {
+        const char* what;
+        int keptY, keptHeight, y, height;
+    };
+    for (const Case& c : {Case{"growing", 100, 200, 0, 1024}, Case{"shrinking", 0, 1024, 100, 200}}) {
+        SCOPED_TRACE(c.what);
+        auto head = Running<CSensorPid32C0>();
+        ASSERT_EQ(head->SetWindow(0, 1280, c.keptY, c.keptHeight, 0), 1);
+        const int32_t frameLength = head->m_Params.nFrameLength;
+        const int32_t standard = head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord];
+        const uint32_t sensorFrame = FrameLength(), sensorStart = ExposureStart();
+        m_c.failingSensorRegister = 22;  // the window's first register
+        EXPECT_EQ(head->SetWindow(0, 1280, c.y, c.height, 0), 0);
+        EXPECT_EQ(head->m_Params.nWindowHeight, c.keptHeight);
+        EXPECT_EQ(head->m_Params.nFrameLength, frameLength);
+        EXPECT_EQ(head->m_nHeadWords[CSensorPid32C0::kStandardFrameWord], standard);
+        EXPECT_EQ(FrameLength(), sensorFrame) << "the sensor's frame length of the window kept";
+        EXPECT_EQ(ExposureStart(), sensorStart) << "the sensor's exposure start of the window kept";
+        m_c.failingSensorRegister = -1;
+        EXPECT_EQ(head->SetWindow(0, 1280, c.y, c.height, 0), 1);
+        EXPECT_EQ(head->m_Params.nWindowHeight, c.height);
+    }
 }
 
 TEST_F(Pid32C0Test, ShortExposureModeFixesTheExposure) {

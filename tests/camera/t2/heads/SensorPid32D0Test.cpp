@@ -16,6 +16,7 @@
 #include "BankFakeController.h"
 #include "Clock.h"
 #include "camera/t2/heads/SensorPid32D0.h"
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -338,8 +339,9 @@ private:
 };
 
 // The capture thread's temperature update sends command 1 as well. A hook starts one inside each
-// pair the application thread writes, and lets the pair go on once the update has ended or, held
-// off by the head, after a grace; every pair command 1 applies is then whole.
+// pair the application thread writes, and lets the pair go on once the update has ended or the
+// head's seam tells that the update found the bank held by the pair's thread and waits for it
+// (no grace period: the order is certain); every pair command 1 applies is then whole.
 TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHalfPair) {
     dv::ManualClock clock;
     dv::ScopedClock scope(clock);
@@ -350,7 +352,21 @@ TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHa
     std::mutex lock;
     std::condition_variable changed;
     int requested = 0, done = 0;
-    bool quit = false;
+    bool quit = false, missed = false;
+    bool waiting = false;  // the update under way found the bank held and waits for it
+    struct Held {
+        std::mutex* lock;
+        std::condition_variable* changed;
+        bool* waiting;
+        static void Note(void* context) {
+            auto* h = static_cast<Held*>(context);
+            std::lock_guard<std::mutex> hold(*h->lock);
+            *h->waiting = true;
+            h->changed->notify_all();
+        }
+    } held{&lock, &changed, &waiting};
+    head.onBankHeld = Held::Note;
+    head.onBankHeldContext = &held;
     std::thread capture([&] {
         f.hookThread = GetCurrentThreadId();
         std::unique_lock<std::mutex> hold(lock);
@@ -360,6 +376,7 @@ TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHa
             hold.unlock();
             head.UpdateTemperature();
             hold.lock();
+            waiting = false;
             ++done;
             changed.notify_all();
         }
@@ -368,7 +385,9 @@ TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHa
         std::unique_lock<std::mutex> hold(lock);
         ++requested;
         changed.notify_all();
-        changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return done == requested; });
+        const bool met = changed.wait_for(hold, std::chrono::milliseconds(testing_support::kGenerousWaitMs),
+                                          [&] { return done == requested || waiting; });
+        if (!met) missed = true;
     };
     for (int round = 1; round <= 10; ++round) {
         // Black levels whose low byte equals the high byte's six bits; amplifier steps 0 and 7,
@@ -383,7 +402,9 @@ TEST(Pid32D0Pairs, ATemperatureUpdateInsideABlackLevelOrAmplifierPairAppliesNoHa
     }
     capture.join();
     f.onPairStart = nullptr;
+    head.onBankHeld = nullptr;
 
+    EXPECT_FALSE(missed) << "an update neither ended nor waited for the bank";
     EXPECT_EQ(done, 20);
     EXPECT_GT(f.applied.size(), 20u);
     for (size_t i = 0; i < f.applied.size(); ++i) {
