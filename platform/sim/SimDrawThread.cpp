@@ -4,6 +4,8 @@
 
 namespace dv::sim {
 
+SimDrawThread::SimDrawThread() : m_thread([this] { Loop(); }) {}
+
 SimDrawThread::~SimDrawThread() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -15,7 +17,6 @@ SimDrawThread::~SimDrawThread() {
 
 void SimDrawThread::Run(const std::function<void()>& draw) {
     std::unique_lock<std::mutex> hold(m_lock);
-    if (!m_thread.joinable()) m_thread = std::thread([this] { Loop(); });
     m_job = &draw;
     m_changed.notify_all();
     m_changed.wait(hold, [this] { return m_job == nullptr; });
