@@ -55,11 +55,19 @@ enum AppMessage : UINT {
 };
 
 // The figures WM_APP_READ_LIVE_FIGURE answers: the live view's frame counters since the capture
-// started (low 32 bits on a 32-bit build; a watcher takes differences modulo 2^32), and the
-// picture words of the camera's record. An unknown figure answers 0.
+// started (low 32 bits on a 32-bit build; a watcher takes differences modulo 2^32), the paint and
+// tick counters since the start, and the picture words of the camera's record. An unknown figure
+// answers 0.
 enum LiveFigure : int {
     kLiveCameraFrames,  // frames the capture thread filled
     kLiveShownFrames,   // frames the display thread drew
+    // What the main dialog's windows drew and its 100 ms timer's ticks (app/MainDlgPaintCounts.h).
+    kLiveMainTicks,
+    kLiveStatusPaints,
+    kLivePanelPaints,
+    kLiveNavigatorDraws,
+    kLiveImagePaints,
+    kLiveOtherPaints,
     kLiveGamma,
     kLiveContrast,
     kLiveSharpness,

@@ -364,8 +364,11 @@ void CControlDlg::OnTimer(UINT_PTR id) {
         ::ScreenToClient(m_hWnd, &pt);
         if (!NavigatorArea(area) || !::PtInRect(&area, pt)) m_bNavDrag = 0;
     }
-    if (theApp.m_bPrimaryValid > 0) InvalidateNavigator(FALSE);
-    else if (theApp.m_bPrimaryValid < 0) InvalidateNavigator(TRUE);
+    // The flag says the picture or its visible part changed since the last tick (once a second
+    // while live): the navigator is drawn again then, and not on a tick that changed nothing.
+    const int change = TakeNavigatorChange();
+    if (change > 0) InvalidateNavigator(FALSE);
+    else if (change < 0) InvalidateNavigator(TRUE);
 }
 
 void CControlDlg::OnMouseMove(UINT flags, CPoint pt) {

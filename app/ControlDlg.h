@@ -79,6 +79,9 @@ public:
     // --- Navigator (ControlDlgNavigator.cpp) ---
     RECT GetNavigatorRect(BOOL relative);
     void InvalidateNavigator(BOOL erase);
+    // What the image windows reported since the last call (theApp.m_bPrimaryValid: 1 the picture
+    // or its visible part changed, -1 the view went, 0 nothing), taken and cleared.
+    int TakeNavigatorChange();
     static RECT FitImageRect(const RECT& area, const CDibImage* image);
     // The navigator's area: frame 3048 less its border and the header; false without them.
     bool NavigatorArea(RECT& area) const;

@@ -289,9 +289,13 @@ void CControlDlg::PaintIcons(CDC& dc) {
         RECT r;
         const HWND label = VisibleLabel(i, r);
         if (!label) continue;
+        const LONG left = r.left - theApp.m_dpi.ScaleX(24), top = r.top - theApp.m_dpi.ScaleY(3);
+        const RECT area = {left, top, left + w, top + h};
+        // A paint of a part (the navigator's, once a second while live) leaves the other icons be.
+        if (!::RectVisible(dc.m_hDC, &area)) continue;
         const POINT cell = PanelIconCell(i, IsItemActive(i), kinds);
-        ::StretchBlt(dc.m_hDC, r.left - theApp.m_dpi.ScaleX(24), r.top - theApp.m_dpi.ScaleY(3), w, h, m_icons.m_hDC,
-                     cell.x, cell.y, kPanelIconSize, kPanelIconSize, SRCCOPY);
+        ::StretchBlt(dc.m_hDC, area.left, area.top, w, h, m_icons.m_hDC, cell.x, cell.y, kPanelIconSize,
+                     kPanelIconSize, SRCCOPY);
     }
     dc.RestoreDC(saved);
 }

@@ -5,6 +5,7 @@
 
 #include "app/AppMessages.h"
 #include "app/MainDlg.h"
+#include "app/MainDlgPaintCounts.h"
 #include "app/MeasureApp.h"
 #include "image/PixelCallbacks.h"
 #include "res/ids_panel.h"
@@ -116,6 +117,14 @@ RECT CControlDlg::GetNavigatorRect(BOOL relative) {
     return r;
 }
 
+int CControlDlg::TakeNavigatorChange() {
+    // The display thread and a capture start set the flag under the drawing locks.
+    NavigatorSourceLock lock;
+    const int change = theApp.m_bPrimaryValid;
+    theApp.m_bPrimaryValid = 0;
+    return change;
+}
+
 void CControlDlg::InvalidateNavigator(BOOL erase) {
     RECT area;
     if (!GroupExpanded(1) || !NavigatorArea(area)) return;
@@ -145,13 +154,16 @@ void CControlDlg::PaintNavigator(CDC& dc) {
         frame = ScaleVisibleRect(fitted, copy->m_nWidth, copy->m_nHeight, theApp.m_rcPrimaryVisible);
     }
     if (!m_navPicture.m_hDC) return;
-    m_navPicture.SelectSolidPen(1, RGB(255, 0, 0));
+    // The DC's own pen: no pen is made for each paint.
+    ::SelectObject(m_navPicture.m_hDC, ::GetStockObject(DC_PEN));
+    ::SetDCPenColor(m_navPicture.m_hDC, RGB(255, 0, 0));
     const POINT outline[] = {{frame.left, frame.top},
                              {frame.left, frame.bottom - 1},
                              {frame.right - 1, frame.bottom - 1},
                              {frame.right - 1, frame.top},
                              {frame.left, frame.top}};
     ::Polyline(m_navPicture.m_hDC, outline, 5);
+    ProgramPaintCounts().navigatorDraws.fetch_add(1);
     ::BitBlt(dc.m_hDC, fitted.left, fitted.top, m_navPicture.m_nWidth, m_navPicture.m_nHeight, m_navPicture.m_hDC, 0, 0,
              SRCCOPY);
 }

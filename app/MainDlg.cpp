@@ -5,10 +5,12 @@
 #include "app/ControlDlg.h"
 #include "app/ImageWindowPart.h"
 #include "app/LoadingDlg.h"
+#include "app/MainDlgPaintCounts.h"
 #include "app/MainDlgStandIns.h"
 #include "app/ThumbnailPanePart.h"
 #include "app/MeasureApp.h"
 #include "PhaseMarks.h"
+#include "ThreadRoles.h"
 #include "res/resource.h"
 
 using namespace dv::app;
@@ -51,6 +53,11 @@ constexpr PaneSample kPaneSamples[] = {
 
 }  // namespace
 
+dv::app::PaintCounts& dv::app::ProgramPaintCounts() {
+    static PaintCounts counts;
+    return counts;
+}
+
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent) {
     m_hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_MAINFRAME));
     g_pMainDlg = this;
@@ -91,6 +98,7 @@ void CMainDlg::CreateParts() {
 
 BOOL CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    dv::NameCurrentThread(L"user interface");  // the thread of every window of the program
 
     wchar_t about[kPaneTextCap] = {};
     LoadText(about, IDS_ABOUTBOX);
@@ -169,6 +177,9 @@ void CMainDlg::InitPaneTexts() {
 
 void CMainDlg::SetPaneText(int pane, const wchar_t* text) {
     if (pane < 0 || pane >= kStatusPaneCount || !m_statusBar.IsWindow()) return;
+    // The rates come every second whether they moved or not: the same text again is neither
+    // measured nor drawn.
+    if (m_statusBar.GetPaneText(pane) == (text ? text : L"")) return;
     FitPaneToText(pane, text);
     m_statusBar.SetPaneText(pane, text ? text : L"", TRUE);
 }
@@ -294,6 +305,7 @@ void CMainDlg::RelaunchCameras() {
 // Timers, painting, system menu
 
 void CMainDlg::OnTimer(UINT_PTR id) {
+    if (id == kMainTimerPeek) ProgramPaintCounts().mainTicks.fetch_add(1);
     PeekTick();
     CDialog::OnTimer(id);
 }
@@ -304,6 +316,7 @@ void CMainDlg::OnSize(UINT type, int cx, int cy) {
 }
 
 void CMainDlg::OnPaint() {
+    ProgramPaintCounts().otherPaints.fetch_add(1);
     if (!IsIconic()) {
         CDialog::OnPaint();
         return;

@@ -96,6 +96,8 @@ public:
     static LRESULT CALLBACK ChildKeyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     // The key handling of ChildKeyProc for a key that reached `target` (the focused window).
     void HandleKey(HWND target, UINT vk, LPARAM lp);
+    // A WM_PAINT of a hooked child, counted by the part it belongs to (MainDlgPaintCounts.h).
+    void CountPaint(HWND child) const;
 
     // --- Window placement (section "Window") ---
     // The rectangle and maximised flag the section gives, each key defaulting to `current` (the

@@ -3,6 +3,7 @@
 #include "app/MainDlg.h"
 
 #include "app/AppMessages.h"
+#include "app/MainDlgPaintCounts.h"
 #include "app/MeasureApp.h"
 #include "res/resource.h"
 
@@ -127,8 +128,27 @@ LRESULT CALLBACK CMainDlg::ChildKeyProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
         if (self->m_hChildWnd[i] == hwnd) index = i;
     const WNDPROC previous = index >= 0 ? self->m_pfnChildProc[index] : nullptr;
     if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) self->HandleKey(hwnd, static_cast<UINT>(wp), lp);
+    if (msg == WM_PAINT) self->CountPaint(hwnd);
     if (!previous) return 0;
     return ::CallWindowProcW(previous, hwnd, msg, wp, lp);
+}
+
+void CMainDlg::CountPaint(HWND child) const {
+    PaintCounts& counts = ProgramPaintCounts();
+    if (Holds(m_hStatusWnd, child)) {
+        counts.statusPaints.fetch_add(1);
+        return;
+    }
+    if (m_pPanel && Holds(m_pPanel->Hwnd(), child)) {
+        counts.panelPaints.fetch_add(1);
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (m_pImage[i] && m_bCreated[i] && Holds(m_pImage[i]->Hwnd(), child)) {
+            counts.imagePaints.fetch_add(1);
+            return;
+        }
+    counts.otherPaints.fetch_add(1);
 }
 
 void CMainDlg::HandleKey(HWND target, UINT vk, LPARAM lp) {

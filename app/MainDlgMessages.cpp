@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/AppMessages.h"
+#include "app/MainDlgPaintCounts.h"
 #include "app/MeasureApp.h"
 
 using namespace dv::app;
@@ -323,9 +324,18 @@ constexpr int CCameraUnit::*kLiveRecordWords[] = {
 };
 static_assert(std::size(kLiveRecordWords) == kLiveFigureCount - kLiveGamma, "one record word per figure");
 
+// The counters WM_APP_READ_LIVE_FIGURE answers, in LiveFigure order from kLiveMainTicks.
+constexpr std::atomic<unsigned> PaintCounts::*kPaintCounters[] = {
+    &PaintCounts::mainTicks,      &PaintCounts::statusPaints, &PaintCounts::panelPaints,
+    &PaintCounts::navigatorDraws, &PaintCounts::imagePaints,  &PaintCounts::otherPaints,
+};
+static_assert(std::size(kPaintCounters) == kLiveGamma - kLiveMainTicks, "one counter per figure");
+
 LRESULT ReadLiveFigure(CMainDlg& dlg, WPARAM which) {
     constexpr WPARAM kFirstWord = kLiveGamma, kEnd = kLiveFigureCount;
     if (which >= kFirstWord && which < kEnd) return theApp.m_Camera[Current()].*kLiveRecordWords[which - kFirstWord];
+    if (which >= kLiveMainTicks && which < kFirstWord)
+        return static_cast<LRESULT>((ProgramPaintCounts().*kPaintCounters[which - kLiveMainTicks]).load());
     const IImageWindow* window = dlg.CurrentImageWindow();
     if (!window) return 0;
     const IImageWindow::FrameCounts counts = window->LiveFrameCounts();

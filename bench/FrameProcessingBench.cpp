@@ -4,8 +4,11 @@
 // one frame per run; six workers process two frames each at once (the rate column then counts
 // all twelve), as the window runs them on pictures up to 10 megapixels. Above that the window's
 // one worker processes each frame in bands of rows with helpers (CImageDlg::BandRunners of this
-// machine): the "in bands" rows, beside the one-thread row of the same frame. A one-worker row is
-// read against a memcpy of its output in the same run.
+// machine): the "in bands" rows, each read against the one-thread form of the same frame timed
+// alternately with it in the same run. A one-worker row is read against a memcpy of its output in
+// the same run. The "analysis window open" rows take the path of a colour frame while a focus,
+// histogram or profile window looks (the demosaic and hue/saturation over the whole frame),
+// against the same frame with none open.
 //
 // The "stage" rows time each step of the two 5 MP "all adjustments" frames alone over the whole
 // picture, with the frame's own settings, so the figures show where a frame's time goes. One
@@ -47,14 +50,25 @@ struct WorkerSlot {
     FrameJob job;
 };
 
-// One case's frames and settings. Only one case's memory is held at a time.
+// An analysis window open (focus value, histogram or line profile): the processing then leaves the
+// demosaic and hue/saturation of a colour frame whole, so that the analyses can read the frame
+// between them. The analyses themselves are timed in AnalysisBench.
+class LookingHooks : public IFrameHooks {
+public:
+    bool AnalysesFrame() const override { return true; }
+};
+
+// One case's frames and settings. Only one case's memory is held at a time (two where a row is
+// read against another form of the same frame).
 struct Bench {
     std::unique_ptr<CCameraUnit> camera = std::make_unique<CCameraUnit>();
     CpuCapsRecord caps;
     std::vector<std::unique_ptr<WorkerSlot>> workers;
     std::unique_ptr<BandTeam> bands;
 
-    Bench(Size size, Kind kind, bool everything, int workerCount, int bandRunners = 1) {
+    LookingHooks looking;
+
+    Bench(Size size, Kind kind, bool everything, int workerCount, int bandRunners = 1, bool analysesLook = false) {
         if (bandRunners > 1) bands = std::make_unique<BandTeam>(bandRunners);
         GetSimdFlags(&caps);
         CCameraUnit& c = *camera;
@@ -91,6 +105,7 @@ struct Bench {
             s->job.caps = &caps;
             s->job.frameDone = &s->done;
             s->job.bands = bands.get();
+            if (analysesLook) s->job.hooks = &looking;
             workers.push_back(std::move(s));
         }
     }
@@ -122,6 +137,13 @@ struct Bench {
 };
 
 std::unique_ptr<Bench> g_bench;
+std::unique_ptr<Bench> g_reference;  // the same frame in the form a row is read against
+
+// The same frame processed another way, timed alternately with the row in the same run.
+bench::Reference OtherForm(std::string name, Size size, Kind kind, bool everything) {
+    return {std::move(name), [=] { g_reference = std::make_unique<Bench>(size, kind, everything, 1); },
+            [] { g_reference->RunOne(); }};
+}
 
 void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything, int workerCount) {
     constexpr int kFramesEach = 2;
@@ -138,6 +160,7 @@ void Add(std::vector<bench::Case>& cases, Size size, Kind kind, bool everything,
     cases.push_back({name, text, mp * frames,
                      [=] {
                          g_bench.reset();  // the previous case's frames go first
+                         g_reference.reset();
                          g_bench = std::make_unique<Bench>(size, kind, everything, workerCount);
                      },
                      [=] {
@@ -157,12 +180,33 @@ void AddBanded(std::vector<bench::Case>& cases, Size size, Kind kind, bool every
                        (everything ? ", all adjustments" : ", defaults") + ", 1 worker in bands on " +
                        std::to_string(runners) + " threads (the window's setting)";
     std::string text = std::string(size.text) + (kind == Kind::Bayer8 ? " 8->24" : " 16/12->8");
+    // Against the one-worker form of the same frame, timed alternately: the ratio of two rows run
+    // seconds apart moved with the machine's load.
     cases.push_back({name, text, mp,
                      [=] {
                          g_bench.reset();
+                         g_reference.reset();
                          g_bench = std::make_unique<Bench>(size, kind, everything, 1, runners);
                      },
-                     [] { g_bench->RunOne(); }});
+                     [] { g_bench->RunOne(); }, OtherForm("the same frame, 1 worker alone", size, kind, everything),
+                     false, 0, [] { g_reference.reset(); }});
+}
+
+// A colour frame while an analysis window is open, against the same frame with none open (its
+// colour steps run in windows of rows with the adjustments), timed alternately.
+void AddAnalysesLook(std::vector<bench::Case>& cases, Size size, bool everything) {
+    const double mp = size.w * double(size.h) / 1e6;
+    std::string name = std::string("ProcessFrame 8-bit Bayer") + (everything ? ", all adjustments" : ", defaults") +
+                       ", 1 worker, an analysis window open (focus, histogram or profile)";
+    cases.push_back({name, std::string(size.text) + " 8->24", mp,
+                     [=] {
+                         g_bench.reset();
+                         g_reference.reset();
+                         g_bench = std::make_unique<Bench>(size, Kind::Bayer8, everything, 1, 1, true);
+                     },
+                     [] { g_bench->RunOne(); },
+                     OtherForm("the same frame, no analysis open", size, Kind::Bayer8, everything), false, 0,
+                     [] { g_reference.reset(); }});
 }
 
 // ---- One stage of a 5 MP "all adjustments" frame alone ----
@@ -256,6 +300,7 @@ void AddStage(std::vector<bench::Case>& cases, Kind kind, const char* stage, voi
     cases.push_back({name, text, k5Mp.w * double(k5Mp.h) / 1e6,
                      [=] {
                          g_bench.reset();
+                         g_reference.reset();
                          g_stages.reset();
                          g_stages = std::make_unique<Stages>(kind);
                      },
@@ -297,5 +342,6 @@ DV_BENCH {
             Add(cases, k20Mp, kind, everything, 1);
             AddBanded(cases, k20Mp, kind, everything);
         }
+    for (bool everything : {false, true}) AddAnalysesLook(cases, k5Mp, everything);
     AddStages(cases);
 });

@@ -7,10 +7,12 @@
 //   paced: the camera at its own rate (the simulation's 7 frames per second);
 //   unpaced: the simulated camera's waits take no time, so frames come as fast as the adapter
 //            renders and transfers them (the processor time then includes that rendering).
-// The thread rows: processor time per second of each thread of the process (GetThreadTimes), over
-// ten seconds for an idle program (a window, no camera) and a live simulated 1.3-megapixel
-// camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default picture settings) over five,
-// once the ring has gone round (its first turn maps fresh memory: a start's cost, printed apart).
+// The bare-window thread rows: processor time per second of each thread of this process
+// (GetThreadTimes) with an image window made here with CreateEx (no main dialog, control panel or
+// status bar; a bench thread writes the heartbeat), over ten seconds idle and five with a live
+// simulated 1.3-megapixel camera (type 67, 1280 x 1024 10-bit Bayer, at its own rate, default
+// picture settings) once the ring has gone round (its first turn maps fresh memory: a start's
+// cost, printed apart). The real program's rows, with the Wine server, are ProgramThreadsBench's.
 #include "Bench.h"
 
 #include <windows.h>
@@ -200,12 +202,11 @@ std::string RoleOf(DWORD id) {
 
 // Prints each thread's share of a core over `ms` of pumping the window's messages, busiest first,
 // with its role, and the process's share; then the share outside the processing itself: all but
-// the frame workers and the simulated camera's drawing of its frames (`sim`, when live), which
-// runs on the adapter's capture thread.
-void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera* sim = nullptr) {
+// the frame workers and the simulated camera's drawing of its frames (its own thread's time, when
+// live).
+void PrintThreadShares(const char* what, DWORD ms, bool live) {
     const auto before = ThreadCpuMs();
     const double process0 = ProcessCpuMs();
-    const uint64_t render0 = sim ? sim->RenderMicroseconds() : 0;
     // This thread wakes only for the window's messages: its own share is the program's, not a poll's.
     const DWORD start = GetTickCount();
     for (DWORD waited = 0; waited < ms; waited = GetTickCount() - start) {
@@ -221,7 +222,6 @@ void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera*
     }
     std::sort(shares.rbegin(), shares.rend());
     const double process = (ProcessCpuMs() - process0) * 100.0 / wall;
-    const double drawn = sim ? (sim->RenderMicroseconds() - render0) / 1000.0 * 100.0 / wall : 0.0;
     std::printf("  -> %s: process %.2f %% of a core; per thread (%% of a core):\n", what, process);
     double workers = 0.0;
     std::map<std::string, std::pair<int, double>> roles;  // threads and share of each role
@@ -233,15 +233,12 @@ void PrintThreadShares(const char* what, DWORD ms, const dv::sim::SimUsb2Camera*
     }
     for (const auto& [role, entry] : roles)
         std::printf("       %-28s %2d thread(s) %7.2f\n", role.c_str(), entry.first, entry.second);
-    // The drawing is timed on the clock, which also runs while a busy machine holds the thread
-    // off its core: it counts for no more than the thread that draws used.
-    const double simulated = std::min(drawn, roles["USB 2.0 adapter capture"].second);
-    if (sim)
-        std::printf("       of which the simulated camera drawing its frames %.2f (%.2f on the clock)\n", simulated,
-                    drawn);
-    std::printf("  -> %s: outside processing (all but the frame workers and the simulated camera's drawing)"
-                " %.2f %% of a core (goal: under %s)\n",
-                what, process - workers - simulated, sim ? "5 % live" : "1 % idle");
+    // The simulated camera draws on a thread of its own: its thread time is the drawing's.
+    const double simulated = roles["camera simulation"].second;
+    std::printf("  -> %s: outside processing (all but the frame workers and the simulated camera's drawing thread)"
+                " %.2f %% of a core (goal: under %s); the Wine server's share is not counted here (see the"
+                " \"program:\" rows)\n",
+                what, process - workers - simulated, live ? "5 % live" : "1 % idle");
 }
 
 std::unique_ptr<Pipeline>& Current() {
@@ -295,15 +292,15 @@ struct IdleWindow {
 
 DV_BENCH {
     // After every other row: the running program's threads outlive these cases.
-    cases.push_back({"threads: idle window, no camera, processor time per second of each thread", "10 s", 0.0,
+    cases.push_back({"threads: bare image window (CreateEx: no main dialog, panel or status bar), idle, no camera", "10 s", 0.0,
                      [] { Current().reset(); }, [] {
                          static bool done = false;
                          if (done) return;
                          done = true;
                          IdleWindow idle;
-                         PrintThreadShares("idle window, no camera", MeasureMs(kIdleMeasureMs));
+                         PrintThreadShares("bare image window, no camera", MeasureMs(kIdleMeasureMs), false);
                      }, {}, true});
-    cases.push_back({"threads: live sim 1.3 MP camera (type 67), processor time per second of each thread",
+    cases.push_back({"threads: bare image window (CreateEx: no main dialog, panel or status bar), live sim 1.3 MP type 67",
                      "1280x1024 10-bit Bayer", 0.0,
                      [] {
                          Current().reset();
@@ -325,7 +322,7 @@ DV_BENCH {
                          done = true;
                          const uint64_t shown0 = Current()->dlg.m_nProcessedCount.load();
                          const DWORD ms = MeasureMs(kLiveMeasureMs);
-                         PrintThreadShares("live sim 1.3 MP camera", ms, Current()->camera.get());
+                         PrintThreadShares("bare image window, live sim 1.3 MP camera", ms, true);
                          std::printf("  -> 1.3 MP: %.1f frames/s processed meanwhile\n",
                                      (Current()->dlg.m_nProcessedCount.load() - shown0) * 1000.0 / ms);
                      }, {}, true});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "HostProcesses.h"
 #include "SoakProbe.h"
 #include "SoakSeed.h"
 #include "app/AppMessages.h"
@@ -18,6 +19,7 @@
 using testing_support::BinDir;
 using testing_support::LaunchedProgram;
 using testing_support::MakeScratchDir;
+using testing_support::StatusPaneText;
 using testing_support::TopLevelWindowsOf;
 using testing_support::WindowText;
 
@@ -44,13 +46,13 @@ struct IniEntry {
 
 // The camera starts without the selection dialog, fitted to its window; stills are saved without a
 // question as JPEG. The picture adjustments are seeded in the camera model's registry key
-// (SoakSeed.h), where the camera start reads them; the defect filter and the colour gains' automatic
-// white balance (off, else it moves the seeded gains) are settings-file words.
+// (SoakSeed.h), where the camera start reads them; the colour gains' automatic white balance (off,
+// else it moves the seeded gains) is a settings-file word. No defect filter: it acts for type 48
+// only.
 constexpr IniEntry kSeed[] = {
     {L"Design", L"Login", L"0"},
     {L"Camera1", L"Type", kCameraType},
     {L"Option", L"Scale0", L"0"},
-    {L"Filter1", L"DotFilterOn", L"1"},
     {L"Filter1", L"Bayer.AutoWB", L"0"},
     {L"Option", L"Save.Auto", L"1"},
     {L"Option", L"Save.FileType[0]", L"2"},
@@ -97,17 +99,6 @@ size_t CountStills(const std::wstring& dir) {
     return found.size();
 }
 
-// The host's load average over the last minute, where the system shows one: under Wine the host's
-// /proc through drive Z:. -1 elsewhere. The machine is shared: a figure without it says little.
-double HostLoad() {
-    FILE* f = _wfopen(L"Z:\\proc\\loadavg", L"r");
-    if (!f) return -1;
-    double load = -1;
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-    return load;
-}
-
 double Seconds(ULONGLONG since) { return static_cast<double>(GetTickCount64() - since) / 1000.0; }
 
 void Post(HWND main, UINT message, const char* what) {
@@ -144,11 +135,20 @@ struct FrameTally {
     double ShownRate() const { return seconds > 0 ? shown / seconds : 0; }
 };
 
+// The adjustments named are exactly those seeded and checked (SeededWords).
+std::string SeededList() {
+    std::string list;
+    for (const soak::SeededWord& w : soak::SeededWords()) {
+        if (!list.empty()) list += ", ";
+        for (const wchar_t* c = w.label; *c; ++c) list += static_cast<char>(*c);
+    }
+    return list;
+}
+
 void PrintLegend(int minutes) {
     std::printf(
-        "soak: simulated camera type %ls (T2, 2448x2048 IMX250 head), %d minutes, gamma, tone table, contrast,\n"
-        "      sharpness, brightness, hue/saturation, both flips, colour gains and the defect filter on (seeded in\n"
-        "      the camera model's registry key, checked in the program's record at minute 1);\n"
+        "soak: simulated camera type %ls (T2, 2448x2048 IMX250 head), %d minutes, with %s\n"
+        "      (seeded in the camera model's registry key, checked in the program's record at minute 1);\n"
         "      a JPEG still every %.0f s, a recording from %.0f s for %.0f s. The machine is shared: other builds run.\n"
         "      private = commit charge (PagefileUsage: private bytes; under Wine anonymous resident + swapped pages),\n"
         "      ws = working set, handles = GetProcessHandleCount (where it answers 0, as under Wine: the process's\n"
@@ -158,7 +158,7 @@ void PrintLegend(int minutes) {
         "      shown/cam = their ratio; dropped = camera frames minus shown frames; own fps = the camera adapter's own\n"
         "      rate over its last second (status bar) at the minute's end; load = the host's load average over the\n"
         "      last minute (-1: not shown by the system).\n",
-        kCameraType, minutes, kStillEverySeconds, kRecordingStartSeconds, kRecordingSeconds);
+        kCameraType, minutes, SeededList().c_str(), kStillEverySeconds, kRecordingStartSeconds, kRecordingSeconds);
     std::printf("%4s %11s %9s %8s %5s %5s %8s %8s %10s %9s %10s %10s %8s %8s %6s %7s %s\n", "min", "private MB",
                 "ws MB", "handles", "GDI", "USER", "threads", "cam fps", "shown fps", "shown/cam", "cam frames", "shown",
                 "dropped", "own fps", "load", "stills", "recording");
@@ -252,7 +252,7 @@ public:
 private:
     void WaitForLive() {
         for (DWORD waited = 0; waited < kStartMs; waited += 250, Sleep(250))
-            if (soak::RateOf(soak::StatusPaneText(bar_, kPaneDisplayRate)) > 0) return;
+            if (soak::RateOf(StatusPaneText(bar_, kPaneDisplayRate)) > 0) return;
         Failed("the live picture did not start (display rate pane stayed at zero)");
     }
 
@@ -335,7 +335,7 @@ private:
 
     void MinuteRow(int minute, const soak::ProcessFigures& f, const FrameTally& tally) {
         if (minute == 1) baseline_ = f.privateMb;
-        const MinuteExtras extras{soak::RateOf(soak::StatusPaneText(bar_, kPaneCameraRate)), HostLoad(),
+        const MinuteExtras extras{soak::RateOf(StatusPaneText(bar_, kPaneCameraRate)), host::LoadAverage(),
                                   CountStills(root_), recording_ == 1 ? "on" : ""};
         PrintRow(minute, f, tally, extras);
         if (extras.load >= 0) {

@@ -32,9 +32,6 @@ private:
 };
 
 HWND StatusBarOf(HWND main);
-// A pane's text of a status bar in another process (read through a buffer in that process);
-// empty when the bar does not answer.
-std::wstring StatusPaneText(HWND bar, int pane);
 // The rate of a "%.1f fps" text; -1 when the text is not one.
 double RateOf(const std::wstring& text);
 

@@ -160,6 +160,10 @@ public:
     std::atomic<double> m_dDisplayFps{0.0};
     wchar_t m_szDisplayFps[64] = {};
     wchar_t m_szCameraFps[64] = {};
+    // The rate texts are read at most once a second, and at once when the capture starts or stops
+    // or the window becomes the current camera (-1: not posted as the current camera since).
+    DWORD m_dwRatesRead = 0;
+    int m_nRatesLive = -1;
     std::atomic<int> m_nProcessFrames{0};
     std::atomic<DWORD> m_dwProcessFpsStart{0};
     std::atomic<double> m_dProcessFps{0.0};
@@ -590,6 +594,7 @@ private:
     void OnHeartbeatTimer();
     void OnTemperatureTimer();
     void PostRateTexts();
+    void PostChangedText(int pane, wchar_t (&shown)[64], const wchar_t* text, bool always);
     // Timer steps: the DirectShow property page's control 3074 enabled again, and the profile
     // windows the user has closed removed with their records.
     void FixPropertyPage();

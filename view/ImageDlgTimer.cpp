@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <iterator>
 
 #include "app/AppMessages.h"
 #include "camera/CameraPredicates.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kPaneDescription = 0;
 constexpr int kPaneDisplayRate = 6;
 constexpr int kPaneCameraRate = 7;
+constexpr DWORD kRateTextPeriodMs = 1000;
 
 }  // namespace
 
@@ -49,6 +51,7 @@ void CImageDlg::OnHeartbeatTimer() {
     const CDibImage& image = DisplayImage();
     if (image.m_nWidth != m_laidOutSize.cx || image.m_nHeight != m_laidOutSize.cy) UpdateViewLayout();
     if (App().CurCamera() == CameraIndex()) PostRateTexts();
+    else m_nRatesLive = -1;  // another window's rates show meanwhile
     FixPropertyPage();
     RemoveClosedProfiles();
     ReconnectStep();
@@ -162,12 +165,28 @@ void CImageDlg::OnTemperatureTimer() {
 void CImageDlg::PostRateTexts() {
     // A capture that has ended (the camera failed or went away) shows no display rate, rather
     // than the last one over a picture that no longer moves. The rates are those of the road
-    // that runs: the pipeline's, or the DirectShow callback's.
+    // that runs: the pipeline's, or the DirectShow callback's. Both change at most once a second;
+    // a text is posted only when it changed (or the panes show another window's).
     const bool live = IsLive();
-    FormatText(m_szDisplayFps, L"%.1f fps", live ? m_dDisplayFps.load() : 0.0);
-    FormatText(m_szCameraFps, L"%.1f fps", live ? CameraOps().GetFrameRate() : 0.0);
-    PostStatusText(kPaneDisplayRate, m_szDisplayFps);
-    PostStatusText(kPaneCameraRate, m_szCameraFps);
+    const bool posted = m_nRatesLive >= 0;
+    const DWORD now = timeGetTime();
+    if (posted && m_nRatesLive == (live ? 1 : 0) && now - m_dwRatesRead < kRateTextPeriodMs) return;
+    m_dwRatesRead = now;
+    m_nRatesLive = live ? 1 : 0;
+    wchar_t display[64], camera[64];
+    FormatText(display, L"%.1f fps", live ? m_dDisplayFps.load() : 0.0);
+    FormatText(camera, L"%.1f fps", live ? CameraOps().GetFrameRate() : 0.0);
+    PostChangedText(kPaneDisplayRate, m_szDisplayFps, display, !posted);
+    PostChangedText(kPaneCameraRate, m_szCameraFps, camera, !posted);
+}
+
+// `text` goes into the window's buffer `shown` and to the pane when it differs from what the
+// buffer holds, or always when `always`.
+void CImageDlg::PostChangedText(int pane, wchar_t (&shown)[64], const wchar_t* text, bool always) {
+    if (!always && wcscmp(shown, text) == 0) return;
+    wcsncpy(shown, text, std::size(shown) - 1);
+    shown[std::size(shown) - 1] = 0;
+    PostStatusText(pane, shown);
 }
 
 void CImageDlg::PostStatusText(int pane, const wchar_t* text) {

@@ -194,8 +194,10 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
     const uint32_t frame = cut ? m_framesSent.load() : m_framesSent.fetch_add(1);
     LARGE_INTEGER start, end, frequency;
     QueryPerformanceCounter(&start);
-    if (!m_family || !m_family->Render(format.sixteenBit, frame, format.brightness, out, n))
-        m_chart.Render(format, frame, out, n);
+    m_drawer.Run([&] {
+        if (!m_family || !m_family->Render(format.sixteenBit, frame, format.brightness, out, n))
+            m_chart.Render(format, frame, out, n);
+    });
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
     m_renderMicroseconds += static_cast<uint64_t>((end.QuadPart - start.QuadPart) * 1000000 / frequency.QuadPart);

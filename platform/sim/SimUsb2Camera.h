@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sim/SimChartFrameCache.h"
+#include "sim/SimDrawThread.h"
 #include "sim/SimScene.h"
 #include "sim/SimUsb2Brightness.h"
 #include "sim/SimUsb2Models.h"
@@ -177,6 +178,7 @@ private:
     SimUsb2Faults m_faults;
     const std::unique_ptr<SimUsb2Family> m_family;
     SimChartFrameCache m_chart;  // the chart of the common protocol's frames (locks itself)
+    SimDrawThread m_drawer;      // draws each frame, on a thread of its own
 
     mutable std::mutex m_lock;  // everything below
     std::map<int, int> m_registers;

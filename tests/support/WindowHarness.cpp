@@ -1,8 +1,12 @@
 #include "support/WindowHarness.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <memory>
+#include <vector>
 
 namespace testing_support {
 
@@ -166,6 +170,52 @@ std::wstring WindowText(HWND hwnd) {
     wchar_t buf[1024] = {};
     GetWindowTextW(hwnd, buf, 1024);
     return buf;
+}
+
+namespace {
+
+// Remote memory for a message's result buffer, freed with the scope.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t bytes)
+        : process_(process), at_(VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE)) {}
+    ~RemoteBuffer() {
+        if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    void* At() const { return at_; }
+
+private:
+    HANDLE process_;
+    void* at_;
+};
+
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+}  // namespace
+
+std::wstring StatusPaneText(HWND bar, int pane) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(bar, &pid);
+    UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+    if (!process) return L"";
+    constexpr size_t kChars = 256;
+    RemoteBuffer remote(process.get(), kChars * sizeof(wchar_t));
+    if (!remote.At()) return L"";
+    DWORD_PTR length = 0, ignored = 0;
+    if (!SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, pane, 0, SMTO_ABORTIFHUNG, 3000, &length) ||
+        LOWORD(length) >= kChars)
+        return L"";
+    std::vector<wchar_t> local(kChars, 0);
+    if (!SendMessageTimeoutW(bar, SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(remote.At()), SMTO_ABORTIFHUNG, 3000,
+                             &ignored) ||
+        !ReadProcessMemory(process.get(), remote.At(), local.data(), (kChars - 1) * sizeof(wchar_t), nullptr))
+        return L"";
+    return std::wstring(local.data(), std::min<size_t>(LOWORD(length), wcslen(local.data())));
 }
 
 HWND LaunchedProgram::WaitForWindow(const std::wstring& titlePrefix, DWORD timeoutMs) {

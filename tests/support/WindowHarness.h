@@ -63,6 +63,9 @@ std::vector<HWND> Descendants(HWND parent);
 // captures see its own pictures.
 void PlaceAside(HWND main);
 std::wstring WindowText(HWND hwnd);
+// A pane's text of a status bar of another process (SB_GETTEXTW writes into a buffer in the bar's
+// own process); empty when the bar does not answer.
+std::wstring StatusPaneText(HWND bar, int pane);
 // Captures the window's screen area into a 24-bit BMP file; false when it could not.
 bool SaveScreenshot(HWND hwnd, const std::wstring& bmpPath);
 // Captures the window's screen area as 24-bit BGR rows (top-down); width and height returned.
