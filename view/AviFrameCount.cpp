@@ -112,22 +112,26 @@ int64_t CountVideoFrames(LPCWSTR path) {
     const ChunkReader reader(handle, static_cast<uint64_t>(size.QuadPart));
     int64_t frames = 0;
     bool first = true;
-    for (uint64_t at = 0; reader.Size() - at >= sizeof(ChunkHeader);) {
+    // The file is its RIFFs and nothing else: an "AVI " and the "AVIX" segments after it. Bytes after
+    // the last one are what a cut or a stray write left, and a copy that holds them is not whole.
+    for (uint64_t at = 0; at < reader.Size();) {
         ChunkHeader h{};
         uint32_t type = 0;
-        if (!reader.Header(at, h, type)) return -1;
+        if (!first && reader.Size() - at == sizeof(ChunkHeader)) {
+            // The one exception: the graph's multiplexer ends its file with an empty chunk header of
+            // no name after its RIFF, eight zero bytes that can hold nothing.
+            return reader.Header(at, h, type) && h.fcc == 0 && h.cb == 0 ? frames : -1;
+        }
+        if (reader.Size() - at < sizeof(ChunkHeader) + 4 || !reader.Header(at, h, type)) return -1;
         const uint64_t dataEnd = at + sizeof(ChunkHeader) + h.cb;
         if (dataEnd > reader.Size()) return -1;  // cut short
-        const bool riff = h.fcc == kRiff && h.cb >= 4;
-        if (first && !(riff && type == FourCC("AVI "))) return -1;
-        if (riff && (type == FourCC("AVI ") || type == FourCC("AVIX"))) {
-            const int64_t inRiff = reader.MoviFrames(at + 12, dataEnd);
-            if (inRiff < 0) return -1;
-            frames += inRiff;
-        }
+        if (h.fcc != kRiff || h.cb < 4 || type != (first ? FourCC("AVI ") : FourCC("AVIX"))) return -1;
+        const int64_t inRiff = reader.MoviFrames(at + 12, dataEnd);
+        if (inRiff < 0) return -1;
+        frames += inRiff;
         first = false;
+        // An odd last RIFF may go without its pad byte: the file then ends at its data's end.
         at = dataEnd + (h.cb & 1);
-        if (at > reader.Size()) break;  // a last chunk without its pad byte
     }
     return first ? -1 : frames;
 }

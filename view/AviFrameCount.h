@@ -8,9 +8,10 @@
 namespace dv::avi {
 
 // The video chunks ("##db" and "##dc") in the "movi" lists of every RIFF "AVI " and "AVIX" of the
-// file at `path`, or -1 when it cannot be read, does not start with a RIFF "AVI ", or any chunk
-// or list passes the end of its parent or of the file (a file cut short). Bytes after the last
-// RIFF are allowed as far as they are whole chunks, and a tail shorter than a chunk header.
+// file at `path`, or -1 when it cannot be read, is not one RIFF "AVI " followed only by RIFF "AVIX"
+// segments, any chunk or list passes the end of its parent or of the file (a file cut short), or
+// any byte follows the last RIFF but the pad byte of an odd one, or the eight zero bytes (an empty
+// chunk header of no name) that the graph's multiplexer leaves after its RIFF.
 int64_t CountVideoFrames(LPCWSTR path);
 
 }  // namespace dv::avi

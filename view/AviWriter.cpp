@@ -217,7 +217,7 @@ int CAviWriter::AddFrame(const void* pixels) {
     return 1;
 }
 
-bool CAviWriter::WriteSegmentIndexes() {
+CAviWriter::IndexWrite CAviWriter::WriteIndexes() {
     const uint32_t n = static_cast<uint32_t>(m_Index.size());
     const int64_t at = End();
     const uint32_t ixBytes = sizeof(StdIndexHeader) + n * sizeof(StdIndexEntry);
@@ -237,27 +237,71 @@ bool CAviWriter::WriteSegmentIndexes() {
         ok = Put(batch, count * sizeof(StdIndexEntry));
     }
     if (!ok) {
-        // Without its "ix00" the segment ends with its last frame; a reader still walks its chunks.
         CutAt(at);
-        if (m_nRiffNumber == 0) m_Header.avih.dwFlags &= ~kAviFlagHasIndex;
-        return false;
+        return IndexWrite::None;
     }
     m_Header.indx.aIndex[m_nRiffNumber] = {static_cast<uint64_t>(at), ixBytes, n};
     ++m_nIndexedSegments;
     m_nRiffBytes += ixBytes;
     m_nMoviBytes += ixBytes;
-    if (m_nRiffNumber != 0) return true;
+    if (m_nRiffNumber != 0) return IndexWrite::Whole;
 
     const uint32_t idxBytes = n * sizeof(OldIndexEntry);
     const ChunkHeader idx1{FourCC("idx1"), idxBytes};
     if (Put(&idx1, sizeof(idx1)) && (n == 0 || Put(m_Index.data(), idxBytes))) {
         m_nRiffBytes += sizeof(idx1) + idxBytes;
-        return true;
+        return IndexWrite::Whole;
     }
-    // The "ix00" stays and indexes the segment; the main header no longer promises an "idx1".
+    // The "ix00" stays and indexes the segment; only the "idx1" is cut off.
     CutAt(End());
-    m_Header.avih.dwFlags &= ~kAviFlagHasIndex;
-    return false;
+    return IndexWrite::NoIdx1;
+}
+
+bool CAviWriter::DropLastFrames(uint32_t count) {
+    const uint32_t keep = static_cast<uint32_t>(m_Index.size()) - count;
+    const uint32_t dropped = count * (static_cast<uint32_t>(sizeof(ChunkHeader)) + m_nFrameBytes);
+    // A frame's "idx1" offset counts from the "movi" fourcc, four bytes before the movi base.
+    if (!CutAt(m_nMoviBase - 4 + m_Index[keep].dwChunkOffset)) return false;
+    m_Index.resize(keep);
+    m_nMoviBytes -= dropped;
+    m_nRiffBytes -= dropped;
+    m_nTotalFrames -= count;
+    return true;
+}
+
+bool CAviWriter::MakeRoomForIndexes() {
+    const uint32_t n = static_cast<uint32_t>(m_Index.size());
+    uint64_t indexBytes = sizeof(StdIndexHeader) + uint64_t{n} * sizeof(StdIndexEntry);
+    if (m_nRiffNumber == 0) indexBytes += sizeof(ChunkHeader) + uint64_t{n} * sizeof(OldIndexEntry);
+    const uint64_t chunkBytes = sizeof(ChunkHeader) + uint64_t{m_nFrameBytes};
+    const uint64_t count = (indexBytes + chunkBytes - 1) / chunkBytes;
+    return count < n && DropLastFrames(static_cast<uint32_t>(count));
+}
+
+void CAviWriter::DropUnindexedSegment() {
+    m_nTotalFrames -= static_cast<uint32_t>(m_Index.size());
+    m_Index.clear();
+    if (m_nRiffNumber != 0) {
+        DropEmptySegment();
+        return;
+    }
+    // The first RIFF keeps its headers and an empty "movi" list.
+    CutAt(m_nMoviBase);
+    m_nRiffBytes -= m_nMoviBytes - static_cast<uint32_t>(sizeof(uint32_t));
+    m_nMoviBytes = sizeof(uint32_t);
+}
+
+bool CAviWriter::WriteSegmentIndexes() {
+    const bool first = m_nRiffNumber == 0;
+    IndexWrite written = WriteIndexes();
+    // A full disk has the room again that the segment's last frames take: they give way to the
+    // index of the frames before them.
+    if (written == IndexWrite::None && MakeRoomForIndexes()) written = WriteIndexes();
+    // No frame stays in the file that no index lists.
+    if (written == IndexWrite::None) DropUnindexedSegment();
+    // Without an "idx1" the main header no longer claims one.
+    if (first && written != IndexWrite::Whole) m_Header.avih.dwFlags &= ~kAviFlagHasIndex;
+    return written == IndexWrite::Whole;
 }
 
 bool CAviWriter::PatchSizes() {

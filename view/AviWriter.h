@@ -48,14 +48,16 @@ public:
     // Writes one frame of FrameBytes() bytes: the rows of a DIB, bottom-up, each padded to 4 bytes.
     // 1 when written; 0 on a failed write (whatever part of the chunk landed is cut off, the frame
     // is not counted, the file stays open), or when the super index is full or the current segment
-    // cannot be ended or the next one started: then the file is completed with the frames it has
-    // and closed.
+    // cannot be ended or the next one started: then the file is completed with the frames its
+    // indexes list (see FlushIndex) and closed.
     int AddFrame(const void* pixels);
     // Ends the current segment: its "ix00" (and in the first RIFF the "idx1"), its super index
     // entry and both size fields; with newSegment, starts the next "AVIX" segment. 1 when written.
-    // An index that cannot be written is cut off again: the segment ends with its last frame, its
-    // sizes count no index and the super index leaves it out (without an "idx1" the main header
-    // no longer claims one). A new segment is started only after a segment ended whole.
+    // Every frame left in the file is in an index, and the frame counts are those the indexes list:
+    // when the "ix00" cannot be written, the segment's last frames are cut off to make room for
+    // the index of the frames before them; when it still cannot be written, the segment's frames
+    // are cut off (an "AVIX" segment goes whole). An "idx1" that cannot be written is cut off and
+    // the main header no longer claims one. A new segment is started only after a segment ended whole.
     int FlushIndex(int newSegment);
     // Completes and closes the file; m_nRate is then the measured frames per second x 100. A rate of
     // 0 keeps the rate the file was opened with. Nothing happens without an open file. Returns 0.
@@ -77,7 +79,7 @@ public:
     int64_t m_nMoviBase = 0;        // file offset just after the current "movi" fourcc
     uint32_t m_nFramesPerRiff = 0;
     uint32_t m_nRiffNumber = 0;
-    uint32_t m_nTotalFrames = 0;
+    uint32_t m_nTotalFrames = 0;    // frames in the file; at the close, those its indexes list
     std::vector<dv::avi::OldIndexEntry> m_Index;  // the current segment's frames
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
@@ -103,8 +105,19 @@ private:
     bool Put(const void* data, DWORD size) { return WriteBytes(data, size); }
     bool WriteAt(int64_t offset, const void* data, DWORD size);
     bool WriteMoviStart();
-    // The current segment's "ix00" (and "idx1") at its end; what cannot be written is cut off.
+    // The current segment's "ix00" (and "idx1") at its end; true when both are whole. What cannot
+    // be written is cut off, and so are the frames no index written lists.
     bool WriteSegmentIndexes();
+    enum class IndexWrite { Whole, NoIdx1, None };
+    // One try at the indexes: None when the "ix00" could not be written (nothing of it stays).
+    IndexWrite WriteIndexes();
+    // Cuts off the fewest last frames whose bytes the segment's indexes fit in, keeping at least
+    // one; false when that cannot be done.
+    bool MakeRoomForIndexes();
+    bool DropLastFrames(uint32_t count);
+    // The current segment's frames go: an "AVIX" segment whole, the first RIFF back to an empty
+    // "movi" list.
+    void DropUnindexedSegment();
     // Both size fields of the current segment; the file position back at its end.
     bool PatchSizes();
     bool CutAt(int64_t offset);  // the file ends at `offset`, positioned there

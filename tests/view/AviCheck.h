@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,16 +28,68 @@ struct Segment {
     bool idx1 = false;
 };
 
-// Checks everything a reader relies on: the chunk tree, each segment's chunks and indexes, the
-// super index and the frame counts of the headers. A segment may lack its "ix00" (and the first
-// RIFF its "idx1") only where a test lets it (`allIndexed` false): then the super index must not
-// list it, and without an "idx1" the main header must not claim one. Returns the segments.
-inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t frameBytes, bool allIndexed = true) {
+// Every video chunk of the tree, wherever it lies: what a reader that walks the file finds.
+inline void CollectFrameChunks(const std::vector<Chunk>& chunks, std::vector<uint64_t>& out) {
+    for (const Chunk& c : chunks) {
+        if (c.fcc == k00db) out.push_back(c.offset);
+        CollectFrameChunks(c.children, out);
+    }
+}
+
+// What a reader that follows the indexes finds: from the super index to each "ix00" it lists, to
+// the frames that lists. Checks every entry against the chunk it points at and the main header's
+// frame counts against the sum of the durations, and that the indexed frames and the video chunks
+// of the file are the same ones.
+inline void CheckIndexedFrames(const std::vector<uint8_t>& f, const std::vector<Chunk>& top,
+                               const std::vector<Segment>& segments) {
+    std::vector<uint64_t> scanned;
+    CollectFrameChunks(top, scanned);
+    const uint32_t entries = U32(f, 224);
+    uint64_t durations = 0;
+    std::vector<uint64_t> indexed;  // chunk offsets, as the indexes give them
+    for (uint32_t e = 0; e < entries && e < 1022; ++e) {
+        SCOPED_TRACE("super index entry " + std::to_string(e));
+        const uint64_t at = U64(f, 244 + 16 * e);
+        const uint32_t duration = U32(f, 244 + 16 * e + 12);
+        durations += duration;
+        ASSERT_LE(at + 32, f.size()) << "points past the file";
+        EXPECT_EQ(FccText(U32(f, at)), "ix00");
+        const uint32_t n = U32(f, at + 12);
+        EXPECT_EQ(n, duration) << "the duration is the frames its ix00 lists";
+        EXPECT_EQ(U32(f, 244 + 16 * e + 8), 32 + 8 * n);
+        ASSERT_LE(at + 32 + 8 * uint64_t{n}, f.size());
+        const uint64_t base = U64(f, at + 20);
+        for (uint32_t i = 0; i < n; ++i) indexed.push_back(base + U32(f, at + 32 + 8 * i) - 8);
+    }
+    size_t holding = 0, withIx00 = 0;
+    for (const Segment& s : segments) {
+        holding += !s.frames.empty();
+        withIx00 += s.indexed;
+    }
+    EXPECT_EQ(entries, withIx00) << "super index has " << entries << " entries for " << holding
+                                 << " segments holding frames";
+    EXPECT_GE(entries, holding) << "a segment holding frames that the super index does not list";
+    EXPECT_EQ(durations, scanned.size()) << "super index durations sum to " << durations << " but the file holds "
+                                         << scanned.size() << " video chunks";
+    size_t unlisted = 0;
+    for (uint64_t chunk : scanned) unlisted += std::count(indexed.begin(), indexed.end(), chunk) != 1;
+    EXPECT_EQ(unlisted, 0u) << unlisted << " video chunk(s) are in no standard index (or in more than one)";
+    for (uint32_t offset : {48u, 140u, 16616u}) {
+        EXPECT_EQ(U32(f, offset), durations) << "the header's frame count at " << offset << " is not what the index lists";
+    }
+}
+
+// Checks everything a reader relies on: the chunk tree walked strictly (every size field fits its
+// parent and the RIFFs fill the file), each segment's chunks and indexes, the super index and the
+// frame counts of the headers, and that a reader following the indexes and one walking the chunks
+// find the same frames. Every segment holding frames ends with its "ix00"; only the first RIFF may
+// hold none (then it may go without an index). The first RIFF may lack its "idx1" only where a
+// test lets it (`idx1Required` false): then the main header must not claim one. Returns the segments.
+inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t frameBytes, bool idx1Required = true) {
     std::vector<Chunk> top;
     std::string error;
     EXPECT_TRUE(Walk(f, 0, f.size(), top, error)) << error;
     std::vector<Segment> segments;
-    uint32_t total = 0;
     uint32_t listed = 0;  // super index entries the segments so far account for
     for (size_t r = 0; r < top.size(); ++r) {
         const Chunk& riff = top[r];
@@ -69,16 +122,18 @@ inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t fra
         }
         seg.indexed = ix != nullptr;
         const uint32_t n = static_cast<uint32_t>(seg.frames.size());
-        total += n;
-        EXPECT_GT(n, 0u) << "a segment without frames";
+        EXPECT_TRUE(r == 0 || n > 0) << "an AVIX segment without frames";
         if (n) {
             EXPECT_EQ(seg.frames[0] % 2048, 0u);
             if (r == 0) {
                 EXPECT_EQ(seg.frames[0], kMoviStart);
             }
+            EXPECT_TRUE(seg.indexed) << "a segment holding " << n << " frames without its ix00";
         }
-        if (allIndexed) {
-            EXPECT_TRUE(seg.indexed) << "no ix00";
+        if (r == 0 && !seg.indexed) {
+            EXPECT_EQ(movi.offset + 12, kMoviStart) << "the empty first RIFF keeps its movi list where frames go";
+        }
+        if (idx1Required) {
             EXPECT_TRUE(r != 0 || seg.idx1) << "no idx1";
         }
 
@@ -96,7 +151,7 @@ inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t fra
                 EXPECT_EQ(moviFcc + 4 + U32(f, d + 24 + 8 * i), seg.frames[i] + 8) << "ix00 points at the pixels";
                 EXPECT_EQ(U32(f, d + 28 + 8 * i), frameBytes);
             }
-            // Only a last segment can go without its index, so the entries stay in segment order.
+            // Segments are listed in file order, each by its own entry.
             EXPECT_EQ(listed, r) << "an indexed segment after one without";
             const uint64_t super = 244 + 16 * listed++;
             EXPECT_EQ(U64(f, super), ix->offset);
@@ -122,9 +177,7 @@ inline std::vector<Segment> CheckAvi(const std::vector<uint8_t>& f, uint32_t fra
     for (size_t r = listed; r < 1022; ++r) EXPECT_EQ(U64(f, 244 + 16 * r), 0u) << "unused super entry " << r;
     const bool hasIdx1 = !segments.empty() && segments[0].idx1;
     EXPECT_EQ(U32(f, 44), hasIdx1 ? 0x10010u : 0x10000u) << "the main header claims an idx1 only with one";
-    EXPECT_EQ(U32(f, 48), total);
-    EXPECT_EQ(U32(f, 140), total);
-    EXPECT_EQ(U32(f, 16616), total);
+    CheckIndexedFrames(f, top, segments);
     EXPECT_EQ(U32(f, 192), frameBytes) << "biSizeImage";
     EXPECT_EQ(U32(f, 144), frameBytes + 8) << "dwSuggestedBufferSize";
     return segments;

@@ -248,13 +248,16 @@ TEST_F(AviWriterTest, SuperIndexFullCompletesTheFileAndRefusesTheFrame) {
 }
 
 // A disk that fills up at one chosen write: that write lands only its first half and fails, and
-// from then on every write that would grow the file fails; writes inside the file (size patches,
-// the header block) still land, as they do on a full disk.
+// from then on every write that would grow the file past the room it has fails; writes inside the
+// file (size patches, the header block) still land, as they do on a full disk. What the writer
+// cuts off comes back as room (Space::Freed, a disk of its own), or is taken at once by another
+// writer (Space::Held: the file never grows again).
 class FillingDiskWriter : public CAviWriter {
 public:
     enum class Write { FramePixels, Ix00, Idx1, SizePatch };
-    FillingDiskWriter(const dv::avi::SegmentLimits& limits, Write failing, int occurrence)
-        : CAviWriter(limits), m_failing(failing), m_occurrence(occurrence) {}
+    enum class Space { Held, Freed };
+    FillingDiskWriter(const dv::avi::SegmentLimits& limits, Write failing, int occurrence, Space space)
+        : CAviWriter(limits), m_failing(failing), m_occurrence(occurrence), m_space(space) {}
     bool Full() const { return m_full; }
 
 protected:
@@ -262,9 +265,11 @@ protected:
         if (!m_full && Is(m_failing, data, size) && ++m_seen == m_occurrence) {
             m_full = true;
             CAviWriter::WriteBytes(data, size / 2);
+            m_capacity = FileSize();
             return false;
         }
-        if (m_full && Position() + size > FileSize()) return false;
+        const int64_t room = m_space == Space::Freed ? m_capacity : FileSize();
+        if (m_full && Position() + size > room) return false;
         return CAviWriter::WriteBytes(data, size);
     }
 
@@ -292,44 +297,55 @@ private:
 
     Write m_failing;
     int m_occurrence;
+    Space m_space;
     int m_seen = 0;
     bool m_full = false;
+    int64_t m_capacity = 0;  // the file's size when the disk filled
 };
 
 // The disk fills at each write that ends a segment or adds a frame, at the stop and at a segment
-// change (three frames a segment): every file stays a walkable AVI of the frames that were
-// accepted, its sizes without what could not be written, its super index listing only the
-// indexes present.
-TEST_F(AviWriterTest, AFullDiskLeavesAWalkableFileOfTheFramesWritten) {
+// change (three frames a segment): every file stays a walkable AVI in which every frame is in an
+// index and the headers count what the indexes list; the frames are the first ones accepted. An
+// index that does not fit takes the room of the segment's last frames; where even that room is
+// gone the segment's frames go (the first RIFF keeps its headers), never a frame without an index.
+TEST_F(AviWriterTest, AFullDiskLeavesAWalkableFileOfIndexedFrames) {
     using Write = FillingDiskWriter::Write;
+    using Space = FillingDiskWriter::Space;
     struct Case {
         const wchar_t* name;
         Write failing;
         int occurrence;  // of that kind of write
+        Space space;
         int frames;      // offered
         std::vector<int> accepted;  // AddFrame's results
-        std::vector<size_t> perSegment;
-        std::vector<bool> indexed;
+        std::vector<size_t> perSegment;  // frames the file keeps, all indexed
         bool idx1;
     };
     const Case cases[] = {
-        // The last frame before the stop: the stop finds the disk full, so the segment keeps no index.
-        {L"failed.avi", Write::FramePixels, 5, 5, {1, 1, 1, 1, 0}, {3, 1}, {true, false}, true},
+        // The last frame before the stop: the "ix00" of the one frame of the "AVIX" fits in the
+        // room the failed frame left; where that room is gone the segment goes.
+        {L"failed.avi", Write::FramePixels, 5, Space::Held, 5, {1, 1, 1, 1, 0}, {3}, true},
+        {L"failed_freed.avi", Write::FramePixels, 5, Space::Freed, 5, {1, 1, 1, 1, 0}, {3, 1}, true},
         // The first frame of a new segment: the empty segment is cut off at the stop.
-        {L"full_frame_segment.avi", Write::FramePixels, 4, 5, {1, 1, 1, 0, 0}, {3}, {true}, true},
-        {L"full_ix00_stop.avi", Write::Ix00, 2, 5, {1, 1, 1, 1, 1}, {3, 2}, {true, false}, true},
-        {L"full_ix00_segment.avi", Write::Ix00, 1, 5, {1, 1, 1, 0, 0}, {3}, {false}, false},
-        {L"full_idx1_stop.avi", Write::Idx1, 1, 2, {1, 1}, {2}, {true}, false},
-        {L"full_idx1_segment.avi", Write::Idx1, 1, 5, {1, 1, 1, 0, 0}, {3}, {true}, false},
+        {L"full_frame_segment.avi", Write::FramePixels, 4, Space::Held, 5, {1, 1, 1, 0, 0}, {3}, true},
+        // The "ix00" at the stop: the last frame makes room for the index of the one before.
+        {L"full_ix00_stop.avi", Write::Ix00, 2, Space::Held, 5, {1, 1, 1, 1, 1}, {3}, true},
+        {L"full_ix00_stop_freed.avi", Write::Ix00, 2, Space::Freed, 5, {1, 1, 1, 1, 1}, {3, 1}, true},
+        // The first RIFF's "ix00" at the segment change: two frames indexed, or none left.
+        {L"full_ix00_segment.avi", Write::Ix00, 1, Space::Held, 5, {1, 1, 1, 0, 0}, {0}, false},
+        {L"full_ix00_segment_freed.avi", Write::Ix00, 1, Space::Freed, 5, {1, 1, 1, 0, 0}, {2}, true},
+        // Without its "idx1" the first RIFF is still indexed by its "ix00".
+        {L"full_idx1_stop.avi", Write::Idx1, 1, Space::Held, 2, {1, 1}, {2}, false},
+        {L"full_idx1_segment.avi", Write::Idx1, 1, Space::Held, 5, {1, 1, 1, 0, 0}, {3}, false},
         // Size patches do not grow the file: the one that failed is made again before the close.
-        {L"full_patch_stop.avi", Write::SizePatch, 3, 5, {1, 1, 1, 1, 1}, {3, 2}, {true, true}, true},
-        {L"full_patch_segment.avi", Write::SizePatch, 1, 5, {1, 1, 1, 0, 0}, {3}, {true}, true},
+        {L"full_patch_stop.avi", Write::SizePatch, 3, Space::Held, 5, {1, 1, 1, 1, 1}, {3, 2}, true},
+        {L"full_patch_segment.avi", Write::SizePatch, 1, Space::Held, 5, {1, 1, 1, 0, 0}, {3}, true},
     };
     const int width = 37, height = 23;
     const uint32_t frameBytes = 112 * 23;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
-        FillingDiskWriter w({3 * frameBytes, 0x7fffffff}, c.failing, c.occurrence);
+        FillingDiskWriter w({3 * frameBytes, 0x7fffffff}, c.failing, c.occurrence, c.space);
         w.m_nWidth = width;
         w.m_nHeight = height;
         w.m_nBitCount = 24;
@@ -347,23 +363,22 @@ TEST_F(AviWriterTest, AFullDiskLeavesAWalkableFileOfTheFramesWritten) {
         EXPECT_TRUE(w.Full()) << "the disk never filled";
         EXPECT_FALSE(w.m_hFile);
         EXPECT_EQ(results, c.accepted);
-        EXPECT_EQ(w.m_nTotalFrames, written.size()) << "a failed frame is not counted";
 
         const std::vector<uint8_t> f = LoadFile(Path(c.name));
         const std::vector<Segment> segments = CheckAvi(f, frameBytes, false);
         std::vector<size_t> counts;
-        std::vector<bool> indexed;
         uint64_t covered = 0;
         for (const Segment& s : segments) {
             counts.push_back(s.frames.size());
-            indexed.push_back(s.indexed);
             covered += s.riffBytes;
         }
         EXPECT_EQ(counts, c.perSegment);
-        EXPECT_EQ(indexed, c.indexed);
         EXPECT_EQ(!segments.empty() && segments[0].idx1, c.idx1);
         EXPECT_EQ(covered, f.size()) << "the file ends with its last RIFF";
-        ExpectPixels(f, AllFrames(segments), written);
+        const std::vector<uint64_t> chunks = AllFrames(segments);
+        ASSERT_LE(chunks.size(), written.size());
+        EXPECT_EQ(w.m_nTotalFrames, chunks.size()) << "the writer counts the frames the file keeps";
+        ExpectPixels(f, chunks, std::vector<Frame>(written.begin(), written.begin() + chunks.size()));
     }
 }
 

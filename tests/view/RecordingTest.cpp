@@ -23,6 +23,7 @@
 #include "tests/view/AviCheck.h"
 #include "tests/view/RiffWalker.h"
 #include "view/AviFrameCount.h"
+#include "view/AviWriter.h"
 #include "view/RecDlg.h"
 #include "view/RecordingRules.h"
 
@@ -566,12 +567,51 @@ int CutShortReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
     return ok;
 }
 
+// A re-encoding that loses the last frame and reports success: the recording's frames but the last
+// are written by the writer and re-encoded through the real graph, so the file is a whole, valid
+// AVI and only the frame count tells it from a good one.
+int OneFrameShortReencoder(LPCWSTR source, LPCWSTR destination, LPCWSTR compressor) {
+    const std::vector<uint8_t> f = Load(source);
+    std::vector<riff_walker::Chunk> top;
+    std::string error;
+    std::vector<uint64_t> chunks;
+    if (riff_walker::Walk(f, 0, f.size(), top, error)) avi_check::CollectFrameChunks(top, chunks);
+    if (chunks.size() < 2) return 0;
+    const std::wstring shorter = std::wstring(destination) + L".short";
+    CAviWriter writer;
+    writer.m_nWidth = static_cast<int32_t>(U32(f, 64));
+    writer.m_nHeight = static_cast<int32_t>(U32(f, 68));
+    writer.m_nBitCount = 24;
+    writer.m_nRate = 30;
+    if (!writer.Open(shorter.c_str())) return 0;
+    for (size_t i = 0; i + 1 < chunks.size(); ++i) writer.AddFrame(f.data() + chunks[i] + 8);
+    writer.Close();
+    const int ok = CRecDlg::ReencodeAvi(shorter.c_str(), destination, compressor);
+    DeleteFileW(shorter.c_str());
+    return ok;
+}
+
+// The top-level chunks of a file, walked strictly: every size field fits its parent and the
+// chunks fill the file; "" when they do not.
+std::string TopLevelChunks(const std::vector<uint8_t>& f) {
+    std::vector<riff_walker::Chunk> top;
+    std::string error;
+    if (!riff_walker::Walk(f, 0, f.size(), top, error)) return "";
+    std::string names;
+    for (const riff_walker::Chunk& c : top) {
+        names += (names.empty() ? "" : " ") + riff_walker::FccText(c.fcc);
+        if (c.IsList()) names += "/" + riff_walker::FccText(c.type);
+    }
+    return names;
+}
+
 TEST_F(Recording, AReencodingThatFailsAtItsStopOrLeavesAShortFileKeepsTheRecordingAndSaysSo) {
     struct Case { const char* name; CImageDlg::ReencodeFn reencode; bool fails; };
     const Case cases[] = {
         {"a good run", &CRecDlg::ReencodeAvi, false},
         {"the stop fails", StopFailsReencoder, true},
         {"the file is cut short", CutShortReencoder, true},
+        {"a whole file one frame short", OneFrameShortReencoder, true},
     };
     ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"image", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr));
     app.compressor = dv::sim::kTestCodecDescription;
@@ -596,6 +636,12 @@ TEST_F(Recording, AReencodingThatFailsAtItsStopOrLeavesAShortFileKeepsTheRecordi
         EXPECT_EQ(dlg.failures, c.fails ? std::vector<UINT>{IDS_VIEW_RETIME_FAILED} : std::vector<UINT>{});
         EXPECT_FALSE(Exists(tmp));
         EXPECT_EQ(dv::avi::CountVideoFrames(avi.c_str()), frames);
+        if (!c.fails) {
+            // The re-encoded file walks whole: one RIFF, and after it at most the empty chunk
+            // header of no name that the graph's multiplexer leaves.
+            const std::string top = TopLevelChunks(Load(avi));
+            EXPECT_TRUE(top == "RIFF/AVI " || top == "RIFF/AVI " + std::string(" \0\0\0\0", 5)) << top;
+        }
         if (c.fails) {
             // The recording itself, as the writer left it.
             const std::vector<uint8_t> f = Load(avi);
