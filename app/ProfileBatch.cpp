@@ -243,6 +243,10 @@ ProfileBatch::Section& ProfileBatch::SectionOf(LPCWSTR name) {
 // As a key write does: the first key of that name (in any case) takes the value, else the key is
 // added at the section's end.
 void ProfileBatch::Set(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
+    // A key write drops the value's leading blanks (and end-of-file marks).
+    while (*value == L' ' || *value == L'\t' || *value == L'\r' || *value == L'\n' || *value == L'\v' ||
+           *value == L'\f' || *value == 0x1a)
+        ++value;
     Section& s = SectionOf(section);
     for (Entry& e : s.entries)
         if (_wcsicmp(e.key.c_str(), key) == 0) {
@@ -333,9 +337,10 @@ bool ProfileBatch::CommitStaged() {
 }
 
 bool ProfileBatch::Commit() {
-    const bool wasOpen = m_open;
+    const bool wasOpen = m_open, collecting = m_collecting;
     Stop();
+    m_collecting = false;
     if (!wasOpen) return true;
-    if (m_collecting) return CommitCollected();
+    if (collecting) return CommitCollected();
     return CommitStaged();
 }
