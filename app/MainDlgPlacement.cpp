@@ -227,7 +227,7 @@ bool CMainDlg::UsableWindowRect(const RECT& rect) {
     return onWork.bottom - onWork.top == caption && onWork.right - onWork.left >= grip;
 }
 
-void CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maximized) {
+bool CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maximized) {
     const struct {
         const wchar_t* key;
         int value;
@@ -235,13 +235,12 @@ void CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maxi
         {L"Window_Max", maximized}, {L"Window_Left", rect.left},  {L"Window_Right", rect.right},
         {L"Window_Top", rect.top},  {L"Window_Bottom", rect.bottom},
     };
-    // One write of the section rather than five of the whole file; the keys one by one again
-    // should that write fail.
+    // One write of the file rather than five, and only whole: should it fail, the file keeps the
+    // placement it had (written again one by one, a full disk would cut the file short).
     ProfileBatch batch(ini);
     wchar_t text[16];
     for (const auto& v : values) WriteProfileText(kWindowSection, v.key, FormatText(text, L"%d", v.value), ini);
-    if (batch.Commit()) return;
-    for (const auto& v : values) WritePrivateProfileStringW(kWindowSection, v.key, FormatText(text, L"%d", v.value), ini);
+    return batch.Commit();
 }
 
 void CMainDlg::OnShowWindow(BOOL show, UINT status) {
@@ -274,5 +273,5 @@ void CMainDlg::SaveWindowPlacement() {
         if (m_nRestoreMenu) theApp.m_bShowMenu = m_nRestoreMenu == 1 ? 1 : 0;
         if (m_nRestoreThumbnail) theApp.m_bShowThumbnail = m_nRestoreThumbnail == 1 ? 1 : 0;
     }
-    WriteWindowSection(theApp.m_szIniPath, rect, maximized);
+    if (!WriteWindowSection(theApp.m_szIniPath, rect, maximized)) theApp.ReportSettingsNotSaved();
 }

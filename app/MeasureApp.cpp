@@ -223,35 +223,9 @@ void CMeasureApp::LoadSettings() {
     ReadMeasureSections(*this);
 }
 
-namespace {
-
-// The settings file's copy that a save writes ("<file>.tmp"); false when the name does not fit.
-bool StagedIniPath(const wchar_t* file, wchar_t (&staged)[512]) {
-    if (std::wcslen(file) + 4 >= 512) return false;
-    FormatText(staged, L"%s.tmp", file);
-    return true;
-}
-
-// Starts the copy from the file as it is, so keys the save does not write stay; no file yet gives
-// an empty copy. False when the copy could not be made.
-bool StartStagedCopy(const wchar_t* file, const wchar_t* staged) {
-    DeleteFileW(staged);
-    if (CopyFileW(file, staged, FALSE)) return true;
-    return GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-}  // namespace
-
-// The keys are collected and written to the copy a section at a time (ProfileBatch); should that
-// fail, they are written again one by one.
-void CMeasureApp::WriteStagedSettings() {
-    ProfileBatch batch(m_szIniPath);
-    WriteSettingsFile();
-    if (!batch.Commit()) WriteSettingsFile();
-}
-
-// Each key written rewrites the whole file: the keys go to a copy that replaces the file once all
-// are written, so a save cut short (a crash, a full disk) leaves the previous settings whole.
+// The keys go to a ProfileBatch, which puts the file in place whole or leaves it as it was: a save
+// cut short (a full disk, a file held open elsewhere) keeps the previous settings whole, and the
+// user is told.
 void CMeasureApp::SaveSettings() {
     if (m_bCodecSet) {
         wchar_t codecPath[512];
@@ -260,30 +234,31 @@ void CMeasureApp::SaveSettings() {
     }
     AVIFileExit();
     dv::PhaseMark("settings: compressor saved");
-    wchar_t file[512], staged[512];
-    std::wcscpy(file, m_szIniPath);
-    if (!StagedIniPath(file, staged) || !StartStagedCopy(file, staged)) {
-        WriteSettingsFile();
-        return;
+    bool saved = false;
+    {
+        ProfileBatch batch(m_szIniPath);
+        const bool crossLines = WriteSettingsFile();
+        dv::PhaseMark("settings: keys written");
+        saved = batch.Commit() && crossLines;
     }
-    std::wcscpy(m_szIniPath, staged);
-    dv::PhaseMark("settings: copy made");
-    WriteStagedSettings();
-    dv::PhaseMark("settings: keys written");
-    std::wcscpy(m_szIniPath, file);
-    if (MoveFileExW(staged, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-    // The file could not be replaced (held open elsewhere): it is written in place as before.
-    DeleteFileW(staged);
-    WriteSettingsFile();
+    if (!saved) ReportSettingsNotSaved();
 }
 
-void CMeasureApp::WriteSettingsFile() {
+void CMeasureApp::ReportSettingsNotSaved() {
+    if (m_nNotSavedReports++ > 0) return;
+    wchar_t format[kTextMax], text[kTextMax + 512];
+    FormatText(text, LoadText(format, IDS_SETTINGS_NOT_SAVED), m_szIniPath);
+    if (m_pfnShowNotSaved) m_pfnShowNotSaved(text);
+    else ::MessageBoxW(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+}
+
+bool CMeasureApp::WriteSettingsFile() {
     for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
     WriteOptionHead(*this);
     WriteThumbNailAndOption(*this);
     WriteDesign(*this);
     WriteTwoCamMode(*this);
-    WriteMeasureSections(*this);
+    return WriteMeasureSections(*this);
 }
 
 BOOL CMeasureApp::InitInstance() {

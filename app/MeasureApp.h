@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <atomic>
+
 #include "mfc/Mfc.h"
 #include "app/Win32Util.h"
 #include "app/AppSettings.h"
@@ -67,10 +69,12 @@ public:
     void InitDefaultSettings();
     void LoadSettings();
     void SaveSettings();
-    // Every section of the settings file, written to the file `m_szIniPath` names.
-    void WriteSettingsFile();
-    // WriteSettingsFile through a ProfileBatch: the same file, written a section at a time.
-    void WriteStagedSettings();
+    // Every section of the settings file, written to the file `m_szIniPath` names, and the
+    // cross-line file; false when the cross-line file could not be written.
+    bool WriteSettingsFile();
+    // Says that the settings file could not be written whole and keeps what it held: once a run,
+    // however many writes failed.
+    void ReportSettingsNotSaved();
     int InitCameras();
     // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
     // 1 when at least one device was opened, else 0.
@@ -95,6 +99,9 @@ public:
     BOOL (*m_pfnSpecialFolder)(int csidl, LPWSTR path) = nullptr;
     // The system's default language id (GetSystemDefaultLangID); replaceable for tests.
     LANGID (WINAPI* m_pfnSystemLangId)() = GetSystemDefaultLangID;
+    // Shows ReportSettingsNotSaved's text (null: a message box); replaceable for tests.
+    void (*m_pfnShowNotSaved)(const wchar_t* text) = nullptr;
+    std::atomic<int> m_nNotSavedReports{0};  // reports made this run
 
     CSingleInstance m_singleInstance;
     int m_nLanguage = 0;

@@ -4,6 +4,7 @@
 
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
+#include "view/ImageWindowApp.h"
 
 namespace {
 
@@ -137,7 +138,9 @@ void DefaultAppSettings(CMeasureApp& app) {
     DefaultProfileKeys(kThumbNailKeys, &app);
     app.m_nThumbTimer = 10;
     DefaultProfileKeys(kZoomKeys, &app);
-    app.m_szCurDir[0] = 0;
+    // The still folder is left as it is: the reading replaces it whole (with the data folder's
+    // "Image" when the file has none). Emptied here, a still saved by the interval saving during a
+    // settings reset would go to the working folder.
     DefaultOptionRest(app);
     DefaultProfileKeys(kDesignHeadKeys, &app);
     DefaultProfileKeys(kLoginKeys, &app);
@@ -164,8 +167,12 @@ void ReadThumbNailAndOption(CMeasureApp& app) {
     ReadProfileKeys(kZoomKeys, &app, kOption, app.m_szIniPath);
     wchar_t folder[kPathChars];
     ImageFolder(app, folder);
-    ReadProfileText(kOption, L"CurDir", folder, app.m_szCurDir, kPathChars, app.m_szIniPath);
-    CreateDirectoryW(app.m_szCurDir, nullptr);
+    wchar_t still[kPathChars];
+    ReadProfileText(kOption, L"CurDir", folder, still, kPathChars, app.m_szIniPath);
+    CreateDirectoryW(still, nullptr);
+    // Under the folder's lock, as the thumbnail pane sets it: a display thread saving a still
+    // copies it meanwhile.
+    dv::view::DefaultImageWindowApp().SetCurDir(still);
     const std::lock_guard<std::mutex> hold(app.m_focusSweep.lock);  // see DefaultOptionRest
     ReadProfileKeys(kOptionRestKeys, &app, kOption, app.m_szIniPath);
 }

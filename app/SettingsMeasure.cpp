@@ -8,9 +8,12 @@
 
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
+#include "app/StagedFile.h"
 #include "measure/Calibration.h"
 #include "measure/MeasureItemsLock.h"
 #include "measure/RecordBounds.h"
+
+static_assert(kMaxCrossLineRecords == dv::measure::kMaxCrossLines, "the file holds every cross line the chain takes");
 
 namespace {
 
@@ -92,12 +95,16 @@ const ProfileKey kCounterKeys[] = {
 #undef APP
 #define ENTRY(member) PROFILE_FIELD(SCALEPARAM, member)
 
+// A real length of the calibration cross: the dialog takes only a positive one, and a stored 0 or
+// less would give no units per pixel (or negative ones) to every measurement.
+bool IsLength(double v) { return v > 0.0; }
+
 // One calibration entry; each key takes "_<k>". The defaults are those of an entry read from the
 // file; the entry "Default" differs in its name and in Scale.Save.
 const ProfileKey kScaleEntryKeys[] = {
     TextKey(L"Scale.Name", ENTRY(Name), 64),
-    {L"Scale.x", K::Double, ENTRY(x), 100.0},
-    {L"Scale.y", K::Double, ENTRY(y), 100.0},
+    CheckedKey(L"Scale.x", K::Double, ENTRY(x), 100.0, IsLength),
+    CheckedKey(L"Scale.y", K::Double, ENTRY(y), 100.0, IsLength),
     RangedKey(L"Scale.Unit", K::Int, ENTRY(Unit), 0, 0, 3),
     RangedKey(L"Scale.Da", K::Int, ENTRY(Da), 1, 1, 9),
     {L"Scale.Pos.x", K::Long, ENTRY(Pos.x), 100},
@@ -152,9 +159,10 @@ void ApplyCurrentCalibration(CMeasureApp& app) {
 void ReadScaleSection(CMeasureApp& app) {
     const wchar_t* ini = app.m_szIniPath;
     int count = ReadProfileInt(kScale, L"m_ScaleCount", 0, ini);
-    // A negative count reads no entry and adds no "Default": the chain stays empty. A count past
-    // any the program writes is not read key by key: it reads as none, which gives "Default".
-    if (count > kMaxScaleEntries) count = 0;
+    // A count below 1, or past any the program writes, reads as none, which gives "Default": an
+    // empty chain would be saved as 0 and read as "Default" at the next start, so the calibration
+    // would change between two starts from the same file.
+    if (count < 1 || count > kMaxScaleEntries) count = 0;
     ReadProfileKeys(kScaleHeadKeys, &app, kScale, ini);
 
     // The entries are read into a chain of their own and exchanged under the items' lock: the
@@ -238,11 +246,11 @@ void ReadMeasureSections(CMeasureApp& app) {
     ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath);
 }
 
-void WriteMeasureSections(CMeasureApp& app) {
+bool WriteMeasureSections(CMeasureApp& app) {
     WriteProfileKeys(kMeasureKeys, &app, kMeasure, app.m_szIniPath);
     WriteScaleSection(app);
     WriteProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
-    WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath);
+    return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath) != 0;
 }
 
 int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
@@ -276,25 +284,14 @@ int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
         empty = chain.m_nCount == 0;
         if (chain.ToFirst())
             for (CMeasureBase* item = chain.m_pCur; item; item = item->m_pNext)
-                if (item->m_nKind == kKindCrossLine) records.push_back(MakeCrossLineRecord(*item));
+                if (item->m_nKind == kKindCrossLine && records.size() < static_cast<size_t>(kMaxCrossLineRecords))
+                    records.push_back(MakeCrossLineRecord(*item));
     }
     if (empty) {
         DeleteFileW(path);
         return 1;
     }
-    wchar_t temp[600];
-    FormatText(temp, L"%s.tmp", path);
-    HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    bool ok = true;
-    for (const CrossLineRecord& rec : records) {
-        DWORD put = 0;
-        ok = ok && WriteFile(h, &rec, sizeof(rec), &put, nullptr) && put == sizeof(rec);
-    }
-    ok = CloseHandle(h) && ok;
-    if (ok) ok = MoveFileExW(temp, path, MOVEFILE_REPLACE_EXISTING) != 0;
-    if (!ok) DeleteFileW(temp);
-    return ok ? 1 : 0;
+    return ReplaceFileWhole(path, records.data(), records.size() * sizeof(CrossLineRecord)) ? 1 : 0;
 }
 
 void ApplyCalibrationToPrototype(CMeasureApp& app) { ApplyCurrentCalibration(app); }

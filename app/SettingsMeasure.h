@@ -8,14 +8,16 @@ class CMeasureWorkspace;
 
 // Most calibration entries a settings file may hold; a larger or negative count reads as none.
 constexpr int kMaxScaleEntries = 1000;
-// Most cross-line records a cross-line file may hold.
-constexpr int kMaxCrossLineRecords = 100000;
+// Most cross-line records a cross-line file may hold: as many cross lines as the measurement chain
+// takes (dv::measure::kMaxCrossLines), so the file the program writes is always read back whole.
+constexpr int kMaxCrossLineRecords = 1000;
 
 void DefaultMeasureSettings(CMeasureApp& app);
 // "Measure", "Scale", "Counter", then the cross-line file.
 void ReadMeasureSections(CMeasureApp& app);
-// "Measure", "Scale", "Counter", then the cross-line file is written or deleted.
-void WriteMeasureSections(CMeasureApp& app);
+// "Measure", "Scale", "Counter", then the cross-line file is written or deleted; false when the
+// cross-line file could not be written (it keeps what it held).
+bool WriteMeasureSections(CMeasureApp& app);
 // The calibration entry at "m_Scale.Select" becomes the unit, decimals and units per pixel of the
 // default-style prototype; an entry whose arms sum to 0 in a direction leaves that direction as it is.
 void ApplyCalibrationToPrototype(CMeasureApp& app);
@@ -25,6 +27,7 @@ void ApplyCalibrationToPrototype(CMeasureApp& app);
 // whose length, kind or camera is wrong, too many records): then no item is added and the file
 // stays as it is.
 int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path);
-// Writes one record per cross-line item of the chain, or deletes the file when the chain is empty.
-// The records go to a temporary file first, so a failed write keeps the earlier file. 1 on success.
+// Writes one record per cross-line item of the chain (the first kMaxCrossLineRecords), or deletes
+// the file when the chain is empty. The records replace the file only written whole
+// (ReplaceFileWhole), so a failed write keeps the earlier file. 1 on success.
 int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path);

@@ -14,7 +14,10 @@
 namespace {
 constexpr int kMaxBackupSuffix = 99;
 constexpr int kCrossLineKind = 11;
+void (*g_afterDefaultsHook)() = nullptr;
 }  // namespace
+
+void SetResetAfterDefaultsHookForTest(void (*hook)()) { g_afterDefaultsHook = hook; }
 
 bool FormatBackupName(const wchar_t* path, const SYSTEMTIME& t, int suffix, wchar_t* out, size_t cap) {
     CPathSplit p;
@@ -68,6 +71,7 @@ bool ResetApplicationSettings(CMeasureApp& app, const SYSTEMTIME& time) {
         ScopedMeasureItemsLock lock;
         DefaultMeasureSettings(app);
     }
+    if (g_afterDefaultsHook) g_afterDefaultsHook();
     app.LoadSettings();
     RemoveCrossLineItems(app);
     // Written now, so the file on disk holds the defaults the message announces even when the

@@ -21,5 +21,8 @@ bool BackUpFile(const wchar_t* path, const SYSTEMTIME& time, wchar_t* backupOut 
 // When a backup cannot be made nothing is deleted or changed: false.
 bool ResetApplicationSettings(CMeasureApp& app, const SYSTEMTIME& time);
 
+// Tests: called by the reset between its defaults and the reading of the file (null: nothing).
+void SetResetAfterDefaultsHookForTest(void (*hook)());
+
 // Removes every cross-line item from the application's measurement chain (under the items' lock).
 int RemoveCrossLineItems(CMeasureApp& app);

@@ -6,6 +6,7 @@
 #include "app/AppTexts.h"
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
+#include "app/SettingsMeasure.h"
 #include "measure/MeasureItemsLock.h"
 #include "measure/ModelessDialog.h"
 #include "measure/PopupPlacement.h"
@@ -184,7 +185,8 @@ void CCalibSetDlg::OnNewSet() {
     {
         ScopedMeasureItemsLock lock;
         CScaleChain& chain = theApp.m_scaleChain;
-        if (!chain.AddCopy(NewScaleEntry(name, NewScaleId(chain)))) return;
+        // No more entries than the settings file reads back.
+        if (chain.m_nCount >= kMaxScaleEntries || !chain.AddCopy(NewScaleEntry(name, NewScaleId(chain)))) return;
         index = chain.m_nCount - 1;
     }
     SendDlgItemMessage(IDC_CALIB_SET_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));

@@ -6,6 +6,7 @@
 #include "image/DibImage.h"
 #include "WideFormat.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/RecordBounds.h"
 #include "measure/ResultList.h"
 
 CMeasureWorkspace::~CMeasureWorkspace() {
@@ -33,12 +34,23 @@ int CMeasureWorkspace::BeginItem(int kind, int showXY, const CMeasureBase& count
     const int previousKind = drawing ? m_pNew->m_nKind : -1;
     if (drawing) DiscardNewItem();
     if (kind == previousKind) return 0;
+    if (kind == kKindCrossLine && !RoomForCrossLine()) return 0;
     CMeasureBase* item = CreateMeasureItem(kind, showXY);
     if (!item) return 0;
     item->CopyStyle(StyleFor(kind, counterProto));
     m_pNew = item;
     m_nMode = 1;
     return 1;
+}
+
+bool CMeasureWorkspace::RoomForCrossLine() const {
+    ScopedMeasureItemsLock lock;
+    const CMeasureBase* first = m_chain.m_pCur;  // found from the cursor, which stays where it is
+    while (first && first->m_pPrev) first = first->m_pPrev;
+    int count = 0;
+    for (const CMeasureBase* item = first; item; item = item->m_pNext)
+        if (item->m_nKind == kKindCrossLine && ++count >= dv::measure::kMaxCrossLines) return false;
+    return true;
 }
 
 int CMeasureWorkspace::DeleteItemById(int id) {
@@ -109,6 +121,10 @@ void CMeasureWorkspace::RenumberList(HWND list) {
 int CMeasureWorkspace::InitItemFromRecord(CMeasureBase* item, const void* payload, size_t length, HWND list) {
     if (!item) return 0;
     ScopedMeasureItemsLock lock;
+    if (item->m_nKind == kKindCrossLine && !RoomForCrossLine()) {
+        item->DeleteItem();
+        return 0;
+    }
     item->CopyStyle(m_proto);
     item->m_dUnitX = m_proto.m_dUnitX;
     item->m_dUnitY = m_proto.m_dUnitY;

@@ -26,8 +26,11 @@ public:
     // cross-line prototype for kind 11, `counterProto` (the counter's) for kind 14, m_proto for
     // the others; a line gets its X and Y rows by `showXY`. An item still being drawn is
     // discarded first; when it was of the same kind, choosing it again only cancels (mode 0).
-    // Returns 1 when an item was started, 0 when cancelled or the kind is unknown.
+    // Returns 1 when an item was started, 0 when cancelled or the kind is unknown, or for a cross
+    // line when the chain holds kMaxCrossLines of them.
     int BeginItem(int kind, int showXY, const CMeasureBase& counterProto);
+    // True while the chain holds fewer cross lines than kMaxCrossLines (measure/RecordBounds.h).
+    bool RoomForCrossLine() const;
     // Drops the item being drawn (mode 1); an item being edited stays in the chain. Mode 0.
     void DiscardNewItem();
     // The prototype whose style an item of `kind` takes.

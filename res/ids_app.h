@@ -28,3 +28,6 @@
 #define IDS_MTEXT_DRAW_TEXT                3222
 #define IDS_MTEXT_LENGTH_2CIRCLES          3223
 #define IDS_MTEXT_CIRCLE_RADIUS            3224
+
+// The settings file could not be written whole ("%s": its path).
+#define IDS_SETTINGS_NOT_SAVED             5090

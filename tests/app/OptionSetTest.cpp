@@ -19,6 +19,7 @@
 #include "support/ModalHelper.h"
 #include "support/TextFit.h"
 #include "support/WindowHarness.h"
+#include "view/ImageWindowApp.h"
 
 using namespace testing_support;
 
@@ -592,6 +593,42 @@ TEST_F(SettingsReset, OkAfterAResetInTheDialogKeepsTheDefaults) {
         EXPECT_EQ(static_cast<int>(::GetPrivateProfileIntW(k.section, k.key, -99, ini)), k.expected)
             << "in the file: " << testing::PrintToString(std::wstring(k.key));
     }
+}
+
+// The reset held between its defaults and its reading of the file; the test releases it.
+HANDLE g_resetInWindow = nullptr;
+HANDLE g_resetGo = nullptr;
+void HoldResetThread() {
+    ::SetEvent(g_resetInWindow);
+    ::WaitForSingleObject(g_resetGo, 60000);
+}
+
+// A still saved by the interval saving while a reset runs copies the still folder under its lock:
+// the folder it gets is the one before the reset or the one after, never an empty one (which
+// would put the still into the working folder).
+TEST_F(SettingsReset, AStillSavedDuringTheResetHasAFolder) {
+    dv::view::ImageWindowApp& app = dv::view::DefaultImageWindowApp();
+    const std::wstring before = m_dir + L"\\stills\\";
+    app.SetCurDir(before.c_str());
+    g_resetInWindow = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_resetGo = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetResetAfterDefaultsHookForTest(HoldResetThread);
+    bool reset = false;
+    std::thread options([&reset] { reset = ResetApplicationSettings(theApp, At(14, 30, 5)); });
+    const bool held = ::WaitForSingleObject(g_resetInWindow, 60000) == WAIT_OBJECT_0;
+    wchar_t during[MAX_PATH] = L"?";
+    app.CopyStillFolder(during, MAX_PATH);  // as the interval saving does
+    ::SetEvent(g_resetGo);
+    options.join();
+    SetResetAfterDefaultsHookForTest(nullptr);
+    ::CloseHandle(g_resetInWindow);
+    ::CloseHandle(g_resetGo);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(std::wstring(during), before);
+    wchar_t after[MAX_PATH] = L"?";
+    app.CopyStillFolder(after, MAX_PATH);
+    EXPECT_EQ(std::wstring(after), std::wstring(theApp.m_szDataDir) + L"Image\\") << "the file's folder is gone: the default";
 }
 
 TEST_F(SettingsReset, NothingIsDeletedWithoutABackup) {

@@ -1,5 +1,5 @@
-// Keys collected by a ProfileBatch and written a section at a time give the file that the same keys
-// written one by one give, from every kind of starting file.
+// Keys collected by a ProfileBatch and written in one go give the file that the same keys written
+// one by one give, from every kind of starting file; a copy that is not whole never replaces it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/ProfileBatch.h"
 #include "app/ProfileKeys.h"
+#include "app/StagedFile.h"
 #include "support/WindowHarness.h"
 
 using testing_support::MakeScratchDir;
@@ -45,7 +46,6 @@ constexpr KeyWrite kWrites[] = {
     {L"B", L"b1", L"v1"},  {L"A", L"a1", L"1"},   {L"B", L"b3", L"new"}, {L"C", L"c1", L"  lead"},
     {L"A", L"a1", L"2"},   {L"B", L"B2", L"x=y"}, {L"A", L"a2", L""},    {L"b", L"EXTRA", L"upper"},
 };
-constexpr int kSectionsWritten = 3;
 
 struct StartFile {
     const char* name;
@@ -86,14 +86,41 @@ TEST_P(ProfileBatchFile, GivesTheFileOfTheKeyByKeyWrites) {
     ProfileBatch batch(batched.c_str());
     EXPECT_EQ(batch.Collecting(), start.plain);
     for (const KeyWrite& w : kWrites) WriteProfileText(w.section, w.key, w.value, batched.c_str());
-    if (start.plain) {
-        EXPECT_EQ(ReadBytes(batched), start.missing ? "<missing>" : start.bytes) << "nothing before the commit";
-    }
+    EXPECT_EQ(ReadBytes(batched), start.missing ? "<missing>" : start.bytes) << "nothing before the commit";
     EXPECT_TRUE(batch.Commit());
     EXPECT_FALSE(batch.Collecting());
 
     EXPECT_EQ(ReadBytes(batched), ReadBytes(byKey));
-    EXPECT_EQ(batch.FileWrites(), start.plain ? kSectionsWritten : 0);
+    EXPECT_EQ(batch.FileWrites(), start.plain ? 1 : 0);
+    EXPECT_EQ(ReadBytes(batched + L".tmp"), "<missing>") << "no copy left";
+}
+
+// The copy as a full disk leaves it: cut in the middle of a line, the profile functions having
+// reported success.
+void CutCopyInHalf(const wchar_t* staged) {
+    const std::string bytes = ReadBytes(staged);
+    WriteBytes(staged, bytes.substr(0, bytes.size() / 2));
+}
+
+// A copy that is not whole never replaces the file: the commit fails, the file keeps every byte it
+// had and no copy is left, from every kind of starting file.
+TEST_P(ProfileBatchFile, ACopyCutShortLeavesTheFileAsItWas) {
+    const StartFile& start = GetParam();
+    const std::wstring dir = MakeScratchDir(L"profile_batch_cut");
+    const std::wstring file = dir + L"\\cut.ini";
+    DeleteFileW(file.c_str());
+    if (!start.missing) WriteBytes(file, start.bytes);
+    SetStagedCopyHookForTest(CutCopyInHalf);
+    bool committed = true;
+    {
+        ProfileBatch batch(file.c_str());
+        for (const KeyWrite& w : kWrites) WriteProfileText(w.section, w.key, w.value, file.c_str());
+        committed = batch.Commit();
+    }
+    SetStagedCopyHookForTest(nullptr);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(ReadBytes(file), start.missing ? "<missing>" : start.bytes);
+    EXPECT_EQ(ReadBytes(file + L".tmp"), "<missing>") << "no copy left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ProfileBatchFile, ::testing::ValuesIn(kStarts),

@@ -9,15 +9,22 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "app/SettingsMeasure.h"
+#include "app/StagedFile.h"
 #include "measure/MeasureItemsLock.h"
+#include "measure/MeasureRecord.h"
+#include "measure/MeasureRecordFile.h"
+#include "measure/RecordBounds.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -25,6 +32,9 @@ using namespace testing_support;
 namespace {
 
 std::wstring g_root;
+std::vector<std::wstring> g_notSaved;  // what the program told the user about a save that failed
+
+void RecordNotSaved(const wchar_t* text) { g_notSaved.emplace_back(text); }
 
 BOOL ScratchUserFolder(int csidl, LPWSTR path) {
     std::wstring p = g_root + (csidl == CSIDL_APPDATA ? L"\\AppData" : L"\\Documents");
@@ -96,11 +106,17 @@ protected:
     void SetUp() override {
         g_root = MakeScratchDir(L"settings_file");
         theApp.m_pfnSpecialFolder = ScratchUserFolder;
+        theApp.m_pfnShowNotSaved = RecordNotSaved;
+        theApp.m_nNotSavedReports = 0;
+        g_notSaved.clear();
         Reset();
     }
     void TearDown() override {
+        SetStagedCopyHookForTest(nullptr);
         theApp.m_workspace.m_chain.RemoveAll();
         theApp.m_pfnSpecialFolder = nullptr;
+        theApp.m_pfnShowNotSaved = nullptr;
+        theApp.m_nNotSavedReports = 0;
     }
     void Reset() {
         theApp.m_workspace.m_chain.RemoveAll();
@@ -274,7 +290,8 @@ TEST_F(SettingsFile, MissingKeysKeepTheValueTheProgramHad) {
 
 // The save writes a copy of the file and puts it in place at the end, so a save cut short leaves
 // the previous file whole: keys it does not write stay, and no copy is left behind. A file held
-// open so that it cannot be replaced is written in place instead.
+// open so that it cannot be replaced keeps what it held (written in place key by key, a full disk
+// would cut it short), and the user is told.
 TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
     for (const bool heldOpen : {false, true}) {
         SCOPED_TRACE(heldOpen ? "file held open" : "file free");
@@ -288,9 +305,75 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
         theApp.SaveSettings();
         if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
         EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
-        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), heldOpen ? 140u : 130u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), heldOpen ? 80u : 130u);
         EXPECT_EQ(GetFileAttributesW((Ini() + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_STREQ(theApp.m_szIniPath, Ini().c_str());
+        EXPECT_EQ(g_notSaved.size(), heldOpen ? 1u : 0u);
+    }
+}
+
+// The copy as a full disk leaves it: cut in the middle of a line, every write having reported
+// success.
+void CutCopyInHalf(const wchar_t* staged) {
+    const std::vector<unsigned char> bytes = ReadBytes(staged);
+    WriteBytes(staged, bytes.data(), bytes.size() / 2);
+}
+
+// The save at the close, and the window placement written before it, replace the settings file
+// only with a whole copy: with the copy cut short the file keeps every byte it had, no copy is
+// left, and the user is told once however many writes failed. The program's own file and one
+// edited by hand (a comment line: the keys go one by one into the copy) alike.
+TEST_F(SettingsFile, ACopyCutShortNeverReplacesTheFile) {
+    // The program's own texts, in Japanese.
+    const HMODULE exe = LoadLibraryExW((BinDir() + L"\\Dravion.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HINSTANCE ownTexts = theApp.m_hResExe;
+    const int language = theApp.m_nLanguage;
+    struct Restore {
+        HINSTANCE texts;
+        int language;
+        HMODULE exe;
+        ~Restore() {
+            theApp.m_hResExe = texts;
+            theApp.m_nLanguage = language;
+            FreeLibrary(exe);
+        }
+    } restore{ownTexts, language, exe};
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "file edited by hand" : "the program's file");
+        StartAndEnd();
+        if (edited) {
+            const std::vector<unsigned char> own = ReadBytes(Ini());
+            std::string text = "; my settings\r\n" + std::string(own.begin(), own.end());
+            WriteText(Ini(), text);
+        }
+        const std::vector<unsigned char> before = ReadBytes(Ini());
+        Reset();
+        theApp.LoadSettings();
+        theApp.m_Camera[0].m_Gamma = 133;
+        theApp.m_counter.m_nLevel = 77;
+        theApp.m_nNotSavedReports = 0;
+        g_notSaved.clear();
+        theApp.m_hResExe = exe;  // the reading took the test's own module
+        theApp.m_nLanguage = 0;
+        SetStagedCopyHookForTest(CutCopyInHalf);
+        EXPECT_FALSE(CMainDlg::WriteWindowSection(theApp.m_szIniPath, RECT{1, 2, 300, 400}, 0));
+        theApp.SaveSettings();
+        theApp.SaveSettings();
+        SetStagedCopyHookForTest(nullptr);
+        EXPECT_TRUE(ReadBytes(Ini()) == before) << "the file was replaced by a copy cut short";
+        EXPECT_FALSE(Exists(Ini() + L".tmp"));
+        ASSERT_EQ(g_notSaved.size(), 1u) << "told once";
+        EXPECT_NE(g_notSaved[0].find(Ini()), std::wstring::npos) << "the message names the file";
+        EXPECT_NE(g_notSaved[0].find(L"以前の設定を残しています"), std::wstring::npos) << "and says the file is kept";
+
+        // With room again the next save writes the file whole.
+        theApp.SaveSettings();
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 133);
+        EXPECT_EQ(theApp.m_counter.m_nLevel, 77) << "the last section read back";
+        EXPECT_EQ(g_notSaved.size(), 1u);
     }
 }
 
@@ -433,29 +516,54 @@ TEST_F(SettingsFile, CalibrationEntriesAndTheSelection) {
     EXPECT_DOUBLE_EQ(proto.m_dUnitX, 10.0 / 6);
     EXPECT_DOUBLE_EQ(proto.m_dUnitY, 0.5);  // 100 / |100 + 100|
 
-    // A negative count reads no entry and adds no "Default": the chain is empty and the current
-    // calibration stays as it was. The end of the run writes the empty chain and the selection.
-    WriteText(Ini(), "[Scale]\nm_ScaleCount=-1\nm_Scale.Select=-3\nScale.Name_0=A\n");
-    CMeasureBase& current = theApp.m_workspace.m_proto;
-    current.m_nUnit = 3;
-    current.m_nDecimals = 4;
-    current.m_dUnitX = 7.0;
-    current.m_dUnitY = 9.0;
-    theApp.LoadSettings();
-    EXPECT_EQ(chain.m_nCount, 0);
-    EXPECT_EQ(chain.m_pCur, nullptr);
-    EXPECT_EQ(theApp.m_Scale.Select, -3);
-    EXPECT_EQ(proto.m_nUnit, 3);
-    EXPECT_EQ(proto.m_nDecimals, 4);
-    EXPECT_DOUBLE_EQ(proto.m_dUnitX, 7.0);
-    EXPECT_DOUBLE_EQ(proto.m_dUnitY, 9.0);
-    theApp.SaveSettings();
-    EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 5, Ini().c_str()), 0u);
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Scale", L"m_Scale.Select", 5, Ini().c_str())), -3);
-    // The next start reads a count of 0: "Default" again.
-    theApp.LoadSettings();
-    ASSERT_EQ(chain.m_nCount, 1);
-    EXPECT_STREQ(chain.m_pHead->Name, L"Default");
+    // A count below 1 reads as none, as 0 does: the entry "Default", whatever keys of entries the
+    // file holds, the same at every start. The stored selection stays.
+    for (const char* count : {"-1", "0", "-2147483648"}) {
+        SCOPED_TRACE(count);
+        WriteText(Ini(), std::string("[Scale]\nm_ScaleCount=") + count + "\nm_Scale.Select=-3\nScale.Name_0=A\nScale.x_0=7.0\n");
+        CMeasureBase& current = theApp.m_workspace.m_proto;
+        current.m_dUnitX = 7.0;
+        theApp.LoadSettings();
+        ASSERT_EQ(chain.m_nCount, 1);
+        EXPECT_STREQ(chain.m_pHead->Name, L"Default");
+        EXPECT_EQ(theApp.m_Scale.Select, -3);
+        EXPECT_DOUBLE_EQ(proto.m_dUnitX, 0.5);
+        theApp.SaveSettings();
+        EXPECT_EQ(GetPrivateProfileIntW(L"Scale", L"m_ScaleCount", 5, Ini().c_str()), 1u);
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"Scale", L"m_Scale.Select", 5, Ini().c_str())), -3);
+        theApp.LoadSettings();
+        ASSERT_EQ(chain.m_nCount, 1);
+        EXPECT_STREQ(chain.m_pHead->Name, L"Default");
+    }
+}
+
+// A real length of 0 or less is refused when it is typed, and so when it is read: the entry keeps
+// its default length and the current calibration stays a positive, finite number of units per
+// pixel (a length of 0 gave "nan" circle rows, a negative one negative areas).
+TEST_F(SettingsFile, CalibrationLengthsOfZeroOrLessAreNotApplied) {
+    struct Case {
+        const char* x;
+        const char* y;
+        double expectX, expectY;
+    };
+    const Case cases[] = {
+        {"0", "0.000000", 100.0, 100.0},   {"-5.5", "-0.0", 100.0, 100.0}, {"-1e308", "nan", 100.0, 100.0},
+        {"1e-300", "2.5", 1e-300, 2.5},    {"40.0", "-40.0", 40.0, 100.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y);
+        WriteText(Ini(), std::string("[Scale]\nm_ScaleCount=1\nScale.x_0=") + c.x + "\nScale.y_0=" + c.y + "\n");
+        Reset();
+        theApp.LoadSettings();
+        ASSERT_EQ(theApp.m_scaleChain.m_nCount, 1);
+        EXPECT_EQ(theApp.m_scaleChain.m_pHead->x, c.expectX);
+        EXPECT_EQ(theApp.m_scaleChain.m_pHead->y, c.expectY);
+        const CMeasureBase& proto = theApp.m_workspace.m_proto;
+        EXPECT_GT(proto.m_dUnitX, 0.0);
+        EXPECT_GT(proto.m_dUnitY, 0.0);
+        EXPECT_DOUBLE_EQ(proto.m_dUnitX, c.expectX / 200);
+        EXPECT_DOUBLE_EQ(proto.m_dUnitY, c.expectY / 200);
+    }
 }
 
 TEST_F(SettingsFile, CrossLineFileRoundTrip) {
@@ -589,6 +697,168 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
     EXPECT_EQ(ReadCrossLineFile(ws, CrossLines().c_str()), 1) << "a missing file is no error";
 }
 
+// The cross-line file at its limit: the most cross lines the measurement chain takes are written
+// and read back whole. The chain takes no more, placed by hand or read from a measurement record,
+// and a file of more records (each of them sound) is refused like any other bad file: drawn, each
+// cross line costs every paint (100,000 of them took 50 s a paint).
+TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
+    const int limit = dv::measure::kMaxCrossLines;
+    theApp.LoadSettings();
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    for (int i = 0; i < limit; ++i) ws.m_chain.Add(NewCrossLine(i + 0.5, -i - 0.25, i & 1));
+    EXPECT_EQ(ws.BeginItem(kKindCrossLine, 0, theApp.m_counter.m_proto), 0) << "one more by hand";
+    EXPECT_EQ(ws.m_nMode, 0);
+    std::vector<uint8_t> record;
+    std::unique_ptr<CDrawCrossLine> loose(NewCrossLine(1.0, 2.0, 0));
+    ASSERT_GT(dv::measure::AppendItemRecord(*loose, record), 4u);
+    EXPECT_EQ(dv::measure::CreateItemFromRecord(ws, record.data() + 4, record.size() - 4, nullptr, 0), 0)
+        << "one more from a measurement file";
+    EXPECT_EQ(ws.BeginItem(kKindText, 0, theApp.m_counter.m_proto), 1) << "other kinds are not bounded here";
+    ws.DiscardNewItem();
+    ws.m_chain.Add(NewCrossLine(-1.0, -1.0, 0));  // past the limit however it came: not written
+    ASSERT_EQ(ws.m_chain.m_nCount, limit + 1);
+
+    theApp.SaveSettings();
+    const std::vector<unsigned char> bytes = ReadBytes(CrossLines());
+    ASSERT_EQ(bytes.size(), limit * sizeof(CrossLineRecord));
+    ws.m_chain.RemoveAll();
+    Reset();
+    theApp.LoadSettings();
+    ASSERT_EQ(ws.m_chain.m_nCount, limit);
+    ASSERT_TRUE(ws.m_chain.ToFirst());
+    EXPECT_EQ(ws.m_chain.m_pCur->m_points[0].x, 0.5);
+    ASSERT_TRUE(ws.m_chain.ToLast());
+    EXPECT_EQ(ws.m_chain.m_pCur->m_points[0].x, limit - 0.5);
+    EXPECT_EQ(ws.m_chain.m_pCur->m_points[0].y, -limit + 0.75);
+    EXPECT_EQ(ws.m_chain.m_pCur->m_nCamera, (limit - 1) & 1);
+    theApp.SaveSettings();
+    EXPECT_EQ(ReadBytes(CrossLines()), bytes) << "written again alike";
+
+    for (const size_t records : {static_cast<size_t>(limit) + 1, static_cast<size_t>(100000)}) {
+        SCOPED_TRACE(records);
+        std::vector<unsigned char> more;
+        for (size_t i = 0; i < records; ++i) more.insert(more.end(), bytes.begin(), bytes.begin() + sizeof(CrossLineRecord));
+        WriteBytes(CrossLines(), more.data(), more.size());
+        CMeasureWorkspace fresh;
+        EXPECT_EQ(ReadCrossLineFile(fresh, CrossLines().c_str()), 0);
+        EXPECT_EQ(fresh.m_chain.m_nCount, 0);
+        EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the file stays as it was";
+    }
+}
+
+// What the program writes at the limits of what it keeps, it reads back whole: the most calibration
+// entries, the longest names and folders, the real numbers at the ends of their range and the
+// ranged keys at both ends.
+TEST_F(SettingsFile, SettingsAtTheirLimitsReadBackWhole) {
+    theApp.LoadSettings();
+    const std::wstring name(63, L'N'), face(LF_FACESIZE - 1, L'F');
+    const std::wstring folder = g_root + L"\\" + std::wstring(kPathChars - 3 - g_root.size(), L'd') + L"\\";
+    ASSERT_EQ(folder.size(), static_cast<size_t>(kPathChars - 1)) << "the longest folder the key holds";
+    {
+        ScopedMeasureItemsLock lock;
+        CScaleChain& chain = theApp.m_scaleChain;
+        chain.RemoveAll();
+        for (int k = 0; k < kMaxScaleEntries; ++k) {
+            SCALEPARAM e{};
+            FormatText(e.Name, L"%d", k);
+            e.x = k + 1;
+            e.y = 1e308;
+            e.Da = k % 2 ? 9 : 1;
+            e.Unit = k % 4;
+            e.Size = RECT{1, 1, 1, 1};
+            e.Scale.Size.x = -1e308;
+            e.Scale.Size.y = 4.9406564584124654e-324;
+            e.Scale.Width = k % 2 ? dv::measure::kMaxPenWidth : 0;
+            e.Scale.Font.lfHeight = k % 2 ? -dv::measure::kMaxFontHeight : dv::measure::kMaxFontHeight;
+            wcscpy(e.Scale.Font.lfFaceName, face.c_str());
+            chain.AddCopy(e);
+        }
+        wcscpy(chain.m_pTail->Name, name.c_str());
+    }
+    theApp.m_Scale.Select = kMaxScaleEntries - 1;
+    theApp.m_Grid.Interval = 100000;
+    theApp.m_Target.Interval = 1;
+    theApp.m_Target.CircleNum = 1000;
+    theApp.m_Measure.ListCount = 1000;
+    theApp.m_counter.m_nMax = 1000000;
+    theApp.m_counter.m_nMin = 10000;
+    theApp.m_counter.m_nLevel = 255;
+    theApp.m_workspace.m_proto.m_nLineWidth = dv::measure::kMaxPenWidth;
+    theApp.m_workspace.m_protoCross.m_font.lfHeight = -dv::measure::kMaxFontHeight;
+    wcscpy(theApp.m_workspace.m_protoCross.m_font.lfFaceName, face.c_str());
+    wcscpy(theApp.m_szRecDir, folder.c_str());
+    theApp.SaveSettings();
+
+    Reset();
+    theApp.LoadSettings();
+    const CScaleChain& chain = theApp.m_scaleChain;
+    ASSERT_EQ(chain.m_nCount, kMaxScaleEntries);
+    int k = 0;
+    for (const SCALEPARAM* e = chain.m_pHead; e; e = e->m_pNext, ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(e->x, k + 1);
+        EXPECT_EQ(e->y, 1e308);
+        EXPECT_EQ(e->Da, k % 2 ? 9 : 1);
+        EXPECT_EQ(e->Unit, k % 4);
+        EXPECT_EQ(e->Scale.Size.x, -1e308);
+        EXPECT_EQ(e->Scale.Size.y, 4.9406564584124654e-324);
+        EXPECT_EQ(e->Scale.Width, k % 2 ? dv::measure::kMaxPenWidth : 0);
+        EXPECT_EQ(e->Scale.Font.lfHeight, k % 2 ? -dv::measure::kMaxFontHeight : dv::measure::kMaxFontHeight);
+        EXPECT_EQ(std::wstring(e->Scale.Font.lfFaceName), face);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(std::wstring(chain.m_pTail->Name), name);
+    EXPECT_EQ(theApp.m_Scale.Select, kMaxScaleEntries - 1);
+    EXPECT_EQ(theApp.m_workspace.m_proto.m_nUnit, (kMaxScaleEntries - 1) % 4) << "the last entry is current";
+    EXPECT_EQ(theApp.m_Grid.Interval, 100000);
+    EXPECT_EQ(theApp.m_Target.Interval, 1);
+    EXPECT_EQ(theApp.m_Target.CircleNum, 1000);
+    EXPECT_EQ(theApp.m_Measure.ListCount, 1000);
+    EXPECT_EQ(theApp.m_counter.m_nMax, 1000000);
+    EXPECT_EQ(theApp.m_counter.m_nMin, 10000);
+    EXPECT_EQ(theApp.m_counter.m_nLevel, 255);
+    EXPECT_EQ(theApp.m_workspace.m_proto.m_nLineWidth, dv::measure::kMaxPenWidth);
+    EXPECT_EQ(theApp.m_workspace.m_protoCross.m_font.lfHeight, -dv::measure::kMaxFontHeight);
+    EXPECT_EQ(std::wstring(theApp.m_workspace.m_protoCross.m_font.lfFaceName), face);
+    EXPECT_EQ(std::wstring(theApp.m_szRecDir), folder);
+}
+
+// Any settings file, read and written as at two starts and ends of the program, gives the same file
+// both times: what one start writes, the next reads back as it was (a count of calibration entries
+// below 1 once read as none and was written as 0, which the next start read as "Default").
+TEST_F(SettingsFile, TwoRestartsFromAnyFileWriteTheSameFile) {
+    StartAndEnd();
+    const std::string own = ReadText(Ini());
+    const std::vector<std::string> values = {
+        "-1", "0", "1", "2", "-2147483648", "2147483647", "99999999999", "abc", "", "nan", "-0.0", "1e400",
+        "-1e-320", "0.5", "  7", "1001", std::string(300, 'x'), "-3.25",
+    };
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::istringstream in(own);
+        std::string line, text;
+        while (std::getline(in, line)) {
+            const size_t eq = line.find('=');
+            const bool folder = line.find("Dir=") != std::string::npos || line.rfind("Save.Base=", 0) == 0;
+            const bool count = line.rfind("m_ScaleCount=", 0) == 0;
+            if (count && round < 4) line = "m_ScaleCount=" + std::to_string(-round);  // the counts below 1 first
+            else if (eq != std::string::npos && !folder && random() % 3 == 0)
+                line = line.substr(0, eq + 1) + values[random() % values.size()];
+            text += line + "\r\n";
+            if (line == "[Scale]") text += "Scale.Name_1=Old\r\nScale.x_1=3.0\r\n";  // an earlier entry's keys
+        }
+        WriteText(Ini(), text);
+        StartAndEnd();
+        const std::vector<unsigned char> first = ReadBytes(Ini());
+        StartAndEnd();
+        const std::vector<unsigned char> second = ReadBytes(Ini());
+        EXPECT_TRUE(first == second) << std::string(first.begin(), first.end()) << "\n---\n"
+                                     << std::string(second.begin(), second.end());
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(SettingsFile, PictureFolderIsCreatedOneLevelOnly) {
     std::wstring deep = g_root + L"\\missing\\deeper\\";
     std::wstring shallow = g_root + L"\\pictures\\";
@@ -641,12 +911,16 @@ TEST_F(SettingsFile, RealNumbersReadBackAsWritten) {
         Reset();
         theApp.LoadSettings();
         ASSERT_NE(theApp.m_scaleChain.m_pHead, nullptr);
-        theApp.m_scaleChain.m_pHead->x = value;
+        theApp.m_scaleChain.m_pHead->Scale.Size.x = value;
+        if (value > 0) theApp.m_scaleChain.m_pHead->x = value;  // a calibration length is positive
         theApp.SaveSettings();
         Reset();
         theApp.LoadSettings();
         ASSERT_NE(theApp.m_scaleChain.m_pHead, nullptr);
-        EXPECT_EQ(theApp.m_scaleChain.m_pHead->x, value);
+        EXPECT_EQ(theApp.m_scaleChain.m_pHead->Scale.Size.x, value);
+        if (value > 0) {
+            EXPECT_EQ(theApp.m_scaleChain.m_pHead->x, value);
+        }
     }
 }
 

@@ -339,6 +339,29 @@ TEST_F(CalibSetWindow, NewAndDeleteFollowTheirRules) {
     EXPECT_STREQ(chain.m_pCur->Name, L"Lens");
 }
 
+// No more entries than the settings file reads back: at the most, "New" adds nothing (an entry
+// more was saved and the whole chain read back as "Default").
+TEST_F(CalibSetWindow, NewStopsAtTheEntriesTheSettingsFileReads) {
+    LanguageScope language(0);
+    CScaleChain& chain = theApp.m_scaleChain;
+    for (int k = chain.m_nCount; k < kMaxScaleEntries - 1; ++k) {
+        wchar_t name[16];
+        FormatText(name, L"E%d", k);
+        chain.AddCopy(NewScaleEntry(name, 100 + k));
+    }
+    CCalibSetDlg* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetDlgItemText(IDC_CALIB_SET_LIST, L"Last");
+    Command(*dlg, IDC_CALIB_NEW, BN_CLICKED);
+    ASSERT_EQ(chain.m_nCount, kMaxScaleEntries);
+    EXPECT_STREQ(chain.m_pTail->Name, L"Last");
+    dlg->SetDlgItemText(IDC_CALIB_SET_LIST, L"OneMore");
+    Command(*dlg, IDC_CALIB_NEW, BN_CLICKED);
+    EXPECT_EQ(chain.m_nCount, kMaxScaleEntries);
+    EXPECT_EQ(ListCount(*dlg), kMaxScaleEntries);
+    EXPECT_STREQ(chain.m_pTail->Name, L"Last");
+}
+
 TEST_F(CalibSetWindow, ClosingHidesTheReferenceCross) {
     LanguageScope language(0);
     CCalibSetDlg* dlg = Open();
