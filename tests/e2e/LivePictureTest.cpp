@@ -91,31 +91,6 @@ HWND StatusBarOf(HWND main) {
     return nullptr;
 }
 
-// A pane's text of a status bar in another process: SB_GETTEXTW writes into a buffer that must
-// live in the bar's own process.
-std::wstring StatusPaneText(HWND bar, int pane) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(bar, &pid);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return L"<no access>";
-    constexpr SIZE_T kChars = 1024;
-    std::wstring text;
-    void* remote = VirtualAllocEx(process, nullptr, kChars * sizeof(wchar_t), MEM_COMMIT, PAGE_READWRITE);
-    DWORD_PTR length = 0;
-    if (remote && SendMessageTimeoutW(bar, SB_GETTEXTLENGTHW, pane, 0, SMTO_ABORTIFHUNG, 3000, &length) &&
-        LOWORD(length) < kChars) {
-        DWORD_PTR ignored = 0;
-        std::vector<wchar_t> local(kChars, 0);
-        if (SendMessageTimeoutW(bar, SB_GETTEXTW, pane, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 3000,
-                                &ignored) &&
-            ReadProcessMemory(process, remote, local.data(), (kChars - 1) * sizeof(wchar_t), nullptr))
-            text.assign(local.data(), std::min<size_t>(LOWORD(length), wcslen(local.data())));
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return text;
-}
-
 // The rate of a "%.1f fps" text; -1 when the text is not one.
 double RateOf(const std::wstring& text) {
     if (text.size() < 5 || text.compare(text.size() - 4, 4, L" fps") != 0) return -1;

@@ -203,7 +203,7 @@ std::wstring StatusPaneText(HWND bar, int pane) {
     GetWindowThreadProcessId(bar, &pid);
     UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
     if (!process) return L"";
-    constexpr size_t kChars = 256;
+    constexpr size_t kChars = 1024;  // a help text in pane 0 may run long
     RemoteBuffer remote(process.get(), kChars * sizeof(wchar_t));
     if (!remote.At()) return L"";
     DWORD_PTR length = 0, ignored = 0;
