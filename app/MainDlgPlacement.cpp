@@ -260,6 +260,9 @@ void CMainDlg::OnShowWindow(BOOL show, UINT status) {
 }
 
 void CMainDlg::SaveWindowPlacement() {
+    // No settings file named (a main dialog made before the settings were read): nothing to
+    // save, and nothing to tell the user.
+    if (!theApp.m_szIniPath[0]) return;
     RECT rect;
     int maximized;
     if (m_bWindowed) {

@@ -144,7 +144,9 @@ TEST(MainDlgProgram, TwoCamerasSideBySideAndStacked) {
         LaunchedProgram prog(BinDir() + L"\\Dravion.exe", L"", CameraEnvironment(root, L"67,67"));
         HWND main = prog.WaitForWindow(L"Dravion Version ", 60000);
         ASSERT_NE(main, nullptr) << "no main dialog with two simulated cameras";
-        SetWindowPos(main, nullptr, 0, 0, 1000, 750, SWP_NOZORDER);
+        // Large enough that each image window is larger than the control panel, which is as wide
+        // as its result list's columns: the two largest children are then the image windows.
+        SetWindowPos(main, nullptr, 0, 0, 1400, 900, SWP_NOZORDER);
         std::vector<RECT> images;
         const bool laidOut = WaitFor([&] {
             images = ImageWindowRects(main);
