@@ -205,10 +205,14 @@ void CControlDlg::BuildItems() {
     m_nItems = kPanelItemCount;
     m_pItems = std::make_unique<PANELITEM[]>(kPanelItemCount);
     BuildPanelItems(m_pItems.get());
+    m_pItemLabels = std::make_unique<HWND[]>(kPanelItemCount);
+    for (int i = 0; i < m_nItems; ++i) m_pItemLabels[i] = ::GetDlgItem(m_hWnd, m_pItems[i].id);
+    m_hNavigatorFrame = ::GetDlgItem(m_hWnd, IDC_FRAME_NAVIGATOR);
+    m_hNavigatorHeader = ::GetDlgItem(m_hWnd, IDC_GROUP_NAVIGATOR);
     if (HWND hidden = ::GetDlgItem(m_hWnd, IDC_LABEL_PSEUDO_COLOR)) ::ShowWindow(hidden, SW_HIDE);
     const int dx = theApp.m_dpi.ScaleX(12);
     for (int i = 0; i < m_nItems; ++i) {
-        const HWND label = ::GetDlgItem(m_hWnd, m_pItems[i].id);
+        const HWND label = m_pItemLabels[i];
         if (!label) continue;
         ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_font.m_hObject), FALSE);
         RECT r;
@@ -336,6 +340,8 @@ void CControlDlg::OnDestroy() {
     if (theApp.m_counter.m_pResultList == &m_counterList) theApp.m_counter.m_pResultList = nullptr;
     if (theApp.m_workspace.m_hCounterList == m_counterList.m_hWnd) theApp.m_workspace.m_hCounterList = nullptr;
     m_pItems.reset();
+    m_pItemLabels.reset();
+    m_hNavigatorFrame = m_hNavigatorHeader = nullptr;
     m_nItems = 0;
     m_pHeaders.reset();
     m_nHeaders = 0;

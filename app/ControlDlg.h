@@ -49,6 +49,9 @@ public:
     void StillItem() override { OnStillItem(0); }
     void SaveItem() override { OnSaveItem(0); }
     int PreferredWidth() const override { return m_nPreferredWidth; }
+    void RestartTickTimer() override {
+        if (m_hWnd) m_nTimer = SetTimer(kPanelTimerNavigator, kPanelNavigatorPeriod);
+    }
 
     // --- Groups and layout (ControlDlgLayout.cpp) ---
     void LayoutGroups();
@@ -61,6 +64,8 @@ public:
     void SetItemWidth(int id, int w);
     // The label of item `index` when it is shown, with its rectangle in panel client coordinates.
     HWND VisibleLabel(int index, RECT& r) const;
+    // The label window of item `index`; null when there is none.
+    HWND ItemLabel(int index) const;
     // The group of this index (0..6), or NULL before the tables exist.
     const PANELGROUP* Group(int index) const;
     bool GroupExpanded(int index) const;
@@ -150,6 +155,11 @@ public:
 
     // --- Members ---
     std::unique_ptr<PANELITEM[]> m_pItems;
+    // Each item's label window, found once: under Wine a lookup by id lists the panel's children
+    // through the Wine server, and the icons are placed by their labels at every paint.
+    std::unique_ptr<HWND[]> m_pItemLabels;
+    HWND m_hNavigatorFrame = nullptr;   // the navigator's frame and group header, found the same way
+    HWND m_hNavigatorHeader = nullptr;
     int m_nItems = 0;
     std::unique_ptr<PANELHEADER[]> m_pHeaders;
     int m_nHeaders = 0;

@@ -158,7 +158,7 @@ int CControlDlg::ItemIndexOf(int id) const {
 
 bool CControlDlg::IsItemUsable(int index, bool forCursor) const {
     if (!m_pItems || index < 0 || index >= m_nItems) return false;
-    const HWND label = ::GetDlgItem(m_hWnd, m_pItems[index].id);
+    const HWND label = ItemLabel(index);
     const CCameraUnit& cam = CurrentCamera();
     LabelContext context;
     context.displayMode = cam.m_DisplayMode;
@@ -183,7 +183,7 @@ bool CControlDlg::IsItemActive(int index) const {
 
 bool CControlDlg::ItemHitRect(int index, RECT& rect) const {
     if (!m_pItems || index < 0 || index >= m_nItems) return false;
-    const HWND label = ::GetDlgItem(m_hWnd, m_pItems[index].id);
+    const HWND label = ItemLabel(index);
     if (!label) return false;
     ::GetWindowRect(label, &rect);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
@@ -216,7 +216,7 @@ void CControlDlg::UpdateHelpText(CPoint pt) {
     bool any = false;
     for (int i = 0; i < m_nItems; ++i) {
         PANELITEM& item = m_pItems[i];
-        const HWND label = ::GetDlgItem(m_hWnd, item.id);
+        const HWND label = ItemLabel(i);
         if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) continue;
         RECT hit;
         if (!ItemHitRect(i, hit)) continue;
@@ -244,7 +244,7 @@ HBRUSH CControlDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 
 HBRUSH CControlDlg::LabelColor(CDC* dc, int index, HBRUSH brush) {
     PANELITEM& item = m_pItems[index];
-    const HWND label = ::GetDlgItem(m_hWnd, item.id);
+    const HWND label = ItemLabel(index);
     wchar_t text[256] = {};
     ::GetWindowTextW(label, text, 256);
     HGDIOBJ old = ::SelectObject(dc->m_hDC, m_font.m_hObject);

@@ -105,8 +105,13 @@ void CControlDlg::SetItemWidth(int id, int w) {
     ::SetWindowPos(item, nullptr, 0, 0, w, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+HWND CControlDlg::ItemLabel(int index) const {
+    if (!m_pItems || !m_pItemLabels || index < 0 || index >= m_nItems) return nullptr;
+    return m_pItemLabels[index];
+}
+
 HWND CControlDlg::VisibleLabel(int index, RECT& r) const {
-    const HWND label = ::GetDlgItem(m_hWnd, m_pItems[index].id);
+    const HWND label = ItemLabel(index);
     if (!label || !(::GetWindowLongW(label, GWL_STYLE) & WS_VISIBLE)) return nullptr;
     ::GetWindowRect(label, &r);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&r), 2);

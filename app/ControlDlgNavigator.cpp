@@ -94,8 +94,7 @@ RECT CControlDlg::FitImageRect(const RECT& area, const CDibImage* image) {
 }
 
 bool CControlDlg::NavigatorArea(RECT& area) const {
-    const HWND frame = ::GetDlgItem(m_hWnd, IDC_FRAME_NAVIGATOR);
-    const HWND header = ::GetDlgItem(m_hWnd, IDC_GROUP_NAVIGATOR);
+    const HWND frame = m_hNavigatorFrame, header = m_hNavigatorHeader;
     if (!frame || !header) return false;
     RECT f, h;
     ::GetWindowRect(frame, &f);

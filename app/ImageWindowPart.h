@@ -41,6 +41,8 @@ public:
     void AutoCountByColor(int final) override { m_dlg.AutoCountByColor(final); }
     void AutoCountByBrightness(int final) override { m_dlg.AutoCountByBrightness(final); }
 
+    void RestartTickTimer() override { m_dlg.RestartHeartbeat(); }
+
     CImageDlg& Window() { return m_dlg; }
 
 private:

@@ -129,9 +129,20 @@ BOOL CMainDlg::OnInitDialog() {
     EnableAutoReconnect();
     dv::PhaseMark("capture started");
 
-    SetTimer(kMainTimerPeek, 100);
-    SetTimer(kMainTimerSecond, 1000);
+    StartTimers();
     return TRUE;
+}
+
+// The main dialog's timers, and the panel's and the image windows' 100 ms timers started anew
+// beside them (same periods). Timers of one thread that fall due together are fetched in one wake
+// of it; started apart, each tick woke the thread, and each wake costs round trips to the Wine
+// server, which was most of what an idle program cost.
+void CMainDlg::StartTimers() {
+    SetTimer(kMainTimerPeek, 100);
+    if (m_pPanel) m_pPanel->RestartTickTimer();
+    for (dv::app::IImageWindow* image : m_pImage)
+        if (image) image->RestartTickTimer();
+    SetTimer(kMainTimerSecond, 1000);
 }
 
 void CMainDlg::CreateStatusBar() {

@@ -171,6 +171,7 @@ private:
     void HookChildren();
     void UnhookAll();
     void MakeFirstPrimaryView();
+    void StartTimers();
     void EnableAutoReconnect();
     void PeekTick();
     void CloseModelessDialogs();

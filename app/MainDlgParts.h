@@ -58,6 +58,8 @@ public:
         uint64_t camera = 0, shown = 0;
     };
     virtual FrameCounts LiveFrameCounts() const { return {}; }
+    // Starts the window's 100 ms timer anew, with the same period: see CMainDlg::StartTimers.
+    virtual void RestartTickTimer() {}
 };
 
 // The answers of an image window without still pictures, slide show, counting, fusion or
@@ -96,6 +98,8 @@ public:
     virtual void SaveItem() = 0;
     // The width the panel needs to show its texts whole; 0 or less than the default: the default.
     virtual int PreferredWidth() const { return 0; }
+    // Starts the panel's 100 ms timer anew, with the same period: see CMainDlg::StartTimers.
+    virtual void RestartTickTimer() {}
 };
 
 // The thumbnail pane.

@@ -2,7 +2,7 @@
 // dialog, control panel, status bar, image window; no camera, or one simulated type-67 camera at
 // 1280 x 1024), and the processor time of each of its threads and of the Wine server read from
 // the host's kernel counters (/proc/<pid>/task/*/stat, the server's /proc/<pid>/stat) over at least
-// ten seconds once its start has settled (live: once the ring has gone round). The threads are
+// thirty seconds once its start has settled (live: once the ring has gone round). The threads are
 // printed by role (they name themselves: platform/ThreadRoles.h), the server apart; the share
 // outside the processing leaves out the frame workers and the simulated camera's drawing thread,
 // by their thread time. The machine is shared: the load average is printed with the figures.
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "HostProcesses.h"
 #include "app/AppMessages.h"
@@ -27,7 +28,7 @@ using testing_support::MakeScratchDir;
 namespace {
 
 constexpr DWORD kStartBoundMs = 90000;      // a shared machine: generous
-constexpr DWORD kMinimumMeasureMs = 10000;  // ticks of 10 ms: a tenth of a per cent of a core
+constexpr DWORD kMinimumMeasureMs = 30000;  // ticks of 10 ms: a thirtieth of a per cent of a core
 constexpr DWORD kIdleSettleMs = 3000;       // the start's last layouts and paints
 constexpr DWORD kLiveSettleFrames = 60;     // past the ring's first turn (its fresh pages)
 constexpr DWORD kServerBaselineMs = 5000;
@@ -47,6 +48,7 @@ constexpr RoleName kRoles[] = {
     {"USB 2.0 adapter", "capture (camera adapter)"},
     {"T2 adapter capt", "capture (camera adapter)"},
     {"camera simulati", "camera simulation (drawing the frames)"},
+    {"thumbnail build", "thumbnail pane (builder and folder watch)"},
 };
 constexpr char kWorkersRole[] = "frame workers";
 constexpr char kSimulationRole[] = "camera simulation (drawing the frames)";
@@ -77,11 +79,33 @@ void SeedCamera(const std::wstring& root) {
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, ini.c_str());  // flush
 }
 
-DWORD ShownFrames(HWND main) {
+DWORD LiveFigure(HWND main, WPARAM which) {
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(main, WM_APP_READ_LIVE_FIGURE, kLiveShownFrames, 0, SMTO_ABORTIFHUNG, 10000, &answer))
+    if (!SendMessageTimeoutW(main, WM_APP_READ_LIVE_FIGURE, which, 0, SMTO_ABORTIFHUNG, 10000, &answer))
         bench::Refused("SendMessageTimeout of WM_APP_READ_LIVE_FIGURE", static_cast<long>(GetLastError()));
     return static_cast<DWORD>(answer);
+}
+
+DWORD ShownFrames(HWND main) { return LiveFigure(main, kLiveShownFrames); }
+
+// What the program drew meanwhile, by window, as it counts it itself.
+struct PaintFigure {
+    WPARAM which;
+    const char* what;
+};
+constexpr PaintFigure kPaintFigures[] = {
+    {kLiveMainTicks, "main dialog's 100 ms timer ticks"},
+    {kLiveStatusPaints, "status bar paints"},
+    {kLivePanelPaints, "control panel paints (the panel or one of its controls)"},
+    {kLiveNavigatorDraws, "navigator pictures drawn"},
+    {kLiveImagePaints, "image window paints (the window or one of its controls)"},
+    {kLiveOtherPaints, "other paints (the main dialog or another of its windows)"},
+};
+
+std::vector<DWORD> PaintCounts(HWND main) {
+    std::vector<DWORD> counts;
+    for (const PaintFigure& f : kPaintFigures) counts.push_back(LiveFigure(main, f.which));
+    return counts;
 }
 
 struct Snapshot {
@@ -176,9 +200,14 @@ void MeasureProgram(bool live) {
     std::printf("  -> %s: start%s %.0f ms of processor time (program), host pids %ld and server %ld\n", what,
                 live ? " and the ring's first turns" : "", bench::host::ProcessMs(pid), pid, server);
     const DWORD shown0 = live ? ShownFrames(main) : 0;
+    const std::vector<DWORD> paints0 = PaintCounts(main);
     const Snapshot a = Take(pid, server);
     Sleep(MeasureMs());
     const Snapshot b = Take(pid, server);
+    const std::vector<DWORD> paints1 = PaintCounts(main);
+    for (size_t k = 0; k < paints0.size(); ++k)
+        std::printf("  -> %s: %.1f %s a second\n", what, (paints1[k] - paints0[k]) * 1000.0 / WallMs(a, b),
+                    kPaintFigures[k].what);
     if (live)
         std::printf("  -> %s: %.1f frames/s shown meanwhile\n", what,
                     (ShownFrames(main) - shown0) * 1000.0 / WallMs(a, b));

@@ -214,6 +214,10 @@ public:
     int ClientToImage(POINT pt, int* x, int* y, const RECT* area = nullptr);
     RECT GetPictureRect();
     void InvalidatePicture();
+    // The 100 ms timer started anew (same period), so that it falls due with the main dialog's.
+    void RestartHeartbeat() {
+        if (m_hWnd) SetTimer(kTimerHeartbeat, kHeartbeatIntervalMs);
+    }
     void UpdateScrollBars();
     // Makes this window the one the navigator shows, with a copy of the picture it shows now.
     int SetPrimaryView(BOOL force);

@@ -4,6 +4,7 @@
 #include "view/ThumbnailDlg.h"
 
 #include "Clock.h"
+#include "ThreadRoles.h"
 #include "app/AppMessages.h"
 #include "view/ScopedCriticalSection.h"
 
@@ -16,6 +17,7 @@ constexpr DWORD kPausedSleepMs = 50;
 UINT CThumbnailDlg::ThumbnailBuilderProc(LPVOID pane) {
     auto* self = static_cast<CThumbnailDlg*>(pane);
     HANDLE done = g_hThumbBuilderDone;  // made before the thread, closed only after it is set
+    dv::NameCurrentThread(L"thumbnail builder");
     self->BuilderLoop();
     if (done) SetEvent(done);
     return 0;

@@ -22,15 +22,42 @@ const CWnd wndNoTopMost(CWnd::ZOrderTag{}, HWND_NOTOPMOST);
 
 namespace {
 
-// Window properties: the bound object, and the procedure it replaced (kept on the window so the
-// chain still works when a later hook outlives the object).
-ATOM ObjectAtom() {
-    static const ATOM atom = GlobalAddAtomW(L"Dravion.Mfc.Object");
-    return atom;
-}
+// A window property: the procedure a bound object replaced (kept on the window so the chain still
+// works when a later hook outlives the object). Read only where no object is bound.
 ATOM SuperAtom() {
     static const ATOM atom = GlobalAddAtomW(L"Dravion.Mfc.Super");
     return atom;
+}
+
+// Which object each window is bound to. Every message routed through the layer looks its window
+// up (the procedure, the routing's check after the handler, the pump's walk up the parents), so
+// the table lives in the process: a window property would cost a round trip to the Wine server
+// per look, several per message, which kept an idle program busy on its timers alone.
+class BoundWindows {
+public:
+    CWnd* Find(HWND hwnd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = map_.find(hwnd);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    bool Bind(HWND hwnd, CWnd* wnd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return map_.emplace(hwnd, wnd).second;
+    }
+    void Unbind(HWND hwnd, CWnd* wnd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = map_.find(hwnd);
+        if (it != map_.end() && it->second == wnd) map_.erase(it);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<HWND, CWnd*> map_;
+};
+
+BoundWindows& Bound() {
+    static BoundWindows* table = new BoundWindows;  // lives to process end: windows may outlive statics
+    return *table;
 }
 
 // The object whose window of the layer's own class is being created on this thread: the
@@ -104,7 +131,7 @@ void CWnd::ReleaseViews() {
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     if (!hwnd) return nullptr;
-    return static_cast<CWnd*>(::GetPropW(hwnd, MAKEINTATOM(ObjectAtom())));
+    return Bound().Find(hwnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
@@ -114,8 +141,7 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
-    if (!hwnd || m_hWnd || FromHandlePermanent(hwnd)) return FALSE;
-    if (!::SetPropW(hwnd, MAKEINTATOM(ObjectAtom()), this)) return FALSE;
+    if (!hwnd || m_hWnd || !::IsWindow(hwnd) || !Bound().Bind(hwnd, this)) return FALSE;
     m_hWnd = hwnd;
     return TRUE;
 }
@@ -126,7 +152,7 @@ HWND CWnd::Detach() {
     if (FromHandlePermanent(hwnd) == this) {
         if (m_pfnSuper && (WNDPROC)::GetWindowLongPtrW(hwnd, GWLP_WNDPROC) == &CWnd::StaticWndProc)
             ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, (LONG_PTR)m_pfnSuper);
-        ::RemovePropW(hwnd, MAKEINTATOM(ObjectAtom()));
+        Bound().Unbind(hwnd, this);
     }
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;

@@ -7,34 +7,35 @@ namespace dv::sim {
 SimDrawThread::SimDrawThread() : m_thread([this] { Loop(); }) {}
 
 SimDrawThread::~SimDrawThread() {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stop = true;
-    }
-    m_changed.notify_all();
+    AcquireSRWLockExclusive(&m_lock);
+    m_stop = true;
+    ReleaseSRWLockExclusive(&m_lock);
+    WakeAllConditionVariable(&m_changed);
     if (m_thread.joinable()) m_thread.join();
 }
 
 void SimDrawThread::Run(const std::function<void()>& draw) {
-    std::unique_lock<std::mutex> hold(m_lock);
+    AcquireSRWLockExclusive(&m_lock);
     m_job = &draw;
-    m_changed.notify_all();
-    m_changed.wait(hold, [this] { return m_job == nullptr; });
+    WakeAllConditionVariable(&m_changed);
+    while (m_job != nullptr) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 void SimDrawThread::Loop() {
     NameCurrentThread(L"camera simulation");
-    std::unique_lock<std::mutex> hold(m_lock);
+    AcquireSRWLockExclusive(&m_lock);
     for (;;) {
-        m_changed.wait(hold, [this] { return m_job != nullptr || m_stop; });
-        if (m_stop) return;
+        while (m_job == nullptr && !m_stop) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        if (m_stop) break;
         const std::function<void()>* job = m_job;
-        hold.unlock();
+        ReleaseSRWLockExclusive(&m_lock);
         (*job)();
-        hold.lock();
+        AcquireSRWLockExclusive(&m_lock);
         m_job = nullptr;
-        m_changed.notify_all();
+        WakeAllConditionVariable(&m_changed);
     }
+    ReleaseSRWLockExclusive(&m_lock);
 }
 
 }  // namespace dv::sim

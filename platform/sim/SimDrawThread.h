@@ -3,10 +3,13 @@
 // that thread's processor time, which a measurement of the program leaves out (a real camera
 // draws nothing on the host). The thread starts with the camera, so that the threads a test counts
 // around an adapter's start and stop do not change with the first frame drawn.
+// The hand-over uses the system's own slim lock and condition variable: the standard library's
+// are built on kernel objects here, and under Wine each of their waits and wakes is a round trip
+// to the Wine server, several a frame, which the program's measured share would then include.
 #pragma once
-#include <condition_variable>
+#include <windows.h>
+
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace dv::sim {
@@ -24,8 +27,8 @@ public:
 private:
     void Loop();
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
     const std::function<void()>* m_job = nullptr;  // the drawing asked for; null once it ran
     bool m_stop = false;
     std::thread m_thread;  // last: it starts once the members it reads exist

@@ -177,6 +177,25 @@ TEST(MfcRouting, SubclassedControlKeepsItsBehaviourAndTemporaryWrappersAreStable
     EXPECT_EQ(GetWindowLongPtrW(edit, GWLP_WNDPROC) != (LONG_PTR)&CWnd::StaticWndProc, true);
 }
 
+// The layer keeps which object a window is bound to in a table of its own: a window's end must
+// take its entry with it, and only a live window can be bound.
+TEST(MfcRouting, AWindowsEndUnbindsItsObjectAndADeadHandleCannotBeBound) {
+    RecordingWnd w;
+    ASSERT_TRUE(w.CreateHidden());
+    HWND hwnd = w.m_hWnd;
+    CWnd second;
+    EXPECT_FALSE(second.Attach(hwnd));  // one object a window
+    ASSERT_TRUE(::DestroyWindow(hwnd));
+    EXPECT_EQ(w.m_hWnd, nullptr);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+    EXPECT_FALSE(second.Attach(hwnd));
+    EXPECT_EQ(second.m_hWnd, nullptr);
+    // The object binds to a new window and gets its messages there.
+    ASSERT_TRUE(w.CreateHidden());
+    EXPECT_EQ(CWnd::FromHandlePermanent(w.m_hWnd), &w);
+    EXPECT_EQ(w.SendMessage(kAppPing, 1, 2), 3);
+}
+
 TEST(MfcRouting, HandlerOfAWindowCreatedOnAWorkerThreadIsFound) {
     RecordingWnd w;
     std::atomic<HWND> created{nullptr};
