@@ -6,6 +6,7 @@
 
 #include "WideFormat.h"
 #include "image/Binarize.h"
+#include "image/PixelWiden.h"
 #include "image/ResizeImage.h"
 
 namespace dv::view {
@@ -441,8 +442,43 @@ int DrawFrameInto(CDibImage& picture, const CDibImage& frame, const FrameView& v
                : 0;
 }
 
+bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
+    if (picture.m_nBpp != 24 || !HasPixels(picture)) return false;
+    if (screen.KeepBuffer(picture.m_nWidth, picture.m_nHeight, 32) != 1) return false;
+    const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
+    for (int y = 0; y < picture.m_nHeight; ++y) widen(picture.Row(y), screen.Row(y), picture.m_nWidth);
+    return true;
+}
+
+bool PutPicture(HDC dc, int x, int y, const CDibImage& picture, CDibImage* screen) {
+    if (!dc) return false;
+    if (!screen || !WidenForScreen(picture, *screen))
+        return picture.m_hDC && BitBlt(dc, x, y, picture.m_nWidth, picture.m_nHeight, picture.m_hDC, 0, 0, SRCCOPY);
+    BITMAPINFOHEADER header{};
+    screen->GetHeader(&header);
+    return SetDIBitsToDevice(dc, x, y, screen->m_nWidth, screen->m_nHeight, 0, 0, 0, screen->m_nHeight, screen->m_pBits,
+                             reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS) > 0;
+}
+
+bool PutFramePart(HDC dc, int x, int y, const CDibImage& frame, const RECT& src, CDibImage& screen) {
+    if (!dc || frame.m_nBpp != 24 || !HasPixels(frame)) return false;
+    const RECT whole{0, 0, frame.m_nWidth, frame.m_nHeight};
+    RECT part;
+    if (!IntersectRect(&part, &src, &whole)) return false;
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (screen.KeepBuffer(w, h, 32) != 1) return false;
+    const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
+    // Rows are kept bottom-up: top-down row t of the part is row h - 1 - t of the buffer.
+    for (int t = 0; t < h; ++t)
+        widen(frame.Row(frame.m_nHeight - 1 - (part.top + t)) + part.left * 3, screen.Row(h - 1 - t), w);
+    BITMAPINFOHEADER header{};
+    screen.GetHeader(&header);
+    return SetDIBitsToDevice(dc, x + (part.left - src.left), y + (part.top - src.top), w, h, 0, 0, 0, h,
+                             screen.m_pBits, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS) > 0;
+}
+
 int ComposeFrame(HDC dc, const RECT& rect, const CDibImage& frame, const FrameView& view, const OverlayInputs& in,
-                 CDibImage& picture, CDibImage& work) {
+                 CDibImage& picture, CDibImage& work, CDibImage* screen) {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 0 || h <= 0) return 1;
     if (picture.m_nWidth != w || picture.m_nHeight != h || picture.m_nBpp != 24 || !picture.m_hDC) {
@@ -456,7 +492,7 @@ int ComposeFrame(HDC dc, const RECT& rect, const CDibImage& frame, const FrameVi
     DrawWindowOverlays(picture.m_hDC, in, g);
     RestoreDC(picture.m_hDC, saved);
     GdiFlush();
-    if (dc) BitBlt(dc, rect.left, rect.top, w, h, picture.m_hDC, 0, 0, SRCCOPY);
+    PutPicture(dc, rect.left, rect.top, picture, screen);
     return 1;
 }
 

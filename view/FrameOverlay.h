@@ -139,10 +139,26 @@ int DrawFrameInto(CDibImage& picture, const CDibImage& frame, const FrameView& v
 // ((int)(w / z) - sx, (int)(h / z) - sy), the scroll origin truncated.
 RECT VisibleSource(const FrameView& view, int pictureWidth, int pictureHeight);
 
+// The colour picture widened to 32-bit pixels in `screen` (kept at its size); false (nothing
+// widened) when it cannot be made.
+bool WidenForScreen(const CDibImage& picture, CDibImage& screen);
+
+// `picture` drawn at (x, y) of `dc`. A colour picture goes as 32-bit pixels widened into `screen`
+// when one is given: the window surface's own format, where a 24-bit picture is converted pixel by
+// pixel inside the system's drawing at several times the cost of the widening. Same colours.
+bool PutPicture(HDC dc, int x, int y, const CDibImage& picture, CDibImage* screen);
+
+// The part `src` (top-down, frame pixels) of a colour frame put at (x, y) of `dc` as 32-bit
+// pixels widened into `screen`, as a BitBlt of that part from the frame's own device context would
+// put it: only where `src` lies on the frame. False when nothing was put (not 24 bit, no buffer,
+// or no part of `src` on the frame).
+bool PutFramePart(HDC dc, int x, int y, const CDibImage& frame, const RECT& src, CDibImage& screen);
+
 // The composite: frame, binarisation and overlays on `picture` (re-created as 24 bit at the
-// picture rectangle's size only when its size changes), then blitted to `rect` of `dc`. Returns 1.
+// picture rectangle's size only when its size changes), then put on `rect` of `dc` (through
+// `screen` when one is given, see PutPicture). Returns 1.
 int ComposeFrame(HDC dc, const RECT& rect, const CDibImage& frame, const FrameView& view, const OverlayInputs& in,
-                 CDibImage& picture, CDibImage& work);
+                 CDibImage& picture, CDibImage& work, CDibImage* screen = nullptr);
 
 // The frame with what is marked for saving drawn in, at image scale, into `dest` (made with the
 // frame's size and depth): binarisation; the grid with its save flag; sight circles, texts and

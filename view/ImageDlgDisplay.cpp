@@ -68,15 +68,6 @@ const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
     return reinterpret_cast<const BITMAPINFO*>(&h);
 }
 
-// The colour picture widened to 32-bit pixels in `screen`; false (nothing widened) when it
-// cannot be made.
-bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
-    if (screen.KeepBuffer(picture.m_nWidth, picture.m_nHeight, 32) != 1) return false;
-    const WidenBgrToBgrxFn widen = ProcessorWidenBgrToBgrx();
-    for (int y = 0; y < picture.m_nHeight; ++y) widen(picture.Row(y), screen.Row(y), picture.m_nWidth);
-    return true;
-}
-
 bool EnsurePicture(CDibImage& img, int w, int h, int bpp) {
     if (img.m_nWidth == w && img.m_nHeight == h && img.m_nBpp == bpp && img.m_hDC) return true;
     if (img.Create(w, h, bpp) != 1) return false;
@@ -155,8 +146,12 @@ FrameView CImageDlg::CurrentFrameView(const RECT& picture) {
 int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const FrameView& view) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     const RECT src = dv::view::VisibleSource(view, w, h);
-    if (view.zoomPercent == 100 && f.m_hDC)
+    if (view.zoomPercent == 100 && f.m_hDC) {
+        // At 100 % (the default) the visible part goes as 32-bit pixels, see WidenForScreen.
+        const RECT part{src.left, src.top, src.left + w, src.top + h};
+        if (dv::view::PutFramePart(dc, r.left, r.top, f, part, m_screenPicture)) return 1;
         return BitBlt(dc, r.left, r.top, w, h, f.m_hDC, src.left, src.top, SRCCOPY) ? 1 : 0;
+    }
     const bool special = view.zoomPercent > 100 && Camera().m_Type == kHalftoneType;
     if (view.zoomPercent > 100 && !special && f.m_hDC) {
         SetStretchBltMode(dc, COLORONCOLOR);
@@ -182,7 +177,8 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
     // is converted pixel by pixel inside the system's drawing on every frame, at several times
     // the cost of the widening here. The same colours reach the screen.
     const CDibImage& shown =
-        m_drawPicture.m_nBpp == 24 && WidenForScreen(m_drawPicture, m_screenPicture) ? m_screenPicture : m_drawPicture;
+        m_drawPicture.m_nBpp == 24 && dv::view::WidenForScreen(m_drawPicture, m_screenPicture) ? m_screenPicture
+                                                                                           : m_drawPicture;
     DibHeader header;
     return SetDIBitsToDevice(dc, r.left, r.top, w, h, 0, 0, 0, h, shown.m_pBits, HeaderOf(shown, header),
                              DIB_RGB_COLORS) > 0
@@ -200,7 +196,8 @@ int CImageDlg::DrawFrame(HDC dc, const CDibImage& frame) {
     const RECT r = GetPictureRect();
     if (r.right <= r.left || r.bottom <= r.top) return 1;
     if (dv::view::NeedsOverlays(in))
-        return dv::view::ComposeFrame(dc, r, frame, CurrentFrameView(r), in, m_composePicture, m_composeWork);
+        return dv::view::ComposeFrame(dc, r, frame, CurrentFrameView(r), in, m_composePicture, m_composeWork,
+                                      &m_screenPicture);
     return DrawFrameDirect(dc, r, frame, CurrentFrameView(r));
 }
 

@@ -251,6 +251,72 @@ TEST(FrameOverlayTest, ComposeDrawsGridProfilesAndCalibrationCrossAtTheirPlaces)
     EXPECT_EQ(RGB(0, 0, 0), Probe(target, 5, 5)) << "outside the rectangle";
 }
 
+// The composite reaches a window's 32-bit surface through the widened copy exactly as the 24-bit
+// picture reached it through the system's own conversion: every pixel of the target, in fit, 100 %
+// and zoomed views, with overlays, of a frame whose pixels all differ.
+TEST(FrameOverlayTest, TheWidenedCompositeEqualsTheSystemsConversion) {
+    CDibImage frame = Flat(67, 45, 24, 0);
+    for (int y = 0; y < frame.m_nHeight; ++y)
+        for (int x = 0; x < frame.m_nWidth * 3; ++x) frame.Row(y)[x] = static_cast<BYTE>(x * 7 + y * 13);
+    OverlayInputs in;
+    in.grid.ShowFlg = 1;
+    in.grid.Interval = 10;
+    in.grid.Width = 1;
+    in.grid.Color = static_cast<int>(kRed);
+    const struct {
+        const char* name;
+        FrameView view;
+        RECT rect;
+    } cases[] = {
+        {"fit", FrameView{}, RECT{3, 5, 140, 98}},
+        {"100 %", FrameView{100, 1.0, 0, 0, 0}, RECT{0, 0, 67, 45}},
+        {"100 %, window wider than the frame", FrameView{100, 1.0, 0, 0, 0}, RECT{2, 1, 90, 60}},
+        {"200 %, scrolled", FrameView{200, 2.0, -5, -3, 0}, RECT{1, 1, 77, 51}},
+        {"odd width", FrameView{}, RECT{0, 0, 33, 21}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage viaSystem = Flat(160, 110, 32, 0x5a), widened = Flat(160, 110, 32, 0x5a);
+        CDibImage picture, work, screen;
+        ASSERT_EQ(1, ComposeFrame(viaSystem.m_hDC, c.rect, frame, c.view, in, picture, work));
+        ASSERT_EQ(1, ComposeFrame(widened.m_hDC, c.rect, frame, c.view, in, picture, work, &screen));
+        GdiFlush();
+        EXPECT_EQ(32, screen.m_nBpp);
+        ASSERT_EQ(viaSystem.BufferSize(), widened.BufferSize());
+        EXPECT_EQ(0, std::memcmp(viaSystem.m_pBits, widened.m_pBits, viaSystem.BufferSize()));
+    }
+}
+
+// A frame at 100 %: its visible part reaches the 32-bit surface through the widened copy exactly as
+// a BitBlt from the frame's own context put it, also where the part runs past the frame's edges.
+TEST(FrameOverlayTest, AFramePartWidenedEqualsItsBitBlt) {
+    CDibImage frame = Flat(67, 45, 24, 0);
+    for (int y = 0; y < frame.m_nHeight; ++y)
+        for (int x = 0; x < frame.m_nWidth * 3; ++x) frame.Row(y)[x] = static_cast<BYTE>(x * 7 + y * 13 + 1);
+    const struct {
+        const char* name;
+        RECT src;
+        bool put;
+    } cases[] = {
+        {"the whole frame", RECT{0, 0, 67, 45}, true},
+        {"an inner part", RECT{5, 7, 38, 30}, true},
+        {"one column", RECT{66, 0, 67, 45}, true},
+        {"past the right and bottom edges", RECT{40, 20, 140, 100}, true},
+        {"before the left and top edges", RECT{-10, -6, 30, 20}, true},
+        {"wholly outside", RECT{70, 50, 90, 60}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDibImage viaBlt = Flat(160, 110, 32, 0x5a), widened = Flat(160, 110, 32, 0x5a);
+        const int w = c.src.right - c.src.left, h = c.src.bottom - c.src.top;
+        ASSERT_TRUE(BitBlt(viaBlt.m_hDC, 9, 4, w, h, frame.m_hDC, c.src.left, c.src.top, SRCCOPY));
+        CDibImage screen;
+        EXPECT_EQ(c.put, PutFramePart(widened.m_hDC, 9, 4, frame, c.src, screen));
+        GdiFlush();
+        EXPECT_EQ(0, std::memcmp(viaBlt.m_pBits, widened.m_pBits, viaBlt.BufferSize()));
+    }
+}
+
 TEST(FrameOverlayTest, BinarisationUsesTheChosenChannel) {
     CDibImage frame = Flat(32, 32, 24, 0);
     for (int y = 0; y < 32; ++y)
