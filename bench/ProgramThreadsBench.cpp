@@ -220,7 +220,7 @@ void MeasureProgram(bool live) {
 
 DV_BENCH {
     // After every other row: each starts and closes the program.
-    cases.push_back({"program: Dravion.exe idle, no camera; host time of each thread and the Wine server", ">= 10 s",
+    cases.push_back({"program: Dravion.exe idle, no camera; host time of each thread and the Wine server", ">= 30 s",
                      0.0, {}, [] {
                          static bool done = false;
                          if (done) return;
