@@ -450,14 +450,34 @@ bool WidenForScreen(const CDibImage& picture, CDibImage& screen) {
     return true;
 }
 
+namespace {
+
+// A header for SetDIBitsToDevice with the 256-entry grey table 8-bit pictures need.
+struct DibHeader {
+    BITMAPINFOHEADER bmih;
+    RGBQUAD table[256];
+};
+
+const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
+    img.GetHeader(&h.bmih);
+    h.bmih.biClrUsed = img.m_nBpp == 8 ? 256 : 0;
+    for (int i = 0; i < 256; ++i) h.table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    return reinterpret_cast<const BITMAPINFO*>(&h);
+}
+
+// The whole of `picture` at (x, y) of `dc`.
+bool SetWholeToDevice(HDC dc, int x, int y, const CDibImage& picture) {
+    DibHeader header;
+    return SetDIBitsToDevice(dc, x, y, picture.m_nWidth, picture.m_nHeight, 0, 0, 0, picture.m_nHeight,
+                             picture.m_pBits, HeaderOf(picture, header), DIB_RGB_COLORS) > 0;
+}
+
+}  // namespace
+
 bool PutPicture(HDC dc, int x, int y, const CDibImage& picture, CDibImage* screen) {
-    if (!dc) return false;
-    if (!screen || !WidenForScreen(picture, *screen))
-        return picture.m_hDC && BitBlt(dc, x, y, picture.m_nWidth, picture.m_nHeight, picture.m_hDC, 0, 0, SRCCOPY);
-    BITMAPINFOHEADER header{};
-    screen->GetHeader(&header);
-    return SetDIBitsToDevice(dc, x, y, screen->m_nWidth, screen->m_nHeight, 0, 0, 0, screen->m_nHeight, screen->m_pBits,
-                             reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS) > 0;
+    if (!dc || !HasPixels(picture)) return false;
+    const bool widened = screen && WidenForScreen(picture, *screen);
+    return SetWholeToDevice(dc, x, y, widened ? *screen : picture);
 }
 
 bool PutFramePart(HDC dc, int x, int y, const CDibImage& frame, const RECT& src, CDibImage& screen) {
@@ -471,10 +491,7 @@ bool PutFramePart(HDC dc, int x, int y, const CDibImage& frame, const RECT& src,
     // Rows are kept bottom-up: top-down row t of the part is row h - 1 - t of the buffer.
     for (int t = 0; t < h; ++t)
         widen(frame.Row(frame.m_nHeight - 1 - (part.top + t)) + part.left * 3, screen.Row(h - 1 - t), w);
-    BITMAPINFOHEADER header{};
-    screen.GetHeader(&header);
-    return SetDIBitsToDevice(dc, x + (part.left - src.left), y + (part.top - src.top), w, h, 0, 0, 0, h,
-                             screen.m_pBits, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS) > 0;
+    return SetWholeToDevice(dc, x + (part.left - src.left), y + (part.top - src.top), screen);
 }
 
 int ComposeFrame(HDC dc, const RECT& rect, const CDibImage& frame, const FrameView& view, const OverlayInputs& in,

@@ -143,9 +143,10 @@ RECT VisibleSource(const FrameView& view, int pictureWidth, int pictureHeight);
 // widened) when it cannot be made.
 bool WidenForScreen(const CDibImage& picture, CDibImage& screen);
 
-// `picture` drawn at (x, y) of `dc`. A colour picture goes as 32-bit pixels widened into `screen`
-// when one is given: the window surface's own format, where a 24-bit picture is converted pixel by
-// pixel inside the system's drawing at several times the cost of the widening. Same colours.
+// `picture` drawn at (x, y) of `dc` (an 8-bit one through a grey table). A colour picture goes as
+// 32-bit pixels widened into `screen` when one is given: the window surface's own format, where a
+// 24-bit picture is converted pixel by pixel inside the system's drawing at several times the cost
+// of the widening. Same colours.
 bool PutPicture(HDC dc, int x, int y, const CDibImage& picture, CDibImage* screen);
 
 // The part `src` (top-down, frame pixels) of a colour frame put at (x, y) of `dc` as 32-bit

@@ -11,7 +11,6 @@
 #include "view/FrameAnalysis.h"
 #include "view/ImageDlg.h"
 #include "camera/CameraUnit.h"
-#include "image/PixelWiden.h"
 #include "view/ScopedCriticalSection.h"
 
 using dv::view::FrameView;
@@ -53,19 +52,6 @@ const PictureTexts& Texts(HINSTANCE module) {
     std::lock_guard<std::mutex> hold(lock);
     texts.Load(module ? module : GetModuleHandleW(nullptr));
     return texts;
-}
-
-// A header for SetDIBitsToDevice with the 256-entry grey table 8-bit frames need.
-struct DibHeader {
-    BITMAPINFOHEADER bmih;
-    RGBQUAD table[256];
-};
-
-const BITMAPINFO* HeaderOf(const CDibImage& img, DibHeader& h) {
-    img.GetHeader(&h.bmih);
-    h.bmih.biClrUsed = img.m_nBpp == 8 ? 256 : 0;
-    for (int i = 0; i < 256; ++i) h.table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    return reinterpret_cast<const BITMAPINFO*>(&h);
 }
 
 bool EnsurePicture(CDibImage& img, int w, int h, int bpp) {
@@ -147,7 +133,7 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
     const int w = r.right - r.left, h = r.bottom - r.top;
     const RECT src = dv::view::VisibleSource(view, w, h);
     if (view.zoomPercent == 100 && f.m_hDC) {
-        // At 100 % (the default) the visible part goes as 32-bit pixels, see WidenForScreen.
+        // At 100 % (the default) the visible part goes as 32-bit pixels, see PutPicture.
         const RECT part{src.left, src.top, src.left + w, src.top + h};
         if (dv::view::PutFramePart(dc, r.left, r.top, f, part, m_screenPicture)) return 1;
         return BitBlt(dc, r.left, r.top, w, h, f.m_hDC, src.left, src.top, SRCCOPY) ? 1 : 0;
@@ -173,17 +159,7 @@ int CImageDlg::DrawFrameDirect(HDC dc, const RECT& r, const CDibImage& f, const 
         dv::view::DrawFrameInto(m_drawPicture, f, v);
     }
     GdiFlush();
-    // Colour goes to the screen as 32-bit pixels, the window surface's own: a 24-bit picture
-    // is converted pixel by pixel inside the system's drawing on every frame, at several times
-    // the cost of the widening here. The same colours reach the screen.
-    const CDibImage& shown =
-        m_drawPicture.m_nBpp == 24 && dv::view::WidenForScreen(m_drawPicture, m_screenPicture) ? m_screenPicture
-                                                                                           : m_drawPicture;
-    DibHeader header;
-    return SetDIBitsToDevice(dc, r.left, r.top, w, h, 0, 0, 0, h, shown.m_pBits, HeaderOf(shown, header),
-                             DIB_RGB_COLORS) > 0
-               ? 1
-               : 0;
+    return dv::view::PutPicture(dc, r.left, r.top, m_drawPicture, &m_screenPicture) ? 1 : 0;
 }
 
 int CImageDlg::DrawFrame(HDC dc, const CDibImage& frame) {
