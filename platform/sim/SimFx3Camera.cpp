@@ -8,6 +8,7 @@
 #include "camera/CameraModelTable.h"
 #include "sim/SimCodeList.h"
 #include "sim/SimFx3Readout.h"
+#include "sim/SimUnplugNotice.h"
 #include "sim/SimScene.h"
 
 namespace dv::sim {
@@ -751,7 +752,9 @@ bool SimFx3Camera::CountsOwnTriggersLocked() const {
 
 void SimFx3Camera::CountFrameSentLocked() {
     const int after = m_faults.unplugAfterFrames.load();
-    if (static_cast<int>(m_framesSent.fetch_add(1) + 1) == after) m_plugged = false;
+    if (static_cast<int>(m_framesSent.fetch_add(1) + 1) != after) return;
+    m_plugged = false;
+    AnnounceUnplug();
 }
 
 void SimFx3Camera::Finish(const Pending& p, DWORD error, DWORD moved, bool badStatus) {

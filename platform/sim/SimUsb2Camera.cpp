@@ -9,6 +9,7 @@
 #include "sim/SimUsb2Nox46.h"
 #include "sim/SimUsb2Nox54.h"
 #include "sim/SimUsb2NoxCcd.h"
+#include "sim/SimUnplugNotice.h"
 
 namespace dv::sim {
 namespace {
@@ -156,6 +157,7 @@ BOOL SimUsb2Camera::ReadImage(unsigned char* out, DWORD size, DWORD* returned) {
         m_faults.unplugAfterImageReads = -1;
         m_unpluggedAt = CurrentClock().TimeGetTime();
         Unplug();
+        AnnounceUnplug();
         return Fail(ERROR_DEVICE_NOT_CONNECTED, returned);
     }
     if (left > 0) m_faults.unplugAfterImageReads = left - 1;

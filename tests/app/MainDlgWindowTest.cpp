@@ -196,7 +196,8 @@ TEST_F(MainDlgWindow, LoadingBoxOfALiveStartLeavesThePanelFree) {
             seen = testing_support::WaitUntil([&] { return (found = LoadingBoxOf(ui)) != nullptr; });
             if (!found) return;
             box = RectOf(found);
-            Sleep(500);  // the shot is kept for a look: the box has painted by then on a quiet machine
+            // Painted before the shot: the box's thread handles the paint before this returns.
+            ::RedrawWindow(found, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             testing_support::SaveScreenshot(dlg_->m_hWnd, testing_support::ArtefactDir(L"test_app") +
                                                               (language ? L"\\loading_box_en.bmp" : L"\\loading_box_ja.bmp"));
         };

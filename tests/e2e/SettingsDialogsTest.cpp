@@ -403,20 +403,6 @@ namespace {
 
 constexpr int kCameraSetDevice = 4513;  // camera settings: the device list
 
-// Waits until two captures of the control a second apart are the same: the camera went away.
-bool WaitUntilStill(HWND control, DWORD timeoutMs) {
-    std::vector<unsigned char> last, now;
-    int w = 0, h = 0;
-    CaptureWindow(control, last, w, h);
-    for (DWORD waited = 0; waited < timeoutMs; waited += 1000) {
-        Sleep(1000);
-        if (!CaptureWindow(control, now, w, h)) continue;
-        if (now == last) return true;
-        last.swap(now);
-    }
-    return false;
-}
-
 // The texts of a message box's static controls (the icon's is empty), joined by new lines.
 std::wstring BoxText(HWND box) {
     std::wstring text;
@@ -443,8 +429,14 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     const DialogRun row = {"T2Icx274_24", L"24"};
     const std::wstring root = MakeScratchDir((std::wstring(L"e2e_camera_gone_") + language).c_str());
     SeedSettings(root, row);
+    // The simulated camera sets this event when it goes away.
+    const std::wstring unplugName =
+        std::wstring(L"DravionE2eUnplug-") + language + L"-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE unplugged = CreateEventW(nullptr, TRUE, FALSE, unplugName.c_str());
+    ASSERT_NE(unplugged, nullptr);
     LaunchedProgram program(BinDir() + L"\\Dravion.exe", english ? L"/English" : L"/Japanese",
-                            {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=24", L"DRAVION_SIMULATE_UNPLUG_AFTER=150"});
+                            {L"DRAVION_USER_FOLDERS=" + root, L"DRAVION_SIMULATE=24", L"DRAVION_SIMULATE_UNPLUG_AFTER=150",
+                             L"DRAVION_SIMULATE_UNPLUG_EVENT=" + unplugName});
     ASSERT_TRUE(program.Started());
     HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
     ASSERT_NE(main, nullptr) << "no main dialog";
@@ -452,7 +444,9 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     HWND picture = FindControl(main, kPictureControlId);
     ASSERT_NE(picture, nullptr) << "the main dialog holds no image window";
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the camera went away";
-    ASSERT_TRUE(WaitUntilStill(picture, 60000)) << "the picture still moves: the camera did not go away";
+    const DWORD gone = WaitForSingleObject(unplugged, 60000);
+    CloseHandle(unplugged);
+    ASSERT_EQ(gone, WAIT_OBJECT_0) << "the camera did not go away";
     const std::wstring shots = ArtefactDir(L"test_e2e");
     SaveScreenshot(main, shots + L"\\camera_gone_waiting_" + language + L".bmp");
 

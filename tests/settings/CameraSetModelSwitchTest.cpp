@@ -267,7 +267,9 @@ TEST_F(CameraSetModelSwitch, TheLinkedCameraComesBackLiveAfterASwitchToAnotherMo
         EXPECT_TRUE(Streams(1)) << "camera 1 streams again";
         EXPECT_EQ(Record(0).IsCreated() != 0, c.cameraZeroLive);
         EXPECT_EQ(Window(0).IsRunning(), c.cameraZeroLive);
-        if (c.cameraZeroLive) EXPECT_EQ(Record(0).m_Type, c.to);
+        if (c.cameraZeroLive) {
+            EXPECT_EQ(Record(0).m_Type, c.to);
+        }
         for (int camera : {0, 1}) EXPECT_EQ(Window(camera).AbandonedThreads(), 0);
         m_dlg->DestroyWindow();
         for (int camera : {0, 1}) {

@@ -155,7 +155,8 @@ TEST_P(StillSaveDialog, SaveDialogFollowsTheFileTypeAndAsksBeforeReplacing) {
     GetClassNameW(dlg, cls, 16);
     EXPECT_STREQ(cls, L"#32770");
     EXPECT_EQ(testing_support::WindowText(dlg), english ? L"Save As" : L"名前を付けて保存");
-    Sleep(300);  // the dialog's shot is kept for a look: it has painted by then on a quiet machine
+    // Painted before the shot: the dialog's thread handles the paint before this returns.
+    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     EXPECT_TRUE(testing_support::SaveScreenshot(
         dlg, testing_support::ArtefactDir(L"test_view") + (english ? L"\\still_save_dialog_en.bmp" : L"\\still_save_dialog.bmp")));
 
