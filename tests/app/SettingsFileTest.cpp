@@ -25,6 +25,8 @@
 #include "measure/MeasureRecord.h"
 #include "measure/MeasureRecordFile.h"
 #include "measure/RecordBounds.h"
+#include "platform/Clock.h"
+#include "platform/FileMove.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -290,25 +292,56 @@ TEST_F(SettingsFile, MissingKeysKeepTheValueTheProgramHad) {
 
 // The save writes a copy of the file and puts it in place at the end, so a save cut short leaves
 // the previous file whole: keys it does not write stay, and no copy is left behind. A file held
-// open so that it cannot be replaced keeps what it held (written in place key by key, a full disk
-// would cut it short), and the user is told.
+// open (without leave to delete) by another program for a moment, as a scanner or a backup tool
+// does, is waited for; one held past the wait keeps what it held (written in place key by key, a
+// full disk would cut it short), and the user is told. The waits on a manual clock, whose waits
+// let go of the file.
 TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
-    for (const bool heldOpen : {false, true}) {
-        SCOPED_TRACE(heldOpen ? "file held open" : "file free");
+    const struct {
+        const char* what;
+        bool held;
+        int letGoAtWait;  // 0: held until the save has returned
+    } cases[] = {
+        {"file free", false, 0},
+        {"file held open for a moment", true, 3},
+        {"file held open past the wait", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool saves = !c.held || c.letGoAtWait > 0;
         WriteText(Ini(), "[Elsewhere]\r\nKept=7\r\n[Filter1]\r\nGamma=80\r\n");
+        const std::vector<unsigned char> before = ReadBytes(Ini());
         theApp.LoadSettings();
-        theApp.m_Camera[0].m_Gamma = heldOpen ? 140 : 130;
+        theApp.m_Camera[0].m_Gamma = 130;
+        theApp.m_nNotSavedReports = 0;
+        g_notSaved.clear();
         HANDLE hold = INVALID_HANDLE_VALUE;
-        if (heldOpen)
+        if (c.held)
             hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                0, nullptr);
-        theApp.SaveSettings();
+        ASSERT_EQ(hold != INVALID_HANDLE_VALUE, c.held);
+        int waits = 0;
+        dv::ManualClock clock;
+        clock.OnSleep([&](DWORD) {
+            if (++waits != c.letGoAtWait) return;
+            CloseHandle(hold);
+            hold = INVALID_HANDLE_VALUE;
+        });
+        {
+            dv::ScopedClock scoped(clock);
+            theApp.SaveSettings();
+        }
         if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
-        EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
-        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), heldOpen ? 80u : 130u);
+        EXPECT_EQ(waits, !c.held ? 0 : saves ? c.letGoAtWait : dv::kMoveRetries);
+        if (saves) {
+            EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
+            EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), 130u);
+        } else {
+            EXPECT_TRUE(ReadBytes(Ini()) == before) << "the file held past the wait keeps every byte";
+        }
         EXPECT_EQ(GetFileAttributesW((Ini() + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_STREQ(theApp.m_szIniPath, Ini().c_str());
-        EXPECT_EQ(g_notSaved.size(), heldOpen ? 1u : 0u);
+        EXPECT_EQ(g_notSaved.size(), saves ? 0u : 1u);
     }
 }
 
