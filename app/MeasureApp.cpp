@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <climits>
 #include <cwchar>
 #include <new>
 #include <vector>
@@ -252,6 +253,17 @@ void CMeasureApp::ReportSettingsNotSaved() {
     else ::MessageBoxW(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
 }
 
+void CMeasureApp::ReportCrossLinesNotLoaded() {
+    const unsigned long long held = m_nCrossLinesInFile;
+    m_nCrossLinesInFile = 0;
+    if (held <= static_cast<unsigned long long>(kMaxCrossLineRecords)) return;
+    const int shown = held > INT_MAX ? INT_MAX : static_cast<int>(held);
+    wchar_t format[kTextMax], text[kTextMax + 512];
+    FormatText(text, LoadText(format, IDS_CROSS_LINES_NOT_LOADED), m_szCrossLinePath, shown, kMaxCrossLineRecords);
+    if (m_pfnShowCrossLinesNotLoaded) m_pfnShowCrossLinesNotLoaded(text);
+    else AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+}
+
 bool CMeasureApp::WriteSettingsFile() {
     for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
     WriteOptionHead(*this);
@@ -289,6 +301,7 @@ BOOL CMeasureApp::InitInstance() {
     DWORD n = GetModuleFileNameW(GetModuleHandleW(nullptr), module, MAX_PATH);
     BuildTitle(m_szTitle, 256, n < MAX_PATH ? module : nullptr);
     dv::PhaseMark("resources loaded");
+    ReportCrossLinesNotLoaded();
 
     if (!InitCameras()) return FALSE;
 

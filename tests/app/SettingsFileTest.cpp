@@ -35,8 +35,10 @@ namespace {
 
 std::wstring g_root;
 std::vector<std::wstring> g_notSaved;  // what the program told the user about a save that failed
+std::vector<std::wstring> g_notLoaded;  // what it told about cross lines it did not load
 
 void RecordNotSaved(const wchar_t* text) { g_notSaved.emplace_back(text); }
+void RecordNotLoaded(const wchar_t* text) { g_notLoaded.emplace_back(text); }
 
 BOOL ScratchUserFolder(int csidl, LPWSTR path) {
     std::wstring p = g_root + (csidl == CSIDL_APPDATA ? L"\\AppData" : L"\\Documents");
@@ -101,6 +103,34 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
 
+// The program's own texts in place of the test's (the settings reader takes the test's module,
+// which holds none of them): "Dravion.exe" read as data, and the English library the reader
+// loaded. The application object's texts as they were at the end.
+class ProgramTexts {
+public:
+    ProgramTexts()
+        : m_exe(LoadLibraryExW((BinDir() + L"\\Dravion.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          m_texts(theApp.m_hResExe), m_language(theApp.m_nLanguage) {}
+    ~ProgramTexts() {
+        theApp.m_hResExe = m_texts;
+        theApp.m_nLanguage = m_language;
+        if (m_exe) FreeLibrary(m_exe);
+    }
+    ProgramTexts(const ProgramTexts&) = delete;
+    ProgramTexts& operator=(const ProgramTexts&) = delete;
+    bool Loaded() const { return m_exe != nullptr; }
+    // 0 Japanese, 1 English (once the settings were read).
+    void Use(int language) {
+        theApp.m_hResExe = m_exe;
+        theApp.m_nLanguage = language;
+    }
+
+private:
+    HMODULE m_exe;
+    HINSTANCE m_texts;
+    int m_language;
+};
+
 // The application object pointed at a scratch profile, with every setting at its default and no
 // measurement item.
 class SettingsFile : public ::testing::Test {
@@ -109,8 +139,10 @@ protected:
         g_root = MakeScratchDir(L"settings_file");
         theApp.m_pfnSpecialFolder = ScratchUserFolder;
         theApp.m_pfnShowNotSaved = RecordNotSaved;
+        theApp.m_pfnShowCrossLinesNotLoaded = RecordNotLoaded;
         theApp.m_nNotSavedReports = 0;
         g_notSaved.clear();
+        g_notLoaded.clear();
         Reset();
     }
     void TearDown() override {
@@ -118,6 +150,7 @@ protected:
         theApp.m_workspace.m_chain.RemoveAll();
         theApp.m_pfnSpecialFolder = nullptr;
         theApp.m_pfnShowNotSaved = nullptr;
+        theApp.m_pfnShowCrossLinesNotLoaded = nullptr;
         theApp.m_nNotSavedReports = 0;
     }
     void Reset() {
@@ -731,9 +764,11 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
 }
 
 // The cross-line file at its limit: the most cross lines the measurement chain takes are written
-// and read back whole. The chain takes no more, placed by hand or read from a measurement record,
-// and a file of more records (each of them sound) is refused like any other bad file: drawn, each
-// cross line costs every paint (100,000 of them took 50 s a paint).
+// and read back whole. The chain takes no more, placed by hand or read from a measurement record:
+// drawn, each cross line costs every paint (100,000 of them took 50 s a paint). A file of more
+// records, as an earlier build wrote (up to 100,000), gives the start its first cross lines, and the
+// user is told once (in the interface language) that the rest were not loaded; the close writes
+// back the cross lines loaded: the file is never deleted for its size.
 TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
     const int limit = dv::measure::kMaxCrossLines;
     theApp.LoadSettings();
@@ -767,15 +802,42 @@ TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
     theApp.SaveSettings();
     EXPECT_EQ(ReadBytes(CrossLines()), bytes) << "written again alike";
 
-    for (const size_t records : {static_cast<size_t>(limit) + 1, static_cast<size_t>(100000)}) {
-        SCOPED_TRACE(records);
-        std::vector<unsigned char> more;
-        for (size_t i = 0; i < records; ++i) more.insert(more.end(), bytes.begin(), bytes.begin() + sizeof(CrossLineRecord));
+    std::unique_ptr<CDrawCrossLine> later(NewCrossLine(-7.0, 7.0, 1));
+    const CrossLineRecord laterRecord = MakeCrossLineRecord(*later);
+    const auto* laterBytes = reinterpret_cast<const unsigned char*>(&laterRecord);
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
+    const struct {
+        size_t records;
+        int language;
+        std::wstring told;
+    } cases[] = {
+        {static_cast<size_t>(limit) + 1, 0,
+         CrossLines() + L" には十字線が 1001 本あります。最初の 1000 本だけを読み込みました。残りは終了時にこのファイルから除かれます。"},
+        {100000, 1,
+         CrossLines() + L" holds 100000 cross lines; only the first 1000 were loaded. The others will be removed from this "
+                        L"file when the program ends."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        std::vector<unsigned char> more = bytes;
+        for (size_t i = limit; i < c.records; ++i) more.insert(more.end(), laterBytes, laterBytes + sizeof(CrossLineRecord));
         WriteBytes(CrossLines(), more.data(), more.size());
-        CMeasureWorkspace fresh;
-        EXPECT_EQ(ReadCrossLineFile(fresh, CrossLines().c_str()), 0);
-        EXPECT_EQ(fresh.m_chain.m_nCount, 0);
-        EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the file stays as it was";
+        ws.m_chain.RemoveAll();
+        Reset();
+        g_notLoaded.clear();
+        theApp.LoadSettings();
+        EXPECT_EQ(ws.m_chain.m_nCount, limit) << "the first cross lines loaded";
+        EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the start leaves the file as it is";
+        ASSERT_NE(theApp.m_hResEnglish, nullptr) << "the reader loads the English library";
+        texts.Use(c.language);  // as the start does once it has chosen the language
+        theApp.ReportCrossLinesNotLoaded();
+        theApp.ReportCrossLinesNotLoaded();
+        EXPECT_EQ(g_notLoaded.size(), 1u) << "told once";
+        if (!g_notLoaded.empty()) EXPECT_EQ(g_notLoaded[0], c.told);
+        theApp.SaveSettings();
+        EXPECT_TRUE(Exists(CrossLines())) << "the close deleted the file";
+        EXPECT_TRUE(ReadBytes(CrossLines()) == bytes) << "the close writes back the cross lines loaded";
     }
 }
 
