@@ -226,12 +226,13 @@ void CMeasureApp::LoadSettings() {
 
 // The keys go to a ProfileBatch, which puts the file in place whole or leaves it as it was: a save
 // cut short (a full disk, a file held open elsewhere) keeps the previous settings whole, and the
-// user is told.
+// user is told. "Codec.cp" is replaced the same way.
 void CMeasureApp::SaveSettings() {
+    bool codecSaved = true;
     if (m_bCodecSet) {
         wchar_t codecPath[512];
         FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-        CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
+        codecSaved = CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet) != 0;
     }
     AVIFileExit();
     dv::PhaseMark("settings: compressor saved");
@@ -240,7 +241,7 @@ void CMeasureApp::SaveSettings() {
         ProfileBatch batch(m_szIniPath);
         const bool crossLines = WriteSettingsFile();
         dv::PhaseMark("settings: keys written");
-        saved = batch.Commit() && crossLines;
+        saved = batch.Commit() && crossLines && codecSaved;
     }
     if (!saved) ReportSettingsNotSaved();
 }

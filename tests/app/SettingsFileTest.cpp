@@ -27,6 +27,7 @@
 #include "measure/RecordBounds.h"
 #include "platform/Clock.h"
 #include "platform/FileMove.h"
+#include "support/CutCopy.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -378,33 +379,13 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
     }
 }
 
-// The copy as a full disk leaves it: cut in the middle of a line, every write having reported
-// success.
-void CutCopyInHalf(const wchar_t* staged) {
-    const std::vector<unsigned char> bytes = ReadBytes(staged);
-    WriteBytes(staged, bytes.data(), bytes.size() / 2);
-}
-
 // The save at the close, and the window placement written before it, replace the settings file
-// only with a whole copy: with the copy cut short the file keeps every byte it had, no copy is
-// left, and the user is told once however many writes failed. The program's own file and one
-// edited by hand (a comment line: the keys go one by one into the copy) alike.
+// and "Codec.cp" only with a whole copy: with the copy cut short each file keeps every byte it
+// had, no copy is left, and the user is told once however many writes failed. The program's own
+// file and one edited by hand (a comment line: the keys go one by one into the copy) alike.
 TEST_F(SettingsFile, ACopyCutShortNeverReplacesTheFile) {
-    // The program's own texts, in Japanese.
-    const HMODULE exe = LoadLibraryExW((BinDir() + L"\\Dravion.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(exe, nullptr);
-    const HINSTANCE ownTexts = theApp.m_hResExe;
-    const int language = theApp.m_nLanguage;
-    struct Restore {
-        HINSTANCE texts;
-        int language;
-        HMODULE exe;
-        ~Restore() {
-            theApp.m_hResExe = texts;
-            theApp.m_nLanguage = language;
-            FreeLibrary(exe);
-        }
-    } restore{ownTexts, language, exe};
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "file edited by hand" : "the program's file");
         StartAndEnd();
@@ -413,32 +394,45 @@ TEST_F(SettingsFile, ACopyCutShortNeverReplacesTheFile) {
             std::string text = "; my settings\r\n" + std::string(own.begin(), own.end());
             WriteText(Ini(), text);
         }
-        const std::vector<unsigned char> before = ReadBytes(Ini());
+        const std::wstring codec = std::wstring(theApp.m_szSettingsDir) + L"Codec.cp";
+        WriteText(codec, "[codec]\r\nType=vids\r\nHandler=DIB \r\nname=\r\n");
+        const std::vector<unsigned char> before = ReadBytes(Ini()), codecBefore = ReadBytes(codec);
         Reset();
         theApp.LoadSettings();
         theApp.m_Camera[0].m_Gamma = 133;
         theApp.m_counter.m_nLevel = 77;
+        // A compressor chosen in this run.
+        theApp.m_bCodecSet = 1;
+        theApp.m_compVars.fccType = mmioFOURCC('v', 'i', 'd', 'c');
+        theApp.m_compVars.fccHandler = mmioFOURCC('M', 'R', 'L', 'E');
+        wcscpy(theApp.m_codecInfo.szDescription, L"Run-length");
         theApp.m_nNotSavedReports = 0;
         g_notSaved.clear();
-        theApp.m_hResExe = exe;  // the reading took the test's own module
-        theApp.m_nLanguage = 0;
+        texts.Use(0);
         SetStagedCopyHookForTest(CutCopyInHalf);
         EXPECT_FALSE(CMainDlg::WriteWindowSection(theApp.m_szIniPath, RECT{1, 2, 300, 400}, 0));
         theApp.SaveSettings();
         theApp.SaveSettings();
         SetStagedCopyHookForTest(nullptr);
         EXPECT_TRUE(ReadBytes(Ini()) == before) << "the file was replaced by a copy cut short";
+        EXPECT_TRUE(ReadBytes(codec) == codecBefore) << "\"Codec.cp\" was replaced by a copy cut short";
         EXPECT_FALSE(Exists(Ini() + L".tmp"));
+        EXPECT_FALSE(Exists(codec + L".tmp"));
         ASSERT_EQ(g_notSaved.size(), 1u) << "told once";
         EXPECT_NE(g_notSaved[0].find(Ini()), std::wstring::npos) << "the message names the file";
         EXPECT_NE(g_notSaved[0].find(L"以前の設定を残しています"), std::wstring::npos) << "and says the file is kept";
 
-        // With room again the next save writes the file whole.
+        // With room again the next save writes the files whole.
         theApp.SaveSettings();
         Reset();
         theApp.LoadSettings();
         EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 133);
         EXPECT_EQ(theApp.m_counter.m_nLevel, 77) << "the last section read back";
+        wchar_t value[64] = {};
+        GetPrivateProfileStringW(L"codec", L"Handler", L"", value, 64, codec.c_str());
+        EXPECT_STREQ(value, L"MRLE");
+        GetPrivateProfileStringW(L"codec", L"name", L"", value, 64, codec.c_str());
+        EXPECT_STREQ(value, L"Run-length");
         EXPECT_EQ(g_notSaved.size(), 1u);
     }
 }
