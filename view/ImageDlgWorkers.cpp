@@ -61,7 +61,7 @@ DWORD Now() { return dv::CurrentClock().TimeGetTime(); }
 BandTeam* BandsOfThisThread(int runners) {
     if (runners <= 1 || !t_lentScratch) return nullptr;
     std::unique_ptr<BandTeam>& team = t_lentScratch->bands;
-    if (!team || team->Runners() != runners) {
+    if (!team || team->Asked() != runners) {
         team.reset();
         team = std::make_unique<BandTeam>(runners);
     }
