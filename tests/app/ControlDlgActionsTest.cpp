@@ -505,27 +505,23 @@ TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
     EXPECT_EQ(theApp.m_Camera[0].m_BayerAutoWB, 1);
 }
 
-// The texts of the first message box of this process that shows while `action` runs (a thread
-// reads them and presses OK); empty when none showed before the action returned.
+// The texts of the first message box that `action` shows on the test's thread (the user reads them
+// and presses OK); empty, and a failure, when none showed before the action returned. A box the
+// user misses is ended, so the action returns and the test fails instead of hanging.
 std::vector<std::wstring> BoxTextsDuring(const std::function<void()>& action) {
-    std::atomic<bool> returned{false};
     std::vector<std::wstring> texts;
-    std::thread reader([&] {
-        for (const DWORD since = ::GetTickCount(); !returned && ::GetTickCount() - since < 60000; ::Sleep(20)) {
-            for (HWND w : testing_support::TopLevelWindowsOf(::GetCurrentProcessId())) {
-                wchar_t cls[16] = {};
-                ::GetClassNameW(w, cls, 16);
-                if (!::IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) continue;
-                texts.push_back(testing_support::WindowText(w));
-                for (HWND child : testing_support::Descendants(w)) texts.push_back(testing_support::WindowText(child));
-                ::PostMessageW(w, WM_COMMAND, IDOK, 0);
-                return;
-            }
-        }
+    const auto isBox = [](HWND h) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(h, cls, 16);
+        return wcscmp(cls, L"#32770") == 0;
+    };
+    UserOnThread user(isBox, [&texts](HWND box) {
+        texts.push_back(testing_support::WindowText(box));
+        for (HWND child : testing_support::Descendants(box)) texts.push_back(testing_support::WindowText(child));
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
     action();
-    returned = true;
-    reader.join();
+    EXPECT_TRUE(user.Join()) << "no message box showed while the action ran";
     return texts;
 }
 

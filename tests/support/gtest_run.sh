@@ -1,19 +1,42 @@
 # Runs a GoogleTest program under Wine and judges how it ended (sourced by the test entries' scripts).
 # The caller sets `name` (the entry) and `log` (a file for the output's copy), then calls
-# run_gtest_entry COMMAND [ARGS...]; it sets `rc` (the entry's verdict), `started` and `ended`.
+# run_gtest_entry COMMAND [ARGS...]; it sets `rc` (the entry's verdict), `code` (how the program
+# ended), `started` and `ended`.
 
-# Runs the test program once; sets rc.
-run_gtest_once() {
-  started=$SECONDS
-  # The output goes to ctest as it comes (a hung test still shows how far it got) and to the log read
-  # below; the copy is not waited for (a program the test left running may hold the pipe). Wine's
-  # own errors are kept (its debug output is otherwise off): a program that Wine ends (a DLL that
-  # does not load, a broken display connection) then says why instead of ending in silence.
-  WINEDEBUG=-all,err+all "$@" > >(tee "$log") 2>&1
-  rc=$? ended=$SECONDS
-  # Let the copy catch up with what the program wrote before the log is read.
-  for _ in $(seq 50); do grep -q '^\[  PASSED  \]\|^\[test main\]' "$log" && break; sleep 0.1; done
-  if [ "$rc" = 137 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
+# Bound on waiting for the output's copy once the program has ended: a program the test left
+# running keeps the pipe open, so the copy may never end by itself.
+copy_wait_s=30
+
+# GoogleTest's summary: printed once every selected test has run, also when a filter or a shard
+# selects none ("[  PASSED  ] 0 tests.").
+has_gtest_summary() { grep -q '^\[  PASSED  \]' "$log"; }
+
+# Waits (bounded) until the copy of the output has ended, or holds the summary: every line the
+# program wrote before its summary (the failures among them) is then in the log.
+await_output_copy() {
+  local copier=$1 deadline=$((SECONDS + copy_wait_s))
+  while kill -0 "$copier" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    has_gtest_summary && return
+    sleep 0.1
+  done
+}
+
+# The verdict from the program's end code and its output: an end code of 0 passes only with
+# GoogleTest's summary and no failure in the output. Under Wine a program that crashed has ended
+# with code 0 and no summary; that is no pass.
+judge_gtest_end() {
+  rc=$code
+  if [ "$code" = 0 ]; then
+    if ! has_gtest_summary; then
+      echo "[test entry] $name: the test program ended with code 0 but printed no GoogleTest summary ('[  PASSED  ]' line): it did not run to the end of its tests"
+      rc=1
+    elif grep -q '^\[  FAILED  \]' "$log"; then
+      echo "[test entry] $name: the test program ended with code 0 but GoogleTest reported a failure"
+      rc=1
+    fi
+    return
+  fi
+  if [ "$code" = 137 ] && has_gtest_summary && ! grep -q '^\[  FAILED  \]' "$log"; then
     # Under Wine a test program that has reported every test passed and ended is now and then
     # killed by the wineserver as it ends (SIGKILL, seen once in a few hundred runs on a loaded
     # machine): the result is GoogleTest's own summary. Any failure, or no summary, still fails.
@@ -22,9 +45,22 @@ run_gtest_once() {
   fi
 }
 
+# Runs the test program once; sets code and rc.
+run_gtest_once() {
+  started=$SECONDS
+  # The output goes to ctest as it comes (a hung test still shows how far it got) and to the log read
+  # below. Wine's own errors are kept (its debug output is otherwise off): a program that Wine ends
+  # (a DLL that does not load, a broken display connection) then says why instead of ending in
+  # silence.
+  WINEDEBUG=-all,err+all "$@" > >(tee "$log") 2>&1
+  code=$? ended=$SECONDS
+  await_output_copy $!
+  judge_gtest_end
+}
+
 # Says how the program ended; the caller may add what it knows of the surroundings.
 say_gtest_end() {
-  echo "[test entry] $name: the test program ended with code $rc after $((ended - started)) s$1"
+  echo "[test entry] $name: the test program ended with code $code after $((ended - started)) s$1"
   if declare -F say_surroundings >/dev/null; then say_surroundings; fi
 }
 

@@ -5,26 +5,16 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mfc/Mfc.h"
 #include "mfc/MessageBoxFace.h"
+#include "support/ModalHelper.h"
 #include "support/TextFit.h"
-#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 namespace {
-
-BOOL CALLBACK NoteBox(HWND w, LPARAM out) {
-    wchar_t cls[16] = {};
-    GetClassNameW(w, cls, 16);
-    if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-    *reinterpret_cast<HWND*>(out) = w;
-    return FALSE;
-}
 
 struct SeenBox {
     std::wstring caption;
@@ -32,29 +22,28 @@ struct SeenBox {
     std::wstring cuts;
 };
 
-// Shows `text` through AfxShowMessageBox on a thread of its own, reads the box, keeps its picture
-// as `shot` and answers it.
+// Shows `text` through AfxShowMessageBox on the test's thread while a helper reads the box, keeps
+// its picture as `shot` and answers it. A box the helper misses is ended: the test fails instead of
+// hanging in the box.
 SeenBox ShowAndRead(const wchar_t* text, const std::wstring& shot) {
     SeenBox seen;
-    std::atomic<DWORD> thread{0};
-    std::thread shower([&] {
-        thread = GetCurrentThreadId();
-        AfxShowMessageBox(nullptr, text, AfxGetApp()->m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
-    });
-    HWND box = nullptr;
-    testing_support::WaitUntil([&] {
-        if (thread.load()) EnumThreadWindows(thread.load(), NoteBox, reinterpret_cast<LPARAM>(&box));
-        return box != nullptr;
-    });
-    if (box) {
+    testing_support::ModalHelper user([&](testing_support::ModalHelper& helper) {
+        const HWND box = helper.WaitForWindow([](HWND h) {
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            return lstrcmpW(cls, L"#32770") == 0;
+        });
+        if (!box) return false;
         seen.caption = testing_support::WindowText(box);
         for (HWND c : testing_support::Descendants(box))
             if (!testing_support::WindowText(c).empty()) seen.faces.push_back(testing_support::FaceOf(c));
         seen.cuts = testing_support::Describe(testing_support::CutTexts(box));
         testing_support::SaveScreenshot(box, testing_support::ArtefactDir(L"cut_texts") + L"\\" + shot + L".bmp");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    shower.join();
+        return true;
+    });
+    AfxShowMessageBox(nullptr, text, AfxGetApp()->m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_TRUE(user.Finish()) << "no box showed, or the helper missed it";
     return seen;
 }
 
