@@ -230,7 +230,9 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             ws.m_nMode = 0;
             ws.m_pNew = nullptr;
         } else if (ws.m_nMode == kModeDrawing) {
-            FinishNewItem();
+            double x = 0.0, y = 0.0;
+            ClientToImage(pt, &x, &y);
+            FinishNewItem(x, y);
         }
         app.ScaleDrag() = kScaleDragNone;
         app.TargetDrag() = -1;

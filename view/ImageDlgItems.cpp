@@ -72,6 +72,9 @@ int CImageDlg::AddItemPoint(double x, double y) {
     } else if (complete) {
         ws.CompleteNewItem(App().ShowXYAtStart(), &DisplayImage());
     }
+    // The click comes without a move when the mouse has not moved: the point after it (or the first
+    // point of the line that follows a completed one) starts under the mouse, not at the origin.
+    if (ws.m_nMode == kModeDrawing) PlaceFollowingPoint(x, y);
     if (complete && CompletionInvalidatesPanel(kind)) PostToMain(WM_APP_INVALIDATE);
     RedrawAfterItemChange();
     return 1;
@@ -100,9 +103,11 @@ int CImageDlg::EditTextItem(CMeasureBase* item) {
     return 1;
 }
 
-int CImageDlg::FinishNewItem() {
+int CImageDlg::FinishNewItem(double x, double y) {
     CMeasureWorkspace& ws = App().Workspace();
     CListCtrl* counter = App().Counter().m_pResultList;
+    // The finishing fixes the point that follows the mouse: it is the one under the button.
+    PlaceFollowingPoint(x, y);
     const int joined = ws.FinishNewItem(counter ? counter->m_hWnd : nullptr, &DisplayImage());
     RedrawAfterItemChange();
     PostToMain(WM_APP_INVALIDATE);

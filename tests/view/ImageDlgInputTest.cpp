@@ -1,8 +1,10 @@
 // The mouse on an image window showing a still picture (camera stopped), driven by posted
 // messages: items placed, completed, finished, edited and deleted; the calibration cross dragged;
-// a zoomed picture panned; the wheel. Also the completion of every kind by its point count.
+// a zoomed picture panned; the wheel. Also the completion of every kind by its point count, and
+// the items finished by clicks that come without a move in between.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,6 +91,12 @@ protected:
         Post(WM_MOUSEMOVE, 0, At(x, y));
         Post(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
         Post(WM_LBUTTONUP, 0, At(x, y));
+        Pump();
+    }
+    // A click where the mouse already is: no move comes before it.
+    void ClickInPlace(double x, double y) {
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, At(static_cast<int>(x), static_cast<int>(y)));
+        Post(WM_LBUTTONUP, 0, At(static_cast<int>(x), static_cast<int>(y)));
         Pump();
     }
     void RightClick(int x, int y) {
@@ -357,4 +365,75 @@ TEST_F(InputWindowTest, CompletionByKind) {
     }
     // Idle, and editing anything but a text: a click places nothing.
     EXPECT_EQ(dlg.AddItemPoint(10, 10), 0);
+}
+
+// Clicks without a move in between, the last one the finishing right click, as a mouse that has
+// not moved gives them: every kind that fixes the point following the mouse at its finishing
+// measures the points clicked, with no point at the picture's origin. After each click the point
+// following the mouse is under it (the preview line starts there, not at the origin).
+TEST_F(InputWindowTest, FinishedWithoutMovesTheItemMeasuresThePointsClicked) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<DPOINT> left;
+        DPOINT right;
+    } cases[] = {
+        {"perpendicular", kKindLengthVertical, {{40, 60}, {280, 100}, {120, 180}}, {200, 30}},
+        {"polyline", kKindLengthContLine, {{40, 40}, {200, 60}, {260, 200}}, {100, 180}},
+        // The right click where the last left click was: four corners, as a user finishes them.
+        {"polygon", kKindAreaLine, {{60, 50}, {250, 70}, {230, 200}, {80, 180}}, {80, 180}},
+        {"rectangle", kKindAreaRect, {{60, 60}, {220, 100}}, {120, 200}},
+    };
+    auto cross = [](DPOINT o, DPOINT a, DPOINT b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    auto length = [](DPOINT a, DPOINT b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMeasureBase* item = Begin(c.kind);
+        ASSERT_NE(item, nullptr);
+        for (const DPOINT& p : c.left) {
+            ClickInPlace(p.x, p.y);
+            const DPOINT following = item->m_points[item->m_nPoints];
+            EXPECT_EQ(following.x, p.x) << "the point following the mouse is under it";
+            EXPECT_EQ(following.y, p.y);
+        }
+        RightClick(static_cast<int>(c.right.x), static_cast<int>(c.right.y));
+        ASSERT_EQ(ws.m_chain.m_nCount, 1) << "finished";
+        EXPECT_EQ(ws.m_nMode, 0);
+        std::vector<DPOINT> clicked = c.left;
+        clicked.push_back(c.right);
+        const int n = static_cast<int>(clicked.size());
+        ASSERT_EQ(item->m_nPoints, n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(item->m_points[i].x, clicked[i].x) << "point " << i;
+            EXPECT_EQ(item->m_points[i].y, clicked[i].y) << "point " << i;
+        }
+        switch (c.kind) {
+        case kKindLengthVertical:  // each measured point's distance from the base line
+            for (int k = 2; k < n; ++k)
+                EXPECT_NEAR(item->m_values[k], std::fabs(cross(clicked[0], clicked[1], clicked[k])) /
+                                                   length(clicked[0], clicked[1]), 1e-9) << "point " << k;
+            break;
+        case kKindLengthContLine: {
+            double total = 0;
+            for (int i = 1; i < n; ++i) total += length(clicked[i - 1], clicked[i]);
+            EXPECT_NEAR(item->m_values[0], total, 1e-9);
+            break;
+        }
+        case kKindAreaLine: {  // pixels filled: the enclosed area to within half the outline
+            double area = 0, outline = 0;
+            for (int i = 0; i < n; ++i) {
+                area += cross({0, 0}, clicked[i], clicked[(i + 1) % n]) / 2;
+                outline += length(clicked[i], clicked[(i + 1) % n]);
+            }
+            EXPECT_NEAR(item->m_values[0], std::fabs(area), outline / 2);
+            break;
+        }
+        case kKindAreaRect:
+            EXPECT_NEAR(item->m_values[0], std::fabs(cross(clicked[0], clicked[1], clicked[2])), 1e-6);
+            break;
+        }
+        ws.m_chain.RemoveAll();
+        dv::measure::DeleteAllListRows(list.Handle());
+    }
 }
