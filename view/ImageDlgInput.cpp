@@ -119,6 +119,8 @@ void CImageDlg::OnLButtonUp(UINT flags, CPoint pt) {
         } else {
             AddItemPoint(x, y);
         }
+        // What the buttons do now: a click that completed an item may have ended the drawing.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnLButtonUp(flags, pt);
 }
@@ -241,6 +243,8 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             app.ProfileSel() = -1;
             app.ProfileDragPt() = -1;
         }
+        // What the buttons do now: the drawing or editing may have ended.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnRButtonUp(flags, pt);
 }

@@ -19,12 +19,6 @@ constexpr double kItemTolerance = 10.0;
 constexpr int kModeDrawing = 1;
 constexpr int kModeEditing = 2;
 
-// Kinds whose completion also redraws the panel (its pickers show the last value).
-bool CompletionInvalidatesPanel(int kind) {
-    return kind == kKindLengthCircle || kind == kKindLengthTwoCircle ||
-           (kind >= kKindAreaCircle && kind <= kKindCrossLine) || kind == kKindText;
-}
-
 }  // namespace
 
 int CImageDlg::AddItemPoint(double x, double y) {
@@ -72,10 +66,15 @@ int CImageDlg::AddItemPoint(double x, double y) {
     } else if (complete) {
         ws.CompleteNewItem(App().ShowXYAtStart(), &DisplayImage());
     }
-    // The click comes without a move when the mouse has not moved: the point after it (or the first
-    // point of the line that follows a completed one) starts under the mouse, not at the origin.
-    if (ws.m_nMode == kModeDrawing) PlaceFollowingPoint(x, y);
-    if (complete && CompletionInvalidatesPanel(kind)) PostToMain(WM_APP_INVALIDATE);
+    if (ws.m_nMode == kModeDrawing) {
+        // The click comes without a move when the mouse has not moved: the point after it (or the
+        // first point of the line that follows a completed one) starts under the mouse, not at the
+        // origin.
+        PlaceFollowingPoint(x, y);
+    } else if (complete) {
+        // The completion ended the drawing: the panel's label of the kind is lit no longer.
+        PostToMain(WM_APP_INVALIDATE);
+    }
     RedrawAfterItemChange();
     return 1;
 }
