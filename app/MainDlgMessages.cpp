@@ -107,10 +107,11 @@ LRESULT OpenFile(CMainDlg& dlg, WPARAM wp, LPARAM) {
     return 1;
 }
 
+// The panel's labels show the state of what they start (a measurement label is red while its item
+// is being drawn): repainted on every request, erased when asked.
 LRESULT InvalidatePanel(CMainDlg& dlg, WPARAM wp, LPARAM) {
-    if (!wp) return 1;
-    if (dlg.Panel()) dlg.Panel()->UpdateRecLabel();  // a recording may have ended on its own
-    dlg.RepaintPanel(TRUE);
+    if (wp && dlg.Panel()) dlg.Panel()->UpdateRecLabel();  // a recording may have ended on its own
+    dlg.RepaintPanel(wp ? TRUE : FALSE);
     return 1;
 }
 

@@ -338,6 +338,11 @@ public:
     // it. Both redraw a still or triggered picture; 0 without an item or a picture control.
     int MoveItemPoint(POINT pt);
     int UpdateNewItemPoint(POINT pt);
+    // The point after the placed ones of the item being drawn goes to picture point (x, y), where
+    // the mouse is: a move puts it there, and so do a click and the finishing right click, which
+    // come without a move when the mouse has not moved since. Left at the picture's origin, the
+    // finishing would fix it there. The item recomputes; false without an item being drawn.
+    bool PlaceFollowingPoint(double x, double y);
     // The size cursor for the item's grabbed handle with the mouse at picture point (x, y).
     void UpdateDragCursor(const CMeasureBase* item, double x, double y);
 
@@ -346,9 +351,10 @@ public:
     // completes by its kind's point count (a text item opens its text popup; in mode 2 only a
     // text item being edited acts). 1 when a point was taken or a text edited.
     int AddItemPoint(double x, double y);
-    // The right button on the item being drawn: the open-ended kinds (and the rectangle) with
-    // enough points join the chain, an unfinished line is dropped. 1 when the item joined.
-    int FinishNewItem();
+    // The right button at picture point (x, y) on the item being drawn: the open-ended kinds (and
+    // the rectangle) with enough points join the chain with the point under the button fixed
+    // last, an unfinished line is dropped. 1 when the item joined.
+    int FinishNewItem(double x, double y);
     // The Delete key over the picture while an item is being edited: a cross line, scale or text
     // under the cursor leaves the chain; of a counting item, the point under the cursor. Always 1.
     int DeleteItemAtCursor();

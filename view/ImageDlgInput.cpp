@@ -119,6 +119,8 @@ void CImageDlg::OnLButtonUp(UINT flags, CPoint pt) {
         } else {
             AddItemPoint(x, y);
         }
+        // What the buttons do now: a click that completed an item may have ended the drawing.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnLButtonUp(flags, pt);
 }
@@ -230,7 +232,9 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             ws.m_nMode = 0;
             ws.m_pNew = nullptr;
         } else if (ws.m_nMode == kModeDrawing) {
-            FinishNewItem();
+            double x = 0.0, y = 0.0;
+            ClientToImage(pt, &x, &y);
+            FinishNewItem(x, y);
         }
         app.ScaleDrag() = kScaleDragNone;
         app.TargetDrag() = -1;
@@ -239,6 +243,8 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             app.ProfileSel() = -1;
             app.ProfileDragPt() = -1;
         }
+        // What the buttons do now: the drawing or editing may have ended.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnRButtonUp(flags, pt);
 }
