@@ -108,6 +108,9 @@ public:
     // Shows ReportCrossLinesNotLoaded's text (null: a message box); replaceable for tests.
     void (*m_pfnShowCrossLinesNotLoaded)(const wchar_t* text) = nullptr;
     unsigned long long m_nCrossLinesInFile = 0;  // records of the cross-line file at its last read
+    // The cross-line file was refused at its last read (broken or foreign): the close keeps it unless
+    // the run has cross lines of its own to write in its place.
+    bool m_bCrossLineFileRefused = false;
 
     CSingleInstance m_singleInstance;
     int m_nLanguage = 0;

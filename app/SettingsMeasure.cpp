@@ -246,7 +246,7 @@ void ReadMeasureSections(CMeasureApp& app) {
     ReadScaleSection(app);
     ReadProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
     unsigned long long records = 0;
-    ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath, &records);
+    app.m_bCrossLineFileRefused = ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath, &records) == 0;
     app.m_nCrossLinesInFile = records;
 }
 
@@ -254,7 +254,7 @@ bool WriteMeasureSections(CMeasureApp& app) {
     WriteProfileKeys(kMeasureKeys, &app, kMeasure, app.m_szIniPath);
     WriteScaleSection(app);
     WriteProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
-    return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath) != 0;
+    return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath, app.m_bCrossLineFileRefused) != 0;
 }
 
 int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records) {
@@ -284,7 +284,7 @@ int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* r
     return 1;
 }
 
-int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
+int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, bool keepWithoutCrossLines) {
     std::vector<CrossLineRecord> records;
     bool empty = true;
     {
@@ -296,6 +296,9 @@ int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
                 if (item->m_nKind == kKindCrossLine && records.size() < static_cast<size_t>(kMaxCrossLineRecords))
                     records.push_back(MakeCrossLineRecord(*item));
     }
+    // A file the start refused is all the user has of those cross lines: a run that made none
+    // neither deletes it nor empties it.
+    if (keepWithoutCrossLines && records.empty()) return 1;
     if (empty) {
         DeleteFileW(path);
         return 1;

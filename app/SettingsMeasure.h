@@ -33,5 +33,6 @@ void ApplyCalibrationToPrototype(CMeasureApp& app);
 int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records = nullptr);
 // Writes one record per cross-line item of the chain (the first kMaxCrossLineRecords), or deletes
 // the file when the chain is empty. The records replace the file only written whole
-// (ReplaceFileWhole), so a failed write keeps the earlier file. 1 on success.
-int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path);
+// (ReplaceFileWhole), so a failed write keeps the earlier file. With `keepWithoutCrossLines` (the
+// file was refused at the start) a chain without cross lines leaves the file as it is. 1 on success.
+int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, bool keepWithoutCrossLines = false);

@@ -751,6 +751,15 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
         ReadCrossLineFile(ws, CrossLines().c_str());
         EXPECT_EQ(ws.m_chain.m_nCount, static_cast<int>(c.items));
         EXPECT_EQ(ReadBytes(CrossLines()), c.bytes) << "the file stays as it was";
+        if (c.items != 0 || c.bytes.empty()) continue;
+        // Through the real start and close, with no cross line made meanwhile: the refused file is
+        // all the user has of those cross lines, so the close neither deletes nor empties it.
+        theApp.m_workspace.m_chain.RemoveAll();
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(theApp.m_workspace.m_chain.m_nCount, 0);
+        theApp.SaveSettings();
+        EXPECT_EQ(ReadBytes(CrossLines()), c.bytes) << "the close kept the refused file as it was";
     }
     CMeasureWorkspace ws;
     DeleteFileW(CrossLines().c_str());
