@@ -1,101 +1,75 @@
 // The folder browser and the file prompts, driven from a helper thread like a user would.
 #include <gtest/gtest.h>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <shlobj.h>
-#include <commctrl.h>
 #include "app/PathDialogs.h"
+#include "support/FolderBrowser.h"
+#include "support/ModalHelper.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
 
 namespace {
 
-// Waits for a dialog of this process (class "#32770") and answers it: sets the file-name field to
-// `name` when given, then presses OK, or Cancel when `ok` is false.
+// Answers the dialog the test's thread opens (class "#32770") as a user: sets the file-name field
+// to `name` when given, picks `folder` in a folder browser when given, then presses OK, or Cancel
+// when `ok` is false. A dialog it misses, or a folder the browser never shows as its selection, is
+// cancelled and the test fails: no OK on another folder, no hang.
 class DialogAnswerer {
 public:
-    // `folder`: selected in a folder browser before OK.
     DialogAnswerer(bool ok, std::wstring name = L"", std::wstring folder = L"")
-        : ok_(ok), name_(std::move(name)), folder_(std::move(folder)) {
-        thread_ = std::thread([this] { Run(); });
+        : ok_(ok), name_(std::move(name)), folder_(std::move(folder)),
+          helper_([this](ModalHelper& helper) { return Answer(helper); }) {}
+    ~DialogAnswerer() {
+        if (!helper_.Finish()) ADD_FAILURE() << missed_;
     }
-    ~DialogAnswerer() { thread_.join(); }
-    bool Answered() const { return answered_; }
+    // Once the dialog's call has returned: whether the dialog was answered as asked.
+    bool Answered() { return helper_.Finish(); }
 
 private:
-    void Run() {
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < 60000) {  // a busy machine can be slow to show it
-            for (HWND w : TopLevelWindowsOf(GetCurrentProcessId())) {
-                wchar_t cls[32] = {};
-                GetClassNameW(w, cls, 32);
-                if (!IsWindowVisible(w) || wcscmp(cls, L"#32770") != 0) continue;
-                Sleep(300);  // the user looks at it a moment; what the answer does is checked after
-                if (!name_.empty()) {
-                    HWND edit = GetDlgItem(w, 0x47c);  // file name combo box
-                    if (!edit) edit = GetDlgItem(w, 0x480);  // file name edit
-                    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
-                }
-                if (!folder_.empty()) SelectFolder(w);
-                PostMessageW(w, WM_COMMAND, ok_ ? IDOK : IDCANCEL, 0);
-                answered_ = true;
-                return;
-            }
-            Sleep(50);
+    bool Answer(ModalHelper& helper) {
+        const HWND dlg = helper.WaitForWindow([](HWND h) {
+            wchar_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            return wcscmp(cls, L"#32770") == 0;
+        });
+        if (!dlg) {
+            missed_ = "no dialog showed";
+            return false;
         }
-    }
-    // The browser fills its tree lazily: select until the tree shows the folder as its selection,
-    // so a busy machine does not make the answer race the tree. The browser opens on a sibling of
-    // the folder, so the folder is picked among the selection's siblings like a user clicks it;
-    // selecting by path walks the tree from the desktop down through the host's own folders, and a
-    // folder another process removes on that way makes such a walk fail for good.
-    void SelectFolder(HWND dlg) {
-        std::wstring leaf = folder_.substr(folder_.find_last_of(L'\\') + 1);
-        HWND tree = FindWindowExW(dlg, nullptr, L"SysTreeView32", nullptr);
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < 30000) {
-            if (!tree) {
-                SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
-                Sleep(100);
-                return;
-            }
-            HTREEITEM caret = TreeNext(tree, nullptr, TVGN_CARET);
-            if (caret && _wcsicmp(ItemText(tree, caret).c_str(), leaf.c_str()) == 0) return;
-            HTREEITEM sibling = caret ? FindChild(tree, TreeNext(tree, caret, TVGN_PARENT), leaf) : nullptr;
-            if (sibling)
-                SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(sibling));
-            else
-                SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
-            Sleep(100);
+        if (!name_.empty()) {
+            Sleep(300);  // the user looks at it a moment; what the answer does is checked after
+            HWND edit = GetDlgItem(dlg, 0x47c);  // file name combo box
+            if (!edit) edit = GetDlgItem(dlg, 0x480);  // file name edit
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name_.c_str()));
         }
+        if (!folder_.empty() && !PickFolder(dlg)) return false;
+        PostMessageW(dlg, WM_COMMAND, ok_ ? IDOK : IDCANCEL, 0);
+        return true;
     }
-    static HTREEITEM TreeNext(HWND tree, HTREEITEM item, UINT relation) {
-        return reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+    // The browser opens on the start folder, a sibling of the folder to pick, which the user clicks
+    // in the tree (else the browser is told the folder's path); OK waits until the tree shows it as
+    // the selection (bounded: the tree fills lazily and a busy machine is slow to show it).
+    bool PickFolder(HWND dlg) {
+        const HWND tree = FolderTreeOf(dlg);
+        const auto shown = [&] {
+            if (SelectSiblingFolder(tree, folder_)) return true;
+            SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder_.c_str()));
+            return false;
+        };
+        if (tree && WaitUntil(shown, kGenerousWaitMs, 100)) return true;
+        const std::wstring seen = tree ? SelectedFolder(tree) : L"(no tree)";
+        missed_ = "the browser never showed " + Narrow(folder_) + " as its selection; it showed " + Narrow(seen);
+        return false;
     }
-    static std::wstring ItemText(HWND tree, HTREEITEM item) {
-        wchar_t text[MAX_PATH] = {};
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT;
-        tv.hItem = item;
-        tv.pszText = text;
-        tv.cchTextMax = MAX_PATH;
-        if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv))) return L"";
-        return text;
-    }
-    static HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::wstring& leaf) {
-        if (!parent) return nullptr;
-        for (HTREEITEM c = TreeNext(tree, parent, TVGN_CHILD); c; c = TreeNext(tree, c, TVGN_NEXT))
-            if (_wcsicmp(ItemText(tree, c).c_str(), leaf.c_str()) == 0) return c;
-        return nullptr;
-    }
+    static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
     bool ok_;
     std::wstring name_;
     std::wstring folder_;
-    std::atomic<bool> answered_{false};
-    std::thread thread_;
+    std::string missed_;  // what went wrong, written by the helper before it ends
+    ModalHelper helper_;  // last: its thread starts once the members above are made
 };
 
 const wchar_t kFilter[] = L"Text (*.txt)\0*.txt\0All files\0*.*\0";
@@ -159,8 +133,8 @@ TEST(BrowseForFolder, CancelGivesBackTheStartFolder) {
 
 TEST(BrowseForFolder, ChoosingAFolderGivesItsPath) {
     CoInitialize(nullptr);
-    std::wstring start = MakeScratchDir(L"browse_start");
-    std::wstring target = MakeScratchDir(L"browse_target");
+    std::wstring start = MakeBrowserFolder(L"browse_start");
+    std::wstring target = MakeBrowserFolder(L"browse_target");
     wchar_t path[MAX_PATH];
     wcscpy(path, start.c_str());
     CPathDialogs d;

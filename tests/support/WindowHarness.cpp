@@ -58,6 +58,15 @@ std::wstring MakeScratchDir(const wchar_t* name) {
     return dir;
 }
 
+std::wstring MakeBrowserFolder(const wchar_t* name) {
+    const std::wstring root = L"C:\\dravion_browse";
+    CreateDirectoryW(root.c_str(), nullptr);
+    const std::wstring dir = root + L"\\" + name;
+    RemoveTree(dir);
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir;
+}
+
 std::wstring ArtefactDir(const wchar_t* name) {
     wchar_t given[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableW(L"DRAVION_ARTEFACTS_DIR", given, MAX_PATH);

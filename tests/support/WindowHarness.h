@@ -13,6 +13,13 @@ std::wstring BinDir();
 std::wstring TestDir();
 // A fresh, empty scratch folder for one test.
 std::wstring MakeScratchDir(const wchar_t* name);
+// A fresh, empty folder for the system's folder browser, on drive C: of the test's Wine prefix
+// (each window test entry has a prefix of its own). Under Wine the browser finds a folder by
+// walking its tree and compares each folder on the path with its time stamps, so a folder another
+// process changes meanwhile (a parent of the scratch folders, as entries side by side start and
+// end) leaves the browser on the drive: folders the browser must find lie where only this test
+// writes.
+std::wstring MakeBrowserFolder(const wchar_t* name);
 // The folder kept for a look or for an independent reader, made when missing: `artefacts\<name>`
 // of the build, or DRAVION_ARTEFACTS_DIR when a script that reads the files gives one of its own
 // (so that a test entry running the same test meanwhile never writes over what the script reads).

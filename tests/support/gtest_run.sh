@@ -11,12 +11,22 @@ copy_wait_s=30
 # selects none ("[  PASSED  ] 0 tests.").
 has_gtest_summary() { grep -q '^\[  PASSED  \]' "$log"; }
 
-# Waits (bounded) until the copy of the output has ended, or holds the summary: every line the
-# program wrote before its summary (the failures among them) is then in the log.
+# Whether the output holds the end of every test run in it: a summary, and as many summaries as
+# runs that said their first test. A test that starts this program again as a child (the same
+# output) adds the child's first test and summary; the program's own summary comes after them.
+gtest_runs_ended() {
+  local summaries starts
+  summaries=$(grep -c '^\[  PASSED  \]' "$log")
+  starts=$(grep -c '^\[test main\] first test:' "$log")
+  [ "$summaries" -gt 0 ] && [ "$summaries" -ge "$starts" ]
+}
+
+# Waits (bounded) until the copy of the output has ended, or holds the end of every run in it:
+# every line the program wrote before its summary (the failures among them) is then in the log.
 await_output_copy() {
   local copier=$1 deadline=$((SECONDS + copy_wait_s))
   while kill -0 "$copier" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-    has_gtest_summary && return
+    gtest_runs_ended && return
     sleep 0.1
   done
 }
@@ -29,6 +39,9 @@ judge_gtest_end() {
   if [ "$code" = 0 ]; then
     if ! has_gtest_summary; then
       echo "[test entry] $name: the test program ended with code 0 but printed no GoogleTest summary ('[  PASSED  ]' line): it did not run to the end of its tests"
+      rc=1
+    elif ! gtest_runs_ended; then
+      echo "[test entry] $name: the test program ended with code 0 but not every test run in its output printed GoogleTest's summary: it did not run to the end of its tests"
       rc=1
     elif grep -q '^\[  FAILED  \]' "$log"; then
       echo "[test entry] $name: the test program ended with code 0 but GoogleTest reported a failure"

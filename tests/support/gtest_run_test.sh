@@ -15,6 +15,17 @@ failed='[test main] first test: Suite.First
 [==========] 3 tests from 1 test suite ran. (12 ms total)
 [  PASSED  ] 2 tests.'
 crashed='[test main] first test: Suite.First'
+# A test that starts the program again as a child (same output): the child's run, then the program's
+# own summary, or none when the program died after the child.
+child='Note: Google Test filter = Child.*
+[test main] first test: Child.Refused
+[==========] 1 test from 1 test suite ran. (3 ms total)
+[  PASSED  ] 1 test.'
+with_child="$crashed
+$child
+$summary"
+died_after_child="$crashed
+$child"
 
 # The stand-in programs, each a process of its own as a test program is. One prints its text, then
 # ends with its code.
@@ -65,6 +76,8 @@ check "a failure, ended with 0" 1 "GoogleTest reported a failure" fake_program "
 check "a failure, ended with 1" 1 "ended with code 1" fake_program "$failed" 1
 check "summary, killed at its end" 0 "killed (SIGKILL) at its end" fake_program "$summary" 137
 check "killed without a summary" 137 "ended with code 137" fake_program "$crashed" 137
+check "a child's run and the program's own summary" 0 "[  PASSED  ] 3 tests." fake_program "$with_child" 0
+check "a child's summary only, ended with 0" 1 "not every test run" fake_program "$died_after_child" 0
 check "the summary reaches the copy after the end" 0 "[  PASSED  ] 3 tests." late_summary_program
 check "summary, a process left holding the output" 0 "[  PASSED  ] 3 tests." lingering_program "$summary"
 check "no summary, a process left holding the output" 1 "printed no GoogleTest summary" lingering_program "$crashed"

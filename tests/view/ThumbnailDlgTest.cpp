@@ -1,7 +1,7 @@
 // The thumbnail pane over scratch folders: rows and the scroll bar, marking with the mouse and the
 // control-panel entry it drives, the builder's turns on a manual clock (new and deleted pictures,
-// a rebuild), the builder thread itself, the delete with its confirmation, and screenshots of the
-// pane in both languages.
+// a rebuild), the builder thread itself, the delete with its confirmation, the folder button's
+// browser, and screenshots of the pane in both languages.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,8 @@
 #include "Clock.h"
 #include "app/AppMessages.h"
 #include "res/ids_view.h"
+#include "support/FolderBrowser.h"
+#include "support/ModalHelper.h"
 #include "support/TextFit.h"
 #include "support/WaitUntil.h"
 #include "tests/view/ThumbnailFixture.h"
@@ -172,6 +174,30 @@ TEST_F(ThumbnailPane, CtrlShiftAndPlainClicksMarkAndDriveTheFusionEntry) {
     EXPECT_EQ(app.list.Count(), 4);
     ClickThumbnail(2, MK_SHIFT);
     EXPECT_EQ(Marked(), (std::vector<int>{0, 1, 2}));
+}
+
+// The folder button opens the system's folder browser with the pane's folder as its selection;
+// Cancel keeps the folder.
+TEST_F(ThumbnailPane, TheFolderButtonOpensTheBrowserAtThePictureFolder) {
+    CoInitialize(nullptr);
+    const std::wstring browsed = testing_support::MakeBrowserFolder(L"thumb_browse");
+    const std::wstring folder = browsed + L"\\";  // the pane's folders end with the separator
+    Open(folder);
+    app.systemBrowser = true;
+    std::wstring selected;
+    testing_support::ModalHelper user([&](testing_support::ModalHelper& helper) {
+        const HWND browser = helper.WaitForWindow([](HWND h) { return testing_support::FolderTreeOf(h) != nullptr; });
+        if (!browser) return false;
+        selected = testing_support::SelectedFolder(testing_support::FolderTreeOf(browser));
+        ::PostMessageW(browser, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    const HWND button = ::GetDlgItem(pane.m_hWnd, IDC_THUMB_DIR);
+    pane.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_THUMB_DIR, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    EXPECT_TRUE(user.Finish()) << "no folder browser";
+    EXPECT_EQ(selected, browsed) << "the folder selected as the browser opened";
+    EXPECT_EQ(std::wstring(app.folder), folder) << "Cancel keeps the folder";
+    CoUninitialize();
 }
 
 TEST_F(ThumbnailPane, DoubleClickOpensTheFileAndHoverTellsWhatAClickDoes) {

@@ -31,6 +31,7 @@ public:
     std::deque<int> answers;            // scripted Yes/No answers; IDNO when none is left
     std::vector<std::wstring> asked;    // texts of the questions asked
     std::wstring browseTo;              // the folder browser's choice, empty: cancelled
+    bool systemBrowser = false;         // the program's own folder browser in place of browseTo
 
     // The tests write their pictures whole before the builder looks: no settle time.
     TestApp() { list.m_nSettleMs = 0; }
@@ -54,7 +55,8 @@ public:
         answers.pop_front();
         return answer;
     }
-    int BrowseFolder(HWND, wchar_t* chosen) override {
+    int BrowseFolder(HWND owner, wchar_t* chosen) override {
+        if (systemBrowser) return dv::view::ImageWindowApp::BrowseFolder(owner, chosen);
         if (browseTo.empty()) return 0;
         lstrcpynW(chosen, browseTo.c_str(), kPathChars);
         return 1;
