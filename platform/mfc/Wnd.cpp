@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Gdi.h"
 #include "Menu.h"
+#include "MessageBoxFace.h"
 #include "WideFormat.h"
 #include "WinApp.h"
 
@@ -639,6 +640,11 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) const {
         m_pSysMenuView->Attach(menu);
     }
     return m_pSysMenuView;
+}
+
+int CWnd::MessageBox(const wchar_t* text, const wchar_t* caption, UINT type) {
+    if (!caption) caption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : L"";
+    return AfxShowMessageBox(m_hWnd, text, caption, type);
 }
 
 BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask) const {

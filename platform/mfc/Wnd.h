@@ -182,9 +182,9 @@ public:
     HICON GetIcon(BOOL big) const { return (HICON)::SendMessageW(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0); }
     // The system menu as a wrapper owned by this object.
     CMenu* GetSystemMenu(BOOL revert) const;
-    int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK) {
-        return ::MessageBoxW(m_hWnd, text, caption, type);
-    }
+    // A box owned by this window through the program's box (AfxShowMessageBox): in the face set for
+    // the interface's language, captioned with the application's name when no caption is given.
+    int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK);
 
     // --- Timers ---
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
