@@ -381,7 +381,22 @@ void CControlDlg::OnMouseMove(UINT flags, CPoint pt) {
     UpdateHelpText(pt);
     if (m_bNavDrag) ContinueNavigatorDrag(pt);
     UpdateHandCursor();
+    TrackMouseLeave();
     CDialog::OnMouseMove(flags, pt);
+}
+
+// The labels drawn as under the cursor are drawn again (their paint reads where the cursor is), and
+// the main window shows its standing text again unless another window's help has taken this one's
+// place.
+void CControlDlg::OnMouseLeave() {
+    for (int i = 0; i < m_nItems; ++i)
+        if (m_pItems[i].hover)
+            if (const HWND label = ItemLabel(i)) ::InvalidateRect(label, nullptr, FALSE);
+    CWnd* main = MainWindow();
+    if (main && !m_szHelp.IsEmpty())
+        main->SendMessage(WM_APP_END_HOVER_HELP, 0, reinterpret_cast<LPARAM>(m_szHelp.GetString()));
+    m_szHelp = L"";
+    CDialog::OnMouseLeave();
 }
 
 void CControlDlg::OnLButtonDown(UINT flags, CPoint pt) {
