@@ -10,6 +10,7 @@
 #include "measure/ResultList.h"
 #include "res/ids_app.h"
 #include "res/ids_panel.h"
+#include "res/ids_settings.h"
 
 using namespace dv::app;
 
@@ -461,8 +462,7 @@ void CControlDlg::UpdateRecLabel() {
 // handler sees the new mode.
 void CControlDlg::OnLiveItem(int action) {
     if (action != 0) return;
-    CurrentCamera().m_DisplayMode = 1;
-    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    StartCurrentCamera(1);
 }
 
 void CControlDlg::OnStillItem(int action) {
@@ -473,8 +473,20 @@ void CControlDlg::OnStillItem(int action) {
 
 void CControlDlg::OnTriggerItem(int action) {
     if (action != 0) return;
-    CurrentCamera().m_DisplayMode = 2;
-    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    StartCurrentCamera(2);
+}
+
+// A start that found no camera connected (unplugged, or none there) leaves the window in still
+// mode, usable as before: the box OK in the camera settings shows then says why.
+void CControlDlg::StartCurrentCamera(int mode) {
+    CCameraUnit& camera = CurrentCamera();
+    camera.m_DisplayMode = mode;
+    CWnd* main = MainWindow();
+    if (!main) return;
+    main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    if (camera.m_DisplayMode != 0 || !camera.IsCreated() || camera.IsDeviceAvailable(camera.m_SettingDevice)) return;
+    wchar_t text[kTextMax];
+    AfxMessageBox(LoadText(text, IDS_CAMSET_NO_DEVICE), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CControlDlg::OnSaveItem(int action) {

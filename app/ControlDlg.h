@@ -101,6 +101,8 @@ public:
     void OnLiveItem(int action);
     void OnStillItem(int action);
     void OnTriggerItem(int action);
+    // The current camera started in display mode `mode` (1 live, 2 trigger).
+    void StartCurrentCamera(int mode);
     void OnZoomItem(int action);
     void OnWhiteBalanceItem(int action);
     void OnSaveItem(int action);

@@ -180,11 +180,14 @@ std::set<HWND> TopLevelSet(DWORD pid) {
     return {all.begin(), all.end()};
 }
 
-// A visible dialog window of the process that was not there before.
-HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& before, DWORD timeoutMs) {
+// A visible dialog window of the process that was not there before; with `withOk`, only one with
+// an OK button (a message box, not the loading box of a camera start).
+HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& before, DWORD timeoutMs, bool withOk = false) {
     for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100))
         for (HWND top : TopLevelWindowsOf(pid))
-            if (!before.count(top) && IsWindowVisible(top) && ClassOf(top) == L"#32770") return top;
+            if (!before.count(top) && IsWindowVisible(top) && ClassOf(top) == L"#32770" &&
+                (!withOk || GetDlgItem(top, IDOK)))
+                return top;
     return nullptr;
 }
 
@@ -403,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, SettingsDialogs, testing::ValuesIn(kDialog
 namespace {
 
 constexpr int kCameraSetDevice = 4513;  // camera settings: the device list
+constexpr int kLiveLabel = 3015;        // the panel's "live display mode" label
 
 // The texts of a message box's static controls (the icon's is empty), joined by new lines.
 std::wstring BoxText(HWND box) {
@@ -433,9 +437,10 @@ class CameraGoneLanguages : public testing::TestWithParam<int> {};
 // A T2 camera that goes away (no replug), in each interface language: status pane 0 says that the
 // window waits for the camera, gives way to the picture's hover help while the cursor is over the
 // picture and says it again once the cursor has left; the camera settings list no device, and OK
-// says in a box why the picture does not start, the box captioned with the program's name (not the
-// system's "Error"). Screenshots of the window waiting (before and after the hover) and of the box
-// are kept.
+// says in a box why the picture does not start; live display mode says the same after its loading
+// box, and the window stays usable. The boxes are captioned with the program's name (not the
+// system's "Error"). Screenshots of the window waiting (before and after the hover) and of both
+// boxes are kept.
 TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     const bool english = GetParam() == 1;
     const wchar_t* language = english ? L"en" : L"ja";
@@ -491,7 +496,7 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     HWND devices = FindControl(dialog, kCameraSetDevice);
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 0) << "a device is listed although none is connected";
-    const std::set<HWND> before = TopLevelSet(program.ProcessId());
+    std::set<HWND> before = TopLevelSet(program.ProcessId());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     HWND box = WaitForNewDialog(program.ProcessId(), before, kDialogMs);
     ASSERT_NE(box, nullptr) << "OK with no device showed no box";
@@ -500,6 +505,20 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     SaveScreenshot(box, shots + L"\\camera_gone_box_" + language + L".bmp");
     EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
     EXPECT_TRUE(WaitUntilGone(dialog, kDialogMs)) << "the camera settings stay open after the box";
+
+    // Live display mode: after the loading box of the start, the same box.
+    HWND live = FindControl(main, kLiveLabel);
+    ASSERT_NE(live, nullptr);
+    before = TopLevelSet(program.ProcessId());
+    ClickLabel(live);
+    box = WaitForNewDialog(program.ProcessId(), before, kStartMs, true);
+    ASSERT_NE(box, nullptr) << "live display mode with no camera said nothing";
+    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
+    EXPECT_EQ(BoxText(box), noCamera);
+    SaveScreenshot(box, shots + L"\\camera_gone_live_box_" + language + L".bmp");
+    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+    EXPECT_TRUE(SendAndWait(main, WM_NULL)) << "the main window does not answer after the box";
+    EXPECT_TRUE(IsWindowEnabled(main)) << "the main window stays disabled after the box";
     EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
 }
 
