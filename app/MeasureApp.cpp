@@ -250,8 +250,13 @@ void CMeasureApp::ReportSettingsNotSaved() {
     if (m_nNotSavedReports++ > 0) return;
     wchar_t format[kTextMax], text[kTextMax + 512];
     FormatText(text, LoadText(format, IDS_SETTINGS_NOT_SAVED), m_szIniPath);
-    if (m_pfnShowNotSaved) m_pfnShowNotSaved(text);
-    else ::MessageBoxW(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+    if (m_pfnShowNotSaved) {
+        m_pfnShowNotSaved(text);
+        return;
+    }
+    // The program's box (the face of the interface's language), unowned: the save at the close runs
+    // after the main window has gone.
+    AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
 }
 
 void CMeasureApp::ReportCrossLinesNotLoaded() {

@@ -543,6 +543,8 @@ protected:
     void OnRButtonUp(UINT flags, CPoint pt) override;
     void OnRButtonDblClk(UINT flags, CPoint pt) override;
     void OnMouseMove(UINT flags, CPoint pt) override;
+    // The cursor left the window: its hover help in pane 0 is no longer due.
+    void OnMouseLeave() override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;

@@ -261,6 +261,7 @@ void CImageDlg::OnRButtonDblClk(UINT flags, CPoint pt) {
 
 void CImageDlg::OnMouseMove(UINT flags, CPoint pt) {
     ShowCursorInfo(pt.x, pt.y);
+    if (m_hWnd) TrackMouseLeave();
     DragSplitter(flags);
     ImageWindowApp& app = App();
     CMeasureWorkspace& ws = app.Workspace();
@@ -411,6 +412,15 @@ void CImageDlg::ShowCursorInfo(int x, int y) {
     if (ids.right) LoadText(right, ids.right);
     FormatText(m_szStatusHelp, L"%s%s", left, right);
     SetStatusText(kPaneHelp, m_szStatusHelp);
+}
+
+// The main window shows its standing text (the wait for a camera gone) again, unless another
+// window's hover help has taken this one's place.
+void CImageDlg::OnMouseLeave() {
+    CWnd* main = App().MainWnd();
+    if (main && ::IsWindow(main->m_hWnd))
+        ::SendMessageW(main->m_hWnd, WM_APP_END_HOVER_HELP, 0, reinterpret_cast<LPARAM>(m_szStatusHelp));
+    CDialog::OnMouseLeave();
 }
 
 // --- Wheel and scroll bars ---

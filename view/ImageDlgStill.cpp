@@ -12,6 +12,7 @@
 #include "image/FlipImage.h"
 #include "image/FlipParams.h"
 #include "image/PictureFile.h"
+#include "mfc/MessageBoxFace.h"
 #include "res/ids_view.h"
 #include "view/CaptureLoop.h"
 #include "view/ImageDlg.h"
@@ -135,7 +136,9 @@ void CImageDlg::ShowFileMessage(UINT stringId, const wchar_t* path) {
     wchar_t text[kTextMax], message[kTextMax + MAX_PATH + 2];
     LoadText(text, stringId);
     dv::FormatWide(message, L"%s\n%s", text, path);
-    ::MessageBoxW(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
+    // Through the program's box: in English its text takes the English dialogs' face, in which a
+    // path's separators show as backslashes (the system's Japanese message font draws yen signs).
+    AfxShowMessageBox(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CImageDlg::StillSaveStage(int stage, const wchar_t* file) {

@@ -28,6 +28,8 @@
 #include "platform/Clock.h"
 #include "platform/FileMove.h"
 #include "support/CutCopy.h"
+#include "support/InterfaceLanguage.h"
+#include "support/MessageBoxReader.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -377,6 +379,44 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
         EXPECT_STREQ(theApp.m_szIniPath, Ini().c_str());
         EXPECT_EQ(g_notSaved.size(), saves ? 0u : 1u);
     }
+}
+
+// A save that failed is reported in the program's box in the interface's language: captioned with
+// the program's title, the message over the settings file's path as given (its separators are
+// backslashes, which the English face shows as such) and, in English, every text in the English
+// dialogs' face (the system's message font is a Japanese one, which draws a backslash as a yen
+// sign). Screenshots are kept in artefacts/test_app/.
+TEST_F(SettingsFile, NotSavedBoxInTheInterfaceLanguage) {
+    wchar_t title[256];
+    wcscpy(title, theApp.m_szTitle);
+    CMeasureApp::BuildTitle(theApp.m_szTitle, 256, (BinDir() + L"\\Dravion.exe").c_str());
+    theApp.m_pfnShowNotSaved = nullptr;  // the program's own box
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        StartAndEnd();
+        theApp.m_nNotSavedReports = 0;
+        InterfaceLanguage texts(english);
+        ASSERT_TRUE(texts.Loaded());
+        // Held open, the file cannot be replaced: the save fails.
+        HANDLE hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); },
+                                            ArtefactDir(L"test_app") + (english ? L"\\settings_not_saved_en.bmp"
+                                                                                : L"\\settings_not_saved_ja.bmp"));
+        CloseHandle(hold);
+        ASSERT_TRUE(seen.answered) << "no box";
+        EXPECT_EQ(seen.caption, theApp.m_szTitle);
+        EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
+                                         : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
+                                    Ini());
+        ASSERT_FALSE(seen.faces.empty());
+        if (english) {
+            for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+        }
+        EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
+    }
+    wcscpy(theApp.m_szTitle, title);
 }
 
 // The save at the close, and the window placement written before it, replace the settings file
