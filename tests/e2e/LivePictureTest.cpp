@@ -492,6 +492,12 @@ void ExpectUnplugFreezesThePicture(const wchar_t* type, int unplugAfter, bool re
     EXPECT_EQ(rate, L"0.0 fps");
     EXPECT_EQ(StatusPaneText(bar, kPaneCameraRate), L"0.0 fps");
     if (reconnects) {
+        // Hover help takes pane 0 while the cursor rests over the picture (the display's pointer
+        // starts at its centre, over the window): the cursor goes to the screen's corner, away
+        // from the window put aside, through another point so that the pointer really moves.
+        PlaceAside(main);
+        SetCursorPos(1, 1);
+        SetCursorPos(0, 0);
         std::wstring said;
         for (const DWORD since = GetTickCount();
              !SaysItWaitsForTheCamera(said = StatusPaneText(bar, 0)) && GetTickCount() - since < 15000;)
