@@ -65,9 +65,17 @@ run_gtest_once() {
   # below. Wine's own errors are kept (its debug output is otherwise off): a program that Wine ends
   # (a DLL that does not load, a broken display connection) then says why instead of ending in
   # silence.
-  WINEDEBUG=-all,err+all "$@" > >(tee "$log") 2>&1
+  # The copy reads a named pipe and runs as a job of its own, so that its process is known for the
+  # wait below (a process substitution does not set $! in every shell of this kind).
+  local pipe copier
+  pipe=$(mktemp -u "${TMPDIR:-/tmp}/dravion-out.XXXXXX")
+  mkfifo "$pipe" || { echo "[test entry] $name: could not make the output's pipe"; code=1 rc=1; return; }
+  tee "$log" <"$pipe" &
+  copier=$!
+  WINEDEBUG=-all,err+all "$@" >"$pipe" 2>&1
   code=$? ended=$SECONDS
-  await_output_copy $!
+  await_output_copy "$copier"
+  rm -f "$pipe"
   judge_gtest_end
 }
 
