@@ -16,6 +16,7 @@
 #include "res/ids_panel.h"
 #include "measure/ResultList.h"
 #include "support/TextFit.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace dv::app;
@@ -27,6 +28,7 @@ class RecordingParent : public CWnd {
 public:
     std::vector<std::pair<UINT, WPARAM>> messages;
     std::vector<std::wstring> paneTexts;
+    std::vector<std::wstring> endedHelps;  // WM_APP_END_HOVER_HELP: the help the panel took back
 
     bool Has(UINT msg, WPARAM wp) const {
         return std::find(messages.begin(), messages.end(), std::make_pair(msg, wp)) != messages.end();
@@ -34,6 +36,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_APP_END_HOVER_HELP) endedHelps.emplace_back(reinterpret_cast<const wchar_t*>(lp));
         if (msg < WM_APP || msg > kMainDlgLastMessage) return CWnd::WindowProc(msg, wp, lp);
         messages.emplace_back(msg, wp);
         if (msg == WM_APP_SET_STATUS_TEXT && wp == 0) paneTexts.emplace_back(reinterpret_cast<const wchar_t*>(lp));
@@ -297,6 +300,15 @@ TEST_F(ControlDlgWindow, HoveredLabelNavyGreyLabelGreyBothShowTheirHelp) {
     // A grey label still explains itself; leaving every label empties the pane.
     Hover(Centre(Rect(IDC_LABEL_WHITE_BALANCE)));
     EXPECT_EQ(parent_->paneTexts.back(), Help(IDC_LABEL_WHITE_BALANCE));
+    // The cursor leaving the panel takes the label's help back (pane 0 shows its standing text).
+    RECT panel{};
+    ::GetWindowRect(panel_->m_hWnd, &panel);
+    ::SetCursorPos(panel.right + 40, panel.bottom + 40);
+    EXPECT_TRUE(testing_support::WaitUntil([&] {
+        Pump();
+        return !parent_->endedHelps.empty();
+    })) << "no end of the help after the cursor left";
+    if (!parent_->endedHelps.empty()) EXPECT_EQ(parent_->endedHelps.back(), Help(IDC_LABEL_WHITE_BALANCE));
     Hover({Rect(IDC_FRAME_MODE).right - 3, Rect(IDC_FRAME_MODE).bottom - 3});
     EXPECT_EQ(parent_->paneTexts.back(), L"");
 }

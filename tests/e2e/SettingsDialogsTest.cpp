@@ -421,6 +421,15 @@ std::wstring BoxText(HWND box) {
     return text;
 }
 
+// A message box of the program: captioned with its name (not the system's "Error"), saying `text`;
+// its picture kept as `shot`, then closed with OK.
+void ReadAndCloseBox(HWND box, const wchar_t* text, const std::wstring& shot) {
+    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
+    EXPECT_EQ(BoxText(box), text);
+    SaveScreenshot(box, shot);
+    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+}
+
 // The cursor to the screen's top left corner, away from the program's window (PlaceAside): no hover
 // help is due there. Through another point first: the display's pointer moves only when the
 // system's cursor position changes, and at the start that may already say (0, 0) wherever the
@@ -500,10 +509,7 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     HWND box = WaitForNewDialog(program.ProcessId(), before, kDialogMs);
     ASSERT_NE(box, nullptr) << "OK with no device showed no box";
-    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
-    EXPECT_EQ(BoxText(box), noCamera);
-    SaveScreenshot(box, shots + L"\\camera_gone_box_" + language + L".bmp");
-    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+    ReadAndCloseBox(box, noCamera, shots + L"\\camera_gone_box_" + language + L".bmp");
     EXPECT_TRUE(WaitUntilGone(dialog, kDialogMs)) << "the camera settings stay open after the box";
 
     // Live display mode: after the loading box of the start, the same box.
@@ -513,10 +519,7 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     ClickLabel(live);
     box = WaitForNewDialog(program.ProcessId(), before, kStartMs, true);
     ASSERT_NE(box, nullptr) << "live display mode with no camera said nothing";
-    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
-    EXPECT_EQ(BoxText(box), noCamera);
-    SaveScreenshot(box, shots + L"\\camera_gone_live_box_" + language + L".bmp");
-    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+    ReadAndCloseBox(box, noCamera, shots + L"\\camera_gone_live_box_" + language + L".bmp");
     EXPECT_TRUE(SendAndWait(main, WM_NULL)) << "the main window does not answer after the box";
     EXPECT_TRUE(IsWindowEnabled(main)) << "the main window stays disabled after the box";
     EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";

@@ -211,8 +211,21 @@ TEST_F(ThumbnailPane, DoubleClickOpensTheFileAndHoverTellsWhatAClickDoes) {
     pane.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(32 + 3 * (kThumbW + 8) + 5, 40));  // an empty box
     EXPECT_EQ(main.Last(WM_APP_SET_STATUS_TEXT)->text, L"ここにサムネイルが表示されます");
     EXPECT_EQ(g_pThumbnailDlg, &pane);  // the buttons find their pane through it
-    ::SendMessageW(::GetDlgItem(pane.m_hWnd, IDC_THUMB_DEL), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    const HWND del = ::GetDlgItem(pane.m_hWnd, IDC_THUMB_DEL);
+    ::SendMessageW(del, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
     EXPECT_EQ(main.Last(WM_APP_SET_STATUS_TEXT)->text, L"左クリック : 選択ファイルを削除します");
+    // The help ends once the cursor has left the pane; from a button onto the pane's own area the
+    // part under the cursor shows its own.
+    RECT area{};
+    ::GetWindowRect(pane.m_hWnd, &area);
+    const int ends = main.Count(WM_APP_END_HOVER_HELP);
+    ::SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    ::SendMessageW(del, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(main.Count(WM_APP_END_HOVER_HELP), ends) << "the cursor is still over the pane";
+    ::SetCursorPos(area.right + 40, area.bottom + 40);
+    ::SendMessageW(del, WM_MOUSELEAVE, 0, 0);
+    ASSERT_EQ(main.Count(WM_APP_END_HOVER_HELP), ends + 1);
+    EXPECT_EQ(main.Last(WM_APP_END_HOVER_HELP)->text, L"左クリック : 選択ファイルを削除します");
 }
 
 TEST_F(ThumbnailPane, NewPictureIsListedWithinTheFolderTimeAndADeletedOneGoes) {
