@@ -1,6 +1,6 @@
 // The program's private window messages. Child windows and tool dialogs find the main dialog as
-// their parent and send or post these; the main dialog handles WM_APP+0x01..0x24 and the
-// image-settings dialog host WM_APP+0x25..0x28. These numbers are fixed here and nowhere else.
+// their parent and send or post these; the main dialog handles WM_APP+0x01..0x24 and 0x2A..0x2C,
+// the image-settings dialog host WM_APP+0x25..0x28. These numbers are fixed here and nowhere else.
 #pragma once
 #include <windows.h>
 
@@ -52,6 +52,12 @@ enum AppMessage : UINT {
     // Main dialog, for a watcher outside the program (the soak benchmark): one figure of the
     // current camera's live view, read without touching the window's state.
     WM_APP_READ_LIVE_FIGURE = WM_APP + 0x2A,      // LiveFigure / 0; answers the figure
+
+    // Status pane 0 shows the hover help of the window under the cursor (WM_APP_SET_STATUS_TEXT,
+    // pane 0; "" when that window has none for the cursor's place) and, whenever no hover help is
+    // due, the standing text: what an image window says while it waits for its camera.
+    WM_APP_SET_STANDING_TEXT = WM_APP + 0x2B,     // 0 / wide text, "" none
+    WM_APP_END_HOVER_HELP = WM_APP + 0x2C,        // 0 / the wide help text the window that the cursor left had set
 };
 
 // The figures WM_APP_READ_LIVE_FIGURE answers: the live view's frame counters since the capture

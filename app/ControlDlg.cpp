@@ -10,6 +10,7 @@
 #include "measure/ResultList.h"
 #include "res/ids_app.h"
 #include "res/ids_panel.h"
+#include "res/ids_settings.h"
 
 using namespace dv::app;
 
@@ -381,7 +382,22 @@ void CControlDlg::OnMouseMove(UINT flags, CPoint pt) {
     UpdateHelpText(pt);
     if (m_bNavDrag) ContinueNavigatorDrag(pt);
     UpdateHandCursor();
+    TrackMouseLeave();
     CDialog::OnMouseMove(flags, pt);
+}
+
+// The labels drawn as under the cursor are drawn again (their paint reads where the cursor is), and
+// the main window shows its standing text again unless another window's help has taken this one's
+// place.
+void CControlDlg::OnMouseLeave() {
+    for (int i = 0; i < m_nItems; ++i)
+        if (m_pItems[i].hover)
+            if (const HWND label = ItemLabel(i)) ::InvalidateRect(label, nullptr, FALSE);
+    CWnd* main = MainWindow();
+    if (main && !m_szHelp.IsEmpty())
+        main->SendMessage(WM_APP_END_HOVER_HELP, 0, reinterpret_cast<LPARAM>(m_szHelp.GetString()));
+    m_szHelp = L"";
+    CDialog::OnMouseLeave();
 }
 
 void CControlDlg::OnLButtonDown(UINT flags, CPoint pt) {
@@ -446,8 +462,7 @@ void CControlDlg::UpdateRecLabel() {
 // handler sees the new mode.
 void CControlDlg::OnLiveItem(int action) {
     if (action != 0) return;
-    CurrentCamera().m_DisplayMode = 1;
-    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    StartCurrentCamera(1);
 }
 
 void CControlDlg::OnStillItem(int action) {
@@ -458,8 +473,20 @@ void CControlDlg::OnStillItem(int action) {
 
 void CControlDlg::OnTriggerItem(int action) {
     if (action != 0) return;
-    CurrentCamera().m_DisplayMode = 2;
-    if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    StartCurrentCamera(2);
+}
+
+// A start that found no camera connected (unplugged, or none there) leaves the window in still
+// mode, usable as before: the box OK in the camera settings shows then says why.
+void CControlDlg::StartCurrentCamera(int mode) {
+    CCameraUnit& camera = CurrentCamera();
+    camera.m_DisplayMode = mode;
+    CWnd* main = MainWindow();
+    if (!main) return;
+    main->SendMessage(WM_APP_START_CAMERA, 0, 0);
+    if (camera.m_DisplayMode != 0 || !camera.IsCreated() || camera.IsDeviceAvailable(camera.m_SettingDevice)) return;
+    wchar_t text[kTextMax];
+    AfxMessageBox(LoadText(text, IDS_CAMSET_NO_DEVICE), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CControlDlg::OnSaveItem(int action) {

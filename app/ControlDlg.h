@@ -101,6 +101,8 @@ public:
     void OnLiveItem(int action);
     void OnStillItem(int action);
     void OnTriggerItem(int action);
+    // The current camera started in display mode `mode` (1 live, 2 trigger).
+    void StartCurrentCamera(int mode);
     void OnZoomItem(int action);
     void OnWhiteBalanceItem(int action);
     void OnSaveItem(int action);
@@ -196,6 +198,8 @@ protected:
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
     void OnMouseMove(UINT flags, CPoint pt) override;
+    // The cursor left the panel: the label under it is no longer, and its help is no longer due.
+    void OnMouseLeave() override;
     void OnLButtonDown(UINT flags, CPoint pt) override;
     void OnLButtonUp(UINT flags, CPoint pt) override;
     void OnRButtonDown(UINT flags, CPoint pt) override;
@@ -242,6 +246,7 @@ private:
     // The save prompt with the default name; false when cancelled.
     bool PromptExportPath(UINT filterId, wchar_t (&path)[MAX_PATH], int& filterIndex);
 
+    CString m_szHelp;           // the help text of the label under the cursor sent to pane 0, "" none
     CFont m_fontUnderline;      // the label font underlined, for the label under the cursor
     HCURSOR m_hHand = nullptr;  // cursor 162 of the program module
     CDibImage m_navPicture;     // the navigator picture, made again only when its size changes

@@ -228,10 +228,11 @@ void CControlDlg::UpdateHelpText(CPoint pt) {
         if (item.hover) continue;
         ::InvalidateRect(label, nullptr, FALSE);
         wchar_t help[kTextMax];
-        LoadText(help, static_cast<UINT>(item.id));
+        m_szHelp = LoadText(help, static_cast<UINT>(item.id));
         if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(help));
     }
     if (any) return;
+    m_szHelp = L"";
     if (CWnd* main = MainWindow()) main->SendMessage(WM_APP_SET_STATUS_TEXT, 0, reinterpret_cast<LPARAM>(L""));
 }
 

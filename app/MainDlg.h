@@ -74,7 +74,7 @@ public:
     // Zoom step of the current camera (status pane 10): up on a left click, down on a right one.
     void StepZoom(bool up);
 
-    // --- Private messages: one table routes WM_APP+0x01..0x24 (app/MainDlgMessages.cpp) ---
+    // --- Private messages: tables route WM_APP+0x01..0x24 and 0x2A..0x2C (app/MainDlgMessages.cpp) ---
     // The handler's result, or 0 for a message outside the range.
     LRESULT RouteAppMessage(UINT msg, WPARAM wp, LPARAM lp);
     // The camera indexes of a message's set: linked by option `linkOption` (index into
@@ -88,6 +88,14 @@ public:
 
     // --- Status bar ---
     void SetPaneText(int pane, const wchar_t* text);
+    // Pane 0 shows `help`, the hover help of the window under the cursor; null or "": none is due
+    // there, and the pane shows the standing text.
+    void ShowHoverHelp(const wchar_t* help);
+    // The cursor left the window whose hover help was `help`: the standing text comes back, unless
+    // another window's help has taken its place meanwhile.
+    void EndHoverHelp(const wchar_t* help);
+    // The text pane 0 shows whenever no hover help is due (the wait for a camera); null or "": none.
+    void SetStandingDescription(const wchar_t* text);
     CString PaneText(int pane) const;
     void SetZoomPaneText();
 
@@ -123,9 +131,11 @@ public:
     WNDPROC m_pfnChildProc[kMaxHookedChildren] = {};
     int m_nChildWnd = 0;
     HWND m_hStatusWnd = nullptr;
-    // What another window last set in pane 0 (the camera wait): the pane shows it again once the
-    // cursor leaves a pane whose help text took its place.
+    // Pane 0: the standing text (the camera wait), and the hover help that shows in its place while
+    // the cursor is over a window or status pane that has one ("" when none is due).
     CString m_szStandingDescription;
+    CString m_szHoverHelp;
+    CString m_szStatusPaneHelp;  // the status bar's own hover help, ended when the cursor leaves the bar
     WNDPROC m_pfnStatusProc = nullptr;
     int m_bWindowed = 1;
     DWORD m_dwSavedStyle = 0;
@@ -179,6 +189,7 @@ private:
     // The pane under a point of the status bar's client area, -1 for none.
     int PaneAt(POINT pt) const;
     void OnStatusMouseMove(POINT pt);
+    void OnStatusMouseLeave();
     void OnStatusClick(POINT pt, bool right);
     bool InSplitterRect(POINT pt) const;
     void SetSplitterCursor() const;

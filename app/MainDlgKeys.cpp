@@ -41,6 +41,9 @@ LRESULT CALLBACK CMainDlg::StatusBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     case WM_MOUSEMOVE:
         self->OnStatusMouseMove(PointOf(lp));
         break;
+    case WM_MOUSELEAVE:
+        self->OnStatusMouseLeave();
+        break;
     case WM_LBUTTONDOWN:
         self->OnStatusClick(PointOf(lp), false);
         break;
@@ -67,7 +70,26 @@ void CMainDlg::OnStatusMouseMove(POINT pt) {
     for (int i = 0; i < kStatusPaneCount; ++i)
         if (kPaneHelpIds[i]) LoadText(help[i], kPaneHelpIds[i]);
     const int pane = PaneAt(pt);
-    SetPaneText(kPaneDescription, pane >= 0 && help[pane][0] ? help[pane] : m_szStandingDescription.GetString());
+    m_szStatusPaneHelp = pane >= 0 ? help[pane] : L"";
+    ShowHoverHelp(m_szStatusPaneHelp);
+    m_statusBar.TrackMouseLeave();
+}
+
+void CMainDlg::OnStatusMouseLeave() { EndHoverHelp(m_szStatusPaneHelp); }
+
+void CMainDlg::ShowHoverHelp(const wchar_t* help) {
+    m_szHoverHelp = help ? help : L"";
+    SetPaneText(kPaneDescription, (m_szHoverHelp.IsEmpty() ? m_szStandingDescription : m_szHoverHelp).GetString());
+}
+
+void CMainDlg::EndHoverHelp(const wchar_t* help) {
+    if (!help || !help[0] || m_szHoverHelp != help) return;
+    ShowHoverHelp(nullptr);
+}
+
+void CMainDlg::SetStandingDescription(const wchar_t* text) {
+    m_szStandingDescription = text ? text : L"";
+    if (m_szHoverHelp.IsEmpty()) SetPaneText(kPaneDescription, m_szStandingDescription);
 }
 
 void CMainDlg::OnStatusClick(POINT pt, bool right) {

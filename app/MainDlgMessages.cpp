@@ -1,6 +1,6 @@
-// The program's private messages WM_APP+0x01..0x24: one table names the handler of each, and
-// each handler carries the message out on the current image window, the linked set, both
-// windows, the control panel, the thumbnail pane or the main dialog itself.
+// The program's private messages WM_APP+0x01..0x24 and 0x2A..0x2C: tables name the handler of
+// each, and each handler carries the message out on the current image window, the linked set,
+// both windows, the control panel, the thumbnail pane or the main dialog itself.
 #include "app/MainDlg.h"
 
 #include <iterator>
@@ -52,10 +52,21 @@ LRESULT ZoomChanged(CMainDlg& dlg, WPARAM, LPARAM) {
     return 1;
 }
 
+// Pane 0's texts by message are the hover help of the window under the cursor.
 LRESULT SetStatusText(CMainDlg& dlg, WPARAM wp, LPARAM lp) {
     const wchar_t* text = reinterpret_cast<const wchar_t*>(lp);
-    if (static_cast<int>(wp) == kPaneDescription) dlg.m_szStandingDescription = text ? text : L"";
-    dlg.SetPaneText(static_cast<int>(wp), text);
+    if (static_cast<int>(wp) == kPaneDescription) dlg.ShowHoverHelp(text);
+    else dlg.SetPaneText(static_cast<int>(wp), text);
+    return 1;
+}
+
+LRESULT SetStandingText(CMainDlg& dlg, WPARAM, LPARAM lp) {
+    dlg.SetStandingDescription(reinterpret_cast<const wchar_t*>(lp));
+    return 1;
+}
+
+LRESULT EndHoverHelp(CMainDlg& dlg, WPARAM, LPARAM lp) {
+    dlg.EndHoverHelp(reinterpret_cast<const wchar_t*>(lp));
     return 1;
 }
 
@@ -107,10 +118,11 @@ LRESULT OpenFile(CMainDlg& dlg, WPARAM wp, LPARAM) {
     return 1;
 }
 
+// The panel's labels show the state of what they start (a measurement label is red while its item
+// is being drawn): repainted on every request, erased when asked.
 LRESULT InvalidatePanel(CMainDlg& dlg, WPARAM wp, LPARAM) {
-    if (!wp) return 1;
-    if (dlg.Panel()) dlg.Panel()->UpdateRecLabel();  // a recording may have ended on its own
-    dlg.RepaintPanel(TRUE);
+    if (wp && dlg.Panel()) dlg.Panel()->UpdateRecLabel();  // a recording may have ended on its own
+    dlg.RepaintPanel(wp ? TRUE : FALSE);
     return 1;
 }
 
@@ -316,6 +328,21 @@ constexpr struct {
 static_assert(sizeof(kRoutes) / sizeof(kRoutes[0]) == kMainDlgLastMessage - kMainDlgFirstMessage + 1,
               "one route per message");
 
+// The messages numbered after the table's range (WM_APP_READ_LIVE_FIGURE apart).
+constexpr struct {
+    UINT message;
+    Handler handler;
+} kLaterRoutes[] = {
+    {WM_APP_SET_STANDING_TEXT, SetStandingText},
+    {WM_APP_END_HOVER_HELP, EndHoverHelp},
+};
+
+Handler LaterRoute(UINT msg) {
+    for (const auto& route : kLaterRoutes)
+        if (route.message == msg) return route.handler;
+    return nullptr;
+}
+
 // The record's picture words WM_APP_READ_LIVE_FIGURE answers, in LiveFigure order from kLiveGamma.
 constexpr int CCameraUnit::*kLiveRecordWords[] = {
     &CCameraUnit::m_Gamma,      &CCameraUnit::m_Contrast, &CCameraUnit::m_Sharpness,  &CCameraUnit::m_Brightness,
@@ -364,13 +391,15 @@ int CMainDlg::BothCameras(int out[2]) const {
 
 LRESULT CMainDlg::RouteAppMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_APP_READ_LIVE_FIGURE) return ReadLiveFigure(*this, wp);
+    if (const Handler later = LaterRoute(msg)) return later(*this, wp, lp);
     if (msg < kMainDlgFirstMessage || msg > kMainDlgLastMessage) return 0;
     const auto& route = kRoutes[msg - kMainDlgFirstMessage];
     return route.message == msg ? route.handler(*this, wp, lp) : 0;
 }
 
 BOOL CMainDlg::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-    if ((msg >= kMainDlgFirstMessage && msg <= kMainDlgLastMessage) || msg == WM_APP_READ_LIVE_FIGURE) {
+    if ((msg >= kMainDlgFirstMessage && msg <= kMainDlgLastMessage) || msg == WM_APP_READ_LIVE_FIGURE ||
+        LaterRoute(msg)) {
         *result = RouteAppMessage(msg, wp, lp);
         return TRUE;
     }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <climits>
 #include <cwchar>
 #include <new>
 #include <vector>
@@ -225,12 +226,13 @@ void CMeasureApp::LoadSettings() {
 
 // The keys go to a ProfileBatch, which puts the file in place whole or leaves it as it was: a save
 // cut short (a full disk, a file held open elsewhere) keeps the previous settings whole, and the
-// user is told.
+// user is told. "Codec.cp" is replaced the same way.
 void CMeasureApp::SaveSettings() {
+    bool codecSaved = true;
     if (m_bCodecSet) {
         wchar_t codecPath[512];
         FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-        CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet);
+        codecSaved = CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet) != 0;
     }
     AVIFileExit();
     dv::PhaseMark("settings: compressor saved");
@@ -239,7 +241,7 @@ void CMeasureApp::SaveSettings() {
         ProfileBatch batch(m_szIniPath);
         const bool crossLines = WriteSettingsFile();
         dv::PhaseMark("settings: keys written");
-        saved = batch.Commit() && crossLines;
+        saved = batch.Commit() && crossLines && codecSaved;
     }
     if (!saved) ReportSettingsNotSaved();
 }
@@ -248,8 +250,24 @@ void CMeasureApp::ReportSettingsNotSaved() {
     if (m_nNotSavedReports++ > 0) return;
     wchar_t format[kTextMax], text[kTextMax + 512];
     FormatText(text, LoadText(format, IDS_SETTINGS_NOT_SAVED), m_szIniPath);
-    if (m_pfnShowNotSaved) m_pfnShowNotSaved(text);
-    else ::MessageBoxW(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+    if (m_pfnShowNotSaved) {
+        m_pfnShowNotSaved(text);
+        return;
+    }
+    // The program's box (the face of the interface's language), unowned: the save at the close runs
+    // after the main window has gone.
+    AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+}
+
+void CMeasureApp::ReportCrossLinesNotLoaded() {
+    const unsigned long long held = m_nCrossLinesInFile;
+    m_nCrossLinesInFile = 0;
+    if (held <= static_cast<unsigned long long>(kMaxCrossLineRecords)) return;
+    const int shown = held > INT_MAX ? INT_MAX : static_cast<int>(held);
+    wchar_t format[kTextMax], text[kTextMax + 512];
+    FormatText(text, LoadText(format, IDS_CROSS_LINES_NOT_LOADED), m_szCrossLinePath, shown, kMaxCrossLineRecords);
+    if (m_pfnShowCrossLinesNotLoaded) m_pfnShowCrossLinesNotLoaded(text);
+    else AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
 }
 
 bool CMeasureApp::WriteSettingsFile() {
@@ -289,6 +307,7 @@ BOOL CMeasureApp::InitInstance() {
     DWORD n = GetModuleFileNameW(GetModuleHandleW(nullptr), module, MAX_PATH);
     BuildTitle(m_szTitle, 256, n < MAX_PATH ? module : nullptr);
     dv::PhaseMark("resources loaded");
+    ReportCrossLinesNotLoaded();
 
     if (!InitCameras()) return FALSE;
 

@@ -75,6 +75,9 @@ public:
     // Says that the settings file could not be written whole and keeps what it held: once a run,
     // however many writes failed.
     void ReportSettingsNotSaved();
+    // Says, once, that the cross-line file read last held more cross lines than were loaded (the
+    // rest leave the file at the close). Called once the start has chosen the language.
+    void ReportCrossLinesNotLoaded();
     int InitCameras();
     // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
     // 1 when at least one device was opened, else 0.
@@ -102,6 +105,12 @@ public:
     // Shows ReportSettingsNotSaved's text (null: a message box); replaceable for tests.
     void (*m_pfnShowNotSaved)(const wchar_t* text) = nullptr;
     std::atomic<int> m_nNotSavedReports{0};  // reports made this run
+    // Shows ReportCrossLinesNotLoaded's text (null: a message box); replaceable for tests.
+    void (*m_pfnShowCrossLinesNotLoaded)(const wchar_t* text) = nullptr;
+    unsigned long long m_nCrossLinesInFile = 0;  // records of the cross-line file at its last read
+    // The cross-line file was refused at its last read (broken or foreign): the close keeps it unless
+    // the run has cross lines of its own to write in its place.
+    bool m_bCrossLineFileRefused = false;
 
     CSingleInstance m_singleInstance;
     int m_nLanguage = 0;

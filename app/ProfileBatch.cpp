@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cwchar>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/StagedFile.h"
 #include "platform/FileData.h"
@@ -316,7 +317,8 @@ bool ProfileBatch::CommitCollected() {
 }
 
 // The copy replaces the file only when every key written is in it with its value and every line
-// the file had is still there: the profile functions report success for a copy a full disk cut.
+// the file had is still there with its own value: the profile functions report success for a copy
+// a full disk cut, also inside its last line ("note=hello world" left as "note=hell").
 bool ProfileBatch::CommitStaged() {
     if (m_failed) return false;
     if (m_writes.empty()) return true;
@@ -325,12 +327,15 @@ bool ProfileBatch::CommitStaged() {
     if (!ReadCopy(m_staged.c_str(), bytes)) return false;
     UINT codePage = CP_ACP, originalCodePage = CP_ACP;
     const EntryIndex copy = IndexOf(ReadEntries(DecodeProfile(bytes, codePage)));
-    for (const ReadEntry& e : ReadEntries(DecodeProfile(m_original, originalCodePage)))
-        if (!Has(copy, e.section, e.key, nullptr)) return false;
+    std::unordered_set<std::wstring> written;
     for (const Write& w : m_writes) {
         const std::wstring value = Trimmed(AsStored(w.value, codePage));
         if (!Has(copy, w.section, w.key, &value)) return false;
+        written.insert(IndexKey(w.section, w.key));
     }
+    // A key written was checked above against what the batch wrote.
+    for (const ReadEntry& e : ReadEntries(DecodeProfile(m_original, originalCodePage)))
+        if (!written.count(IndexKey(e.section, e.key)) && !Has(copy, e.section, e.key, &e.value)) return false;
     const bool placed = PutCopyInPlace(m_staged.c_str(), m_ini.c_str());
     m_staged.clear();
     return placed;

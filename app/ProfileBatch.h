@@ -16,7 +16,8 @@ public:
     // "key=value" lines (what the program itself writes): Commit writes the whole file at once. A
     // file with comments, blank lines, spaces around keys or a byte-order mark is copied, the keys
     // are written one by one into the copy (which keeps such lines as they stand), and Commit
-    // checks every key and every earlier line is in the copy before it replaces the file.
+    // checks every key written and every earlier line is in the copy with its value (the one
+    // written, for a key the batch wrote) before it replaces the file.
     explicit ProfileBatch(LPCWSTR ini);
     // A batch not committed leaves the file as it was.
     ~ProfileBatch();

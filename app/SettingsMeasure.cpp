@@ -197,20 +197,22 @@ void WriteScaleSection(CMeasureApp& app) {
     for (SCALEPARAM* e = chain.m_pCur; e; e = e->m_pNext, ++k) WriteProfileKeys(kScaleEntryKeys, e, kScale, ini, k);
 }
 
-// The whole file in memory; false when it cannot be opened or is too large to be a cross-line file.
-enum class FileRead { Missing, TooLarge, Ok };
-FileRead ReadWholeFile(LPCWSTR path, std::vector<unsigned char>& data, size_t limit) {
+// The file's first `limit` bytes (all of a smaller file) and its size; Missing when it cannot be
+// opened, Unreadable when its size or those bytes cannot be read.
+enum class FileRead { Missing, Unreadable, Ok };
+FileRead ReadFileHead(LPCWSTR path, std::vector<unsigned char>& data, size_t limit, unsigned long long& size) {
     HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return FileRead::Missing;
-    LARGE_INTEGER size{};
+    LARGE_INTEGER whole{};
     FileRead result = FileRead::Ok;
-    if (!GetFileSizeEx(h, &size) || size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > limit) {
-        result = FileRead::TooLarge;
+    if (!GetFileSizeEx(h, &whole) || whole.QuadPart < 0) {
+        result = FileRead::Unreadable;
     } else {
-        data.resize(static_cast<size_t>(size.QuadPart));
+        size = static_cast<unsigned long long>(whole.QuadPart);
+        data.resize(static_cast<size_t>(size < limit ? size : limit));
         DWORD got = 0;
         if (!data.empty() && (!ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size()))
-            result = FileRead::TooLarge;
+            result = FileRead::Unreadable;
     }
     CloseHandle(h);
     return result;
@@ -243,27 +245,33 @@ void ReadMeasureSections(CMeasureApp& app) {
     ReadProfileKeys(kMeasureKeys, &app, kMeasure, app.m_szIniPath);
     ReadScaleSection(app);
     ReadProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
-    ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath);
+    unsigned long long records = 0;
+    app.m_bCrossLineFileRefused = ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath, &records) == 0;
+    app.m_nCrossLinesInFile = records;
 }
 
 bool WriteMeasureSections(CMeasureApp& app) {
     WriteProfileKeys(kMeasureKeys, &app, kMeasure, app.m_szIniPath);
     WriteScaleSection(app);
     WriteProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
-    return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath) != 0;
+    return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath, app.m_bCrossLineFileRefused) != 0;
 }
 
-int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
+int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records) {
+    if (records) *records = 0;
     std::vector<unsigned char> data;
-    FileRead read = ReadWholeFile(path, data, sizeof(CrossLineRecord) * kMaxCrossLineRecords);
+    unsigned long long size = 0;
+    // A file of an earlier build may hold more records than the chain takes: the first of them are
+    // read, and only they (drawn, each cross line costs every paint).
+    const FileRead read = ReadFileHead(path, data, sizeof(CrossLineRecord) * kMaxCrossLineRecords, size);
     if (read == FileRead::Missing) return 1;
-    if (read != FileRead::Ok || data.size() % sizeof(CrossLineRecord) != 0) return 0;
-    size_t count = data.size() / sizeof(CrossLineRecord);
-    std::vector<CrossLineRecord> records(count);
-    if (count) std::memcpy(records.data(), data.data(), data.size());
-    for (const CrossLineRecord& r : records)
+    if (read != FileRead::Ok || size % sizeof(CrossLineRecord) != 0) return 0;
+    const size_t count = data.size() / sizeof(CrossLineRecord);
+    std::vector<CrossLineRecord> head(count);
+    if (count) std::memcpy(head.data(), data.data(), data.size());
+    for (const CrossLineRecord& r : head)
         if (!RecordIsSound(r)) return 0;
-    for (const CrossLineRecord& r : records) {
+    for (const CrossLineRecord& r : head) {
         auto* item = new (std::nothrow) CDrawCrossLine;
         if (!item) return 0;
         if (!item->LoadCrossLineRecord(&r.body)) {
@@ -272,10 +280,11 @@ int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
         }
         ws.m_chain.Add(item);
     }
+    if (records) *records = size / sizeof(CrossLineRecord);
     return 1;
 }
 
-int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
+int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, bool keepWithoutCrossLines) {
     std::vector<CrossLineRecord> records;
     bool empty = true;
     {
@@ -287,6 +296,9 @@ int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path) {
                 if (item->m_nKind == kKindCrossLine && records.size() < static_cast<size_t>(kMaxCrossLineRecords))
                     records.push_back(MakeCrossLineRecord(*item));
     }
+    // A file the start refused is all the user has of those cross lines: a run that made none
+    // neither deletes it nor empties it.
+    if (keepWithoutCrossLines && records.empty()) return 1;
     if (empty) {
         DeleteFileW(path);
         return 1;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cwchar>
 
+#include "FileMove.h"
 #include "WideFormat.h"
 
 namespace {
@@ -48,8 +49,9 @@ bool Flush(const wchar_t* staged) {
     return h.h != INVALID_HANDLE_VALUE && FlushFileBuffers(h.h) && h.Close();
 }
 
+// A scanner or backup tool holding the file for a moment does not cost the save.
 bool Move(const wchar_t* staged, const wchar_t* path) {
-    if (MoveFileExW(staged, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (dv::MoveFileWaitingForReaders(staged, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     DeleteFileW(staged);
     return false;
 }

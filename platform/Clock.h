@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 namespace dv {
 
@@ -33,7 +35,13 @@ public:
 class ManualClock final : public IClock {
 public:
     explicit ManualClock(DWORD start = 1000) : m_now(start) {}
-    void Sleep(DWORD milliseconds) override { m_now.fetch_add(milliseconds); }
+    void Sleep(DWORD milliseconds) override {
+        const DWORD now = m_now.fetch_add(milliseconds) + milliseconds;
+        if (m_onSleep) m_onSleep(now);
+    }
+    // Called on the waiting thread at the end of each wait, with the time then: a test lets go
+    // there of what the program waits for. Set before the clock is in use.
+    void OnSleep(std::function<void(DWORD now)> hook) { m_onSleep = std::move(hook); }
     DWORD TimeGetTime() override { return m_now.load(); }
     DWORD TickCount() override { return m_now.load(); }
     void BeginPeriod() override {
@@ -47,6 +55,7 @@ public:
 
 private:
     std::atomic<DWORD> m_now;
+    std::function<void(DWORD)> m_onSleep;
     std::atomic<int> m_periods{0};
     std::atomic<int> m_begun{0};
 };

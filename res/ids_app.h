@@ -31,3 +31,6 @@
 
 // The settings file could not be written whole ("%s": its path).
 #define IDS_SETTINGS_NOT_SAVED             5090
+// The cross-line file held more cross lines than were loaded ("%s": its path; "%d": the cross
+// lines it holds, then those loaded).
+#define IDS_CROSS_LINES_NOT_LOADED         5091

@@ -345,7 +345,7 @@ void CImageSetDlg::OnSaveFile() {
     SettingsFileFilter(filter, IDS_FILTER_FILE_FILTER);
     if (!prompt.PromptFileName(m_hWnd, prompt.m_szPath, LoadText(title, IDS_FILTER_SAVE_TITLE), filter, FALSE, L"ini"))
         return;
-    WriteImageSettingsFile(Camera(), m_nCamera, prompt.m_szPath);
+    ExportImageSettingsFile(m_hWnd, Camera(), m_nCamera, prompt.m_szPath);
 }
 
 void CImageSetDlg::OnLoadFile() {

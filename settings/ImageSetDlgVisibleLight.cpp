@@ -73,7 +73,7 @@ void CImageSetDlgVisibleLight::ArrangeParts() {
 }
 
 int CImageSetDlgVisibleLight::ExportSettingsFile(const wchar_t* path) {
-    return WriteImageSettingsFile(theApp.m_Camera[m_nCamera], m_nCamera, path);
+    return ExportImageSettingsFile(m_hWnd, theApp.m_Camera[m_nCamera], m_nCamera, path);
 }
 
 int CImageSetDlgVisibleLight::ImportSettingsFile(const wchar_t* path) {

@@ -15,7 +15,8 @@ public:
     void OnCancel() override;
     void ArrangeParts() override;
 
-    // Writes the settings file of camera m_nCamera; 1.
+    // Writes the settings file of camera m_nCamera; 1, or 0 when it could not be written whole (the
+    // user is told; the file is as it was).
     int ExportSettingsFile(const wchar_t* path);
     // Reads the file's values of camera m_nCamera into its record, shows them in the visible
     // parts and applies the camera-side ones; 0 with nothing changed when the file has no valid

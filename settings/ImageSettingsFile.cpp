@@ -1,9 +1,13 @@
 #include "settings/ImageSettingsFile.h"
 
+#include "app/ProfileBatch.h"
 #include "app/ProfileKeys.h"
 #include "camera/CameraUnit.h"
+#include "mfc/MessageBoxFace.h"
+#include "mfc/Mfc.h"
 #include "platform/Texts.h"
 #include "platform/WideFormat.h"
+#include "res/ids_panel.h"
 
 namespace {
 
@@ -63,11 +67,20 @@ struct SectionNames {
 }  // namespace
 
 int WriteImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path) {
+    // A full disk cut the file written in place key by key, the writes reporting success.
+    ProfileBatch batch(path);
     const SectionNames sections(cameraIndex);
     WriteProfileInt(kVersionSection, kVersionKey, kVersion, path);
     WriteProfileKeys(kFilterKeys, &camera, sections.filter, path);
     WriteProfileKeys(kAnalogKeys, &camera, sections.analog, path);
-    return 1;
+    return batch.Commit() ? 1 : 0;
+}
+
+int ExportImageSettingsFile(HWND owner, CCameraUnit& camera, int cameraIndex, const wchar_t* path) {
+    if (WriteImageSettingsFile(camera, cameraIndex, path)) return 1;
+    wchar_t text[kTextMax];
+    AfxShowMessageBox(owner, LoadText(text, IDS_EXPORT_FAILED), AfxGetApp()->m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
 }
 
 int ReadImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path) {

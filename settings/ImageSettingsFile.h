@@ -8,8 +8,13 @@
 
 class CCameraUnit;
 
-// Writes the record's settings for camera index `cameraIndex` (0 or 1); 1.
+// Writes the record's settings for camera index `cameraIndex` (0 or 1), the file replaced in one
+// go by a whole copy (the bytes the keys written one by one give); 1, or 0 when it could not be
+// written whole: the file is then as it was.
 int WriteImageSettingsFile(CCameraUnit& camera, int cameraIndex, const wchar_t* path);
+// The export the user asked for: WriteImageSettingsFile, and a failure told in a message box owned
+// by `owner`. 1 when written.
+int ExportImageSettingsFile(HWND owner, CCameraUnit& camera, int cameraIndex, const wchar_t* path);
 // Reads the file's settings of camera index `cameraIndex` into the record, each key with the
 // word's current value as default; a value outside its word's range keeps the word. 0 with
 // nothing changed when "MM-Filter" "Version" is missing or 0, else 1.

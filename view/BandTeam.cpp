@@ -6,9 +6,23 @@
 
 std::function<void(const BandTeam::Moment&)> BandTeam::s_testHook;
 
-BandTeam::BandTeam(int runners) : m_runners(std::max(runners, 1)) {
-    m_helpers.reserve(m_runners - 1);
-    for (int k = 1; k < m_runners; ++k) m_helpers.emplace_back([this, k] { Helper(k); });
+BandTeam::BandTeam(int runners) : m_asked(std::max(runners, 1)) {
+    StartHelpers();
+    m_runners = 1 + static_cast<int>(m_helpers.size());
+}
+
+// Helpers 1 .. asked - 1 until one cannot start. Whatever its start throws, the team keeps the
+// helpers that started (their numbers stay consecutive): a throw out of the constructor would
+// destroy their threads unjoined, which ends the program.
+void BandTeam::StartHelpers() {
+    try {
+        m_helpers.reserve(m_asked - 1);
+        for (int k = 1; k < m_asked; ++k) {
+            At(Point::Start, k, 0);
+            m_helpers.emplace_back([this, k] { Helper(k); });
+        }
+    } catch (...) {
+    }
 }
 
 BandTeam::~BandTeam() {

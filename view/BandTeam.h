@@ -4,7 +4,8 @@
 // (adjustment tables) gives each runner its own. The helpers wait on a condition variable between
 // runs, never on a poll; the destructor ends and joins them. The system's slim lock and condition
 // variable, and bands taken with an atomic counter: a run wakes its helpers without a round trip
-// through the system's server for each of them.
+// through the system's server for each of them. A helper whose thread cannot start (no thread, no
+// memory) leaves the team smaller: it runs with the helpers that started, or on its owner alone.
 #pragma once
 #include <windows.h>
 
@@ -16,12 +17,14 @@
 
 class BandTeam {
 public:
-    // A team of `runners` (the owner counted), at least 1.
+    // A team asked for `runners` (the owner counted), at least 1.
     explicit BandTeam(int runners);
     ~BandTeam();
     BandTeam(const BandTeam&) = delete;
     BandTeam& operator=(const BandTeam&) = delete;
 
+    // The runners the team was asked for, and those it has: the owner and the helpers that started.
+    int Asked() const { return m_asked; }
     int Runners() const { return m_runners; }
 
     // Calls fn(band, runner) for every band 0 .. bands - 1, each once, on the owner and its
@@ -33,6 +36,8 @@ public:
 
     // Tests hold a runner at these points of a run (the hook is called on the runner's thread).
     enum class Point {
+        Start,        // the constructor, on its own thread, is about to start helper `runner`
+                      // (a hook that throws there stands for a start that fails)
         Run,          // the owner begins run `run`, before its helpers are woken
         HelperWoken,  // a helper has read the run it was woken for and has taken no band of it yet
         HelperLeft,   // a helper takes no further band of that run
@@ -45,7 +50,7 @@ public:
         uint32_t run;
         int band;  // Point::Band only, else -1
     };
-    // Set only while no team runs; empty in the program.
+    // Set only while no team runs or is made; empty in the program.
     static std::function<void(const Moment&)> s_testHook;
 
 private:
@@ -63,7 +68,10 @@ private:
         if (s_testHook) s_testHook(Moment{this, point, runner, run, band});
     }
 
-    const int m_runners;
+    void StartHelpers();
+
+    const int m_asked;
+    int m_runners = 1;  // set by the constructor, before any run
     SRWLOCK m_lock = SRWLOCK_INIT;
     CONDITION_VARIABLE m_wake = CONDITION_VARIABLE_INIT;  // a run began, or the team ends
     CONDITION_VARIABLE m_done = CONDITION_VARIABLE_INIT;  // the last band of a run finished

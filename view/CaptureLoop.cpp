@@ -104,6 +104,9 @@ int RunCaptureLoop(const CaptureShared& s, ICaptureWork& work) {
             continue;
         }
         RingLock lock(s.ringLock);
+        // Read again under the lock: a still save pauses the threads and then takes this lock, so
+        // a fill that waited for it behind the save's write begins only after the resume.
+        if (CaptureState(s) != kRunGo) continue;
         const int status = work.FrameStatus();
         if (status == kFrameStopped) {
             EndAllThreads(s);

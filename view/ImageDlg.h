@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "view/PipelineSignal.h"
 #include "view/RecordingHandOff.h"
 
+class BandTeam;
 class CCameraUnit;
 class CSlideShowCtrl;
 class IFusionEngine;
@@ -336,6 +338,11 @@ public:
     // it. Both redraw a still or triggered picture; 0 without an item or a picture control.
     int MoveItemPoint(POINT pt);
     int UpdateNewItemPoint(POINT pt);
+    // The point after the placed ones of the item being drawn goes to picture point (x, y), where
+    // the mouse is: a move puts it there, and so do a click and the finishing right click, which
+    // come without a move when the mouse has not moved since. Left at the picture's origin, the
+    // finishing would fix it there. The item recomputes; false without an item being drawn.
+    bool PlaceFollowingPoint(double x, double y);
     // The size cursor for the item's grabbed handle with the mouse at picture point (x, y).
     void UpdateDragCursor(const CMeasureBase* item, double x, double y);
 
@@ -344,9 +351,10 @@ public:
     // completes by its kind's point count (a text item opens its text popup; in mode 2 only a
     // text item being edited acts). 1 when a point was taken or a text edited.
     int AddItemPoint(double x, double y);
-    // The right button on the item being drawn: the open-ended kinds (and the rectangle) with
-    // enough points join the chain, an unfinished line is dropped. 1 when the item joined.
-    int FinishNewItem();
+    // The right button at picture point (x, y) on the item being drawn: the open-ended kinds (and
+    // the rectangle) with enough points join the chain with the point under the button fixed
+    // last, an unfinished line is dropped. 1 when the item joined.
+    int FinishNewItem(double x, double y);
     // The Delete key over the picture while an item is being edited: a cross line, scale or text
     // under the cursor leaves the chain; of a counting item, the point under the cursor. Always 1.
     int DeleteItemAtCursor();
@@ -535,6 +543,8 @@ protected:
     void OnRButtonUp(UINT flags, CPoint pt) override;
     void OnRButtonDblClk(UINT flags, CPoint pt) override;
     void OnMouseMove(UINT flags, CPoint pt) override;
+    // The cursor left the window: its hover help in pane 0 is no longer due.
+    void OnMouseLeave() override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
@@ -554,6 +564,9 @@ protected:
     // Called by worker k each turn once it has read which slot is the newest, before it claims
     // it (tests hold a worker up here).
     virtual void AfterNewestFrameRead(int /*k*/) {}
+    // Called by the still save once the pipeline is told to pause, before it waits for a frame
+    // still being filled or processed (tests hold the save here).
+    virtual void BeforeStillFrameWait() {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     // Shows one picture of the slide show: LoadStillFile (tests watch the files shown).
     virtual int ShowSlideFile(const wchar_t* path) { return LoadStillFile(path); }
@@ -637,9 +650,12 @@ private:
     SIZE m_laidOutSize = {};  // frame size of the last layout: a new size lays the window out again
     // The device selection, window, depth, gain and exposure of the short roads.
     int ApplyShortRoadSettings();
-    // Writes a still under the ring lock (flipped upright around the write when `flip`) and has
-    // the window update its scroll bars and report a failure, posting from other threads.
-    int WriteStill(const wchar_t* path, CDibImage& image, bool flip, bool automatic);
+    // Writes the frame the window shows as a still (a 16-bit picture flipped upright around the
+    // write where the window flips it) and has the window update its scroll bars and report a
+    // failure, posting from other threads. Under the ring lock and a turn on the band team, taken
+    // before the shown slot is read: a fill or a frame in bands under way ends first, and none
+    // begins until the still is written, so the still is the frame the window then shows, whole.
+    int WriteShownFrame(const wchar_t* path, bool automatic);
     // Scroll bars updated and a failure reported on the window's thread (posted from others); an
     // `automatic` save's failure only when its run has reported none yet.
     void ReportStillResult(int ok, const wchar_t* path, bool automatic = false);
@@ -696,7 +712,24 @@ private:
     std::mutex m_teamLock;
     FrameWorkMemory* m_pTeamMemory = nullptr;  // under m_teamLock
     void ShareTeamMemory(FrameWorkMemory* memory);
+    // A turn on worker 0's band team for frames in bands: the team's lock held, so a frame another
+    // thread processes on it ends first, and its memory lent to this thread (no team while worker
+    // 0 does not run). Frames without bands take no turn: nothing is held.
+    class TeamTurn {
+    public:
+        explicit TeamTurn(CImageDlg& window);
+        TeamTurn(const TeamTurn&) = delete;
+        TeamTurn& operator=(const TeamTurn&) = delete;
+        BandTeam* Team() const { return m_team; }
+
+    private:
+        // Destroyed in reverse: the memory is given back before the lock is left.
+        std::unique_lock<std::mutex> m_hold;
+        std::optional<FrameWorkMemory::Lend> m_borrowed;
+        BandTeam* m_team = nullptr;
+    };
     int ProcessSlot(int n, bool whole);
+    int ProcessSlotOnTurn(int n, bool whole, const TeamTurn& turn);
 };
 
 namespace dv::view {

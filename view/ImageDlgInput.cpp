@@ -119,6 +119,8 @@ void CImageDlg::OnLButtonUp(UINT flags, CPoint pt) {
         } else {
             AddItemPoint(x, y);
         }
+        // What the buttons do now: a click that completed an item may have ended the drawing.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnLButtonUp(flags, pt);
 }
@@ -230,7 +232,9 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             ws.m_nMode = 0;
             ws.m_pNew = nullptr;
         } else if (ws.m_nMode == kModeDrawing) {
-            FinishNewItem();
+            double x = 0.0, y = 0.0;
+            ClientToImage(pt, &x, &y);
+            FinishNewItem(x, y);
         }
         app.ScaleDrag() = kScaleDragNone;
         app.TargetDrag() = -1;
@@ -239,6 +243,8 @@ void CImageDlg::OnRButtonUp(UINT flags, CPoint pt) {
             app.ProfileSel() = -1;
             app.ProfileDragPt() = -1;
         }
+        // What the buttons do now: the drawing or editing may have ended.
+        ShowCursorInfo(pt.x, pt.y);
     }
     CDialog::OnRButtonUp(flags, pt);
 }
@@ -255,6 +261,7 @@ void CImageDlg::OnRButtonDblClk(UINT flags, CPoint pt) {
 
 void CImageDlg::OnMouseMove(UINT flags, CPoint pt) {
     ShowCursorInfo(pt.x, pt.y);
+    if (m_hWnd) TrackMouseLeave();
     DragSplitter(flags);
     ImageWindowApp& app = App();
     CMeasureWorkspace& ws = app.Workspace();
@@ -405,6 +412,15 @@ void CImageDlg::ShowCursorInfo(int x, int y) {
     if (ids.right) LoadText(right, ids.right);
     FormatText(m_szStatusHelp, L"%s%s", left, right);
     SetStatusText(kPaneHelp, m_szStatusHelp);
+}
+
+// The main window shows its standing text (the wait for a camera gone) again, unless another
+// window's hover help has taken this one's place.
+void CImageDlg::OnMouseLeave() {
+    CWnd* main = App().MainWnd();
+    if (main && ::IsWindow(main->m_hWnd))
+        ::SendMessageW(main->m_hWnd, WM_APP_END_HOVER_HELP, 0, reinterpret_cast<LPARAM>(m_szStatusHelp));
+    CDialog::OnMouseLeave();
 }
 
 // --- Wheel and scroll bars ---

@@ -19,12 +19,6 @@ constexpr double kItemTolerance = 10.0;
 constexpr int kModeDrawing = 1;
 constexpr int kModeEditing = 2;
 
-// Kinds whose completion also redraws the panel (its pickers show the last value).
-bool CompletionInvalidatesPanel(int kind) {
-    return kind == kKindLengthCircle || kind == kKindLengthTwoCircle ||
-           (kind >= kKindAreaCircle && kind <= kKindCrossLine) || kind == kKindText;
-}
-
 }  // namespace
 
 int CImageDlg::AddItemPoint(double x, double y) {
@@ -72,7 +66,15 @@ int CImageDlg::AddItemPoint(double x, double y) {
     } else if (complete) {
         ws.CompleteNewItem(App().ShowXYAtStart(), &DisplayImage());
     }
-    if (complete && CompletionInvalidatesPanel(kind)) PostToMain(WM_APP_INVALIDATE);
+    if (ws.m_nMode == kModeDrawing) {
+        // The click comes without a move when the mouse has not moved: the point after it (or the
+        // first point of the line that follows a completed one) starts under the mouse, not at the
+        // origin.
+        PlaceFollowingPoint(x, y);
+    } else if (complete) {
+        // The completion ended the drawing: the panel's label of the kind is lit no longer.
+        PostToMain(WM_APP_INVALIDATE);
+    }
     RedrawAfterItemChange();
     return 1;
 }
@@ -100,9 +102,11 @@ int CImageDlg::EditTextItem(CMeasureBase* item) {
     return 1;
 }
 
-int CImageDlg::FinishNewItem() {
+int CImageDlg::FinishNewItem(double x, double y) {
     CMeasureWorkspace& ws = App().Workspace();
     CListCtrl* counter = App().Counter().m_pResultList;
+    // The finishing fixes the point that follows the mouse: it is the one under the button.
+    PlaceFollowingPoint(x, y);
     const int joined = ws.FinishNewItem(counter ? counter->m_hWnd : nullptr, &DisplayImage());
     RedrawAfterItemChange();
     PostToMain(WM_APP_INVALIDATE);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kDisplayStill = 0;
 constexpr int kDisplayTrigger = 2;
+constexpr int kModeDrawing = 1;
 
 }  // namespace
 
@@ -72,19 +73,23 @@ int CImageDlg::MoveItemPoint(POINT pt) {
 int CImageDlg::UpdateNewItemPoint(POINT pt) {
     double x = 0.0, y = 0.0;
     if (!ClientToImage(pt, &x, &y)) return 0;
-    {
-        ScopedMeasureItemsLock lock;
-        CMeasureBase* item = App().Workspace().m_pNew;
-        if (!item) return 0;
-        const int i = item->m_nPoints;
-        if (i < 0 || !item->m_points.EnsureIndex(i)) return 0;
-        item->m_points[i] = {x, y};
-        item->m_nCamera = m_nCamera;
-        // The polygon computes its area once finished; the drawing kinds compute nothing.
-        if (item->m_nKind <= kKindAngleTwoLine && item->m_nKind != kKindAreaLine) item->Calculate();
-    }
+    if (!PlaceFollowingPoint(x, y)) return 0;
     RedrawAfterItemChange();
     return 1;
+}
+
+bool CImageDlg::PlaceFollowingPoint(double x, double y) {
+    ScopedMeasureItemsLock lock;
+    const CMeasureWorkspace& ws = App().Workspace();
+    CMeasureBase* item = ws.m_pNew;
+    if (ws.m_nMode != kModeDrawing || !item) return false;  // an edited item is in the chain
+    const int i = item->m_nPoints;
+    if (i < 0 || !item->m_points.EnsureIndex(i)) return false;
+    item->m_points[i] = {x, y};
+    item->m_nCamera = m_nCamera;
+    // The polygon computes its area once finished; the drawing kinds compute nothing.
+    if (item->m_nKind <= kKindAngleTwoLine && item->m_nKind != kKindAreaLine) item->Calculate();
+    return true;
 }
 
 void CImageDlg::UpdateDragCursor(const CMeasureBase* item, double x, double y) {

@@ -12,6 +12,7 @@
 #include "image/FlipImage.h"
 #include "image/FlipParams.h"
 #include "image/PictureFile.h"
+#include "mfc/MessageBoxFace.h"
 #include "res/ids_view.h"
 #include "view/CaptureLoop.h"
 #include "view/ImageDlg.h"
@@ -46,10 +47,6 @@ int CImageDlg::SaveStill(int forceAuto) {
     CCameraUnit& cam = Camera();
     const bool live = cam.m_DisplayMode != 0;
     if (live) PauseThreads();
-    const int slot = m_nDisplaySlot.load();
-    // Only a colour frame is made anew from its mosaic: grey frames are processed in place, and a
-    // second pass would flip and adjust the picture being saved twice.
-    if (cam.m_BayerArea && cam.m_Color == kColourMosaic) ProcessWholeFrame(slot);
     App().ChooseSaveFilterIndex(cam.m_Color);
     SaveSettingsBlock& save = App().Save();
     // The folder whole, as it was or as the thumbnail pane made it: never half of each.
@@ -63,31 +60,40 @@ int CImageDlg::SaveStill(int forceAuto) {
         dv::FormatWide(path, MAX_PATH, L"%s%s", folder, save.AutoMode ? save.Base : L"");
         ReportStillResult(0, path, forceAuto != 0);
         ok = 0;
-    } else {
-        const bool deep = cam.m_Color == 1;
-        CDibImage& image = deep ? m_ringProcessed[slot] : m_ringDisplay[slot];
-        const bool flip = deep && NeedsSoftwareFlip();
-        if (save.Auto || forceAuto) {
-            ok = WriteStill(path, image, flip, forceAuto != 0);
-        } else if (App().AskStillPath(m_hWnd, path, MAX_PATH, save.FilterIndex)) {
-            // A chosen name whose stem another picture holds would share that picture's
-            // measurement data: refused like a failed write.
-            if (dv::view::StemTaken(path)) {
-                ReportStillResult(0, path);
-                ok = 0;
-            } else {
-                ok = WriteStill(path, image, flip, false);
-            }
+    } else if (save.Auto || forceAuto) {
+        ok = WriteShownFrame(path, forceAuto != 0);
+    } else if (App().AskStillPath(m_hWnd, path, MAX_PATH, save.FilterIndex)) {
+        // A chosen name whose stem another picture holds would share that picture's
+        // measurement data: refused like a failed write.
+        if (dv::view::StemTaken(path)) {
+            ReportStillResult(0, path);
+            ok = 0;
+        } else {
+            ok = WriteShownFrame(path, false);
         }
     }
     if (live) ResumeThreads();
     return ok;
 }
 
-int CImageDlg::WriteStill(const wchar_t* path, CDibImage& image, bool flip, bool automatic) {
+int CImageDlg::WriteShownFrame(const wchar_t* path, bool automatic) {
+    BeforeStillFrameWait();
     int ok;
     {
+        // In the trigger loop's order, ring lock first. The ring lock waits for a fill under way
+        // (a paused capture thread begins none); the turn waits for worker 0's frame in bands,
+        // which is shown before its turn ends, and keeps the display thread's whole-frame pass off
+        // the picture being written.
         ScopedCriticalSection lock(m_csRing);
+        const TeamTurn turn(*this);
+        CCameraUnit& cam = Camera();
+        const int slot = m_nDisplaySlot.load();
+        // Only a colour frame is made anew from its mosaic: grey frames are processed in place,
+        // and a second pass would flip and adjust the picture being saved twice.
+        if (cam.m_BayerArea && cam.m_Color == kColourMosaic) ProcessSlotOnTurn(slot, true, turn);
+        const bool deep = cam.m_Color == 1;
+        CDibImage& image = deep ? m_ringProcessed[slot] : m_ringDisplay[slot];
+        const bool flip = deep && NeedsSoftwareFlip();
         if (flip) FlipVertically(image);  // stored upright
         ok = WriteStillFile(path, image);
         if (flip) FlipVertically(image);
@@ -130,7 +136,9 @@ void CImageDlg::ShowFileMessage(UINT stringId, const wchar_t* path) {
     wchar_t text[kTextMax], message[kTextMax + MAX_PATH + 2];
     LoadText(text, stringId);
     dv::FormatWide(message, L"%s\n%s", text, path);
-    ::MessageBoxW(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
+    // Through the program's box: in English its text takes the English dialogs' face, in which a
+    // path's separators show as backslashes (the system's Japanese message font draws yen signs).
+    AfxShowMessageBox(m_hWnd, message, App().AppName(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CImageDlg::StillSaveStage(int stage, const wchar_t* file) {

@@ -23,7 +23,6 @@ namespace {
 
 // The status texts are posted from the window's own buffers (or literals): the main window reads
 // them on its thread, which is this window's thread too.
-constexpr int kPaneDescription = 0;
 constexpr int kPaneDisplayRate = 6;
 constexpr int kPaneCameraRate = 7;
 constexpr DWORD kRateTextPeriodMs = 1000;
@@ -133,12 +132,13 @@ int CImageDlg::ReconnectStep() {
 }
 
 // While the device is gone status pane 0 says that the window waits for the camera (a frozen
-// picture at 0.0 fps tells the user nothing more); the text goes when the wait ends.
+// picture at 0.0 fps tells the user nothing more); the text goes when the wait ends. It is the
+// pane's standing text: a hover help shows in its place while one is due, and it comes back after.
 void CImageDlg::SetDeviceGone(int gone) {
     if (m_bDeviceGone == gone) return;
     m_bDeviceGone = gone;
     if (gone) LoadText(m_szWaitingCamera, IDS_VIEW_WAITING_CAMERA);
-    PostStatusText(kPaneDescription, gone ? m_szWaitingCamera : L"");
+    PostToMain(WM_APP_SET_STANDING_TEXT, 0, reinterpret_cast<LPARAM>(gone ? m_szWaitingCamera : L""));
 }
 
 // The FPGA thermometer of the frame-memory T2 cameras: the current camera's reading goes into its

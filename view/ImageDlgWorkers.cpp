@@ -61,7 +61,7 @@ DWORD Now() { return dv::CurrentClock().TimeGetTime(); }
 BandTeam* BandsOfThisThread(int runners) {
     if (runners <= 1 || !t_lentScratch) return nullptr;
     std::unique_ptr<BandTeam>& team = t_lentScratch->bands;
-    if (!team || team->Runners() != runners) {
+    if (!team || team->Asked() != runners) {
         team.reset();
         team = std::make_unique<BandTeam>(runners);
     }
@@ -172,9 +172,13 @@ void CImageDlg::WorkerLoop(int k) {
             busy.fetch_sub(1);
             continue;
         }
-        ProcessFrame(n);
-        busy.fetch_sub(1);
-        PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot, m_publishLock);
+        {
+            // Shown before the turn ends: a still save that waited for this frame saves it.
+            const TeamTurn turn(*this);
+            ProcessSlotOnTurn(n, false, turn);
+            busy.fetch_sub(1);
+            PublishProcessed(mine, n, m_nProcessedCount, m_nDisplaySlot, m_publishLock);
+        }
         m_frameProcessed.Notify();
         m_nProcessFrames.fetch_add(1);
         if (k != 0) continue;
@@ -198,22 +202,26 @@ int CImageDlg::ProcessFrame(int n) { return ProcessSlot(n, false); }
 
 int CImageDlg::ProcessWholeFrame(int n) { return ProcessSlot(n, true); }
 
-int CImageDlg::ProcessSlot(int n, bool whole) {
-    if (n < 0 || n >= kRingSlots) return 1;
+CImageDlg::TeamTurn::TeamTurn(CImageDlg& window) {
     // A frame in bands runs on the team in worker 0's memory, one frame at a time: the display
-    // thread's whole-frame pass and the trigger loop borrow it, so no second team and no second
-    // set of picture-sized copies is made beside it. Without that worker, this thread alone.
-    const int runners = m_nBandRunners.load();
-    std::unique_lock<std::mutex> hold(m_teamLock, std::defer_lock);
-    std::optional<FrameWorkMemory::Lend> borrowed;
-    BandTeam* team = nullptr;
-    if (runners > 1) {
-        hold.lock();
-        if (m_pTeamMemory) {
-            borrowed.emplace(*m_pTeamMemory);
-            team = BandsOfThisThread(runners);
-        }
-    }
+    // thread's whole-frame pass, the still save and the trigger loop borrow it, so no second team
+    // and no second set of picture-sized copies is made beside it. Without that worker, this
+    // thread alone.
+    const int runners = window.m_nBandRunners.load();
+    if (runners <= 1) return;
+    m_hold = std::unique_lock<std::mutex>(window.m_teamLock);
+    if (!window.m_pTeamMemory) return;
+    m_borrowed.emplace(*window.m_pTeamMemory);
+    m_team = BandsOfThisThread(runners);
+}
+
+int CImageDlg::ProcessSlot(int n, bool whole) {
+    const TeamTurn turn(*this);
+    return ProcessSlotOnTurn(n, whole, turn);
+}
+
+int CImageDlg::ProcessSlotOnTurn(int n, bool whole, const TeamTurn& turn) {
+    if (n < 0 || n >= kRingSlots) return 1;
     // Under the lock: a frame another thread finishes meanwhile marks the frame done again.
     if (whole) m_bFrameDone = 0;
     CCameraUnit& cam = Camera();
@@ -234,7 +242,7 @@ int CImageDlg::ProcessSlot(int n, bool whole) {
     job.frameDone = &m_bFrameDone;
     job.repairPairs = &m_repairPairs;
     job.hooks = &hooks;
-    job.bands = team;
+    job.bands = turn.Team();
     return ::ProcessFrame(job, Scratch().frame);
 }
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "app/ProfileBatch.h"
+#include "app/ProfileKeys.h"
+
 namespace {
 
 constexpr wchar_t kSection[] = L"codec";
@@ -114,13 +117,15 @@ int CRecDlg::LoadCodecSettings(LPCWSTR path, COMPVARS* cv, ICINFO* info, int& co
 
 int CRecDlg::SaveCodecSettings(LPCWSTR path, const COMPVARS* cv, const ICINFO* info, int codecSet) {
     if (!codecSet || !path || !cv || !info) return 1;
+    // A full disk cut the file written in place key by key, the writes reporting success.
+    ProfileBatch batch(path);
     wchar_t code[5];
     FourCcToText(cv->fccType, code);
-    WritePrivateProfileStringW(kSection, L"Type", code, path);
+    WriteProfileText(kSection, L"Type", code, path);
     FourCcToText(cv->fccHandler, code);
-    WritePrivateProfileStringW(kSection, L"Handler", code, path);
-    WritePrivateProfileStringW(kSection, L"name", info->szDescription, path);
-    return 1;
+    WriteProfileText(kSection, L"Handler", code, path);
+    WriteProfileText(kSection, L"name", info->szDescription, path);
+    return batch.Commit() ? 1 : 0;
 }
 
 IBaseFilter* CRecDlg::FindCompressorFilter(IGraphBuilder* graph, LPCWSTR name) {

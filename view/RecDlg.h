@@ -18,7 +18,9 @@ public:
     // compression) and, when the installed compressor's description equals the stored name,
     // `info`; then `codecSet` = 1 and 1. Otherwise 0: `info` unchanged and no compressor kept open.
     static int LoadCodecSettings(LPCWSTR path, COMPVARS* cv, ICINFO* info, int& codecSet);
-    // Writes the three keys when `codecSet`; 1.
+    // Writes the three keys when `codecSet`, the file replaced in one go by a whole copy (the bytes
+    // the keys written one by one give); 1, or 0 when it could not be written whole: the file is
+    // then as it was.
     static int SaveCodecSettings(LPCWSTR path, const COMPVARS* cv, const ICINFO* info, int codecSet);
 
     // Re-encodes the AVI file `source` into `destination` through the video compressor whose

@@ -2,16 +2,12 @@
 
 #include <atomic>
 
-#include "Clock.h"
+#include "FileMove.h"
 #include "WideFormat.h"
 #include "view/StillName.h"
 
 namespace dv::view {
 namespace {
-
-// A reader (the thumbnail builder, another program) may hold the old picture for a moment.
-constexpr int kMoveRetries = 40;
-constexpr DWORD kMoveRetryMs = 50;
 
 std::atomic<unsigned> g_nextStage{0};
 
@@ -27,20 +23,12 @@ void FolderOf(const wchar_t* path, wchar_t* out, size_t size) {
     else out[0] = 0;
 }
 
-bool Move(const wchar_t* from, const wchar_t* to, DWORD flags) {
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from, to, flags)) return true;
-        const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt >= kMoveRetries) return false;
-        dv::CurrentClock().Sleep(kMoveRetryMs);
-    }
-}
-
 bool MoveIntoPlace(const wchar_t* from, const wchar_t* to) {
     const DWORD there = GetFileAttributesW(to);
     if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return false;
     SetFileAttributesW(from, FILE_ATTRIBUTE_NORMAL);
-    return Move(from, to, MOVEFILE_REPLACE_EXISTING);
+    // A reader (the thumbnail builder, another program) may hold the old picture for a moment.
+    return MoveFileWaitingForReaders(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace
@@ -88,7 +76,7 @@ int StagedStill::Commit(bool withRecords) {
     const DWORD there = GetFileAttributesW(m_mes);
     if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return 0;
     const bool aside = there != INVALID_FILE_ATTRIBUTES;
-    if (aside && !Move(m_mes, m_oldMes, 0)) return 0;
+    if (aside && !MoveFileWaitingForReaders(m_mes, m_oldMes, 0)) return 0;
     if (MoveIntoPlace(m_records, m_mes) && MoveIntoPlace(m_picture, m_path)) {
         if (aside) {
             SetFileAttributesW(m_oldMes, FILE_ATTRIBUTE_NORMAL);
@@ -97,7 +85,7 @@ int StagedStill::Commit(bool withRecords) {
         return 1;
     }
     if (!Exists(m_records)) DeleteFileW(m_mes);  // records of a picture that is not there
-    if (aside) Move(m_oldMes, m_mes, MOVEFILE_REPLACE_EXISTING);
+    if (aside) MoveFileWaitingForReaders(m_oldMes, m_mes, MOVEFILE_REPLACE_EXISTING);
     return 0;
 }
 

@@ -143,6 +143,8 @@ LRESULT CALLBACK CThumbnailDlg::ThumbnailButtonProc(HWND hwnd, UINT msg, WPARAM 
         if (pane->m_buttons[i].hwnd == hwnd) k = i, previous = pane->m_buttons[i].previous;
     if (!previous) return ::DefWindowProcW(hwnd, msg, wp, lp);
     if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) pane->SetStatusText(IDS_THUMB_HELP_DIR + k);
+    if (msg == WM_MOUSEMOVE) AfxTrackMouseLeave(hwnd);
+    if (msg == WM_MOUSELEAVE) pane->EndHoverHelp();
     return ::CallWindowProcW(previous, hwnd, msg, wp, lp);
 }
 
@@ -412,7 +414,23 @@ void CThumbnailDlg::OnLButtonDblClk(UINT, CPoint pt) {
     SendToMain(WM_APP_OPEN_FILE, reinterpret_cast<WPARAM>(path), 0);
 }
 
-void CThumbnailDlg::OnMouseMove(UINT, CPoint pt) { ShowHoverHelp(pt); }
+void CThumbnailDlg::OnMouseMove(UINT, CPoint pt) {
+    ShowHoverHelp(pt);
+    TrackMouseLeave();
+}
+
+void CThumbnailDlg::OnMouseLeave() {
+    EndHoverHelp();
+    CDialog::OnMouseLeave();
+}
+
+// From the pane onto one of its buttons (or back) the help of the part under the cursor shows.
+void CThumbnailDlg::EndHoverHelp() {
+    POINT cursor{};
+    RECT pane{};
+    if (::GetCursorPos(&cursor) && ::GetWindowRect(m_hWnd, &pane) && ::PtInRect(&pane, cursor)) return;
+    SendToMain(WM_APP_END_HOVER_HELP, 0, reinterpret_cast<LPARAM>(m_szStatus));
+}
 
 void CThumbnailDlg::ShowHoverHelp(POINT pt) {
     if (HitTest(pt) < 0) {

@@ -112,6 +112,7 @@ protected:
     void OnLButtonDown(UINT flags, CPoint pt) override;
     void OnLButtonDblClk(UINT flags, CPoint pt) override;
     void OnMouseMove(UINT flags, CPoint pt) override;
+    void OnMouseLeave() override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint pt) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnDrawItem(int id, LPDRAWITEMSTRUCT dis) override;
@@ -125,6 +126,9 @@ private:
     void UnsubclassButtons();
     void DrawThumbnails(HDC dc);
     void ShowHoverHelp(POINT pt);
+    // The cursor left the pane or one of its buttons: the pane's help in pane 0 is no longer due,
+    // unless the cursor is still over the pane.
+    void EndHoverHelp();
     void SetStatusText(UINT textId);
     // Sends to the main window (the pane's parent).
     LRESULT SendToMain(UINT msg, WPARAM wp, LPARAM lp);

@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Gdi.h"
 #include "Menu.h"
+#include "MessageBoxFace.h"
 #include "WideFormat.h"
 #include "WinApp.h"
 
@@ -416,6 +417,7 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
     case WM_MBUTTONUP: OnMButtonUp((UINT)wp, pt); break;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk((UINT)wp, pt); break;
     case WM_MOUSEMOVE: OnMouseMove((UINT)wp, pt); break;
+    case WM_MOUSELEAVE: OnMouseLeave(); break;
     case WM_MOUSEWHEEL:
         *result = OnMouseWheel(GET_KEYSTATE_WPARAM(wp), GET_WHEEL_DELTA_WPARAM(wp), pt);
         return TRUE;
@@ -495,6 +497,7 @@ void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnMButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnMouseLeave() { Default(); }
 BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return (BOOL)Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return (BOOL)Default(); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
@@ -639,6 +642,31 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) const {
         m_pSysMenuView->Attach(menu);
     }
     return m_pSysMenuView;
+}
+
+namespace {
+
+bool LeaveTracked(HWND hwnd) {
+    TRACKMOUSEEVENT asked{sizeof asked, TME_QUERY, nullptr, 0};
+    return ::TrackMouseEvent(&asked) && asked.hwndTrack == hwnd && (asked.dwFlags & TME_LEAVE);
+}
+
+}  // namespace
+
+void AfxTrackMouseLeave(HWND hwnd) {
+    if (LeaveTracked(hwnd)) return;
+    TRACKMOUSEEVENT request{sizeof request, TME_LEAVE, hwnd, 0};
+    ::TrackMouseEvent(&request);
+    // A mouse move handled after the cursor had left (the window moved away, a busy thread): the
+    // system tracks nothing then. Windows posts the leave at once; Wine does not, so it is posted here.
+    if (!LeaveTracked(hwnd)) ::PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+}
+
+void CWnd::TrackMouseLeave() { AfxTrackMouseLeave(m_hWnd); }
+
+int CWnd::MessageBox(const wchar_t* text, const wchar_t* caption, UINT type) {
+    if (!caption) caption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : L"";
+    return AfxShowMessageBox(m_hWnd, text, caption, type);
 }
 
 BOOL CWnd::GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask) const {

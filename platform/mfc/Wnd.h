@@ -25,6 +25,10 @@ class CDataExchange;
 #define afx_msg
 #endif
 
+// Asks the system for WM_MOUSELEAVE once the cursor leaves `hwnd` (a window of this thread), at once
+// when it has left already; does nothing while that is asked, so it may be called at every mouse move.
+void AfxTrackMouseLeave(HWND hwnd);
+
 class CWnd {
 public:
     CWnd() = default;
@@ -182,9 +186,11 @@ public:
     HICON GetIcon(BOOL big) const { return (HICON)::SendMessageW(m_hWnd, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0); }
     // The system menu as a wrapper owned by this object.
     CMenu* GetSystemMenu(BOOL revert) const;
-    int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK) {
-        return ::MessageBoxW(m_hWnd, text, caption, type);
-    }
+    // AfxTrackMouseLeave for this window (its OnMouseLeave).
+    void TrackMouseLeave();
+    // A box owned by this window through the program's box (AfxShowMessageBox): in the face set for
+    // the interface's language, captioned with the application's name when no caption is given.
+    int MessageBox(const wchar_t* text, const wchar_t* caption = nullptr, UINT type = MB_OK);
 
     // --- Timers ---
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
@@ -233,6 +239,8 @@ public:
     afx_msg virtual void OnMButtonUp(UINT flags, CPoint pt);
     afx_msg virtual void OnMButtonDblClk(UINT flags, CPoint pt);
     afx_msg virtual void OnMouseMove(UINT flags, CPoint pt);
+    // WM_MOUSELEAVE: the cursor left the window after a TrackMouseEvent asked for it.
+    afx_msg virtual void OnMouseLeave();
     // pt in screen coordinates.
     afx_msg virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     afx_msg virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);

@@ -23,8 +23,6 @@ int IniInt(const std::wstring& root, const wchar_t* key) {
     return static_cast<int>(GetPrivateProfileIntW(L"Window", key, -12345, IniPath(root).c_str()));
 }
 
-HWND StatusBarOf(HWND main) { return FindWindowExW(main, nullptr, STATUSCLASSNAMEW, nullptr); }
-
 void IniWrite(const std::wstring& root, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     WritePrivateProfileStringW(section, key, value, IniPath(root).c_str());
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, IniPath(root).c_str());

@@ -313,15 +313,41 @@ TEST_F(MainDlgWindow, StatusPanesToggleThePanelAndThumbnailsAndStepTheZoom) {
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
     EXPECT_EQ(Pane(kPaneDescription), L"") << "pane 1 has no help text";
 
-    // A text the image window set in pane 0 (the camera wait) comes back once the cursor leaves the
-    // pane whose help text replaced it, and goes when the window clears it.
+    // The standing text an image window sets (the camera wait) shows whenever no hover help is due:
+    // the help of a pane or of another window under the cursor takes its place, and it comes back
+    // when that help ends (the cursor on a pane without help, a window that has none for the
+    // cursor's place, the cursor leaving the window or the bar whose help shows); the end of a help
+    // that another one has replaced meanwhile changes nothing. It goes when the window clears it.
     const wchar_t* waiting = L"Waiting for the camera to be connected";
-    dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDescription, reinterpret_cast<LPARAM>(waiting));
+    auto send = [this](UINT msg, WPARAM wp, const wchar_t* text) {
+        dlg_->SendMessage(msg, wp, reinterpret_cast<LPARAM>(text));
+    };
+    send(WM_APP_SET_STANDING_TEXT, 0, waiting);
+    EXPECT_EQ(Pane(kPaneDescription), waiting);
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     EXPECT_EQ(Pane(kPaneDescription), Text(IDS_HELP_ZOOM));
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
     EXPECT_EQ(Pane(kPaneDescription), waiting);
-    dlg_->SendMessage(WM_APP_SET_STATUS_TEXT, kPaneDescription, reinterpret_cast<LPARAM>(L""));
+    ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    ::SendMessageW(StatusBar(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Pane(kPaneDescription), waiting) << "the cursor left the bar";
+    const wchar_t* pictureHelp = L"Left click: none  Right click: none";
+    const wchar_t* labelHelp = L"Live display mode";
+    send(WM_APP_SET_STATUS_TEXT, kPaneDescription, pictureHelp);
+    EXPECT_EQ(Pane(kPaneDescription), pictureHelp);
+    send(WM_APP_END_HOVER_HELP, 0, pictureHelp);
+    EXPECT_EQ(Pane(kPaneDescription), waiting) << "the cursor left the picture";
+    send(WM_APP_SET_STATUS_TEXT, kPaneDescription, pictureHelp);
+    send(WM_APP_SET_STATUS_TEXT, kPaneDescription, labelHelp);  // the cursor on a panel label
+    send(WM_APP_END_HOVER_HELP, 0, pictureHelp);                // the picture's leave, told late
+    EXPECT_EQ(Pane(kPaneDescription), labelHelp);
+    send(WM_APP_SET_STANDING_TEXT, 0, L"");
+    EXPECT_EQ(Pane(kPaneDescription), labelHelp) << "the help stays while it is due";
+    send(WM_APP_SET_STANDING_TEXT, 0, waiting);
+    send(WM_APP_SET_STATUS_TEXT, kPaneDescription, L"");  // the panel: no label under the cursor
+    EXPECT_EQ(Pane(kPaneDescription), waiting);
+    send(WM_APP_SET_STANDING_TEXT, 0, L"");
+    EXPECT_EQ(Pane(kPaneDescription), L"");
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     ::SendMessageW(StatusBar(), WM_MOUSEMOVE, 0, MAKELPARAM(q.x, q.y));
     EXPECT_EQ(Pane(kPaneDescription), L"");

@@ -67,6 +67,10 @@ const StartFile kStarts[] = {
     {"a line without '='", false, "[B]\r\nloose\r\nb1=old\r\n", false},
     {"a key before any section", false, "top=1\r\n[B]\r\nb1=old\r\n", false},
     {"UTF-8 mark", false, "\xEF\xBB\xBF[B]\r\nb1=old\r\n", false},
+    // Every section written to there already, one of the file's own last: the copy ends in a key
+    // the batch does not write.
+    {"comment, a section of the file's own last", false,
+     "; mine\r\n[A]\r\na1=0\r\n[B]\r\nb1=old\r\n[C]\r\nc1=x\r\n[Mine]\r\nnote=hello world\r\n", false},
 };
 
 class ProfileBatchFile : public ::testing::TestWithParam<StartFile> {};
@@ -95,32 +99,58 @@ TEST_P(ProfileBatchFile, GivesTheFileOfTheKeyByKeyWrites) {
     EXPECT_EQ(ReadBytes(batched + L".tmp"), "<missing>") << "no copy left";
 }
 
-// The copy as a full disk leaves it: cut in the middle of a line, the profile functions having
-// reported success.
-void CutCopyInHalf(const wchar_t* staged) {
+// Where a full disk cuts the copy, the profile functions having reported success: in the middle,
+// a few bytes before the end (inside the last line), and inside the last line's value.
+struct Cut {
+    const char* name;
+    size_t (*at)(const std::string& bytes);
+};
+
+size_t InsideLastValue(const std::string& bytes) {
+    const size_t last = bytes.find_last_not_of("\r\n");
+    if (last == std::string::npos) return bytes.size() / 2;
+    const size_t line = bytes.rfind('\n', last);
+    const size_t eq = bytes.find('=', line == std::string::npos ? 0 : line + 1);
+    if (eq == std::string::npos || eq >= last) return bytes.size() / 2;
+    return eq + 1 + (last - eq) / 2;  // keeps at least the value's first byte, drops its last
+}
+
+const Cut kCuts[] = {
+    {"in half", [](const std::string& b) { return b.size() / 2; }},
+    {"4 bytes before the end", [](const std::string& b) { return b.size() > 4 ? b.size() - 4 : 0; }},
+    {"inside the last value", InsideLastValue},
+};
+
+const Cut* g_cut = nullptr;
+
+void CutCopy(const wchar_t* staged) {
     const std::string bytes = ReadBytes(staged);
-    WriteBytes(staged, bytes.substr(0, bytes.size() / 2));
+    WriteBytes(staged, bytes.substr(0, g_cut->at(bytes)));
 }
 
 // A copy that is not whole never replaces the file: the commit fails, the file keeps every byte it
-// had and no copy is left, from every kind of starting file.
+// had and no copy is left, from every kind of starting file and wherever the copy was cut.
 TEST_P(ProfileBatchFile, ACopyCutShortLeavesTheFileAsItWas) {
     const StartFile& start = GetParam();
     const std::wstring dir = MakeScratchDir(L"profile_batch_cut");
     const std::wstring file = dir + L"\\cut.ini";
-    DeleteFileW(file.c_str());
-    if (!start.missing) WriteBytes(file, start.bytes);
-    SetStagedCopyHookForTest(CutCopyInHalf);
-    bool committed = true;
-    {
-        ProfileBatch batch(file.c_str());
-        for (const KeyWrite& w : kWrites) WriteProfileText(w.section, w.key, w.value, file.c_str());
-        committed = batch.Commit();
+    for (const Cut& cut : kCuts) {
+        SCOPED_TRACE(cut.name);
+        DeleteFileW(file.c_str());
+        if (!start.missing) WriteBytes(file, start.bytes);
+        g_cut = &cut;
+        SetStagedCopyHookForTest(CutCopy);
+        bool committed = true;
+        {
+            ProfileBatch batch(file.c_str());
+            for (const KeyWrite& w : kWrites) WriteProfileText(w.section, w.key, w.value, file.c_str());
+            committed = batch.Commit();
+        }
+        SetStagedCopyHookForTest(nullptr);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(ReadBytes(file), start.missing ? "<missing>" : start.bytes);
+        EXPECT_EQ(ReadBytes(file + L".tmp"), "<missing>") << "no copy left";
     }
-    SetStagedCopyHookForTest(nullptr);
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(ReadBytes(file), start.missing ? "<missing>" : start.bytes);
-    EXPECT_EQ(ReadBytes(file + L".tmp"), "<missing>") << "no copy left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ProfileBatchFile, ::testing::ValuesIn(kStarts),

@@ -25,6 +25,11 @@
 #include "measure/MeasureRecord.h"
 #include "measure/MeasureRecordFile.h"
 #include "measure/RecordBounds.h"
+#include "platform/Clock.h"
+#include "platform/FileMove.h"
+#include "support/CutCopy.h"
+#include "support/InterfaceLanguage.h"
+#include "support/MessageBoxReader.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -33,8 +38,10 @@ namespace {
 
 std::wstring g_root;
 std::vector<std::wstring> g_notSaved;  // what the program told the user about a save that failed
+std::vector<std::wstring> g_notLoaded;  // what it told about cross lines it did not load
 
 void RecordNotSaved(const wchar_t* text) { g_notSaved.emplace_back(text); }
+void RecordNotLoaded(const wchar_t* text) { g_notLoaded.emplace_back(text); }
 
 BOOL ScratchUserFolder(int csidl, LPWSTR path) {
     std::wstring p = g_root + (csidl == CSIDL_APPDATA ? L"\\AppData" : L"\\Documents");
@@ -99,6 +106,34 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
 
+// The program's own texts in place of the test's (the settings reader takes the test's module,
+// which holds none of them): "Dravion.exe" read as data, and the English library the reader
+// loaded. The application object's texts as they were at the end.
+class ProgramTexts {
+public:
+    ProgramTexts()
+        : m_exe(LoadLibraryExW((BinDir() + L"\\Dravion.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)),
+          m_texts(theApp.m_hResExe), m_language(theApp.m_nLanguage) {}
+    ~ProgramTexts() {
+        theApp.m_hResExe = m_texts;
+        theApp.m_nLanguage = m_language;
+        if (m_exe) FreeLibrary(m_exe);
+    }
+    ProgramTexts(const ProgramTexts&) = delete;
+    ProgramTexts& operator=(const ProgramTexts&) = delete;
+    bool Loaded() const { return m_exe != nullptr; }
+    // 0 Japanese, 1 English (once the settings were read).
+    void Use(int language) {
+        theApp.m_hResExe = m_exe;
+        theApp.m_nLanguage = language;
+    }
+
+private:
+    HMODULE m_exe;
+    HINSTANCE m_texts;
+    int m_language;
+};
+
 // The application object pointed at a scratch profile, with every setting at its default and no
 // measurement item.
 class SettingsFile : public ::testing::Test {
@@ -107,8 +142,10 @@ protected:
         g_root = MakeScratchDir(L"settings_file");
         theApp.m_pfnSpecialFolder = ScratchUserFolder;
         theApp.m_pfnShowNotSaved = RecordNotSaved;
+        theApp.m_pfnShowCrossLinesNotLoaded = RecordNotLoaded;
         theApp.m_nNotSavedReports = 0;
         g_notSaved.clear();
+        g_notLoaded.clear();
         Reset();
     }
     void TearDown() override {
@@ -116,6 +153,7 @@ protected:
         theApp.m_workspace.m_chain.RemoveAll();
         theApp.m_pfnSpecialFolder = nullptr;
         theApp.m_pfnShowNotSaved = nullptr;
+        theApp.m_pfnShowCrossLinesNotLoaded = nullptr;
         theApp.m_nNotSavedReports = 0;
     }
     void Reset() {
@@ -290,55 +328,104 @@ TEST_F(SettingsFile, MissingKeysKeepTheValueTheProgramHad) {
 
 // The save writes a copy of the file and puts it in place at the end, so a save cut short leaves
 // the previous file whole: keys it does not write stay, and no copy is left behind. A file held
-// open so that it cannot be replaced keeps what it held (written in place key by key, a full disk
-// would cut it short), and the user is told.
+// open (without leave to delete) by another program for a moment, as a scanner or a backup tool
+// does, is waited for; one held past the wait keeps what it held (written in place key by key, a
+// full disk would cut it short), and the user is told. The waits on a manual clock, whose waits
+// let go of the file.
 TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
-    for (const bool heldOpen : {false, true}) {
-        SCOPED_TRACE(heldOpen ? "file held open" : "file free");
+    const struct {
+        const char* what;
+        bool held;
+        int letGoAtWait;  // 0: held until the save has returned
+    } cases[] = {
+        {"file free", false, 0},
+        {"file held open for a moment", true, 3},
+        {"file held open past the wait", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool saves = !c.held || c.letGoAtWait > 0;
         WriteText(Ini(), "[Elsewhere]\r\nKept=7\r\n[Filter1]\r\nGamma=80\r\n");
+        const std::vector<unsigned char> before = ReadBytes(Ini());
         theApp.LoadSettings();
-        theApp.m_Camera[0].m_Gamma = heldOpen ? 140 : 130;
+        theApp.m_Camera[0].m_Gamma = 130;
+        theApp.m_nNotSavedReports = 0;
+        g_notSaved.clear();
         HANDLE hold = INVALID_HANDLE_VALUE;
-        if (heldOpen)
+        if (c.held)
             hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                0, nullptr);
-        theApp.SaveSettings();
+        ASSERT_EQ(hold != INVALID_HANDLE_VALUE, c.held);
+        int waits = 0;
+        dv::ManualClock clock;
+        clock.OnSleep([&](DWORD) {
+            if (++waits != c.letGoAtWait) return;
+            CloseHandle(hold);
+            hold = INVALID_HANDLE_VALUE;
+        });
+        {
+            dv::ScopedClock scoped(clock);
+            theApp.SaveSettings();
+        }
         if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
-        EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
-        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), heldOpen ? 80u : 130u);
+        EXPECT_EQ(waits, !c.held ? 0 : saves ? c.letGoAtWait : dv::kMoveRetries);
+        if (saves) {
+            EXPECT_EQ(GetPrivateProfileIntW(L"Elsewhere", L"Kept", -1, Ini().c_str()), 7u);
+            EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", -1, Ini().c_str()), 130u);
+        } else {
+            EXPECT_TRUE(ReadBytes(Ini()) == before) << "the file held past the wait keeps every byte";
+        }
         EXPECT_EQ(GetFileAttributesW((Ini() + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_STREQ(theApp.m_szIniPath, Ini().c_str());
-        EXPECT_EQ(g_notSaved.size(), heldOpen ? 1u : 0u);
+        EXPECT_EQ(g_notSaved.size(), saves ? 0u : 1u);
     }
 }
 
-// The copy as a full disk leaves it: cut in the middle of a line, every write having reported
-// success.
-void CutCopyInHalf(const wchar_t* staged) {
-    const std::vector<unsigned char> bytes = ReadBytes(staged);
-    WriteBytes(staged, bytes.data(), bytes.size() / 2);
+// A save that failed is reported in the program's box in the interface's language: captioned with
+// the program's title, the message over the settings file's path as given (its separators are
+// backslashes, which the English face shows as such) and, in English, every text in the English
+// dialogs' face (the system's message font is a Japanese one, which draws a backslash as a yen
+// sign). Screenshots are kept in artefacts/test_app/.
+TEST_F(SettingsFile, NotSavedBoxInTheInterfaceLanguage) {
+    wchar_t title[256];
+    wcscpy(title, theApp.m_szTitle);
+    CMeasureApp::BuildTitle(theApp.m_szTitle, 256, (BinDir() + L"\\Dravion.exe").c_str());
+    theApp.m_pfnShowNotSaved = nullptr;  // the program's own box
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        StartAndEnd();
+        theApp.m_nNotSavedReports = 0;
+        InterfaceLanguage texts(english);
+        ASSERT_TRUE(texts.Loaded());
+        // Held open, the file cannot be replaced: the save fails.
+        HANDLE hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+        const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); },
+                                            ArtefactDir(L"test_app") + (english ? L"\\settings_not_saved_en.bmp"
+                                                                                : L"\\settings_not_saved_ja.bmp"));
+        CloseHandle(hold);
+        ASSERT_TRUE(seen.answered) << "no box";
+        EXPECT_EQ(seen.caption, theApp.m_szTitle);
+        EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
+                                         : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
+                                    Ini());
+        ASSERT_FALSE(seen.faces.empty());
+        if (english) {
+            for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+        }
+        EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
+    }
+    wcscpy(theApp.m_szTitle, title);
 }
 
 // The save at the close, and the window placement written before it, replace the settings file
-// only with a whole copy: with the copy cut short the file keeps every byte it had, no copy is
-// left, and the user is told once however many writes failed. The program's own file and one
-// edited by hand (a comment line: the keys go one by one into the copy) alike.
+// and "Codec.cp" only with a whole copy: with the copy cut short each file keeps every byte it
+// had, no copy is left, and the user is told once however many writes failed. The program's own
+// file and one edited by hand (a comment line: the keys go one by one into the copy) alike.
 TEST_F(SettingsFile, ACopyCutShortNeverReplacesTheFile) {
-    // The program's own texts, in Japanese.
-    const HMODULE exe = LoadLibraryExW((BinDir() + L"\\Dravion.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(exe, nullptr);
-    const HINSTANCE ownTexts = theApp.m_hResExe;
-    const int language = theApp.m_nLanguage;
-    struct Restore {
-        HINSTANCE texts;
-        int language;
-        HMODULE exe;
-        ~Restore() {
-            theApp.m_hResExe = texts;
-            theApp.m_nLanguage = language;
-            FreeLibrary(exe);
-        }
-    } restore{ownTexts, language, exe};
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(edited ? "file edited by hand" : "the program's file");
         StartAndEnd();
@@ -347,32 +434,45 @@ TEST_F(SettingsFile, ACopyCutShortNeverReplacesTheFile) {
             std::string text = "; my settings\r\n" + std::string(own.begin(), own.end());
             WriteText(Ini(), text);
         }
-        const std::vector<unsigned char> before = ReadBytes(Ini());
+        const std::wstring codec = std::wstring(theApp.m_szSettingsDir) + L"Codec.cp";
+        WriteText(codec, "[codec]\r\nType=vids\r\nHandler=DIB \r\nname=\r\n");
+        const std::vector<unsigned char> before = ReadBytes(Ini()), codecBefore = ReadBytes(codec);
         Reset();
         theApp.LoadSettings();
         theApp.m_Camera[0].m_Gamma = 133;
         theApp.m_counter.m_nLevel = 77;
+        // A compressor chosen in this run.
+        theApp.m_bCodecSet = 1;
+        theApp.m_compVars.fccType = mmioFOURCC('v', 'i', 'd', 'c');
+        theApp.m_compVars.fccHandler = mmioFOURCC('M', 'R', 'L', 'E');
+        wcscpy(theApp.m_codecInfo.szDescription, L"Run-length");
         theApp.m_nNotSavedReports = 0;
         g_notSaved.clear();
-        theApp.m_hResExe = exe;  // the reading took the test's own module
-        theApp.m_nLanguage = 0;
+        texts.Use(0);
         SetStagedCopyHookForTest(CutCopyInHalf);
         EXPECT_FALSE(CMainDlg::WriteWindowSection(theApp.m_szIniPath, RECT{1, 2, 300, 400}, 0));
         theApp.SaveSettings();
         theApp.SaveSettings();
         SetStagedCopyHookForTest(nullptr);
         EXPECT_TRUE(ReadBytes(Ini()) == before) << "the file was replaced by a copy cut short";
+        EXPECT_TRUE(ReadBytes(codec) == codecBefore) << "\"Codec.cp\" was replaced by a copy cut short";
         EXPECT_FALSE(Exists(Ini() + L".tmp"));
+        EXPECT_FALSE(Exists(codec + L".tmp"));
         ASSERT_EQ(g_notSaved.size(), 1u) << "told once";
         EXPECT_NE(g_notSaved[0].find(Ini()), std::wstring::npos) << "the message names the file";
         EXPECT_NE(g_notSaved[0].find(L"以前の設定を残しています"), std::wstring::npos) << "and says the file is kept";
 
-        // With room again the next save writes the file whole.
+        // With room again the next save writes the files whole.
         theApp.SaveSettings();
         Reset();
         theApp.LoadSettings();
         EXPECT_EQ(theApp.m_Camera[0].m_Gamma, 133);
         EXPECT_EQ(theApp.m_counter.m_nLevel, 77) << "the last section read back";
+        wchar_t value[64] = {};
+        GetPrivateProfileStringW(L"codec", L"Handler", L"", value, 64, codec.c_str());
+        EXPECT_STREQ(value, L"MRLE");
+        GetPrivateProfileStringW(L"codec", L"name", L"", value, 64, codec.c_str());
+        EXPECT_STREQ(value, L"Run-length");
         EXPECT_EQ(g_notSaved.size(), 1u);
     }
 }
@@ -691,6 +791,15 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
         ReadCrossLineFile(ws, CrossLines().c_str());
         EXPECT_EQ(ws.m_chain.m_nCount, static_cast<int>(c.items));
         EXPECT_EQ(ReadBytes(CrossLines()), c.bytes) << "the file stays as it was";
+        if (c.items != 0 || c.bytes.empty()) continue;
+        // Through the real start and close, with no cross line made meanwhile: the refused file is
+        // all the user has of those cross lines, so the close neither deletes nor empties it.
+        theApp.m_workspace.m_chain.RemoveAll();
+        Reset();
+        theApp.LoadSettings();
+        EXPECT_EQ(theApp.m_workspace.m_chain.m_nCount, 0);
+        theApp.SaveSettings();
+        EXPECT_EQ(ReadBytes(CrossLines()), c.bytes) << "the close kept the refused file as it was";
     }
     CMeasureWorkspace ws;
     DeleteFileW(CrossLines().c_str());
@@ -698,9 +807,11 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
 }
 
 // The cross-line file at its limit: the most cross lines the measurement chain takes are written
-// and read back whole. The chain takes no more, placed by hand or read from a measurement record,
-// and a file of more records (each of them sound) is refused like any other bad file: drawn, each
-// cross line costs every paint (100,000 of them took 50 s a paint).
+// and read back whole. The chain takes no more, placed by hand or read from a measurement record:
+// drawn, each cross line costs every paint (100,000 of them took 50 s a paint). A file of more
+// records, as an earlier build wrote (up to 100,000), gives the start its first cross lines, and the
+// user is told once (in the interface language) that the rest were not loaded; the close writes
+// back the cross lines loaded: the file is never deleted for its size.
 TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
     const int limit = dv::measure::kMaxCrossLines;
     theApp.LoadSettings();
@@ -734,15 +845,42 @@ TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
     theApp.SaveSettings();
     EXPECT_EQ(ReadBytes(CrossLines()), bytes) << "written again alike";
 
-    for (const size_t records : {static_cast<size_t>(limit) + 1, static_cast<size_t>(100000)}) {
-        SCOPED_TRACE(records);
-        std::vector<unsigned char> more;
-        for (size_t i = 0; i < records; ++i) more.insert(more.end(), bytes.begin(), bytes.begin() + sizeof(CrossLineRecord));
+    std::unique_ptr<CDrawCrossLine> later(NewCrossLine(-7.0, 7.0, 1));
+    const CrossLineRecord laterRecord = MakeCrossLineRecord(*later);
+    const auto* laterBytes = reinterpret_cast<const unsigned char*>(&laterRecord);
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
+    const struct {
+        size_t records;
+        int language;
+        std::wstring told;
+    } cases[] = {
+        {static_cast<size_t>(limit) + 1, 0,
+         CrossLines() + L" には十字線が 1001 本あります。最初の 1000 本だけを読み込みました。残りは終了時にこのファイルから除かれます。"},
+        {100000, 1,
+         CrossLines() + L" holds 100000 cross lines; only the first 1000 were loaded. The others will be removed from this "
+                        L"file when the program ends."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        std::vector<unsigned char> more = bytes;
+        for (size_t i = limit; i < c.records; ++i) more.insert(more.end(), laterBytes, laterBytes + sizeof(CrossLineRecord));
         WriteBytes(CrossLines(), more.data(), more.size());
-        CMeasureWorkspace fresh;
-        EXPECT_EQ(ReadCrossLineFile(fresh, CrossLines().c_str()), 0);
-        EXPECT_EQ(fresh.m_chain.m_nCount, 0);
-        EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the file stays as it was";
+        ws.m_chain.RemoveAll();
+        Reset();
+        g_notLoaded.clear();
+        theApp.LoadSettings();
+        EXPECT_EQ(ws.m_chain.m_nCount, limit) << "the first cross lines loaded";
+        EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the start leaves the file as it is";
+        ASSERT_NE(theApp.m_hResEnglish, nullptr) << "the reader loads the English library";
+        texts.Use(c.language);  // as the start does once it has chosen the language
+        theApp.ReportCrossLinesNotLoaded();
+        theApp.ReportCrossLinesNotLoaded();
+        EXPECT_EQ(g_notLoaded.size(), 1u) << "told once";
+        if (!g_notLoaded.empty()) EXPECT_EQ(g_notLoaded[0], c.told);
+        theApp.SaveSettings();
+        EXPECT_TRUE(Exists(CrossLines())) << "the close deleted the file";
+        EXPECT_TRUE(ReadBytes(CrossLines()) == bytes) << "the close writes back the cross lines loaded";
     }
 }
 

@@ -82,15 +82,6 @@ std::vector<HWND> PictureControls(HWND main) {
     return pictures;
 }
 
-HWND StatusBarOf(HWND main) {
-    for (HWND h : Descendants(main)) {
-        wchar_t cls[64] = {};
-        GetClassNameW(h, cls, 64);
-        if (_wcsicmp(cls, STATUSCLASSNAMEW) == 0) return h;
-    }
-    return nullptr;
-}
-
 // The rate of a "%.1f fps" text; -1 when the text is not one.
 double RateOf(const std::wstring& text) {
     if (text.size() < 5 || text.compare(text.size() - 4, 4, L" fps") != 0) return -1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -179,11 +180,14 @@ std::set<HWND> TopLevelSet(DWORD pid) {
     return {all.begin(), all.end()};
 }
 
-// A visible dialog window of the process that was not there before.
-HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& before, DWORD timeoutMs) {
+// A visible dialog window of the process that was not there before; with `withOk`, only one with
+// an OK button (a message box, not the loading box of a camera start).
+HWND WaitForNewDialog(DWORD pid, const std::set<HWND>& before, DWORD timeoutMs, bool withOk = false) {
     for (DWORD waited = 0; waited < timeoutMs; waited += 100, Sleep(100))
         for (HWND top : TopLevelWindowsOf(pid))
-            if (!before.count(top) && IsWindowVisible(top) && ClassOf(top) == L"#32770") return top;
+            if (!before.count(top) && IsWindowVisible(top) && ClassOf(top) == L"#32770" &&
+                (!withOk || GetDlgItem(top, IDOK)))
+                return top;
     return nullptr;
 }
 
@@ -402,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFamily, SettingsDialogs, testing::ValuesIn(kDialog
 namespace {
 
 constexpr int kCameraSetDevice = 4513;  // camera settings: the device list
+constexpr int kLiveLabel = 3015;        // the panel's "live display mode" label
 
 // The texts of a message box's static controls (the icon's is empty), joined by new lines.
 std::wstring BoxText(HWND box) {
@@ -416,16 +421,35 @@ std::wstring BoxText(HWND box) {
     return text;
 }
 
+// The cursor to the screen's top left corner, away from the program's window (PlaceAside): no hover
+// help is due there. Through another point first: the display's pointer moves only when the
+// system's cursor position changes, and at the start that may already say (0, 0) wherever the
+// pointer is.
+void MoveCursorAway() {
+    SetCursorPos(1, 1);
+    SetCursorPos(0, 0);
+}
+
 class CameraGoneLanguages : public testing::TestWithParam<int> {};
 
 }  // namespace
 
-// A T2 camera that goes away (no replug): its camera settings list no device, and OK says in a box
-// why the picture does not start, in the interface's language, the box captioned with the program's
-// name (not the system's "Error"). Screenshots of the main window waiting and of the box are kept.
+// A T2 camera that goes away (no replug), in each interface language: status pane 0 says that the
+// window waits for the camera, gives way to the picture's hover help while the cursor is over the
+// picture and says it again once the cursor has left; the camera settings list no device, and OK
+// says in a box why the picture does not start; live display mode says the same after its loading
+// box, and the window stays usable. The boxes are captioned with the program's name (not the
+// system's "Error"). Screenshots of the window waiting (before and after the hover) and of both
+// boxes are kept.
 TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     const bool english = GetParam() == 1;
     const wchar_t* language = english ? L"en" : L"ja";
+    const wchar_t* waiting = english ? L"Waiting for the camera to be connected" : L"カメラの接続を待っています";
+    const wchar_t* pictureHelp = english ? L"Left click : None  Right click : None" : L"左クリック : 無効　右クリック : 無効";
+    const wchar_t* noCamera = english ? L"No camera is connected, so the picture cannot start.\r\n"
+                                        L"Connect the camera, then open the camera settings again."
+                                      : L"カメラが接続されていないため、表示を開始できません。\r\n"
+                                        L"カメラを接続してから、もう一度カメラ設定を開いてください。";
     const DialogRun row = {"T2Icx274_24", L"24"};
     const std::wstring root = MakeScratchDir((std::wstring(L"e2e_camera_gone_") + language).c_str());
     SeedSettings(root, row);
@@ -441,32 +465,60 @@ TEST_P(CameraGoneLanguages, OkOnCameraSettingsSaysWhyNothingStarts) {
     HWND main = program.WaitForWindow(L"Dravion Version ", kStartMs);
     ASSERT_NE(main, nullptr) << "no main dialog";
     PlaceAside(main);
+    MoveCursorAway();
     HWND picture = FindControl(main, kPictureControlId);
     ASSERT_NE(picture, nullptr) << "the main dialog holds no image window";
+    HWND bar = StatusBarOf(main);
+    ASSERT_NE(bar, nullptr) << "the main dialog has no status bar";
     ASSERT_TRUE(WaitForPicture(picture, 20000)) << "no picture before the camera went away";
     const DWORD gone = WaitForSingleObject(unplugged, 60000);
     CloseHandle(unplugged);
     ASSERT_EQ(gone, WAIT_OBJECT_0) << "the camera did not go away";
+    std::wstring pane;
+    auto paneSays = [&](const wchar_t* text) {
+        return WaitUntil([&] { return (pane = StatusPaneText(bar, 0)) == text; }, kGenerousWaitMs, 100);
+    };
+    EXPECT_TRUE(paneSays(waiting)) << "pane 0: " << testing::PrintToString(pane);
     const std::wstring shots = ArtefactDir(L"test_e2e");
     SaveScreenshot(main, shots + L"\\camera_gone_waiting_" + language + L".bmp");
+
+    // The cursor over the picture, then away from the window.
+    RECT area{};
+    GetWindowRect(picture, &area);
+    SetCursorPos((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+    EXPECT_TRUE(paneSays(pictureHelp)) << "pane 0 over the picture: " << testing::PrintToString(pane);
+    MoveCursorAway();
+    EXPECT_TRUE(paneSays(waiting)) << "pane 0 after the hover: " << testing::PrintToString(pane);
+    SaveScreenshot(main, shots + L"\\camera_gone_waiting_after_hover_" + language + L".bmp");
 
     HWND dialog = OpenFromLabel(main, program.ProcessId(), kCameraSetLabel);
     ASSERT_NE(dialog, nullptr) << "the camera settings label opened no dialog";
     HWND devices = FindControl(dialog, kCameraSetDevice);
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(SendMessageW(devices, CB_GETCOUNT, 0, 0), 0) << "a device is listed although none is connected";
-    const std::set<HWND> before = TopLevelSet(program.ProcessId());
+    std::set<HWND> before = TopLevelSet(program.ProcessId());
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     HWND box = WaitForNewDialog(program.ProcessId(), before, kDialogMs);
     ASSERT_NE(box, nullptr) << "OK with no device showed no box";
     EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
-    EXPECT_EQ(BoxText(box), english ? L"No camera is connected, so the picture cannot start.\r\n"
-                                      L"Connect the camera, then open the camera settings again."
-                                    : L"カメラが接続されていないため、表示を開始できません。\r\n"
-                                      L"カメラを接続してから、もう一度カメラ設定を開いてください。");
+    EXPECT_EQ(BoxText(box), noCamera);
     SaveScreenshot(box, shots + L"\\camera_gone_box_" + language + L".bmp");
     EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
     EXPECT_TRUE(WaitUntilGone(dialog, kDialogMs)) << "the camera settings stay open after the box";
+
+    // Live display mode: after the loading box of the start, the same box.
+    HWND live = FindControl(main, kLiveLabel);
+    ASSERT_NE(live, nullptr);
+    before = TopLevelSet(program.ProcessId());
+    ClickLabel(live);
+    box = WaitForNewDialog(program.ProcessId(), before, kStartMs, true);
+    ASSERT_NE(box, nullptr) << "live display mode with no camera said nothing";
+    EXPECT_EQ(WindowText(box), L"Dravion") << "the box's caption";
+    EXPECT_EQ(BoxText(box), noCamera);
+    SaveScreenshot(box, shots + L"\\camera_gone_live_box_" + language + L".bmp");
+    EXPECT_TRUE(CloseDialog(box, IDOK)) << "the box does not close";
+    EXPECT_TRUE(SendAndWait(main, WM_NULL)) << "the main window does not answer after the box";
+    EXPECT_TRUE(IsWindowEnabled(main)) << "the main window stays disabled after the box";
     EXPECT_EQ(program.Close(main, 30000), 0u) << "the program did not end normally on WM_CLOSE";
 }
 

@@ -18,11 +18,14 @@
 #include "Usb2DriverIo.h"
 #include "app/AppMessages.h"
 #include "app/MeasureApp.h"
+#include "app/StagedFile.h"
 #include "res/ids_settings.h"
 #include "settings/ImageSetDlgVisibleLight.h"
 #include "settings/ImageSettingsFile.h"
 #include "settings/PartsBaseDlg.h"
 #include "sim/SimUsb2Bus.h"
+#include "support/CutCopy.h"
+#include "support/ModalHelper.h"
 #include "support/TextFit.h"
 #include "support/WindowHarness.h"
 
@@ -310,6 +313,48 @@ TEST_F(ModelessHost, ImportShowsTheFilesValuesInTheVisiblePartsAndAppliesThemToT
     wchar_t text[16] = {};
     ::GetWindowTextW(PartItem(4, IDC_PARTS_GAIN_EDIT), text, 16);
     EXPECT_STREQ(text, L"77");
+}
+
+// An export that cannot be written whole (a full disk cut the copy, every write having reported
+// success): the user is told in a box over the dialog, in the interface language, and the file an
+// earlier export wrote keeps every byte.
+TEST_F(ModelessHost, ExportThatCannotBeWrittenWholeKeepsTheOldFileAndSaysSo) {
+    Open();
+    const std::wstring path = testing_support::MakeScratchDir(L"host_export") + L"\\export.ini";
+    ASSERT_EQ(m_dlg->ExportSettingsFile(path.c_str()), 1);
+    std::vector<unsigned char> before, after;
+    ASSERT_TRUE(ReadCopy(path.c_str(), before));
+    theApp.m_Camera[0].m_Gamma = 170;
+
+    const HMODULE exe = LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HINSTANCE texts = theApp.m_hResExe;
+    const int language = theApp.m_nLanguage;
+    theApp.m_hResExe = exe;  // the program's own texts, in Japanese
+    theApp.m_nLanguage = 0;
+    const HWND host = m_dlg->m_hWnd;
+    std::wstring told;
+    testing_support::ModalHelper user([&](testing_support::ModalHelper& helper) {
+        const HWND box = helper.WaitForWindow([host](HWND h) { return ::GetWindow(h, GW_OWNER) == host; });
+        if (!box) return false;
+        told = testing_support::WindowText(::GetDlgItem(box, 0xFFFF));  // the box's text
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    SetStagedCopyHookForTest(testing_support::CutCopyInHalf);
+    const int exported = m_dlg->ExportSettingsFile(path.c_str());
+    SetStagedCopyHookForTest(nullptr);
+    const bool shown = user.Finish();
+    theApp.m_hResExe = texts;
+    theApp.m_nLanguage = language;
+    FreeLibrary(exe);
+    EXPECT_TRUE(shown) << "no box over the dialog";
+    EXPECT_EQ(exported, 0);
+    EXPECT_EQ(told, L"ファイルに保存できませんでした");
+    ASSERT_TRUE(ReadCopy(path.c_str(), after));
+    EXPECT_TRUE(after == before) << "the old export was replaced";
+    EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ModelessHost, EnglishTemplatesAndTexts) {

@@ -4,9 +4,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "SettingsFixtures.h"
+#include "app/ProfileBatch.h"
+#include "app/StagedFile.h"
 #include "settings/ImageSettingsFile.h"
+#include "support/CutCopy.h"
 #include "support/WindowHarness.h"
 
 namespace {
@@ -90,6 +94,58 @@ TEST_F(ImageSettingsFileTest, ExportOfCameraTwoChangesNothingOfCameraOneAndLeave
     EXPECT_EQ(ReadImageSettingsFile(*target, 0, onlySecond.c_str()), 1);
     EXPECT_EQ(target->m_Gamma, 6);
     EXPECT_EQ(target->m_GlobalGain, 60);
+}
+
+std::string FileBytes(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    return ReadCopy(path.c_str(), bytes) ? std::string(bytes.begin(), bytes.end()) : "<missing>";
+}
+
+// The export written in one go is the file its keys written one by one gave (the writer's batch
+// cannot open while another file's batch is open on the thread: then its keys go to the file one
+// by one, as they did before), new and over a file with the other camera's sections.
+TEST_F(ImageSettingsFileTest, ExportIsTheFileTheKeyByKeyWritesGave) {
+    auto first = MakeCamera(67), second = MakeCamera(67);
+    Fill(*first, 100);
+    Fill(*second, 200);
+    const std::wstring byKey = m_path + L".bykey.ini";
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "over camera 1's file" : "new file");
+        DeleteFileW(m_path.c_str());
+        DeleteFileW(byKey.c_str());
+        if (over) {
+            ASSERT_EQ(WriteImageSettingsFile(*first, 0, m_path.c_str()), 1);
+            ASSERT_TRUE(CopyFileW(m_path.c_str(), byKey.c_str(), FALSE));
+        }
+        {
+            ProfileBatch elsewhere((m_path + L".other.ini").c_str());
+            ASSERT_EQ(WriteImageSettingsFile(*second, 1, byKey.c_str()), 1);
+        }
+        EXPECT_EQ(WriteImageSettingsFile(*second, 1, m_path.c_str()), 1);
+        const std::string written = FileBytes(m_path);
+        EXPECT_GT(written.size(), 300u);
+        EXPECT_EQ(written, FileBytes(byKey));
+        auto back = MakeCamera(67);
+        EXPECT_EQ(ReadImageSettingsFile(*back, 1, m_path.c_str()), 1);
+        EXPECT_EQ(back->m_Gamma, 206);
+        EXPECT_EQ(back->m_Exposure, 270);
+    }
+}
+
+// A full disk cuts the copy, every write having reported success: the export fails and the file it
+// would have replaced keeps every byte, with no copy left.
+TEST_F(ImageSettingsFileTest, ACopyCutShortFailsAndKeepsTheOldFile) {
+    auto camera = MakeCamera(67);
+    Fill(*camera, 0);
+    ASSERT_EQ(WriteImageSettingsFile(*camera, 0, m_path.c_str()), 1);
+    const std::string before = FileBytes(m_path);
+    Fill(*camera, 500);
+    SetStagedCopyHookForTest(testing_support::CutCopyInHalf);
+    const int written = WriteImageSettingsFile(*camera, 0, m_path.c_str());
+    SetStagedCopyHookForTest(nullptr);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(FileBytes(m_path), before);
+    EXPECT_EQ(FileBytes(m_path + L".tmp"), "<missing>");
 }
 
 TEST_F(ImageSettingsFileTest, VersionDecidesWhetherTheFileIsRead) {

@@ -207,6 +207,15 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 }  // namespace
 
+HWND StatusBarOf(HWND main) {
+    for (HWND h : Descendants(main)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(h, cls, 64);
+        if (_wcsicmp(cls, STATUSCLASSNAMEW) == 0) return h;
+    }
+    return nullptr;
+}
+
 std::wstring StatusPaneText(HWND bar, int pane) {
     DWORD pid = 0;
     GetWindowThreadProcessId(bar, &pid);

@@ -70,6 +70,8 @@ std::vector<HWND> Descendants(HWND parent);
 // captures see its own pictures.
 void PlaceAside(HWND main);
 std::wstring WindowText(HWND hwnd);
+// The status bar among a window's descendants (any process), null when it has none.
+HWND StatusBarOf(HWND main);
 // A pane's text of a status bar of another process (SB_GETTEXTW writes into a buffer in the bar's
 // own process); empty when the bar does not answer.
 std::wstring StatusPaneText(HWND bar, int pane);

@@ -7,9 +7,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <vector>
 
 #include "camera/CameraUnit.h"
 #include "image/CpuCaps.h"
+#include "support/WaitUntil.h"
 #include "view/BandTeam.h"
 #include "view/FrameProcessing.h"
 
@@ -290,6 +296,82 @@ TEST(FrameBands, EveryBandRunsOnceAndTheTeamEndsWhileItsHelpersWait) {
     }
     // A team that never ran ends as well.
     { BandTeam idle(6); }
+}
+
+// One band per runner, each held until every runner holds one, so every helper of the team takes
+// part: the helpers' threads, opened.
+std::vector<HANDLE> MeetEveryRunner(BandTeam& team) {
+    const int runners = team.Runners();
+    std::atomic<int> arrived{0};
+    std::mutex lock;
+    std::vector<HANDLE> helpers;
+    auto fn = [&](int, int runner) {
+        if (runner != 0) {
+            const std::lock_guard<std::mutex> hold(lock);
+            helpers.push_back(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+        }
+        arrived.fetch_add(1);
+        testing_support::WaitUntil([&] { return arrived.load() >= runners; }, testing_support::kGenerousWaitMs, 1);
+    };
+    team.Run(runners, fn);
+    EXPECT_EQ(arrived.load(), runners) << "a runner never came to its band";
+    return helpers;
+}
+
+// A helper whose thread cannot start, whatever the start throws (no thread, no memory), leaves a
+// smaller team: the helpers before it run, the frames get the bytes of one thread, and the team's
+// end joins every helper it started. No start is tried after the one that failed.
+TEST(FrameBands, AHelperThatCannotStartLeavesTheTeamWithThoseThatStarted) {
+    constexpr int kAsked = 4;
+    const struct {
+        const char* name;
+        int failing;  // the helper whose start throws
+        std::function<void()> fail;
+    } starts[] = {
+        {"the first: no thread", 1,
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }},
+        {"the second: no memory", 2, [] { throw std::bad_alloc(); }},
+        {"the last: no thread", kAsked - 1,
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }},
+    };
+    const Case* frames[] = {&kCases[0], &kCases[10], &kCases[12]};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        int tried = 0;
+        ScopedBandHook hook([&](const BandTeam::Moment& m) {
+            if (m.point != BandTeam::Point::Start) return;
+            ++tried;
+            if (m.runner == start.failing) start.fail();
+        });
+        std::vector<HANDLE> helpers;
+        {
+            std::optional<BandTeam> team;
+            ASSERT_NO_THROW(team.emplace(kAsked));
+            EXPECT_EQ(tried, start.failing);
+            EXPECT_EQ(team->Asked(), kAsked);
+            ASSERT_EQ(team->Runners(), start.failing);
+            helpers = MeetEveryRunner(*team);
+            EXPECT_EQ(static_cast<int>(helpers.size()), start.failing - 1);
+            for (const Case* c : frames) {
+                SCOPED_TRACE(c->name);
+                auto camOne = MakeCamera(c->colour);
+                auto camBands = MakeCamera(c->colour);
+                Slot one, banded;
+                Prepare(*c, one);
+                Prepare(*c, banded);
+                Process(*c, *camOne, one, nullptr);
+                Process(*c, *camBands, banded, &*team);
+                EXPECT_TRUE(SameBytes(one.display, banded.display));
+                if (c->colour == 1) {
+                    EXPECT_TRUE(SameBytes(one.processed, banded.processed));
+                }
+            }
+        }
+        for (HANDLE h : helpers) {
+            EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0) << "a helper outlived its team";
+            CloseHandle(h);
+        }
+    }
 }
 
 TEST(FrameBands, BandRowsCoverTheRangeInOrder) {

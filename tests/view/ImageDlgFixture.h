@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +25,17 @@ public:
     void HeartbeatTick() { OnTimer(kTimerHeartbeat); }
     // Each worker turn is held up this long between reading the newest slot and claiming it.
     DWORD workerReadPauseMs = 0;
+    // Called where the still save is about to wait for a frame under way (on the saving thread).
+    std::function<void()> beforeStillFrameWait;
 
 protected:
     void ShowStartMessage(UINT stringId) override { messages.push_back(stringId); }
     void ShowOpenFailure(const wchar_t* path) override { openFailures.push_back(path); }
     void AfterNewestFrameRead(int) override {
         if (workerReadPauseMs) Sleep(workerReadPauseMs);
+    }
+    void BeforeStillFrameWait() override {
+        if (beforeStillFrameWait) beforeStillFrameWait();
     }
 };
 

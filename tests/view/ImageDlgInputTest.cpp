@@ -1,12 +1,15 @@
 // The mouse on an image window showing a still picture (camera stopped), driven by posted
 // messages: items placed, completed, finished, edited and deleted; the calibration cross dragged;
-// a zoomed picture panned; the wheel. Also the completion of every kind by its point count.
+// a zoomed picture panned; the wheel. Also the completion of every kind by its point count, and
+// the items finished by clicks that come without a move in between.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/AppMessages.h"
 #include "measure/MeasureItems.h"
 #include "measure/MeasureItemsLock.h"
 #include "measure/ResultList.h"
@@ -14,6 +17,7 @@
 #include "support/WindowHarness.h"
 #include "tests/measure/ListFixture.h"
 #include "tests/view/ImageDlgFixture.h"
+#include "tests/view/ThumbnailFixture.h"
 #include "view/DragHandles.h"
 
 namespace {
@@ -42,6 +46,11 @@ protected:
         proto.m_nLineWidth = 1;
         proto.m_dUnitX = proto.m_dUnitY = 1.0;
         theApp.m_workspace.m_hResultList = list.Handle();
+        ASSERT_TRUE(main.CreateMain(100, 100));
+        savedMain = theApp.m_pMainWnd;
+        theApp.m_pMainWnd = &main;
+        savedTexts = theApp.m_hResExe;
+        theApp.m_hResExe = GetModuleHandleW(nullptr);  // the help texts of status pane 0
         ASSERT_TRUE(dlg.CreateEx(0, nullptr, L"input", WS_POPUP | WS_VISIBLE, 0, 0, kPictureW + 40, kPictureH + 40,
                                  nullptr, nullptr));
         picture = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, kPictureX, kPictureY, kPictureW, kPictureH,
@@ -73,6 +82,9 @@ protected:
         theApp.m_nZoom[0] = savedZoom;
         if (dlg.m_hWnd) dlg.DestroyWindow();
         if (theApp.m_pPrimaryView == &dlg) theApp.m_pPrimaryView = nullptr;
+        theApp.m_pMainWnd = savedMain;
+        theApp.m_hResExe = savedTexts;
+        main.DestroyWindow();
         ResetCameraRecord(theApp.m_Camera[0]);
     }
     static void Pump() {
@@ -91,16 +103,38 @@ protected:
         Post(WM_LBUTTONUP, 0, At(x, y));
         Pump();
     }
+    // A click where the mouse already is: no move comes before it.
+    void ClickInPlace(double x, double y) {
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, At(static_cast<int>(x), static_cast<int>(y)));
+        Post(WM_LBUTTONUP, 0, At(static_cast<int>(x), static_cast<int>(y)));
+        Pump();
+    }
     void RightClick(int x, int y) {
         Post(WM_RBUTTONDOWN, MK_RBUTTON, At(x, y));
         Post(WM_RBUTTONUP, 0, At(x, y));
         Pump();
+    }
+    // The newest help text of status pane 0, and whether it says a left click sets a point.
+    std::wstring HelpPane() const {
+        const thumbtest::RecordingMain::Message* m = nullptr;
+        for (auto it = main.messages.rbegin(); it != main.messages.rend() && !m; ++it)
+            if (it->msg == WM_APP_SET_STATUS_TEXT && it->wp == 0) m = &*it;
+        return m ? m->text : L"";
+    }
+    bool HelpSaysDrawing() const {
+        wchar_t draw[128] = {};
+        LoadStringW(GetModuleHandleW(nullptr), IDS_VIEW_HELP_LEFT_DRAW, draw, 128);
+        EXPECT_NE(draw[0], 0) << "the help texts are the test module's";
+        return draw[0] && HelpPane().rfind(draw, 0) == 0;
     }
     static CMeasureBase* Begin(int kind) {
         EXPECT_EQ(1, theApp.m_workspace.BeginItem(kind, 0, theApp.m_counter.m_proto));
         return theApp.m_workspace.m_pNew;
     }
 
+    thumbtest::RecordingMain main;
+    CWnd* savedMain = nullptr;
+    HINSTANCE savedTexts = nullptr;
     TestImageDlg dlg;
     HWND picture = nullptr;
     ResultListFixture list;
@@ -314,7 +348,12 @@ TEST_F(InputWindowTest, TheWheelScrollsAZoomedPictureAndNotAFittedOne) {
     EXPECT_DOUBLE_EQ(dlg.m_dScrollY.load(), -99.0);
 }
 
-// The kinds with a point count complete at that count; the open-ended ones keep growing.
+// The kinds with a point count complete at that count; the open-ended ones keep growing until the
+// right button finishes them. Clicked without moves in between, as a mouse that has not moved
+// gives them. Afterwards what the window shows agrees with what a click does: a line is followed
+// by the next one (the help still says a left click sets a point), every other kind ends the
+// drawing (the panel is asked to repaint its label, the help no longer says so) and a click
+// places nothing.
 TEST_F(InputWindowTest, CompletionByKind) {
     struct Case {
         int kind;
@@ -332,29 +371,115 @@ TEST_F(InputWindowTest, CompletionByKind) {
         CMeasureBase* item = Begin(c.kind);
         ASSERT_NE(item, nullptr);
         const int upTo = c.clicks ? c.clicks : 6;
+        const int repaintsBefore = main.Count(WM_APP_INVALIDATE);
+        Post(WM_MOUSEMOVE, 0, At(static_cast<int>(points[0].x), static_cast<int>(points[0].y)));  // into the picture
+        Pump();
+        EXPECT_TRUE(HelpSaysDrawing()) << "status pane 0: " << testing::PrintToString(HelpPane());
         for (int i = 0; i < upTo; ++i) {
             EXPECT_EQ(ws.m_chain.m_nCount, 0) << "before click " << i + 1;
-            EXPECT_EQ(dlg.AddItemPoint(points[i].x, points[i].y), 1);
+            ClickInPlace(points[i].x, points[i].y);
+            if (ws.m_chain.m_nCount == 0) {
+                EXPECT_EQ(item->m_nPoints, i + 1) << "click " << i + 1 << " placed";
+            }
         }
         if (c.clicks == 0) {
             EXPECT_EQ(ws.m_chain.m_nCount, 0);
             EXPECT_EQ(item->m_nPoints, upTo);
             EXPECT_EQ(ws.m_nMode, 1);
-            ws.DiscardNewItem();
-            continue;
+            RightClick(static_cast<int>(points[upTo].x), static_cast<int>(points[upTo].y));
         }
         ASSERT_EQ(ws.m_chain.m_nCount, 1);
         EXPECT_EQ(item->m_nCamera, 0);
         // Lines are drawn one after the other; every other kind ends the drawing.
-        EXPECT_EQ(ws.m_nMode, c.kind == kKindLengthLine ? 1 : 0);
+        const bool armed = c.kind == kKindLengthLine;
+        EXPECT_EQ(ws.m_nMode, armed ? 1 : 0);
+        EXPECT_EQ(HelpSaysDrawing(), armed) << "status pane 0: " << testing::PrintToString(HelpPane());
+        if (!armed) {
+            EXPECT_GT(main.Count(WM_APP_INVALIDATE), repaintsBefore) << "the panel's label is lit no longer";
+        }
         if (c.kind == kKindScale) {
             EXPECT_DOUBLE_EQ(item->m_points[2].x, 80.0) << "the midpoint";
             EXPECT_DOUBLE_EQ(item->m_points[2].y, 40.0);
         }
+        // The next click starts the next line, and nothing for the other kinds.
+        ClickInPlace(points[0].x, points[0].y);
+        EXPECT_EQ(ws.m_pNew != nullptr && ws.m_pNew->m_nPoints == 1, armed);
+        EXPECT_EQ(ws.m_chain.m_nCount, 1);
         ws.DiscardNewItem();
         ws.m_chain.RemoveAll();
         dv::measure::DeleteAllListRows(list.Handle());
     }
     // Idle, and editing anything but a text: a click places nothing.
     EXPECT_EQ(dlg.AddItemPoint(10, 10), 0);
+}
+
+// Clicks without a move in between, the last one the finishing right click, as a mouse that has
+// not moved gives them: every kind that fixes the point following the mouse at its finishing
+// measures the points clicked, with no point at the picture's origin. After each click the point
+// following the mouse is under it (the preview line starts there, not at the origin).
+TEST_F(InputWindowTest, FinishedWithoutMovesTheItemMeasuresThePointsClicked) {
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<DPOINT> left;
+        DPOINT right;
+    } cases[] = {
+        {"perpendicular", kKindLengthVertical, {{40, 60}, {280, 100}, {120, 180}}, {200, 30}},
+        {"polyline", kKindLengthContLine, {{40, 40}, {200, 60}, {260, 200}}, {100, 180}},
+        // The right click where the last left click was: four corners, as a user finishes them.
+        {"polygon", kKindAreaLine, {{60, 50}, {250, 70}, {230, 200}, {80, 180}}, {80, 180}},
+        {"rectangle", kKindAreaRect, {{60, 60}, {220, 100}}, {120, 200}},
+    };
+    auto cross = [](DPOINT o, DPOINT a, DPOINT b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    auto length = [](DPOINT a, DPOINT b) { return std::hypot(a.x - b.x, a.y - b.y); };
+    CMeasureWorkspace& ws = theApp.m_workspace;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMeasureBase* item = Begin(c.kind);
+        ASSERT_NE(item, nullptr);
+        for (const DPOINT& p : c.left) {
+            ClickInPlace(p.x, p.y);
+            const DPOINT following = item->m_points[item->m_nPoints];
+            EXPECT_EQ(following.x, p.x) << "the point following the mouse is under it";
+            EXPECT_EQ(following.y, p.y);
+        }
+        RightClick(static_cast<int>(c.right.x), static_cast<int>(c.right.y));
+        ASSERT_EQ(ws.m_chain.m_nCount, 1) << "finished";
+        EXPECT_EQ(ws.m_nMode, 0);
+        std::vector<DPOINT> clicked = c.left;
+        clicked.push_back(c.right);
+        const int n = static_cast<int>(clicked.size());
+        ASSERT_EQ(item->m_nPoints, n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(item->m_points[i].x, clicked[i].x) << "point " << i;
+            EXPECT_EQ(item->m_points[i].y, clicked[i].y) << "point " << i;
+        }
+        switch (c.kind) {
+        case kKindLengthVertical:  // each measured point's distance from the base line
+            for (int k = 2; k < n; ++k)
+                EXPECT_NEAR(item->m_values[k], std::fabs(cross(clicked[0], clicked[1], clicked[k])) /
+                                                   length(clicked[0], clicked[1]), 1e-9) << "point " << k;
+            break;
+        case kKindLengthContLine: {
+            double total = 0;
+            for (int i = 1; i < n; ++i) total += length(clicked[i - 1], clicked[i]);
+            EXPECT_NEAR(item->m_values[0], total, 1e-9);
+            break;
+        }
+        case kKindAreaLine: {  // pixels filled: the enclosed area to within half the outline
+            double area = 0, outline = 0;
+            for (int i = 0; i < n; ++i) {
+                area += cross({0, 0}, clicked[i], clicked[(i + 1) % n]) / 2;
+                outline += length(clicked[i], clicked[(i + 1) % n]);
+            }
+            EXPECT_NEAR(item->m_values[0], std::fabs(area), outline / 2);
+            break;
+        }
+        case kKindAreaRect:
+            EXPECT_NEAR(item->m_values[0], std::fabs(cross(clicked[0], clicked[1], clicked[2])), 1e-6);
+            break;
+        }
+        ws.m_chain.RemoveAll();
+        dv::measure::DeleteAllListRows(list.Handle());
+    }
 }

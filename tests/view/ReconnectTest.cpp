@@ -107,7 +107,8 @@ TEST_F(ReconnectTest, AT2CameraBackIsOpenedAgainBeforeItStarts) {
 }
 
 // While the device is gone status pane 0 says the window waits for the camera, in the interface's
-// language; the text goes when the camera is started again, or when the window leaves live mode.
+// language, as the pane's standing text (hover help shows in its place while due); the text goes
+// when the camera is started again, or when the window leaves live mode.
 class ReconnectStatus : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -142,12 +143,12 @@ protected:
         main.DestroyWindow();
     }
     static CCameraUnit& Unit() { return theApp.m_Camera[0]; }
-    // Pane 0's newest text after one tick of the reconnection ("?" when none was sent).
+    // Pane 0's newest standing text after one tick of the reconnection ("?" when none was sent).
     std::wstring PaneZeroAfterStep() {
         dlg.ReconnectStep();
         thumbtest::Pump();
         for (auto it = main.messages.rbegin(); it != main.messages.rend(); ++it)
-            if (it->msg == WM_APP_SET_STATUS_TEXT && it->wp == 0) return it->text;
+            if (it->msg == WM_APP_SET_STANDING_TEXT) return it->text;
         return L"?";
     }
     std::wstring Waiting() const {

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "Clock.h"
+#include "app/ProfileBatch.h"
+#include "app/StagedFile.h"
 #include "camera/CameraTypes.h"
 #include "tests/view/ImageDlgFixture.h"
 #include "res/ids_view.h"
 #include "sim/vfw/TestCodec.h"
+#include "support/CutCopy.h"
 #include "tests/view/AviCheck.h"
 #include "tests/view/RiffWalker.h"
 #include "view/AviFrameCount.h"
@@ -692,6 +695,14 @@ class CodecFile : public ::testing::Test {
 protected:
     void SetUp() override { dir = ScratchFolder(L"codec"); path = dir + L"\\Codec.cp"; }
     void TearDown() override { RemoveFolder(dir); }
+    // The project's test compressor chosen (registered in the build's Wine prefix).
+    static void ChooseTestCodec(COMPVARS& cv, ICINFO& info) {
+        cv = COMPVARS{};
+        cv.fccType = ICTYPE_VIDEO;
+        cv.fccHandler = dv::sim::kTestCodecHandler;
+        info = ICINFO{};
+        wcscpy(info.szDescription, dv::sim::kTestCodecDescription);
+    }
     std::wstring dir, path;
 };
 
@@ -769,6 +780,64 @@ TEST_F(CodecFile, WrittenOnlyOnceAChoiceWasMadeAndUncompressedHasNoName) {
     EXPECT_EQ(CRecDlg::FourCcFromText(value), cv.fccHandler) << "and the code gets it back";
     GetPrivateProfileStringW(L"codec", L"name", L"?", value, 64, path.c_str());
     EXPECT_STREQ(value, L"");
+}
+
+// "Codec.cp" written in one go is the file its keys written one by one gave (the writer's batch
+// cannot open while another file's batch is open on the thread: its keys then go to the file one
+// by one, as they did before): new, over the program's own file and over one edited by hand. The
+// reader takes the compressor back.
+TEST_F(CodecFile, WrittenInOneGoAsTheKeysOneByOneGave) {
+    COMPVARS cv;
+    ICINFO info;
+    ChooseTestCodec(cv, info);
+    const std::wstring byKey = dir + L"\\ByKey.cp";
+    const char* starts[] = {nullptr, "[codec]\r\nType=vids\r\nHandler=DIB \r\nname=\r\n",
+                            "; mine\r\n[codec]\r\nname=old\r\n[other]\r\nx=1\r\n"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start ? start : "no file");
+        DeleteFileW(path.c_str());
+        DeleteFileW(byKey.c_str());
+        if (start) {
+            Store(path, start);
+            Store(byKey, start);
+        }
+        {
+            ProfileBatch elsewhere((dir + L"\\other.ini").c_str());
+            ASSERT_EQ(CRecDlg::SaveCodecSettings(byKey.c_str(), &cv, &info, 1), 1);
+        }
+        EXPECT_EQ(CRecDlg::SaveCodecSettings(path.c_str(), &cv, &info, 1), 1);
+        EXPECT_FALSE(Load(path).empty());
+        EXPECT_EQ(Load(path), Load(byKey));
+        EXPECT_FALSE(Exists(path + L".tmp"));
+        COMPVARS loaded;
+        ICINFO back{};
+        int set = 0;
+        ASSERT_EQ(CRecDlg::LoadCodecSettings(path.c_str(), &loaded, &back, set), 1) << "the test compressor is registered";
+        EXPECT_EQ(loaded.fccHandler, cv.fccHandler);
+        EXPECT_STREQ(back.szDescription, dv::sim::kTestCodecDescription);
+        ICClose(loaded.hic);
+    }
+}
+
+// A full disk cuts the copy, every write having reported success: the save fails and the choice
+// saved before stays byte for byte, with no copy left; the program's own file and one edited by
+// hand (written key by key into the copy) alike.
+TEST_F(CodecFile, ACopyCutShortFailsAndKeepsTheChoiceSavedBefore) {
+    COMPVARS cv;
+    ICINFO info;
+    ChooseTestCodec(cv, info);
+    for (const char* before : {"[codec]\r\nType=vidc\r\nHandler=MRLE\r\nname=Run-length\r\n",
+                               "; mine\r\n[codec]\r\nType=vidc\r\nHandler=MRLE\r\nname=Run-length\r\n"}) {
+        SCOPED_TRACE(before);
+        Store(path, before);
+        SetStagedCopyHookForTest(testing_support::CutCopyInHalf);
+        const int saved = CRecDlg::SaveCodecSettings(path.c_str(), &cv, &info, 1);
+        SetStagedCopyHookForTest(nullptr);
+        EXPECT_EQ(saved, 0);
+        const std::vector<uint8_t> bytes = Load(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before);
+        EXPECT_FALSE(Exists(path + L".tmp"));
+    }
 }
 
 }  // namespace

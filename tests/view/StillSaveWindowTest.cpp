@@ -1,6 +1,7 @@
 // The still save on screen: the save dialog with the program's file types (screenshot kept in
 // artefacts/test_view/), a type change that puts the type's extension on the name, and a failed
-// write of a save on a pipeline thread reported by the window in a message box.
+// write of a save on a pipeline thread and a picture that cannot be opened reported by the window
+// in message boxes of the interface's language (screenshots kept there too).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +17,8 @@
 #include "image/FlipParams.h"
 #include "image/PictureFile.h"
 #include "res/ids_view.h"
+#include "support/InterfaceLanguage.h"
+#include "support/MessageBoxReader.h"
 #include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 #include "tests/view/ImageDlgFixture.h"
@@ -202,52 +205,75 @@ TEST_P(StillSaveDialog, SaveDialogFollowsTheFileTypeAndAsksBeforeReplacing) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, StillSaveDialog, ::testing::Values(0, 1));
 
-TEST(StillSaveWindow, FailedWriteOnAPipelineThreadIsShownByTheWindow) {
-    ResetCameraRecord(theApp.m_Camera[0]);
-    theApp.m_Camera[0].m_Type = 67;
-    RecordingCamera cam;
-    FailingApp app;
-    app.folder = testing_support::MakeScratchDir(L"still_failure") + L"\\missing\\";
-    app.save.Auto = 1;
-    app.save.AutoMode = 1;
-    app.save.FileType[0] = 1;
-    wcscpy(app.save.Base, L"img");
-    CImageDlg::s_nStillNumber = 0;
-    HMODULE program = LoadLibraryExW((testing_support::BinDir() + L"\\Dravion.exe").c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(program, nullptr);
-    const HINSTANCE savedTexts = theApp.m_hResExe;
-    theApp.m_hResExe = program;  // the program's own texts
-    TestImageDlg window;
-    window.SetCameraOps(&cam);
-    window.SetApp(&app);
-    ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
-    ASSERT_EQ(window.m_ringDisplay[0].Create(16, 16, 24), 1);
+namespace {
 
-    std::thread pipeline([&] { window.SaveStill(1); });  // as the display thread's interval save
-    pipeline.join();
-    // The box shows from the window's own message loop; a helper reads and closes it.
-    std::wstring shown;
-    std::atomic<bool> closed{false};
-    std::thread closer([&] {
-        HWND box = WaitForDialogOf(GetWindowThreadProcessId(window.m_hWnd, nullptr));
-        if (box) {
-            shown = ChildTexts(box);
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+// An image window whose unreadable-picture message is the window's own box.
+class FileBoxImageDlg : public TestImageDlg {
+protected:
+    void ShowOpenFailure(const wchar_t* path) override { CImageDlg::ShowOpenFailure(path); }
+};
+
+}  // namespace
+
+// The window's boxes for a picture that cannot be saved (a write failed on a pipeline thread, shown
+// from the window's own message loop) and one that cannot be opened, in each interface language:
+// captioned with the program's name, the message over the path as given (its separators are
+// backslashes, which the English face shows as such) and, in English, every text in the English
+// dialogs' face.
+TEST(StillSaveWindow, FailedSaveAndOpenAreShownByTheWindowInItsLanguage) {
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        const wchar_t* language = english ? L"en" : L"ja";
+        ResetCameraRecord(theApp.m_Camera[0]);
+        theApp.m_Camera[0].m_Type = 67;
+        RecordingCamera cam;
+        FailingApp app;
+        app.folder = testing_support::MakeScratchDir((std::wstring(L"still_failure_") + language).c_str()) + L"\\missing\\";
+        app.save.Auto = 1;
+        app.save.AutoMode = 1;
+        app.save.FileType[0] = 1;
+        wcscpy(app.save.Base, L"img");
+        CImageDlg::s_nStillNumber = 0;
+        testing_support::InterfaceLanguage texts(english);
+        ASSERT_TRUE(texts.Loaded());
+        FileBoxImageDlg window;
+        window.SetCameraOps(&cam);
+        window.SetApp(&app);
+        ASSERT_TRUE(window.CreateEx(0, nullptr, L"image", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr));
+        ASSERT_EQ(window.m_ringDisplay[0].Create(16, 16, 24), 1);
+        const std::wstring shots = testing_support::ArtefactDir(L"test_view") + L"\\";
+
+        std::thread pipeline([&] { window.SaveStill(1); });  // as the display thread's interval save
+        pipeline.join();
+        // The report waits in the window's queue: its box opens as the queue is worked.
+        const testing_support::SeenBox saved = testing_support::ShowAndReadBox(
+            [] {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            },
+            shots + L"still_save_failed_" + language + L".bmp");
+        const std::wstring unreadable = app.folder + L"no picture.bmp";
+        const testing_support::SeenBox opened = testing_support::ShowAndReadBox(
+            [&] { window.OpenStillFile(unreadable.c_str()); }, shots + L"still_open_failed_" + language + L".bmp");
+        window.DestroyWindow();
+
+        struct Expected {
+            const testing_support::SeenBox& seen;
+            std::wstring message;
+        } boxes[] = {
+            {saved, (english ? L"The picture could not be saved.\n" : L"画像を保存できませんでした\n") + app.folder + L"img0001.bmp"},
+            {opened, (english ? L"The picture could not be opened.\n" : L"画像を開けませんでした\n") + unreadable},
+        };
+        for (const Expected& box : boxes) {
+            ASSERT_TRUE(box.seen.answered) << "no box for " << testing::PrintToString(box.message);
+            EXPECT_EQ(box.seen.caption, AfxGetApp()->m_pszAppName);
+            EXPECT_EQ(box.seen.message, box.message);
+            ASSERT_FALSE(box.seen.faces.empty());
+            if (!english) continue;
+            for (const std::wstring& face : box.seen.faces)
+                EXPECT_EQ(face, L"Microsoft Sans Serif") << testing::PrintToString(box.message);
         }
-        closed = true;
-    });
-    testing_support::WaitUntil([&] {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        return closed.load();
-    });
-    closer.join();
-    EXPECT_NE(shown.find(L"画像を保存できませんでした"), std::wstring::npos) << std::string(shown.begin(), shown.end());
-    EXPECT_NE(shown.find(app.folder + L"img0001.bmp"), std::wstring::npos);
-    window.DestroyWindow();
-    theApp.m_hResExe = savedTexts;
-    FreeLibrary(program);
+    }
     ResetCameraRecord(theApp.m_Camera[0]);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppMessages.h"
 #include "image/PictureFile.h"
 #include "support/WindowHarness.h"
 #include "view/ImageWindowApp.h"
@@ -95,7 +96,9 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg >= WM_APP && msg < WM_APP + 0x40) {
             Message m{msg, wp, lp, {}};
-            if (msg == WM_APP + 0x02 && lp) m.text = reinterpret_cast<const wchar_t*>(lp);  // status text
+            const bool paneText = msg == WM_APP_SET_STATUS_TEXT || msg == WM_APP_SET_STANDING_TEXT ||
+                                  msg == WM_APP_END_HOVER_HELP;
+            if (paneText && lp) m.text = reinterpret_cast<const wchar_t*>(lp);
             if (msg == WM_APP + 0x08 && wp) m.text = reinterpret_cast<const wchar_t*>(wp);  // open file
             messages.push_back(m);
             return 1;

@@ -1,50 +1,29 @@
-// The program's message boxes: captioned with the application object's name (never null, so never
-// the system's "Error"), and with a face set for them (the English dialogs' face in English) their
-// message and buttons take it and the message shows whole, the box grown where its lines need it.
+// The program's message boxes (AfxShowMessageBox, and a window's MessageBox through it): captioned
+// with the application object's name (never null, so never the system's "Error"), and with a face
+// set for them (the English dialogs' face in English) their message and buttons take it and the
+// message shows whole, the box grown where its lines need it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 #include "mfc/Mfc.h"
 #include "mfc/MessageBoxFace.h"
-#include "support/ModalHelper.h"
-#include "support/TextFit.h"
+#include "support/MessageBoxReader.h"
 #include "support/WindowHarness.h"
 
 namespace {
 
-struct SeenBox {
-    std::wstring caption;
-    std::vector<std::wstring> faces;  // of the children that show a text
-    std::wstring cuts;
-};
-
-// Shows `text` through AfxShowMessageBox on the test's thread while a helper reads the box, keeps
-// its picture as `shot` and answers it. A box the helper misses is ended: the test fails instead of
-// hanging in the box.
-SeenBox ShowAndRead(const wchar_t* text, const std::wstring& shot) {
-    SeenBox seen;
-    testing_support::ModalHelper user([&](testing_support::ModalHelper& helper) {
-        const HWND box = helper.WaitForWindow([](HWND h) {
-            wchar_t cls[16] = {};
-            GetClassNameW(h, cls, 16);
-            return lstrcmpW(cls, L"#32770") == 0;
-        });
-        if (!box) return false;
-        seen.caption = testing_support::WindowText(box);
-        for (HWND c : testing_support::Descendants(box))
-            if (!testing_support::WindowText(c).empty()) seen.faces.push_back(testing_support::FaceOf(c));
-        seen.cuts = testing_support::Describe(testing_support::CutTexts(box));
-        testing_support::SaveScreenshot(box, testing_support::ArtefactDir(L"cut_texts") + L"\\" + shot + L".bmp");
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        return true;
-    });
-    AfxShowMessageBox(nullptr, text, AfxGetApp()->m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_TRUE(user.Finish()) << "no box showed, or the helper missed it";
-    return seen;
+// Shows `text` through AfxShowMessageBox (or a window's MessageBox, without a caption), reads the
+// box, keeps its picture as `shot` and answers it.
+testing_support::SeenBox ShowAndRead(const wchar_t* text, const std::wstring& shot, bool windowMember) {
+    return testing_support::ShowAndReadBox(
+        [text, windowMember] {
+            if (windowMember) CWnd().MessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+            else AfxShowMessageBox(nullptr, text, AfxGetApp()->m_pszAppName, MB_OK | MB_ICONEXCLAMATION);
+        },
+        testing_support::ArtefactDir(L"cut_texts") + L"\\" + shot + L".bmp");
 }
 
 }  // namespace
@@ -56,21 +35,26 @@ TEST(MfcMessageBox, CaptionedWithTheAppNameInTheFaceSetWithTheMessageWhole) {
         const wchar_t* shot;
         const wchar_t* face;
         const wchar_t* text;
+        bool windowMember = false;  // CWnd::MessageBox
     } cases[] = {
         {L"message_box_system_face", nullptr, L"The file could not be read."},
         {L"message_box_english_face", L"Microsoft Sans Serif", L"The file could not be read."},
         {L"message_box_english_face_lines", L"Microsoft Sans Serif",
          L"No camera is connected, so the picture cannot start.\r\nConnect the camera, then open the camera settings again."},
+        {L"message_box_window_english_face", L"Microsoft Sans Serif", L"The file could not be read.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.shot)));
         AfxSetMessageBoxFace(c.face);
-        const SeenBox seen = ShowAndRead(c.text, c.shot);
+        const testing_support::SeenBox seen = ShowAndRead(c.text, c.shot, c.windowMember);
         AfxSetMessageBoxFace(nullptr);
+        ASSERT_TRUE(seen.answered) << "no box";
         EXPECT_EQ(seen.caption, name);
-        ASSERT_FALSE(seen.faces.empty()) << "no box";
-        if (c.face)
+        EXPECT_EQ(seen.message, c.text);
+        ASSERT_FALSE(seen.faces.empty());
+        if (c.face) {
             for (const std::wstring& f : seen.faces) EXPECT_EQ(f, c.face);
+        }
         EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
     }
 }
