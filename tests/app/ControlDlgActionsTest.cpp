@@ -29,6 +29,7 @@
 #include "res/ids_view.h"
 #include "settings/CameraSetDlg.h"
 #include "settings/ModelRegistry.h"
+#include "support/MessageBoxReader.h"
 #include "support/ModalHelper.h"
 #include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
@@ -505,30 +506,6 @@ TEST_F(ControlDlgActions, LeftClicksThatSendTheProgramsMessages) {
     EXPECT_EQ(theApp.m_Camera[0].m_BayerAutoWB, 1);
 }
 
-// The texts of the first message box that `action` shows on the test's thread (the user reads them
-// and presses OK); empty, and a failure, when none showed before the action returned. A box the
-// user misses is ended, so the action returns and the test fails instead of hanging.
-std::vector<std::wstring> BoxTextsDuring(const std::function<void()>& action) {
-    std::vector<std::wstring> texts;
-    const auto isBox = [](HWND h) {
-        wchar_t cls[16] = {};
-        ::GetClassNameW(h, cls, 16);
-        return wcscmp(cls, L"#32770") == 0;
-    };
-    UserOnThread user(isBox, [&texts](HWND box) {
-        texts.push_back(testing_support::WindowText(box));
-        for (HWND child : testing_support::Descendants(box)) texts.push_back(testing_support::WindowText(child));
-        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
-    action();
-    EXPECT_TRUE(user.Join()) << "no message box showed while the action ran";
-    return texts;
-}
-
-bool Says(const std::vector<std::wstring>& texts, const std::wstring& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
-
 // The multi-focus entry in still mode fuses the marked files; a fusion that fuses nothing (the
 // marked files are no pictures, so the image window's fusion answers 0) is told in a message box
 // with the string table's text, in the interface's language. A fusion that worked says nothing.
@@ -568,8 +545,10 @@ TEST_F(ControlDlgActions, AFusionThatFusesNothingIsTold) {
     for (const auto& l : languages) {
         SCOPED_TRACE(l.language);
         theApp.m_nLanguage = l.language;
-        const std::vector<std::wstring> texts = BoxTextsDuring([this] { panel_->RunLabelAction(14, 1); });
-        EXPECT_TRUE(Says(texts, l.text)) << "no box, or another text";
+        // A box the reader misses is ended, so the action returns and the test fails instead of hanging.
+        const testing_support::SeenBox seen = testing_support::ShowAndReadBox([this] { panel_->RunLabelAction(14, 1); }, L"");
+        EXPECT_TRUE(seen.answered) << "no message box showed while the action ran";
+        EXPECT_EQ(seen.message, l.text);
     }
     theApp.m_hResEnglish = savedEnglish;
     ::FreeLibrary(english);
