@@ -31,31 +31,37 @@ await_output_copy() {
   done
 }
 
-# The verdict from the program's end code and its output: an end code of 0 passes only with
-# GoogleTest's summary and no failure in the output. Under Wine a program that crashed has ended
-# with code 0 and no summary; that is no pass.
+# Why the output does not show every test run in it ended with every test passed; nothing when it
+# does: GoogleTest's summary, one for every run that said its first test, and no failure.
+gtest_output_fault() {
+  if ! has_gtest_summary; then
+    echo "printed no GoogleTest summary ('[  PASSED  ]' line): it did not run to the end of its tests"
+  elif ! gtest_runs_ended; then
+    echo "not every test run in its output printed GoogleTest's summary: it did not run to the end of its tests"
+  elif grep -q '^\[  FAILED  \]' "$log"; then
+    echo "GoogleTest reported a failure"
+  fi
+}
+
+# The verdict from the program's end code and its output. Under Wine a program that crashed has
+# ended with code 0 and no summary, and a test program that has run every test is now and then
+# killed by the wineserver as it ends (SIGKILL, code 137, seen once in a few hundred runs on a loaded
+# machine): either end passes only when the output shows every test run ended and passed. A parent
+# killed after a child run's summary, before its own, has not.
 judge_gtest_end() {
   rc=$code
+  [ "$code" = 0 ] || [ "$code" = 137 ] || return
+  local fault
+  fault=$(gtest_output_fault)
   if [ "$code" = 0 ]; then
-    if ! has_gtest_summary; then
-      echo "[test entry] $name: the test program ended with code 0 but printed no GoogleTest summary ('[  PASSED  ]' line): it did not run to the end of its tests"
-      rc=1
-    elif ! gtest_runs_ended; then
-      echo "[test entry] $name: the test program ended with code 0 but not every test run in its output printed GoogleTest's summary: it did not run to the end of its tests"
-      rc=1
-    elif grep -q '^\[  FAILED  \]' "$log"; then
-      echo "[test entry] $name: the test program ended with code 0 but GoogleTest reported a failure"
-      rc=1
-    fi
+    [ -z "$fault" ] && return
+    echo "[test entry] $name: the test program ended with code 0 but $fault"
+    rc=1
     return
   fi
-  if [ "$code" = 137 ] && has_gtest_summary && ! grep -q '^\[  FAILED  \]' "$log"; then
-    # Under Wine a test program that has reported every test passed and ended is now and then
-    # killed by the wineserver as it ends (SIGKILL, seen once in a few hundred runs on a loaded
-    # machine): the result is GoogleTest's own summary. Any failure, or no summary, still fails.
-    echo "[test entry] $name: killed (SIGKILL) at its end after GoogleTest reported every test passed"
-    rc=0
-  fi
+  [ -n "$fault" ] && return
+  echo "[test entry] $name: killed (SIGKILL) at its end after GoogleTest reported every test passed"
+  rc=0
 }
 
 # Runs the test program once; sets code and rc.

@@ -76,6 +76,8 @@ check "a failure, ended with 0" 1 "GoogleTest reported a failure" fake_program "
 check "a failure, ended with 1" 1 "ended with code 1" fake_program "$failed" 1
 check "summary, killed at its end" 0 "killed (SIGKILL) at its end" fake_program "$summary" 137
 check "killed without a summary" 137 "ended with code 137" fake_program "$crashed" 137
+check "a child's summary only, killed" 137 "ended with code 137" fake_program "$died_after_child" 137
+check "a failure and a summary, killed" 137 "ended with code 137" fake_program "$failed" 137
 check "a child's run and the program's own summary" 0 "[  PASSED  ] 3 tests." fake_program "$with_child" 0
 check "a child's summary only, ended with 0" 1 "not every test run" fake_program "$died_after_child" 0
 check "the summary reaches the copy after the end" 0 "[  PASSED  ] 3 tests." late_summary_program
