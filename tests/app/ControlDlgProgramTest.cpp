@@ -93,12 +93,7 @@ size_t Colours(const Shot& s, const RECT& area) {
 }
 
 // Cursor and message together, as a user's drag would give them.
-void Mouse(HWND panel, UINT msg, POINT p) {
-    POINT screen = p;
-    ClientToScreen(panel, &screen);
-    SetCursorPos(screen.x, screen.y);
-    SendMessageW(panel, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(p.x, p.y));
-}
+void Mouse(HWND panel, UINT msg, POINT p) { EXPECT_TRUE(SendMouseAt(panel, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, p)); }
 
 }  // namespace
 
@@ -183,9 +178,9 @@ void ClickLabel(HWND panel, int id) {
     RECT r;
     GetWindowRect(GetDlgItem(panel, id), &r);
     MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    EXPECT_TRUE(SendAndWait(panel, WM_LBUTTONDOWN, MK_LBUTTON, at));
-    EXPECT_TRUE(SendAndWait(panel, WM_LBUTTONUP, 0, at));
+    const POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_TRUE(SendMouseAt(panel, WM_LBUTTONDOWN, MK_LBUTTON, at));
+    EXPECT_TRUE(SendMouseAt(panel, WM_LBUTTONUP, 0, at));
 }
 
 // One measurement kind as the panel's label starts it (the kinds its pickers offer first).
@@ -248,17 +243,19 @@ TEST_P(MeasureLabelsProgram, ALabelIsLitExactlyWhileAClickStartsItsItem) {
     GetWindowRect(GetDlgItem(image, IDC_IMAGE_PICTURE), &pic);
     MapWindowPoints(nullptr, image, reinterpret_cast<POINT*>(&pic), 2);
     auto at = [&](POINT p) {
-        return MAKELPARAM(pic.left + (pic.right - pic.left) * p.x / 1000, pic.top + (pic.bottom - pic.top) * p.y / 1000);
+        return POINT{pic.left + (pic.right - pic.left) * p.x / 1000, pic.top + (pic.bottom - pic.top) * p.y / 1000};
     };
+    // The cursor rests where the clicks are, as a user's does: the picture's help stays in pane 0
+    // until the cursor leaves it.
     auto measure = [&](const LabelCase& c) {
         for (const POINT& p : c.at) {
-            EXPECT_TRUE(SendAndWait(image, WM_MOUSEMOVE, 0, at(p)));
-            EXPECT_TRUE(SendAndWait(image, WM_LBUTTONDOWN, MK_LBUTTON, at(p)));
-            EXPECT_TRUE(SendAndWait(image, WM_LBUTTONUP, 0, at(p)));
+            EXPECT_TRUE(SendMouseAt(image, WM_MOUSEMOVE, 0, at(p)));
+            EXPECT_TRUE(SendMouseAt(image, WM_LBUTTONDOWN, MK_LBUTTON, at(p)));
+            EXPECT_TRUE(SendMouseAt(image, WM_LBUTTONUP, 0, at(p)));
         }
         if (!c.finish) return;
-        EXPECT_TRUE(SendAndWait(image, WM_RBUTTONDOWN, MK_RBUTTON, at(c.at.back())));
-        EXPECT_TRUE(SendAndWait(image, WM_RBUTTONUP, 0, at(c.at.back())));
+        EXPECT_TRUE(SendMouseAt(image, WM_RBUTTONDOWN, MK_RBUTTON, at(c.at.back())));
+        EXPECT_TRUE(SendMouseAt(image, WM_RBUTTONUP, 0, at(c.at.back())));
     };
     auto helpSaysDrawing = [&] { return StatusPaneText(bar, 0).rfind(drawing, 0) == 0; };
 

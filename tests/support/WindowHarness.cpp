@@ -265,6 +265,12 @@ bool SendAndWait(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, DWORD timeoutMs) {
     return SendMessageTimeoutW(hwnd, msg, wp, lp, SMTO_NORMAL, timeoutMs, &result) != 0;
 }
 
+bool SendMouseAt(HWND hwnd, UINT msg, WPARAM keys, POINT client, DWORD timeoutMs) {
+    POINT screen = client;
+    if (!ClientToScreen(hwnd, &screen) || !SetCursorPos(screen.x, screen.y)) return false;
+    return SendAndWait(hwnd, msg, keys, MAKELPARAM(client.x, client.y), timeoutMs);
+}
+
 bool CaptureWindow(HWND hwnd, std::vector<unsigned char>& bgr, int& width, int& height) {
     RECT rc;
     if (!GetWindowRect(hwnd, &rc)) return false;

@@ -53,6 +53,11 @@ private:
 // Sends `msg` to a window of another process; true once it was handled (within `timeoutMs`).
 bool SendAndWait(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0, DWORD timeoutMs = 30000);
 
+// A mouse message at `client` (the window's client coordinates) with the cursor put there first,
+// as a user's hand gives it: the program finds the cursor over the window it clicks, so it tracks
+// no leave that a user's click would not give. True once the message was handled.
+bool SendMouseAt(HWND hwnd, UINT msg, WPARAM keys, POINT client, DWORD timeoutMs = 30000);
+
 // How long a program saw between two messages it was sent, on this process's clock: the program
 // handled the first between `firstSent` and `firstDone` and the second between `secondSent` and
 // `secondDone`, so its span lies between Shortest() and Longest() whatever the machine's speed.
