@@ -214,7 +214,11 @@ start_private_xvfb() {
       fi
       sleep 0.1
     done
-    kill "$XVFB_PID" 2>/dev/null; XVFB_PID=""
+    # Ours lost the number (another took it at the same moment) and has ended already, or it is
+    # still starting: either way the next number. A kill that finds it gone is no failure of the
+    # caller's script (which may run with errexit).
+    kill "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
   done
   echo "could not start Xvfb" >&2; return 1
 }
