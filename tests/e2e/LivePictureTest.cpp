@@ -589,7 +589,8 @@ uint32_t FileU32(const std::vector<unsigned char>& f, size_t at) {
 }  // namespace
 
 // Two recording commands record the live picture into the still folder: the frames have the
-// picture's size and the file's rate is the display rate the recording achieved. The file stays in
+// picture's size and the file's rate is the rate the recording achieved (its frames over the time
+// between the two commands). The file stays in
 // artefacts/test_e2e/ for an independent reader.
 TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     const std::wstring root = MakeScratchDir(L"e2e_record");
@@ -613,8 +614,6 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     constexpr uint64_t kFrameBytes = 1280 * 1024 * 3;  // a colour frame of the simulated type 67
     EXPECT_TRUE(WaitUntil([&] { return e2e::RecordingHolds(root, kRecordedFrames, kFrameBytes); }, 60000, 250))
         << "the recording did not reach " << kRecordedFrames << " frames";
-    HWND bar = StatusBarOf(main);
-    const double displayRate = bar ? RateOf(StatusPaneText(bar, kPaneDisplayRate)) : -1;
     span.secondSent = GetTickCount();
     ASSERT_TRUE(SendAndWait(main, kToggleRecording)) << "the second recording command was not handled";
     span.secondDone = GetTickCount();
@@ -638,15 +637,23 @@ TEST(LivePicture, TwoRecordingCommandsRecordTheLivePicture) {
     EXPECT_EQ(height, static_cast<uint32_t>(IniInt(root, L"Camera1", L"Size.EV")));
     const double rate = static_cast<double>(FileU32(f, 132)) / std::max<uint32_t>(FileU32(f, 128), 1);
     // The achieved rate (not the open-time 30): the frames over the time the program recorded,
-    // which lies between the shortest and the longest span the commands allow.
-    EXPECT_GE(rate, frames / span.LongestSeconds() * 0.5 - 2) << "the achieved rate, not the open-time 30";
-    EXPECT_LE(rate, frames / span.ShortestSeconds() * 1.5 + 2) << "the achieved rate, not the open-time 30";
+    // from its handling of the first command to its handling of the second, which lies between the
+    // shortest and the longest span the commands allow (give or take the clock's ticks, 50 ms, and
+    // the hundredths the file keeps), however fast the machine ran meanwhile.
+    constexpr double kTicks = 0.05, kHundredth = 0.01;
+    const double lowest = frames / (span.LongestSeconds() + kTicks) - kHundredth;
+    const double highest = frames / (span.ShortestSeconds() - kTicks) + kHundredth;
+    EXPECT_GE(rate, lowest) << "the achieved rate, not the open-time 30";
+    EXPECT_LE(rate, highest) << "the achieved rate, not the open-time 30";
     const std::wstring dir = ArtefactDir(L"test_e2e");
     CopyFileW(avi.c_str(), (dir + L"\\recording.avi").c_str(), FALSE);
-    // What an independent reader must find in it (tests/e2e/ffprobe_recording.sh): the slot's size
-    // and the display rate while it recorded.
-    const std::string expect = std::to_string(width) + "," + std::to_string(height) + "," +
-                               std::to_string(displayRate) + "\n";
+    // What an independent reader must find in it (tests/e2e/ffprobe_recording.sh): the slot's size,
+    // the frames and rate the file's headers give, and the bounds of the achieved rate. (The display
+    // rate pane is a running figure of the last moments: on a machine whose load changes while the
+    // recording runs it can lie far from the recording's average, so it is no measure of the file.)
+    const std::string expect = std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(frames) +
+                               "," + std::to_string(rate) + "," + std::to_string(lowest) + "," +
+                               std::to_string(highest) + "\n";
     HANDLE h = CreateFileW((dir + L"\\recording.expect").c_str(), GENERIC_WRITE, 0,
                            nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's own recording read by an independent reader: the e2e recording test records the
-# live picture of a simulated type-67 camera between two recording commands; ffprobe must find
-# frames, the camera slot's size and a rate near the display rate the status bar showed meanwhile.
+# live picture of a simulated type-67 camera between two recording commands; ffprobe must find the
+# camera slot's size, the frames and the rate the file's headers give, and a rate within the bounds
+# of the achieved rate (the frames over the time between the commands, as the test measured it).
 # Usage: ffprobe_recording.sh WINERUN TEST_E2E_EXE BUILD_DIR
 set -uo pipefail
 winerun=$1 exe=$2 build=$3
@@ -20,20 +21,21 @@ DRAVION_ARTEFACTS_DIR="Z:${dir//\//\\}" "$winerun" "$exe" --gtest_filter='LivePi
 [ -f "$dir/recording.avi" ] && [ -f "$dir/recording.expect" ] \
   || { echo "SKIPPED: the recording test made no recording (the simulated camera did not open)"; exit 77; }
 
-IFS=, read -r want_w want_h display_rate <"$dir/recording.expect"
+IFS=, read -r want_w want_h want_frames header_rate lowest highest <"$dir/recording.expect"
 IFS=, read -r got_w got_h rate frames < <(ffprobe -v error -select_streams v:0 -count_frames \
   -show_entries stream=width,height,r_frame_rate,nb_read_frames -of csv=p=0 "$dir/recording.avi")
-echo "ffprobe: ${got_w}x${got_h}, rate $rate, $frames frames; slot ${want_w}x${want_h}, display rate $display_rate"
+echo "ffprobe: ${got_w}x${got_h}, rate $rate, $frames frames; file headers: ${want_w}x${want_h}," \
+  "$want_frames frames at $header_rate; achieved rate between $lowest and $highest"
 fail=0
 [ "$got_w" = "$want_w" ] && [ "$got_h" = "$want_h" ] || { echo "size differs from the slot's"; fail=1; }
 [ "${frames:-0}" -gt 5 ] 2>/dev/null || { echo "too few frames: '$frames'"; fail=1; }
-# The rate is the achieved one; it must lie within a third (and 2 fps) of the display rate.
-if ! awk -v r="$rate" -v d="$display_rate" 'BEGIN {
+[ "$frames" = "$want_frames" ] || { echo "ffprobe read $frames frames, the headers count $want_frames"; fail=1; }
+# The rate ffprobe reads is the headers' (to a thousandth) and lies within the achieved rate's bounds.
+if ! awk -v r="$rate" -v h="$header_rate" -v lo="$lowest" -v hi="$highest" 'BEGIN {
     split(r, p, "/"); v = p[2] > 0 ? p[1] / p[2] : p[1];
-    tol = d / 3; if (tol < 2) tol = 2;
-    exit !(d > 0 && v > 0 && (v - d) <= tol && (d - v) <= tol) }'; then
-  echo "rate $rate is not near the display rate $display_rate"
+    exit !(v > 0 && (v - h) <= h / 1000 && (h - v) <= h / 1000 && v >= lo && v <= hi) }'; then
+  echo "rate $rate is not the headers' $header_rate within the achieved rate's bounds $lowest to $highest"
   fail=1
 fi
-[ "$fail" = 0 ] && echo "ffprobe reads the recording with the slot's size and a rate near the display rate"
+[ "$fail" = 0 ] && echo "ffprobe reads the recording with the slot's size, the headers' frames and the achieved rate"
 exit "$fail"
