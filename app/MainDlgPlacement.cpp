@@ -279,5 +279,5 @@ void CMainDlg::SaveWindowPlacement() {
         if (m_nRestoreMenu) theApp.m_bShowMenu = m_nRestoreMenu == 1 ? 1 : 0;
         if (m_nRestoreThumbnail) theApp.m_bShowThumbnail = m_nRestoreThumbnail == 1 ? 1 : 0;
     }
-    if (!WriteWindowSection(theApp.m_szIniPath, rect, maximized)) theApp.ReportSettingsNotSaved();
+    if (!WriteWindowSection(theApp.m_szIniPath, rect, maximized)) theApp.ReportSettingsNotSaved({theApp.m_szIniPath});
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cwchar>
 #include <new>
+#include <string>
 #include <vector>
 #include "res/resource.h"
 #include "PhaseMarks.h"
@@ -234,7 +235,7 @@ void CMeasureApp::LoadSettings() {
 
 // The keys go to a ProfileBatch, which puts the file in place whole or leaves it as it was: a save
 // cut short (a full disk, a file held open elsewhere) keeps the previous settings whole, and the
-// user is told. "Codec.cp" and the cross-line file are replaced the same way.
+// user is told which files kept them. "Codec.cp" and the cross-line file are replaced the same way.
 void CMeasureApp::SaveSettings() {
     wchar_t codecPath[512];
     FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
@@ -244,7 +245,11 @@ void CMeasureApp::SaveSettings() {
     dv::PhaseMark("settings: compressor saved");
     const bool iniSaved = SaveIniSections();
     const bool crossLinesSaved = WriteCrossLines(*this);
-    if (!iniSaved || !crossLinesSaved || !codecSaved) ReportSettingsNotSaved();
+    std::vector<const wchar_t*> notSaved;
+    if (!iniSaved) notSaved.push_back(m_szIniPath);
+    if (!crossLinesSaved) notSaved.push_back(m_szCrossLinePath);
+    if (!codecSaved) notSaved.push_back(codecPath);
+    if (!notSaved.empty()) ReportSettingsNotSaved(notSaved);
 }
 
 bool CMeasureApp::SaveIniSections() {
@@ -256,17 +261,23 @@ bool CMeasureApp::SaveIniSections() {
     return batch.Commit();
 }
 
-void CMeasureApp::ReportSettingsNotSaved() {
+void CMeasureApp::ReportSettingsNotSaved(const std::vector<const wchar_t*>& files) {
     if (m_nNotSavedReports++ > 0) return;
-    wchar_t format[kTextMax], text[kTextMax + 512];
-    FormatText(text, LoadText(format, IDS_SETTINGS_NOT_SAVED), m_szIniPath);
+    std::wstring names;
+    for (const wchar_t* file : files) {
+        if (!names.empty()) names += L"\r\n";
+        names += file;
+    }
+    wchar_t format[kTextMax];
+    std::vector<wchar_t> text(kTextMax + names.size());
+    FormatText(text.data(), text.size(), LoadText(format, IDS_SETTINGS_NOT_SAVED), names.c_str());
     if (m_pfnShowNotSaved) {
-        m_pfnShowNotSaved(text);
+        m_pfnShowNotSaved(text.data());
         return;
     }
     // The program's box (the face of the interface's language), unowned: the save at the close runs
     // after the main window has gone.
-    AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+    AfxShowMessageBox(nullptr, text.data(), m_szTitle, MB_OK | MB_ICONWARNING);
 }
 
 void CMeasureApp::ReportStartNotices() {

@@ -5,6 +5,7 @@
 #include <vfw.h>
 
 #include <atomic>
+#include <vector>
 
 #include "mfc/Mfc.h"
 #include "app/Win32Util.h"
@@ -71,9 +72,9 @@ public:
     void SaveSettings();
     // Every section of the settings file, written to the file `m_szIniPath` names.
     void WriteSettingsFile();
-    // Says that the settings file could not be written whole and keeps what it held: once a run,
-    // however many writes failed.
-    void ReportSettingsNotSaved();
+    // Says that files of the settings (`files`: their paths, each named on a line of its own) could
+    // not be written whole and keep what they held: once a run, however many writes failed.
+    void ReportSettingsNotSaved(const std::vector<const wchar_t*>& files);
     // What the start has to tell once it has chosen the language: a file it could not read (and
     // the close leaves as it is), then a cross-line file with more cross lines than were loaded.
     // Each is told once.

@@ -671,40 +671,73 @@ TEST_F(SettingsFile, AResetMakesAFileTheStartCouldNotReadTheProgramsAgain) {
     }
 }
 
+namespace {
+// Cuts the copy of "Codec.cp" only, as a disk filled by its write would.
+void CutCodecCopy(const wchar_t* staged) {
+    if (_wcsicmp(PathFindFileNameW(staged), L"Codec.cp.tmp") == 0) CutCopyInHalf(staged);
+}
+}  // namespace
+
 // A save that failed is reported in the program's box in the interface's language: captioned with
-// the program's title, the message over the settings file's path as given (its separators are
-// backslashes, which the English face shows as such) and, in English, every text in the English
-// dialogs' face (the system's message font is a Japanese one, which draws a backslash as a yen
-// sign). Screenshots are kept in artefacts/test_app/.
+// the program's title, the message over the path of each file that was not saved, one a line, as
+// given (its separators are backslashes, which the English face shows as such) and, in English,
+// every text in the English dialogs' face (the system's message font is a Japanese one, which draws
+// a backslash as a yen sign). A file saved is not named: a "Codec.cp" that alone could not be
+// written was reported as the settings file. Screenshots are kept in artefacts/test_app/.
 TEST_F(SettingsFile, NotSavedBoxInTheInterfaceLanguage) {
     wchar_t title[256];
     wcscpy(title, theApp.m_szTitle);
     CMeasureApp::BuildTitle(theApp.m_szTitle, 256, (BinDir() + L"\\Dravion.exe").c_str());
     theApp.m_pfnShowNotSaved = nullptr;  // the program's own box
+    const std::wstring codec = std::wstring(theApp.m_szSettingsDir) + L"Codec.cp";
+    const struct {
+        const char* what;
+        bool holdIni;  // held open, the settings file cannot be replaced
+        void (*cut)(const wchar_t* staged);
+        bool crossLine;  // the run made one, so the close writes the cross-line file
+        std::wstring named;
+        const wchar_t* shot;
+    } cases[] = {
+        {"settings file held", true, nullptr, false, Ini(), L"settings_not_saved"},
+        {"\"Codec.cp\" cut short", false, CutCodecCopy, false, codec, nullptr},
+        {"every file cut short", false, CutCopyInHalf, true, Ini() + L"\r\n" + CrossLines() + L"\r\n" + codec, nullptr},
+    };
     for (const bool english : {false, true}) {
-        SCOPED_TRACE(english ? "English" : "Japanese");
-        StartAndEnd();
-        theApp.m_nNotSavedReports = 0;
-        InterfaceLanguage texts(english);
-        ASSERT_TRUE(texts.Loaded());
-        // Held open, the file cannot be replaced: the save fails.
-        HANDLE hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
-        const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); },
-                                            ArtefactDir(L"test_app") + (english ? L"\\settings_not_saved_en.bmp"
-                                                                                : L"\\settings_not_saved_ja.bmp"));
-        CloseHandle(hold);
-        ASSERT_TRUE(seen.answered) << "no box";
-        EXPECT_EQ(seen.caption, theApp.m_szTitle);
-        EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
-                                         : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
-                                    Ini());
-        ASSERT_FALSE(seen.faces.empty());
-        if (english) {
-            for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(english ? "English, " : "Japanese, ") + c.what);
+            WriteText(codec, "[codec]\r\nType=vids\r\nHandler=DIB \r\nname=\r\n");
+            StartAndEnd();
+            theApp.m_nNotSavedReports = 0;
+            // A compressor chosen in this run.
+            theApp.m_bCodecSet = 1;
+            theApp.m_compVars.fccType = mmioFOURCC('v', 'i', 'd', 'c');
+            theApp.m_compVars.fccHandler = mmioFOURCC('M', 'R', 'L', 'E');
+            wcscpy(theApp.m_codecInfo.szDescription, L"Run-length");
+            if (c.crossLine) theApp.m_workspace.m_chain.Add(NewCrossLine(1.0, 2.0, 0));
+            InterfaceLanguage texts(english);
+            ASSERT_TRUE(texts.Loaded());
+            HANDLE hold = INVALID_HANDLE_VALUE;
+            if (c.holdIni)
+                hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            ASSERT_EQ(hold != INVALID_HANDLE_VALUE, c.holdIni);
+            SetStagedCopyHookForTest(c.cut);
+            const std::wstring shot =
+                c.shot ? ArtefactDir(L"test_app") + L"\\" + c.shot + (english ? L"_en.bmp" : L"_ja.bmp") : L"";
+            const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); }, shot);
+            SetStagedCopyHookForTest(nullptr);
+            if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+            ASSERT_TRUE(seen.answered) << "no box";
+            EXPECT_EQ(seen.caption, theApp.m_szTitle);
+            EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
+                                             : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
+                                        c.named);
+            ASSERT_FALSE(seen.faces.empty());
+            if (english) {
+                for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+            }
+            EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
         }
-        EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
     }
     wcscpy(theApp.m_szTitle, title);
 }
