@@ -116,7 +116,8 @@ public:
     // A stored rectangle is used only when the user can reach it: it has a size, its title bar lies
     // on a monitor's work area (enough of it to grab) and it is not larger than that work area.
     static bool UsableWindowRect(const RECT& rect);
-    // False when the file could not be written whole: it keeps the placement it had.
+    // False when the file could not be written whole: it keeps the placement it had. The settings
+    // file the start could not read (CMeasureApp::m_bIniNotRead) is left as it is.
     static bool WriteWindowSection(const wchar_t* iniPath, const RECT& rect, int maximized);
     // The section is read on the first show in the process only; tests clear it to start anew.
     static int s_bPlacementRead;

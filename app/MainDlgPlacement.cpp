@@ -235,6 +235,9 @@ bool CMainDlg::WriteWindowSection(const wchar_t* ini, const RECT& rect, int maxi
         {L"Window_Max", maximized}, {L"Window_Left", rect.left},  {L"Window_Right", rect.right},
         {L"Window_Top", rect.top},  {L"Window_Bottom", rect.bottom},
     };
+    // The settings file the start could not read is the user's: nothing of this run goes into it
+    // (and nothing failed).
+    if (theApp.m_bIniNotRead && _wcsicmp(ini, theApp.m_szIniPath) == 0) return true;
     // One write of the file rather than five, and only whole: should it fail, the file keeps the
     // placement it had (written again one by one, a full disk would cut the file short).
     ProfileBatch batch(ini);
@@ -276,5 +279,5 @@ void CMainDlg::SaveWindowPlacement() {
         if (m_nRestoreMenu) theApp.m_bShowMenu = m_nRestoreMenu == 1 ? 1 : 0;
         if (m_nRestoreThumbnail) theApp.m_bShowThumbnail = m_nRestoreThumbnail == 1 ? 1 : 0;
     }
-    if (!WriteWindowSection(theApp.m_szIniPath, rect, maximized)) theApp.ReportSettingsNotSaved();
+    if (!WriteWindowSection(theApp.m_szIniPath, rect, maximized)) theApp.ReportSettingsNotSaved({theApp.m_szIniPath});
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cwchar>
 #include <new>
+#include <string>
 #include <vector>
 #include "res/resource.h"
 #include "PhaseMarks.h"
@@ -14,6 +15,7 @@
 #include "app/SettingsApp.h"
 #include "app/SettingsCamera.h"
 #include "app/SettingsMeasure.h"
+#include "platform/FileMove.h"
 #include "view/RecDlg.h"
 #include "mfc/MessageBoxFace.h"
 
@@ -205,6 +207,12 @@ void CMeasureApp::LoadEnglishLibrary() {
 }
 
 void CMeasureApp::LoadSettings() {
+    // The profile functions take a file they cannot open (a backup or scan tool holding it without
+    // sharing) for an empty one: it is waited for first, and held open with leave to read and write
+    // until every key is read, so that no such hold starts in the middle. One still unreadable
+    // leaves the defaults, and the file is left to the user.
+    const dv::FileOpenedWaitingForReaders ini(m_szIniPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    m_bIniNotRead = ini.Unreadable();
     for (int i = 0; i < 2; ++i) ReadCameraSections(m_Camera[i], i, m_szIniPath);
     ReadOptionHead(*this);
     AVIFileInit();
@@ -222,41 +230,82 @@ void CMeasureApp::LoadSettings() {
     ReadDesignTail(*this);
     ReadTwoCamMode(*this);
     ReadMeasureSections(*this);
+    m_bNotReadUntold = m_bIniNotRead || m_bCrossLineFileNotRead;
 }
 
 // The keys go to a ProfileBatch, which puts the file in place whole or leaves it as it was: a save
 // cut short (a full disk, a file held open elsewhere) keeps the previous settings whole, and the
-// user is told. "Codec.cp" is replaced the same way.
+// user is told which files kept them. "Codec.cp" and the cross-line file are replaced the same way.
 void CMeasureApp::SaveSettings() {
-    bool codecSaved = true;
-    if (m_bCodecSet) {
-        wchar_t codecPath[512];
-        FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
-        codecSaved = CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet) != 0;
-    }
+    wchar_t codecPath[512];
+    FormatText(codecPath, L"%sCodec.cp", m_szSettingsDir);
+    const bool codecSaved =
+        !m_bCodecSet || CRecDlg::SaveCodecSettings(codecPath, &m_compVars, &m_codecInfo, m_bCodecSet) != 0;
     AVIFileExit();
     dv::PhaseMark("settings: compressor saved");
-    bool saved = false;
-    {
-        ProfileBatch batch(m_szIniPath);
-        const bool crossLines = WriteSettingsFile();
-        dv::PhaseMark("settings: keys written");
-        saved = batch.Commit() && crossLines && codecSaved;
-    }
-    if (!saved) ReportSettingsNotSaved();
+    const bool iniSaved = SaveIniSections();
+    const bool crossLinesSaved = WriteCrossLines(*this);
+    std::vector<const wchar_t*> notSaved;
+    if (!iniSaved) notSaved.push_back(m_szIniPath);
+    if (!crossLinesSaved) notSaved.push_back(m_szCrossLinePath);
+    if (!codecSaved) notSaved.push_back(codecPath);
+    if (!notSaved.empty()) ReportSettingsNotSaved(notSaved);
 }
 
-void CMeasureApp::ReportSettingsNotSaved() {
+bool CMeasureApp::SaveIniSections() {
+    // A file the start could not read holds the user's settings, not this run's defaults.
+    if (m_bIniNotRead) return true;
+    ProfileBatch batch(m_szIniPath);
+    WriteSettingsFile();
+    dv::PhaseMark("settings: keys written");
+    return batch.Commit();
+}
+
+void CMeasureApp::ReportSettingsNotSaved(const std::vector<const wchar_t*>& files) {
     if (m_nNotSavedReports++ > 0) return;
-    wchar_t format[kTextMax], text[kTextMax + 512];
-    FormatText(text, LoadText(format, IDS_SETTINGS_NOT_SAVED), m_szIniPath);
+    std::wstring names;
+    for (const wchar_t* file : files) {
+        if (!names.empty()) names += L"\r\n";
+        names += file;
+    }
+    wchar_t format[kTextMax];
+    std::vector<wchar_t> text(kTextMax + names.size());
+    FormatText(text.data(), text.size(), LoadText(format, IDS_SETTINGS_NOT_SAVED), names.c_str());
     if (m_pfnShowNotSaved) {
-        m_pfnShowNotSaved(text);
+        m_pfnShowNotSaved(text.data());
         return;
     }
     // The program's box (the face of the interface's language), unowned: the save at the close runs
     // after the main window has gone.
-    AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+    AfxShowMessageBox(nullptr, text.data(), m_szTitle, MB_OK | MB_ICONWARNING);
+}
+
+void CMeasureApp::ReportStartNotices() {
+    ReportFilesNotRead();
+    ReportCrossLinesNotLoaded();
+}
+
+void CMeasureApp::ReportFilesNotRead() {
+    if (!m_bNotReadUntold) return;
+    m_bNotReadUntold = false;
+    const struct {
+        bool notRead;
+        const wchar_t* path;
+        UINT text;
+    } files[] = {
+        {m_bIniNotRead, m_szIniPath, IDS_SETTINGS_NOT_READ},
+        {m_bCrossLineFileNotRead, m_szCrossLinePath, IDS_CROSS_LINES_NOT_READ},
+    };
+    for (const auto& f : files) {
+        if (!f.notRead) continue;
+        wchar_t format[kTextMax], text[kTextMax + 512];
+        ShowStartNotice(FormatText(text, LoadText(format, f.text), f.path));
+    }
+}
+
+void CMeasureApp::ShowStartNotice(const wchar_t* text) {
+    if (m_pfnShowStartNotice) m_pfnShowStartNotice(text);
+    else AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
 }
 
 void CMeasureApp::ReportCrossLinesNotLoaded() {
@@ -266,17 +315,16 @@ void CMeasureApp::ReportCrossLinesNotLoaded() {
     const int shown = held > INT_MAX ? INT_MAX : static_cast<int>(held);
     wchar_t format[kTextMax], text[kTextMax + 512];
     FormatText(text, LoadText(format, IDS_CROSS_LINES_NOT_LOADED), m_szCrossLinePath, shown, kMaxCrossLineRecords);
-    if (m_pfnShowCrossLinesNotLoaded) m_pfnShowCrossLinesNotLoaded(text);
-    else AfxShowMessageBox(nullptr, text, m_szTitle, MB_OK | MB_ICONWARNING);
+    ShowStartNotice(text);
 }
 
-bool CMeasureApp::WriteSettingsFile() {
+void CMeasureApp::WriteSettingsFile() {
     for (int i = 0; i < 2; ++i) WriteCameraSections(m_Camera[i], i, m_szIniPath);
     WriteOptionHead(*this);
     WriteThumbNailAndOption(*this);
     WriteDesign(*this);
     WriteTwoCamMode(*this);
-    return WriteMeasureSections(*this);
+    WriteMeasureSections(*this);
 }
 
 BOOL CMeasureApp::InitInstance() {
@@ -307,7 +355,7 @@ BOOL CMeasureApp::InitInstance() {
     DWORD n = GetModuleFileNameW(GetModuleHandleW(nullptr), module, MAX_PATH);
     BuildTitle(m_szTitle, 256, n < MAX_PATH ? module : nullptr);
     dv::PhaseMark("resources loaded");
-    ReportCrossLinesNotLoaded();
+    ReportStartNotices();
 
     if (!InitCameras()) return FALSE;
 

@@ -5,6 +5,7 @@
 #include <vfw.h>
 
 #include <atomic>
+#include <vector>
 
 #include "mfc/Mfc.h"
 #include "app/Win32Util.h"
@@ -69,14 +70,17 @@ public:
     void InitDefaultSettings();
     void LoadSettings();
     void SaveSettings();
-    // Every section of the settings file, written to the file `m_szIniPath` names, and the
-    // cross-line file; false when the cross-line file could not be written.
-    bool WriteSettingsFile();
-    // Says that the settings file could not be written whole and keeps what it held: once a run,
-    // however many writes failed.
-    void ReportSettingsNotSaved();
+    // Every section of the settings file, written to the file `m_szIniPath` names.
+    void WriteSettingsFile();
+    // Says that files of the settings (`files`: their paths, each named on a line of its own) could
+    // not be written whole and keep what they held: once a run, however many writes failed.
+    void ReportSettingsNotSaved(const std::vector<const wchar_t*>& files);
+    // What the start has to tell once it has chosen the language: a file it could not read (and
+    // the close leaves as it is), then a cross-line file with more cross lines than were loaded.
+    // Each is told once.
+    void ReportStartNotices();
     // Says, once, that the cross-line file read last held more cross lines than were loaded (the
-    // rest leave the file at the close). Called once the start has chosen the language.
+    // rest leave the file at the close).
     void ReportCrossLinesNotLoaded();
     int InitCameras();
     // The camera-start worker's work (app/CameraStart.cpp): creates, chooses and opens the cameras;
@@ -105,12 +109,18 @@ public:
     // Shows ReportSettingsNotSaved's text (null: a message box); replaceable for tests.
     void (*m_pfnShowNotSaved)(const wchar_t* text) = nullptr;
     std::atomic<int> m_nNotSavedReports{0};  // reports made this run
-    // Shows ReportCrossLinesNotLoaded's text (null: a message box); replaceable for tests.
-    void (*m_pfnShowCrossLinesNotLoaded)(const wchar_t* text) = nullptr;
+    // Shows each text of ReportStartNotices (null: a message box); replaceable for tests.
+    void (*m_pfnShowStartNotice)(const wchar_t* text) = nullptr;
     unsigned long long m_nCrossLinesInFile = 0;  // records of the cross-line file at its last read
     // The cross-line file was refused at its last read (broken or foreign): the close keeps it unless
     // the run has cross lines of its own to write in its place.
     bool m_bCrossLineFileRefused = false;
+    // The file was there at its last read and could not be read, not even after the wait for a
+    // program holding it: the run has the defaults, and nothing of the program replaces, empties or
+    // deletes the file (a settings reset that backed it up makes it the program's again).
+    bool m_bIniNotRead = false;
+    bool m_bCrossLineFileNotRead = false;
+    bool m_bNotReadUntold = false;  // a file of the last read was not read, and the user is yet to be told
 
     CSingleInstance m_singleInstance;
     int m_nLanguage = 0;
@@ -210,6 +220,10 @@ public:
     CTargetSetDlg* m_pTargetSetDlg = nullptr;
 
 private:
+    // The settings file's keys, put in place whole (ProfileBatch); false when they could not be.
+    bool SaveIniSections();
+    void ReportFilesNotRead();
+    void ShowStartNotice(const wchar_t* text);
     void BuildMonitorTable();
     void LoadEnglishLibrary();
     void MoveSettingsFile(LPCWSTR bareName, LPCWSTR exeDir, LPCWSTR destination);

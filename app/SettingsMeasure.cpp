@@ -9,6 +9,7 @@
 #include "app/MeasureApp.h"
 #include "app/ProfileKeys.h"
 #include "app/StagedFile.h"
+#include "platform/FileMove.h"
 #include "measure/Calibration.h"
 #include "measure/MeasureItemsLock.h"
 #include "measure/RecordBounds.h"
@@ -197,25 +198,23 @@ void WriteScaleSection(CMeasureApp& app) {
     for (SCALEPARAM* e = chain.m_pCur; e; e = e->m_pNext, ++k) WriteProfileKeys(kScaleEntryKeys, e, kScale, ini, k);
 }
 
-// The file's first `limit` bytes (all of a smaller file) and its size; Missing when it cannot be
-// opened, Unreadable when its size or those bytes cannot be read.
+// The file's first `limit` bytes (all of a smaller file) and its size; Missing when it is not there,
+// Unreadable when it is there and cannot be opened within the wait, or its size or those bytes
+// cannot be read.
 enum class FileRead { Missing, Unreadable, Ok };
 FileRead ReadFileHead(LPCWSTR path, std::vector<unsigned char>& data, size_t limit, unsigned long long& size) {
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FileRead::Missing;
+    const dv::FileOpenedWaitingForReaders file(path, GENERIC_READ, FILE_SHARE_READ);
+    if (file.Missing()) return FileRead::Missing;
+    if (!file.Opened()) return FileRead::Unreadable;
     LARGE_INTEGER whole{};
-    FileRead result = FileRead::Ok;
-    if (!GetFileSizeEx(h, &whole) || whole.QuadPart < 0) {
-        result = FileRead::Unreadable;
-    } else {
-        size = static_cast<unsigned long long>(whole.QuadPart);
-        data.resize(static_cast<size_t>(size < limit ? size : limit));
-        DWORD got = 0;
-        if (!data.empty() && (!ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size()))
-            result = FileRead::Unreadable;
-    }
-    CloseHandle(h);
-    return result;
+    if (!GetFileSizeEx(file.Handle(), &whole) || whole.QuadPart < 0) return FileRead::Unreadable;
+    size = static_cast<unsigned long long>(whole.QuadPart);
+    data.resize(static_cast<size_t>(size < limit ? size : limit));
+    DWORD got = 0;
+    if (!data.empty() &&
+        (!ReadFile(file.Handle(), data.data(), static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size()))
+        return FileRead::Unreadable;
+    return FileRead::Ok;
 }
 
 bool RecordIsSound(const CrossLineRecord& r) {
@@ -246,42 +245,51 @@ void ReadMeasureSections(CMeasureApp& app) {
     ReadScaleSection(app);
     ReadProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
     unsigned long long records = 0;
-    app.m_bCrossLineFileRefused = ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath, &records) == 0;
+    const CrossLineFileRead read = ReadCrossLineFile(app.m_workspace, app.m_szCrossLinePath, &records);
+    app.m_bCrossLineFileRefused = read == CrossLineFileRead::Refused;
+    app.m_bCrossLineFileNotRead = read == CrossLineFileRead::NotRead;
     app.m_nCrossLinesInFile = records;
 }
 
-bool WriteMeasureSections(CMeasureApp& app) {
+void WriteMeasureSections(CMeasureApp& app) {
     WriteProfileKeys(kMeasureKeys, &app, kMeasure, app.m_szIniPath);
     WriteScaleSection(app);
     WriteProfileKeys(kCounterKeys, &app, kCounter, app.m_szIniPath);
+}
+
+bool WriteCrossLines(CMeasureApp& app) {
+    // Unread, the file may hold every cross line the user has: whatever this run made, it is not
+    // this run's to replace, empty or delete.
+    if (app.m_bCrossLineFileNotRead) return true;
     return WriteCrossLineFile(app.m_workspace, app.m_szCrossLinePath, app.m_bCrossLineFileRefused) != 0;
 }
 
-int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records) {
+CrossLineFileRead ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records) {
     if (records) *records = 0;
     std::vector<unsigned char> data;
     unsigned long long size = 0;
     // A file of an earlier build may hold more records than the chain takes: the first of them are
     // read, and only they (drawn, each cross line costs every paint).
     const FileRead read = ReadFileHead(path, data, sizeof(CrossLineRecord) * kMaxCrossLineRecords, size);
-    if (read == FileRead::Missing) return 1;
-    if (read != FileRead::Ok || size % sizeof(CrossLineRecord) != 0) return 0;
+    if (read == FileRead::Missing) return CrossLineFileRead::Read;
+    if (read == FileRead::Unreadable) return CrossLineFileRead::NotRead;
+    if (size % sizeof(CrossLineRecord) != 0) return CrossLineFileRead::Refused;
     const size_t count = data.size() / sizeof(CrossLineRecord);
     std::vector<CrossLineRecord> head(count);
     if (count) std::memcpy(head.data(), data.data(), data.size());
     for (const CrossLineRecord& r : head)
-        if (!RecordIsSound(r)) return 0;
+        if (!RecordIsSound(r)) return CrossLineFileRead::Refused;
     for (const CrossLineRecord& r : head) {
         auto* item = new (std::nothrow) CDrawCrossLine;
-        if (!item) return 0;
+        if (!item) return CrossLineFileRead::Refused;
         if (!item->LoadCrossLineRecord(&r.body)) {
             item->DeleteItem();
-            return 0;
+            return CrossLineFileRead::Refused;
         }
         ws.m_chain.Add(item);
     }
     if (records) *records = size / sizeof(CrossLineRecord);
-    return 1;
+    return CrossLineFileRead::Read;
 }
 
 int WriteCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, bool keepWithoutCrossLines) {

@@ -15,22 +15,32 @@ constexpr int kMaxCrossLineRecords = 1000;
 
 void DefaultMeasureSettings(CMeasureApp& app);
 // "Measure", "Scale", "Counter", then the cross-line file (how many records it holds into
-// `m_nCrossLinesInFile`).
+// `m_nCrossLinesInFile`, whether it was refused or could not be read into the flags beside it).
 void ReadMeasureSections(CMeasureApp& app);
-// "Measure", "Scale", "Counter", then the cross-line file is written or deleted; false when the
-// cross-line file could not be written (it keeps what it held).
-bool WriteMeasureSections(CMeasureApp& app);
+// "Measure", "Scale", "Counter".
+void WriteMeasureSections(CMeasureApp& app);
+// The cross-line file at the close, by what its read found: a file that could not be read is left
+// as it is; one refused is kept unless the run has cross lines to write in its place; else the
+// chain's cross lines are written (WriteCrossLineFile). False when it could not be written (it
+// keeps what it held).
+bool WriteCrossLines(CMeasureApp& app);
 // The calibration entry at "m_Scale.Select" becomes the unit, decimals and units per pixel of the
 // default-style prototype; an entry whose arms sum to 0 in a direction leaves that direction as it is.
 void ApplyCalibrationToPrototype(CMeasureApp& app);
 
+enum class CrossLineFileRead {
+    Read,      // read, missing (file or folder not found) or empty
+    Refused,   // refused whole: a size that is not a whole number of records, a record read whose
+               // length, kind or camera is wrong
+    NotRead,   // there, and could not be opened (held by another program past the wait) or read
+};
 // Appends one cross-line item per record to the chain; of a file that holds more than
 // kMaxCrossLineRecords records (an earlier build wrote up to 100,000), the first
-// kMaxCrossLineRecords. `records`, when given, receives how many records the file holds (0 when
-// it is missing or refused). 1 when the file was read, is missing or is empty; 0 when it is
-// refused whole (a size that is not a whole number of records, a record read whose length, kind
-// or camera is wrong): then no item is added. The file stays as it is either way.
-int ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records = nullptr);
+// kMaxCrossLineRecords. A file that cannot be opened is tried again for a bounded time
+// (dv::FileOpenedWaitingForReaders). `records`, when given, receives how many records the file
+// holds (0 unless it was read). No item is added unless it was read; the file stays as it is
+// either way.
+CrossLineFileRead ReadCrossLineFile(CMeasureWorkspace& ws, LPCWSTR path, unsigned long long* records = nullptr);
 // Writes one record per cross-line item of the chain (the first kMaxCrossLineRecords), or deletes
 // the file when the chain is empty. The records replace the file only written whole
 // (ReplaceFileWhole), so a failed write keeps the earlier file. With `keepWithoutCrossLines` (the

@@ -34,3 +34,7 @@
 // The cross-line file held more cross lines than were loaded ("%s": its path; "%d": the cross
 // lines it holds, then those loaded).
 #define IDS_CROSS_LINES_NOT_LOADED         5091
+// The settings file, or the cross-line file, was there at the start and could not be read, not even
+// after the wait for a program holding it; the close leaves it as it is ("%s": its path).
+#define IDS_SETTINGS_NOT_READ              5092
+#define IDS_CROSS_LINES_NOT_READ           5093

@@ -39,23 +39,6 @@ std::string ReadAll(const std::wstring& path) {
     return data;
 }
 
-// A top-level window of the process with a child whose text is `text`.
-HWND WaitForWindowWithText(DWORD pid, const std::wstring& text, DWORD timeoutMs) {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50, Sleep(50)) {
-        for (HWND top : TopLevelWindowsOf(pid)) {
-            if (!IsWindowVisible(top)) continue;
-            struct Ctx { const std::wstring* text; bool found; } ctx{&text, false};
-            EnumChildWindows(top, [](HWND child, LPARAM lp) WINAPI -> BOOL {
-                auto* c = reinterpret_cast<Ctx*>(lp);
-                if (WindowText(child) == *c->text) c->found = true;
-                return c->found ? FALSE : TRUE;
-            }, reinterpret_cast<LPARAM>(&ctx));
-            if (ctx.found) return top;
-        }
-    }
-    return nullptr;
-}
-
 bool AnyMainWindow(DWORD pid) {
     for (HWND top : TopLevelWindowsOf(pid))
         if (IsWindowVisible(top) && WindowText(top).rfind(L"Dravion Version ", 0) == 0) return true;

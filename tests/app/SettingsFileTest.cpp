@@ -20,6 +20,7 @@
 #include "app/MainDlg.h"
 #include "app/MeasureApp.h"
 #include "app/SettingsMeasure.h"
+#include "app/SettingsReset.h"
 #include "app/StagedFile.h"
 #include "measure/MeasureItemsLock.h"
 #include "measure/MeasureRecord.h"
@@ -38,10 +39,10 @@ namespace {
 
 std::wstring g_root;
 std::vector<std::wstring> g_notSaved;  // what the program told the user about a save that failed
-std::vector<std::wstring> g_notLoaded;  // what it told about cross lines it did not load
+std::vector<std::wstring> g_notices;  // what it told at the start (files not read, cross lines not loaded)
 
 void RecordNotSaved(const wchar_t* text) { g_notSaved.emplace_back(text); }
-void RecordNotLoaded(const wchar_t* text) { g_notLoaded.emplace_back(text); }
+void RecordNotice(const wchar_t* text) { g_notices.emplace_back(text); }
 
 BOOL ScratchUserFolder(int csidl, LPWSTR path) {
     std::wstring p = g_root + (csidl == CSIDL_APPDATA ? L"\\AppData" : L"\\Documents");
@@ -142,10 +143,10 @@ protected:
         g_root = MakeScratchDir(L"settings_file");
         theApp.m_pfnSpecialFolder = ScratchUserFolder;
         theApp.m_pfnShowNotSaved = RecordNotSaved;
-        theApp.m_pfnShowCrossLinesNotLoaded = RecordNotLoaded;
+        theApp.m_pfnShowStartNotice = RecordNotice;
         theApp.m_nNotSavedReports = 0;
         g_notSaved.clear();
-        g_notLoaded.clear();
+        g_notices.clear();
         Reset();
     }
     void TearDown() override {
@@ -153,8 +154,10 @@ protected:
         theApp.m_workspace.m_chain.RemoveAll();
         theApp.m_pfnSpecialFolder = nullptr;
         theApp.m_pfnShowNotSaved = nullptr;
-        theApp.m_pfnShowCrossLinesNotLoaded = nullptr;
+        theApp.m_pfnShowStartNotice = nullptr;
         theApp.m_nNotSavedReports = 0;
+        // A file a test left unread would keep every later writer of the process off its path.
+        theApp.m_bIniNotRead = theApp.m_bCrossLineFileNotRead = theApp.m_bNotReadUntold = false;
     }
     void Reset() {
         theApp.m_workspace.m_chain.RemoveAll();
@@ -381,40 +384,360 @@ TEST_F(SettingsFile, SaveReplacesTheFileWholeAndKeepsForeignKeys) {
     }
 }
 
+namespace {
+// A file held open without sharing from before the start, as a backup, sync or scan tool holds it
+// for a moment: let go at the `letGoAtWait`-th wait of the start's reads (on a manual clock), or,
+// with 0, only once the start has returned.
+class HoldAtTheStart {
+public:
+    HoldAtTheStart(const std::wstring& path, int letGoAtWait)
+        : m_letGoAt(letGoAtWait),
+          m_hold(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        m_clock.OnSleep([this](DWORD) {
+            if (++m_waits == m_letGoAt) LetGo();
+        });
+    }
+    ~HoldAtTheStart() { LetGo(); }
+    HoldAtTheStart(const HoldAtTheStart&) = delete;
+    HoldAtTheStart& operator=(const HoldAtTheStart&) = delete;
+    bool Held() const { return m_hold != INVALID_HANDLE_VALUE; }
+    // The start's reads; the file is let go once they have returned, at the latest.
+    void Start() {
+        {
+            dv::ScopedClock scoped(m_clock);
+            theApp.LoadSettings();
+        }
+        LetGo();
+    }
+    int Waits() const { return m_waits; }
+
+private:
+    void LetGo() {
+        if (m_hold != INVALID_HANDLE_VALUE) CloseHandle(m_hold);
+        m_hold = INVALID_HANDLE_VALUE;
+    }
+    const int m_letGoAt;
+    HANDLE m_hold;
+    dv::ManualClock m_clock;
+    int m_waits = 0;
+};
+
+std::vector<unsigned char> RecordBytes(const std::vector<const CMeasureBase*>& items) {
+    std::vector<unsigned char> bytes;
+    for (const CMeasureBase* item : items) {
+        const CrossLineRecord r = MakeCrossLineRecord(*item);
+        const auto* p = reinterpret_cast<const unsigned char*>(&r);
+        bytes.insert(bytes.end(), p, p + sizeof(r));
+    }
+    return bytes;
+}
+}  // namespace
+
+// A settings file held open without sharing at the start (a backup, sync or scan tool) is waited
+// for as the save's moves wait for a reader. Let go within the wait, it is read and the close
+// writes it as always. Held past the wait, the run has the defaults and the file stays the user's:
+// neither the window placement nor a close with other values writes into it (the profile functions
+// read a held file as an empty one, and the close wrote the defaults over the user's values), and
+// the start tells the user once, in the interface's language, that it was not read and will not be
+// overwritten.
+TEST_F(SettingsFile, SettingsFileHeldAtTheStart) {
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
+    const struct {
+        const char* what;
+        int letGoAtWait;  // 0: held past the wait
+        int language;
+        std::wstring told;  // empty: nothing
+    } cases[] = {
+        {"let go at the third wait", 3, 0, L""},
+        {"held past the wait, Japanese", 0, 0,
+         Ini() + L" を読み込めませんでした（ほかのプログラムが使用中の可能性があります）。既定の設定で起動します。"
+                 L"終了時にこのファイルを上書きしません。"},
+        {"held past the wait, English", 0, 1,
+         Ini() + L" could not be read (another program may be using it). The program starts with the default "
+                 L"settings, and will not overwrite this file when it ends."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool read = c.letGoAtWait > 0;
+        Reset();
+        WriteText(Ini(), "[Design]\r\nLogin=0\r\n[Option]\r\nSave.FileType[0]=2\r\n");
+        const std::vector<unsigned char> before = ReadBytes(Ini());
+        HoldAtTheStart hold(Ini(), c.letGoAtWait);
+        ASSERT_TRUE(hold.Held());
+        hold.Start();
+        EXPECT_EQ(hold.Waits(), read ? c.letGoAtWait : dv::kMoveRetries);
+        EXPECT_EQ(theApp.m_Design.Login, read ? 0 : 1);
+        EXPECT_EQ(theApp.m_Save.FileType[0], read ? 2 : 1);
+
+        g_notices.clear();
+        texts.Use(c.language);  // as the start does once it has chosen the language
+        theApp.ReportStartNotices();
+        theApp.ReportStartNotices();
+        if (c.told.empty()) {
+            EXPECT_TRUE(g_notices.empty()) << Narrow(g_notices.empty() ? L"" : g_notices[0]);
+        } else {
+            EXPECT_EQ(g_notices.size(), 1u) << "told once";
+            if (!g_notices.empty()) {
+                EXPECT_EQ(g_notices[0], c.told);
+            }
+        }
+
+        // A run that changed a value, the window placement written, then the close.
+        theApp.m_Camera[0].m_Gamma = 130;
+        EXPECT_TRUE(CMainDlg::WriteWindowSection(theApp.m_szIniPath, RECT{1, 2, 300, 400}, 0));
+        if (!read) {
+            EXPECT_TRUE(ReadBytes(Ini()) == before)
+                << "the window placement went into the file the start could not read";
+        }
+        theApp.SaveSettings();
+        EXPECT_TRUE(g_notSaved.empty()) << "a file left as it was is no failed save";
+        if (!read) {
+            EXPECT_TRUE(ReadBytes(Ini()) == before) << "the close wrote into the file the start could not read";
+            continue;
+        }
+        const std::wstring file = Ini();
+        const wchar_t* ini = file.c_str();
+        EXPECT_EQ(GetPrivateProfileIntW(L"Design", L"Login", 9, ini), 0u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Option", L"Save.FileType[0]", 9, ini), 2u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", 9, ini), 130u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Window", L"Window_Left", 9, ini), 1u);
+    }
+}
+
+// The cross-line file held open without sharing at the start is waited for alike. Let go within the
+// wait it is read (a broken one refused, as ever) and the close writes the cross lines as always.
+// Held past the wait, no cross line is loaded and the file stays as it was, whether or not the run
+// made cross lines (it was taken for a missing file: the close deleted it, or wrote the run's cross
+// lines over it), and the start tells the user once, in the interface's language. The settings
+// file, read, is written by the close as always.
+TEST_F(SettingsFile, CrossLineFileHeldAtTheStart) {
+    ProgramTexts texts;
+    ASSERT_TRUE(texts.Loaded());
+    const std::unique_ptr<CDrawCrossLine> a(NewCrossLine(10.5, 20.25, 0)), b(NewCrossLine(-3.0, 7.0, 1)),
+        made(NewCrossLine(5.0, 6.0, 1));
+    const std::vector<unsigned char> two = RecordBytes({a.get(), b.get()}),
+                                     three = RecordBytes({a.get(), b.get(), made.get()}),
+                                     broken = {'b', 'r', 'o', 'k', 'e', 'n', '!'};
+    const std::wstring toldJa = CrossLines() +
+                                L" を読み込めませんでした（ほかのプログラムが使用中の可能性があります）。"
+                                L"このファイルの十字線は読み込みません。終了時にこのファイルを変更しません。",
+                       toldEn = CrossLines() +
+                                L" could not be read (another program may be using it). Its cross lines are not "
+                                L"loaded, and the program will not change this file when it ends.";
+    const struct {
+        const char* what;
+        const std::vector<unsigned char>& file;
+        int letGoAtWait;  // 0: held past the wait
+        bool makesCrossLine;
+        int loaded;
+        const std::vector<unsigned char>& after;
+        int language;
+        const std::wstring* told;  // null: nothing
+    } cases[] = {
+        {"let go at the third wait", two, 3, false, 2, two, 0, nullptr},
+        {"let go at the third wait, a cross line made", two, 3, true, 2, three, 0, nullptr},
+        {"broken, let go at the third wait", broken, 3, false, 0, broken, 0, nullptr},
+        {"held past the wait", two, 0, false, 0, two, 0, &toldJa},
+        {"held past the wait, a cross line made", two, 0, true, 0, two, 1, &toldEn},
+        {"broken, held past the wait", broken, 0, false, 0, broken, 1, &toldEn},
+        {"broken, held past the wait, a cross line made", broken, 0, true, 0, broken, 0, &toldJa},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        DeleteFileW(Ini().c_str());
+        WriteBytes(CrossLines(), c.file.data(), c.file.size());
+        HoldAtTheStart hold(CrossLines(), c.letGoAtWait);
+        ASSERT_TRUE(hold.Held());
+        hold.Start();
+        EXPECT_EQ(hold.Waits(), c.letGoAtWait ? c.letGoAtWait : dv::kMoveRetries);
+        EXPECT_EQ(theApp.m_workspace.m_chain.m_nCount, c.loaded);
+
+        g_notices.clear();
+        texts.Use(c.language);
+        theApp.ReportStartNotices();
+        theApp.ReportStartNotices();
+        if (!c.told) {
+            EXPECT_TRUE(g_notices.empty()) << Narrow(g_notices.empty() ? L"" : g_notices[0]);
+        } else {
+            EXPECT_EQ(g_notices.size(), 1u) << "told once";
+            if (!g_notices.empty()) {
+                EXPECT_EQ(g_notices[0], *c.told);
+            }
+        }
+
+        if (c.makesCrossLine) theApp.m_workspace.m_chain.Add(NewCrossLine(5.0, 6.0, 1));
+        theApp.m_Camera[0].m_Gamma = 130;
+        theApp.SaveSettings();
+        EXPECT_TRUE(g_notSaved.empty());
+        const std::vector<unsigned char> after = ReadBytes(CrossLines());
+        EXPECT_TRUE(after == c.after) << (Exists(CrossLines()) ? std::to_string(after.size()) + " bytes" : "deleted");
+        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", 9, Ini().c_str()), 130u) << "the settings file saved";
+    }
+}
+
+// The start's word on a file it could not read comes in the program's box in the interface's
+// language: captioned with the program's title, the message whole from the file's path on and, in
+// English, every text in the English dialogs' face. Screenshots are kept in artefacts/test_app/.
+TEST_F(SettingsFile, NotReadBoxInTheInterfaceLanguage) {
+    wchar_t title[256];
+    wcscpy(title, theApp.m_szTitle);
+    CMeasureApp::BuildTitle(theApp.m_szTitle, 256, (BinDir() + L"\\Dravion.exe").c_str());
+    theApp.m_pfnShowStartNotice = nullptr;  // the program's own box
+    const struct {
+        const char* what;
+        bool settingsFile;  // else the cross-line file
+        bool english;
+        const wchar_t* shot;
+    } cases[] = {
+        {"settings file, Japanese", true, false, L"settings_not_read_ja.bmp"},
+        {"settings file, English", true, true, L"settings_not_read_en.bmp"},
+        {"cross-line file, Japanese", false, false, L"cross_lines_not_read_ja.bmp"},
+        {"cross-line file, English", false, true, L"cross_lines_not_read_en.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        DeleteFileW(Ini().c_str());
+        const std::wstring path = c.settingsFile ? Ini() : CrossLines();
+        WriteText(path, "held");
+        {
+            HoldAtTheStart hold(path, 0);
+            ASSERT_TRUE(hold.Held());
+            hold.Start();
+        }
+        InterfaceLanguage texts(c.english);
+        ASSERT_TRUE(texts.Loaded());
+        const SeenBox seen =
+            ShowAndReadBox([] { theApp.ReportStartNotices(); }, ArtefactDir(L"test_app") + L"\\" + c.shot);
+        ASSERT_TRUE(seen.answered) << "no box";
+        EXPECT_EQ(seen.caption, theApp.m_szTitle);
+        EXPECT_EQ(seen.message.substr(0, path.size() + 1), path + L" ");
+        EXPECT_GT(seen.message.size(), path.size() + 20);
+        ASSERT_FALSE(seen.faces.empty());
+        if (c.english) {
+            for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+        }
+        EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
+        DeleteFileW(path.c_str());
+    }
+    wcscpy(theApp.m_szTitle, title);
+}
+
+// A settings reset takes a file the start could not read into its backup before it deletes it;
+// after that the file is the program's again and the close writes it. While the file is still held
+// no backup can be made, so the reset leaves it, and the close after it, as it was.
+TEST_F(SettingsFile, AResetMakesAFileTheStartCouldNotReadTheProgramsAgain) {
+    const struct {
+        const char* what;
+        bool settingsFile;  // else the cross-line file
+        WORD second;        // of the reset's time: backups of their own
+    } cases[] = {{"settings file", true, 5}, {"cross-line file", false, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SYSTEMTIME time = {2026, 12, 2, 10, 14, 30, c.second, 0};
+        Reset();
+        WriteText(Ini(), "[Design]\r\nLogin=0\r\n");
+        const std::unique_ptr<CDrawCrossLine> old(NewCrossLine(1.0, 2.0, 0)), made(NewCrossLine(5.0, 6.0, 1));
+        const std::vector<unsigned char> oldCrossLines = RecordBytes({old.get()});
+        WriteBytes(CrossLines(), oldCrossLines.data(), oldCrossLines.size());
+        const std::wstring path = c.settingsFile ? Ini() : CrossLines();
+        const std::vector<unsigned char> before = ReadBytes(path);
+        {
+            HoldAtTheStart hold(path, 0);
+            ASSERT_TRUE(hold.Held());
+            hold.Start();
+        }
+        ASSERT_TRUE(c.settingsFile ? theApp.m_bIniNotRead : theApp.m_bCrossLineFileNotRead);
+
+        HANDLE again = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(again, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(ResetApplicationSettings(theApp, time)) << "no backup of a held file";
+        CloseHandle(again);
+        theApp.SaveSettings();
+        EXPECT_TRUE(ReadBytes(path) == before) << "the reset or the close after it changed the held file";
+
+        ASSERT_TRUE(ResetApplicationSettings(theApp, time));
+        wchar_t backup[MAX_PATH];
+        ASSERT_TRUE(FormatBackupName(path.c_str(), time, 1, backup, MAX_PATH));
+        EXPECT_TRUE(ReadBytes(backup) == before) << "the backup holds the user's file";
+        theApp.m_Camera[0].m_Gamma = 130;
+        theApp.m_workspace.m_chain.Add(NewCrossLine(5.0, 6.0, 1));
+        theApp.SaveSettings();
+        EXPECT_EQ(GetPrivateProfileIntW(L"Filter1", L"Gamma", 9, Ini().c_str()), 130u);
+        EXPECT_EQ(GetPrivateProfileIntW(L"Design", L"Login", 9, Ini().c_str()), 1u) << "the reset's default";
+        EXPECT_TRUE(ReadBytes(CrossLines()) == RecordBytes({made.get()}));
+    }
+}
+
+namespace {
+// Cuts the copy of "Codec.cp" only, as a disk filled by its write would.
+void CutCodecCopy(const wchar_t* staged) {
+    if (_wcsicmp(PathFindFileNameW(staged), L"Codec.cp.tmp") == 0) CutCopyInHalf(staged);
+}
+}  // namespace
+
 // A save that failed is reported in the program's box in the interface's language: captioned with
-// the program's title, the message over the settings file's path as given (its separators are
-// backslashes, which the English face shows as such) and, in English, every text in the English
-// dialogs' face (the system's message font is a Japanese one, which draws a backslash as a yen
-// sign). Screenshots are kept in artefacts/test_app/.
+// the program's title, the message over the path of each file that was not saved, one a line, as
+// given (its separators are backslashes, which the English face shows as such) and, in English,
+// every text in the English dialogs' face (the system's message font is a Japanese one, which draws
+// a backslash as a yen sign). A file saved is not named: a "Codec.cp" that alone could not be
+// written was reported as the settings file. Screenshots are kept in artefacts/test_app/.
 TEST_F(SettingsFile, NotSavedBoxInTheInterfaceLanguage) {
     wchar_t title[256];
     wcscpy(title, theApp.m_szTitle);
     CMeasureApp::BuildTitle(theApp.m_szTitle, 256, (BinDir() + L"\\Dravion.exe").c_str());
     theApp.m_pfnShowNotSaved = nullptr;  // the program's own box
+    const std::wstring codec = std::wstring(theApp.m_szSettingsDir) + L"Codec.cp";
+    const struct {
+        const char* what;
+        bool holdIni;  // held open, the settings file cannot be replaced
+        void (*cut)(const wchar_t* staged);
+        bool crossLine;  // the run made one, so the close writes the cross-line file
+        std::wstring named;
+        const wchar_t* shot;
+    } cases[] = {
+        {"settings file held", true, nullptr, false, Ini(), L"settings_not_saved"},
+        {"\"Codec.cp\" cut short", false, CutCodecCopy, false, codec, nullptr},
+        {"every file cut short", false, CutCopyInHalf, true, Ini() + L"\r\n" + CrossLines() + L"\r\n" + codec, nullptr},
+    };
     for (const bool english : {false, true}) {
-        SCOPED_TRACE(english ? "English" : "Japanese");
-        StartAndEnd();
-        theApp.m_nNotSavedReports = 0;
-        InterfaceLanguage texts(english);
-        ASSERT_TRUE(texts.Loaded());
-        // Held open, the file cannot be replaced: the save fails.
-        HANDLE hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
-        const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); },
-                                            ArtefactDir(L"test_app") + (english ? L"\\settings_not_saved_en.bmp"
-                                                                                : L"\\settings_not_saved_ja.bmp"));
-        CloseHandle(hold);
-        ASSERT_TRUE(seen.answered) << "no box";
-        EXPECT_EQ(seen.caption, theApp.m_szTitle);
-        EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
-                                         : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
-                                    Ini());
-        ASSERT_FALSE(seen.faces.empty());
-        if (english) {
-            for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(english ? "English, " : "Japanese, ") + c.what);
+            WriteText(codec, "[codec]\r\nType=vids\r\nHandler=DIB \r\nname=\r\n");
+            StartAndEnd();
+            theApp.m_nNotSavedReports = 0;
+            // A compressor chosen in this run.
+            theApp.m_bCodecSet = 1;
+            theApp.m_compVars.fccType = mmioFOURCC('v', 'i', 'd', 'c');
+            theApp.m_compVars.fccHandler = mmioFOURCC('M', 'R', 'L', 'E');
+            wcscpy(theApp.m_codecInfo.szDescription, L"Run-length");
+            if (c.crossLine) theApp.m_workspace.m_chain.Add(NewCrossLine(1.0, 2.0, 0));
+            InterfaceLanguage texts(english);
+            ASSERT_TRUE(texts.Loaded());
+            HANDLE hold = INVALID_HANDLE_VALUE;
+            if (c.holdIni)
+                hold = CreateFileW(Ini().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            ASSERT_EQ(hold != INVALID_HANDLE_VALUE, c.holdIni);
+            SetStagedCopyHookForTest(c.cut);
+            const std::wstring shot =
+                c.shot ? ArtefactDir(L"test_app") + L"\\" + c.shot + (english ? L"_en.bmp" : L"_ja.bmp") : L"";
+            const SeenBox seen = ShowAndReadBox([] { theApp.SaveSettings(); }, shot);
+            SetStagedCopyHookForTest(nullptr);
+            if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+            ASSERT_TRUE(seen.answered) << "no box";
+            EXPECT_EQ(seen.caption, theApp.m_szTitle);
+            EXPECT_EQ(seen.message, (english ? L"The settings could not be saved; the previous settings are kept.\r\n"
+                                             : L"設定を保存できませんでした。以前の設定を残しています。\r\n") +
+                                        c.named);
+            ASSERT_FALSE(seen.faces.empty());
+            if (english) {
+                for (const std::wstring& face : seen.faces) EXPECT_EQ(face, L"Microsoft Sans Serif");
+            }
+            EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
         }
-        EXPECT_TRUE(seen.cuts.empty()) << testing::PrintToString(seen.cuts);
     }
     wcscpy(theApp.m_szTitle, title);
 }
@@ -803,7 +1126,7 @@ TEST_F(SettingsFile, BrokenCrossLineFilesAreRefusedWholeAndKept) {
     }
     CMeasureWorkspace ws;
     DeleteFileW(CrossLines().c_str());
-    EXPECT_EQ(ReadCrossLineFile(ws, CrossLines().c_str()), 1) << "a missing file is no error";
+    EXPECT_EQ(ReadCrossLineFile(ws, CrossLines().c_str()), CrossLineFileRead::Read) << "a missing file is no error";
 }
 
 // The cross-line file at its limit: the most cross lines the measurement chain takes are written
@@ -868,16 +1191,18 @@ TEST_F(SettingsFile, CrossLinesAtTheirLimitReadBackWhole) {
         WriteBytes(CrossLines(), more.data(), more.size());
         ws.m_chain.RemoveAll();
         Reset();
-        g_notLoaded.clear();
+        g_notices.clear();
         theApp.LoadSettings();
         EXPECT_EQ(ws.m_chain.m_nCount, limit) << "the first cross lines loaded";
         EXPECT_TRUE(ReadBytes(CrossLines()) == more) << "the start leaves the file as it is";
         ASSERT_NE(theApp.m_hResEnglish, nullptr) << "the reader loads the English library";
         texts.Use(c.language);  // as the start does once it has chosen the language
-        theApp.ReportCrossLinesNotLoaded();
-        theApp.ReportCrossLinesNotLoaded();
-        EXPECT_EQ(g_notLoaded.size(), 1u) << "told once";
-        if (!g_notLoaded.empty()) EXPECT_EQ(g_notLoaded[0], c.told);
+        theApp.ReportStartNotices();
+        theApp.ReportStartNotices();
+        EXPECT_EQ(g_notices.size(), 1u) << "told once";
+        if (!g_notices.empty()) {
+            EXPECT_EQ(g_notices[0], c.told);
+        }
         theApp.SaveSettings();
         EXPECT_TRUE(Exists(CrossLines())) << "the close deleted the file";
         EXPECT_TRUE(ReadBytes(CrossLines()) == bytes) << "the close writes back the cross lines loaded";

@@ -157,6 +157,22 @@ std::vector<HWND> TopLevelWindowsOf(DWORD pid) {
     return ctx.found;
 }
 
+HWND WaitForWindowWithText(DWORD pid, const std::wstring& text, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50, Sleep(50)) {
+        for (HWND top : TopLevelWindowsOf(pid)) {
+            if (!IsWindowVisible(top)) continue;
+            struct Ctx { const std::wstring* text; bool found; } ctx{&text, false};
+            EnumChildWindows(top, [](HWND child, LPARAM lp) WINAPI -> BOOL {
+                auto* c = reinterpret_cast<Ctx*>(lp);
+                if (WindowText(child) == *c->text) c->found = true;
+                return c->found ? FALSE : TRUE;
+            }, reinterpret_cast<LPARAM>(&ctx));
+            if (ctx.found) return top;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<HWND> Descendants(HWND parent) {
     std::vector<HWND> found;
     EnumChildWindows(parent, [](HWND child, LPARAM lp) WINAPI -> BOOL {

@@ -68,6 +68,9 @@ struct HandledSpan {
 };
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid);
+// A visible top-level window of the process with a child whose text is `text` (a message box by its
+// message), waited for up to `timeoutMs`; null when none came.
+HWND WaitForWindowWithText(DWORD pid, const std::wstring& text, DWORD timeoutMs);
 // Every child window below `parent`, at any depth.
 std::vector<HWND> Descendants(HWND parent);
 // Window tests of other executables run at the same time and put their windows at the screen's
