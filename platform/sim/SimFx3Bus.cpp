@@ -254,9 +254,14 @@ DWORD SimFx3Bus::WaitEvent(HANDLE event, DWORD milliseconds) {
         // waiter) rather than at the end of the step; a test's clock moves only by its sleeps.
         if (dynamic_cast<SystemClock*>(&clock)) {
             if (WaitForSingleObject(event, step) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
-        } else {
-            clock.Sleep(step);
+            continue;
         }
+        // With nothing due on the devices, only another thread can set the event (a capture thread
+        // that ends, publishes a frame or completes its transfer): the step is waited in real time
+        // too, so a bound on a test's clock is never shorter than the same bound in real time. A
+        // clock that ran ahead on its own would time out a thread a busy machine had not yet run.
+        if (!due && WaitForSingleObject(event, step) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+        clock.Sleep(step);
     }
 }
 

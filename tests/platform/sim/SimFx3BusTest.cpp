@@ -212,6 +212,27 @@ TEST_F(SimFx3, FramesFollowTheirHeaderAtTheWindowAndDepthAndArePaced) {
     EXPECT_NE(first, second);  // the scene moves
 }
 
+// A wait on the test's clock with nothing due on the devices: only another thread can end it (a
+// capture thread that ends or publishes a frame), so its bound passes in real time too; a clock that
+// ran ahead on its own timed out threads a busy machine had not yet run. An event set meanwhile ends
+// it at once.
+TEST_F(SimFx3, AWaitWithNothingDueTakesItsBoundInRealTime) {
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    constexpr DWORD kBoundMs = 300;
+    const ULONGLONG before = GetTickCount64();
+    const DWORD clockBefore = m_clock.TimeGetTime();
+    EXPECT_EQ(m_bus.WaitEvent(event, kBoundMs), static_cast<DWORD>(WAIT_TIMEOUT));
+    // A lower bound only: a busy machine makes the wait longer, never shorter. GetTickCount64 may
+    // step in ticks of up to 16 ms.
+    EXPECT_GE(GetTickCount64() - before + 16, kBoundMs) << "the bound passed on the test's clock alone";
+    EXPECT_EQ(m_clock.TimeGetTime() - clockBefore, kBoundMs);
+
+    SetEvent(event);
+    EXPECT_EQ(m_bus.WaitEvent(event, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(event);
+}
+
 // The camera's frames keep to its own frame clock: a reader late by less than a period gets the
 // next frame on time, one late by more gets the frame at once and the one after at the clock's
 // next tick (not a period after it came), and missed frames are never sent in a burst.
