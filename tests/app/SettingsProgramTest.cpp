@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "measure/DrawItems.h"
+#include "support/WaitUntil.h"
 #include "support/WindowHarness.h"
 
 using namespace testing_support;
@@ -124,8 +125,7 @@ TEST(SettingsProgram, FilesHeldPastTheWaitAtTheStartAreLeftAsTheyWere) {
         }
         ASSERT_NE(box, nullptr) << "the start did not say it could not read the file";
         PostMessageW(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 600 && IsWindow(box); ++i) Sleep(100);
-        ASSERT_FALSE(IsWindow(box)) << "the box did not close";
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 60000, 100)) << "the box did not close";
     }
     HWND main = prog.WaitForWindow(L"Dravion Version ");
     ASSERT_NE(main, nullptr) << "main window did not appear";
